@@ -1,0 +1,12 @@
+#include "lumarinapp.h"
+
+#include "app/lumarinlegacymigration.h"
+#include "platform/userdefaults.h"
+
+LumarinApp::LumarinApp(QObject *parent)
+    : QObject(parent)
+{
+    // The migration copies the keys and the manifest the models read, so it runs before any exists.
+    LumarinLegacyMigration::run();
+    m_state = new LumarinState(UserDefaults::standard(), this);
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "app/samplecatalog.h"
+#include "app/vellpage.h"
+#include "github/githubrepo.h"
+
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QVariant>
+
+#include <optional>
+
+class UserDefaults;
+
+// The application-wide state every screen shares: the page with its back/forward history, the
+// curated-skill filter, the open details sheets and the user's library. The last page and the
+// library are written to the user defaults the moment they change.
+class LumarinState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(VellPages::VellPage page READ page WRITE setPage NOTIFY pageChanged)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY pageChanged)
+    Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY pageChanged)
+    Q_PROPERTY(bool showAccount READ showAccount WRITE setShowAccount NOTIFY showAccountChanged)
+    Q_PROPERTY(QString skillsMode READ skillsMode WRITE setSkillsMode NOTIFY skillsModeChanged)
+    Q_PROPERTY(QVariant selectedRepo READ selectedRepoValue WRITE setSelectedRepoValue NOTIFY selectedRepoChanged)
+    Q_PROPERTY(QVariantList savedRepos READ savedRepoList NOTIFY savedReposChanged)
+    Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY categoryChanged)
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
+    Q_PROPERTY(QVariant selected READ selectedValue WRITE setSelectedValue NOTIFY selectedChanged)
+    Q_PROPERTY(QStringList saved READ savedList NOTIFY savedChanged)
+    Q_PROPERTY(QString copiedSkillId READ copiedSkillId WRITE setCopiedSkillId NOTIFY copiedSkillIdChanged)
+    Q_PROPERTY(bool showSearch READ showSearch WRITE setShowSearch NOTIFY showSearchChanged)
+    Q_PROPERTY(QVariantList visible READ visibleList NOTIFY visibleChanged)
+
+public:
+    explicit LumarinState(UserDefaults &defaults, QObject *parent = nullptr);
+
+    [[nodiscard]] VellPage page() const { return m_page; }
+    // Every assignment rewrites the saved last page; only a change of page touches the history.
+    void setPage(VellPage page);
+    [[nodiscard]] bool canGoBack() const { return m_navigationIndex > 0; }
+    [[nodiscard]] bool canGoForward() const { return m_navigationIndex < m_navigationHistory.size() - 1; }
+    [[nodiscard]] const QList<VellPage> &navigationHistory() const { return m_navigationHistory; }
+    [[nodiscard]] qsizetype navigationIndex() const { return m_navigationIndex; }
+    Q_INVOKABLE void goBack();
+    Q_INVOKABLE void goForward();
+
+    [[nodiscard]] bool showAccount() const { return m_showAccount; }
+    void setShowAccount(bool show);
+    [[nodiscard]] QString skillsMode() const { return m_skillsMode; }
+    void setSkillsMode(const QString &mode);
+    [[nodiscard]] std::optional<GitHubRepo> selectedRepo() const { return m_selectedRepo; }
+    void setSelectedRepo(const std::optional<GitHubRepo> &repo);
+    [[nodiscard]] QString category() const { return m_category; }
+    void setCategory(const QString &category);
+    [[nodiscard]] QString search() const { return m_search; }
+    void setSearch(const QString &search);
+    [[nodiscard]] std::optional<SkillItem> selected() const { return m_selected; }
+    void setSelected(const std::optional<SkillItem> &skill);
+    // Empty while no install command has been copied.
+    [[nodiscard]] QString copiedSkillId() const { return m_copiedSkillId; }
+    void setCopiedSkillId(const QString &id);
+    [[nodiscard]] bool showSearch() const { return m_showSearch; }
+    void setShowSearch(bool show);
+
+    [[nodiscard]] const QMap<QString, GitHubRepo> &savedRepos() const { return m_savedRepos; }
+    Q_INVOKABLE [[nodiscard]] bool isRepoSaved(const QString &fullName) const;
+    // Saves the repository under its full name, or removes whatever is saved under that name.
+    Q_INVOKABLE void toggleRepoSave(const GitHubRepo &repo);
+
+    [[nodiscard]] const QSet<QString> &saved() const { return m_saved; }
+    Q_INVOKABLE [[nodiscard]] bool isSaved(const QString &skillId) const { return m_saved.contains(skillId); }
+    Q_INVOKABLE void toggleSave(const QString &skillId);
+
+    // The curated skills the current page, category and search let through, in catalog order.
+    [[nodiscard]] QList<SkillItem> visible() const;
+
+Q_SIGNALS:
+    void pageChanged();
+    void showAccountChanged();
+    void skillsModeChanged();
+    void selectedRepoChanged();
+    void savedReposChanged();
+    void categoryChanged();
+    void searchChanged();
+    void selectedChanged();
+    void savedChanged();
+    void copiedSkillIdChanged();
+    void showSearchChanged();
+    void visibleChanged();
+
+private:
+    void restore();
+    void moveInHistory(qsizetype step);
+    void writeSavedRepos();
+    [[nodiscard]] bool passes(const SkillItem &skill) const;
+
+    [[nodiscard]] QVariant selectedRepoValue() const;
+    void setSelectedRepoValue(const QVariant &value);
+    [[nodiscard]] QVariantList savedRepoList() const;
+    [[nodiscard]] QVariant selectedValue() const;
+    void setSelectedValue(const QVariant &value);
+    [[nodiscard]] QStringList savedList() const { return m_saved.values(); }
+    [[nodiscard]] QVariantList visibleList() const;
+
+    UserDefaults &m_defaults;
+    VellPage m_page = VellPage::Home;
+    QList<VellPage> m_navigationHistory{VellPage::Home};
+    qsizetype m_navigationIndex = 0;
+    bool m_changingFromHistory = false;
+    bool m_showAccount = false;
+    QString m_skillsMode = QStringLiteral("GitHub");
+    std::optional<GitHubRepo> m_selectedRepo;
+    QMap<QString, GitHubRepo> m_savedRepos;
+    QString m_category = QStringLiteral("All");
+    QString m_search;
+    std::optional<SkillItem> m_selected;
+    QSet<QString> m_saved;
+    QString m_copiedSkillId;
+    bool m_showSearch = false;
+};

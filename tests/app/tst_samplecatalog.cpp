@@ -1,0 +1,65 @@
+#include "app/samplecatalog.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestSampleCatalog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void installCommandNamesTheSkillById_data();
+    void installCommandNamesTheSkillById();
+    void everyItemHasAParsableGitHubAddress();
+    void itemsAreEqualByIdAlone();
+    void catalogIsStableAcrossReads();
+};
+
+void TestSampleCatalog::installCommandNamesTheSkillById_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("find-skills") << u"find-skills"_s << u"npx skills add vercel-labs/skills --skill find-skills"_s;
+    QTest::newRow("design, not its display name")
+        << u"design"_s << u"npx skills add rshankras/claude-code-apple-skills --skill design"_s;
+}
+
+void TestSampleCatalog::installCommandNamesTheSkillById()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, command);
+    const auto &skills = SampleCatalog::skills();
+    const auto it = std::find_if(skills.begin(), skills.end(), [&](const SkillItem &s) { return s.id == id; });
+    QVERIFY(it != skills.end());
+    QCOMPARE(it->command(), command);
+}
+
+void TestSampleCatalog::everyItemHasAParsableGitHubAddress()
+{
+    for (const SkillItem &skill : SampleCatalog::skills()) {
+        QVERIFY2(skill.github().isValid(), qPrintable(skill.id));
+        QCOMPARE(skill.github().host(), u"github.com"_s);
+    }
+    for (const ShowcaseApp &app : ShowcaseApp::picks())
+        QCOMPARE(app.repository.section(u'/', 1), app.title);
+}
+
+void TestSampleCatalog::itemsAreEqualByIdAlone()
+{
+    SkillItem copy = SampleCatalog::skills().first();
+    copy.summary = u"Something else entirely."_s;
+    QCOMPARE(copy, SampleCatalog::skills().first());
+    QCOMPARE(qHash(copy), qHash(SampleCatalog::skills().first()));
+    QVERIFY(!(SampleCatalog::skills().at(0) == SampleCatalog::skills().at(1)));
+}
+
+void TestSampleCatalog::catalogIsStableAcrossReads()
+{
+    QCOMPARE(&SampleCatalog::skills(), &SampleCatalog::skills());
+    QCOMPARE(SampleCatalog::skills().size(), 8);
+    QCOMPARE(ShowcaseApp::picks().size(), 3);
+}
+
+QTEST_GUILESS_MAIN(TestSampleCatalog)
+#include "tst_samplecatalog.moc"
