@@ -33,7 +33,7 @@ void copyMissingKeys(UserDefaults &current, const UserDefaults &former)
 
 bool pathExists(const QByteArray &path)
 {
-    struct stat info {};
+    struct stat info = {};
     return ::lstat(path.constData(), &info) == 0;
 }
 
@@ -42,7 +42,7 @@ bool pathExists(const QByteArray &path)
 std::optional<QByteArray> readFormerManifest(const QString &path)
 {
     const Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    struct stat info {};
+    struct stat info = {};
     if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > manifestSizeLimit)
         return std::nullopt;
 
@@ -78,9 +78,8 @@ void run()
 {
     const UserDefaults former(UserDefaults::formerFilePath());
     const QString manifest = u"/"_s + ApplicationSupport::manifestFileName;
-    run({UserDefaults::standard(), former,
-         ApplicationSupport::folder(ApplicationSupport::formerProduct) + manifest,
-         ApplicationSupport::folder(ApplicationSupport::lumarin) + manifest});
+    run({UserDefaults::standard(), former, ApplicationSupport::folder(ApplicationSupport::formerProduct) + manifest,
+        ApplicationSupport::folder(ApplicationSupport::lumarin) + manifest});
 }
 
 void run(const Places &places)

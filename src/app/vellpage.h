@@ -15,8 +15,8 @@ public:
     enum class VellPage { Home, Discover, Apps, Saved, Updates, Settings };
     Q_ENUM(VellPage)
 
-    static constexpr std::array all{VellPage::Home,  VellPage::Discover, VellPage::Apps,
-                                    VellPage::Saved, VellPage::Updates,  VellPage::Settings};
+    static constexpr std::array all{
+        VellPage::Home, VellPage::Discover, VellPage::Apps, VellPage::Saved, VellPage::Updates, VellPage::Settings};
 
     [[nodiscard]] static QString rawValue(VellPage page);
     [[nodiscard]] static QString symbol(VellPage page);

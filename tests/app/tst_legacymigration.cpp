@@ -186,9 +186,9 @@ void TestLegacyMigration::formerProductIsLeftUntouched()
     QCOMPARE(readFile(home.formerConfig()), config);
     QCOMPARE(readFile(home.formerManifest()), QByteArray("[]"));
     QCOMPARE(QDir(home.path(u"config/Harbinway"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{u"Harbinway.conf"_s});
+        QStringList{u"Harbinway.conf"_s});
     QCOMPARE(QDir(home.path(u"data/Harbinway"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{u"installed-skills.json"_s});
+        QStringList{u"installed-skills.json"_s});
 }
 
 QTEST_GUILESS_MAIN(TestLegacyMigration)

@@ -254,10 +254,9 @@ void TestLumarinState::visible_data()
     QTest::addColumn<QStringList>("expected");
 
     const QStringList all{u"frontend-design"_s, u"swiftui-liquid-glass"_s, u"web-design-guidelines"_s,
-                          u"skill-creator"_s,   u"find-skills"_s,          u"liquid-glass"_s,
-                          u"agent-browser"_s,   u"design"_s};
-    const QStringList design{u"frontend-design"_s, u"swiftui-liquid-glass"_s, u"web-design-guidelines"_s,
-                             u"liquid-glass"_s, u"design"_s};
+        u"skill-creator"_s, u"find-skills"_s, u"liquid-glass"_s, u"agent-browser"_s, u"design"_s};
+    const QStringList design{
+        u"frontend-design"_s, u"swiftui-liquid-glass"_s, u"web-design-guidelines"_s, u"liquid-glass"_s, u"design"_s};
 
     QTest::newRow("home lists everything") << VellPage::Home << u"All"_s << u""_s << QStringList() << all;
     QTest::newRow("skills page filters by category")
@@ -275,9 +274,8 @@ void TestLumarinState::visible_data()
         << QStringList{u"web-design-guidelines"_s, u"find-skills"_s, u"agent-browser"_s};
     QTest::newRow("search matches the category")
         << VellPage::Home << u"All"_s << u"automation"_s << QStringList() << QStringList{u"agent-browser"_s};
-    QTest::newRow("search and category together")
-        << VellPage::Home << u"Design"_s << u"swiftui"_s << QStringList()
-        << QStringList{u"swiftui-liquid-glass"_s, u"liquid-glass"_s};
+    QTest::newRow("search and category together") << VellPage::Home << u"Design"_s << u"swiftui"_s << QStringList()
+                                                  << QStringList{u"swiftui-liquid-glass"_s, u"liquid-glass"_s};
     QTest::newRow("search is not trimmed") << VellPage::Home << u"All"_s << u"  "_s << QStringList() << QStringList();
     QTest::newRow("one space matches joined text") << VellPage::Home << u"All"_s << u" "_s << QStringList() << all;
     QTest::newRow("search within the library")

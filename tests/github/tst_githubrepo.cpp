@@ -6,21 +6,20 @@
 
 using namespace Qt::StringLiterals;
 
-namespace
-{
+namespace {
 
 QJsonObject fullRecord()
 {
-    return QJsonObject {
+    return QJsonObject{
         {u"id"_s, 9007199254740993LL}, {u"name"_s, u"skills"_s}, {u"full_name"_s, u"anthropics/skills"_s},
         {u"html_url"_s, u"https://github.com/anthropics/skills"_s}, {u"description"_s, u"Agent skills"_s},
         {u"stargazers_count"_s, 15321}, {u"forks_count"_s, 12}, {u"updated_at"_s, u"2024-05-01T12:00:00Z"_s},
-        {u"language"_s, u"Python"_s}, {u"topics"_s, QJsonArray {u"agent-skills"_s, u"claude"_s}},
-        {u"archived"_s, false}, {u"disabled"_s, false},
+        {u"language"_s, u"Python"_s}, {u"topics"_s, QJsonArray{u"agent-skills"_s, u"claude"_s}}, {u"archived"_s, false},
+        {u"disabled"_s, false},
         {u"owner"_s,
-            QJsonObject {
+            QJsonObject{
                 {u"login"_s, u"anthropics"_s}, {u"avatar_url"_s, u"https://avatars.githubusercontent.com/u/1"_s}}},
-        {u"license"_s, QJsonObject {{u"spdx_id"_s, u"MIT"_s}}},
+        {u"license"_s, QJsonObject{{u"spdx_id"_s, u"MIT"_s}}},
         {u"watchers"_s, 3}, // members beyond the record's are ignored
     };
 }
@@ -88,13 +87,13 @@ void TestGitHubRepo::decoding_data()
                                               << true;
     QTest::newRow("optional members null")
         << QJsonValue(with(with(full, u"description"_s, QJsonValue::Null), u"license"_s, QJsonValue::Null)) << true;
-    QTest::newRow("license without spdx_id") << QJsonValue(with(full, u"license"_s, QJsonObject {})) << true;
+    QTest::newRow("license without spdx_id") << QJsonValue(with(full, u"license"_s, QJsonObject{})) << true;
     QTest::newRow("owner without avatar")
-        << QJsonValue(with(full, u"owner"_s, QJsonObject {{u"login"_s, u"x"_s}})) << true;
+        << QJsonValue(with(full, u"owner"_s, QJsonObject{{u"login"_s, u"x"_s}})) << true;
     QTest::newRow("whole number written with a fraction") << QJsonValue(with(full, u"forks_count"_s, 12.0)) << true;
 
     QTest::newRow("owner missing") << QJsonValue(without(full, {u"owner"_s})) << false;
-    QTest::newRow("owner without login") << QJsonValue(with(full, u"owner"_s, QJsonObject {})) << false;
+    QTest::newRow("owner without login") << QJsonValue(with(full, u"owner"_s, QJsonObject{})) << false;
     QTest::newRow("owner not an object") << QJsonValue(with(full, u"owner"_s, u"anthropics"_s)) << false;
     QTest::newRow("id missing") << QJsonValue(without(full, {u"id"_s})) << false;
     QTest::newRow("id as text") << QJsonValue(with(full, u"id"_s, u"1"_s)) << false;
@@ -103,11 +102,11 @@ void TestGitHubRepo::decoding_data()
     QTest::newRow("updated_at missing") << QJsonValue(without(full, {u"updated_at"_s})) << false;
     QTest::newRow("description a number") << QJsonValue(with(full, u"description"_s, 3)) << false;
     QTest::newRow("topics holding a number")
-        << QJsonValue(with(full, u"topics"_s, QJsonArray {QJsonValue(u"a"_s), QJsonValue(1)})) << false;
+        << QJsonValue(with(full, u"topics"_s, QJsonArray{QJsonValue(u"a"_s), QJsonValue(1)})) << false;
     QTest::newRow("archived as text") << QJsonValue(with(full, u"archived"_s, u"false"_s)) << false;
     QTest::newRow("license spdx_id a number")
-        << QJsonValue(with(full, u"license"_s, QJsonObject {{u"spdx_id"_s, 1}})) << false;
-    QTest::newRow("not an object") << QJsonValue(QJsonArray {fullRecord()}) << false;
+        << QJsonValue(with(full, u"license"_s, QJsonObject{{u"spdx_id"_s, 1}})) << false;
+    QTest::newRow("not an object") << QJsonValue(QJsonArray{fullRecord()}) << false;
 }
 
 void TestGitHubRepo::decoding()
