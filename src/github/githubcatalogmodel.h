@@ -1,0 +1,120 @@
+#pragma once
+
+#include "github/githubapi.h"
+#include "github/githubcontentkind.h"
+#include "github/githubrepo.h"
+#include "platform/cancellation.h"
+#include "platform/clock.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QVariant>
+
+#include <optional>
+
+// The endless, de-duplicated list a catalog browser shows. Each page runs the kind's two searches one
+// after the other, merges them, drops archived, disabled and already shown repositories, and appends
+// the batch. Typing is debounced, identical reloads are throttled, and a fetch superseded by a newer
+// one changes nothing at all.
+class GitHubCatalogModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList repos READ repoList NOTIFY reposChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(qint64 total READ total NOTIFY totalChanged)
+    Q_PROPERTY(QVariant selected READ selectedValue WRITE setSelectedValue NOTIFY selectedChanged)
+    Q_PROPERTY(QString sort READ sort NOTIFY sortChanged)
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged)
+
+public:
+    explicit GitHubCatalogModel(QObject *parent = nullptr);
+    GitHubCatalogModel(GitHubAPI &api, const Clock &clock, QObject *parent = nullptr);
+    ~GitHubCatalogModel() override;
+
+    static constexpr auto debounceDelay = std::chrono::milliseconds(650);
+    static constexpr auto throttleWindow = std::chrono::seconds(180);
+    static constexpr qsizetype queryLimit = 120;
+    static constexpr int lastPage = 40;
+    static constexpr qsizetype repoLimit = 1000;
+    static inline const QStringList sortLabels{
+        QStringLiteral("Best match"), QStringLiteral("Stars"), QStringLiteral("Recently updated")};
+
+    [[nodiscard]] const QList<GitHubRepo> &repos() const { return m_repos; }
+    [[nodiscard]] bool loading() const { return m_loading; }
+    // Empty while there is nothing to report.
+    [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] qint64 total() const { return m_total; }
+    [[nodiscard]] std::optional<GitHubRepo> selected() const { return m_selected; }
+    void setSelected(const std::optional<GitHubRepo> &repo);
+    [[nodiscard]] QString sort() const { return m_sort; }
+    [[nodiscard]] bool hasMore() const { return m_hasMore; }
+    [[nodiscard]] int page() const { return m_page; }
+
+    // An empty token means signed out. `force` also bypasses the search cache.
+    Q_INVOKABLE void schedule(GitHubContentKinds::GitHubContentKind kind, const QString &query, const QString &token);
+    Q_INVOKABLE void refresh(
+        GitHubContentKinds::GitHubContentKind kind, const QString &query, const QString &token, bool force);
+    Q_INVOKABLE void loadMore(const QString &token, bool force);
+    Q_INVOKABLE void changeSort(const QString &label, const QString &token);
+
+    // The first `queryLimit` user-perceived characters of a search text.
+    [[nodiscard]] static QString cutQuery(const QString &query);
+
+Q_SIGNALS:
+    void reposChanged();
+    void loadingChanged();
+    void errorChanged();
+    void totalChanged();
+    void selectedChanged();
+    void sortChanged();
+    void hasMoreChanged();
+
+private:
+    struct Fetch {
+        int page;
+        GitHubContentKind kind;
+        QString query;
+        QString sort;
+        QString token;
+        bool force;
+    };
+    struct Gathered {
+        QList<GitHubRepo> items;
+        QList<GitHubSearchError> errors;
+        qint64 totalCount = 0;
+        bool full = false;
+    };
+
+    QCoro::Task<> runFetch(Fetch fetch, Cancellation cancellation);
+    QCoro::Task<> runDelay(GitHubContentKind kind, QString query, QString token, Cancellation cancellation);
+    void merge(const Fetch &fetch, const Gathered &gathered);
+    [[nodiscard]] QString signature(GitHubContentKind kind, const QString &query, const QString &sort) const;
+
+    void setRepos(QList<GitHubRepo> repos);
+    void setLoading(bool loading);
+    void setError(const QString &error);
+    void setTotal(qint64 total);
+    void setHasMore(bool hasMore);
+    [[nodiscard]] QVariantList repoList() const;
+    [[nodiscard]] QVariant selectedValue() const;
+    void setSelectedValue(const QVariant &value);
+
+    GitHubAPI &m_api;
+    const Clock &m_clock;
+    QList<GitHubRepo> m_repos;
+    bool m_loading = false;
+    QString m_error;
+    qint64 m_total = 0;
+    std::optional<GitHubRepo> m_selected;
+    QString m_sort = sortLabels.first();
+    bool m_hasMore = true;
+
+    int m_page = 0;
+    GitHubContentKind m_currentKind = GitHubContentKind::Skills;
+    QString m_query;
+    Cancellation m_requestTask;
+    Cancellation m_delayTask;
+    std::optional<QString> m_lastSuccessfulSignature;
+    Clock::TimePoint m_lastSuccessfulAt;
+};

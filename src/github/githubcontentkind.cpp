@@ -1,0 +1,32 @@
+#include "githubcontentkind.h"
+
+using namespace Qt::StringLiterals;
+
+QString GitHubContentKinds::rawValue(GitHubContentKind kind)
+{
+    return kind == GitHubContentKind::Skills ? u"skills"_s : u"apps"_s;
+}
+
+QString GitHubContentKinds::title(GitHubContentKind kind)
+{
+    return kind == GitHubContentKind::Skills ? u"Skills from GitHub"_s : u"Discover Mac apps"_s;
+}
+
+QString GitHubContentKinds::subtitle(GitHubContentKind kind)
+{
+    return kind == GitHubContentKind::Skills ? u"Find open-source agent skills across GitHub."_s
+                                             : u"Explore independent Mac apps and utilities."_s;
+}
+
+QStringList GitHubContentKinds::queries(GitHubContentKind kind, const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (kind == GitHubContentKind::Skills) {
+        if (trimmed.isEmpty())
+            return {u"topic:agent-skills"_s, u"topic:claude-skills"_s};
+        return {trimmed + u" topic:agent-skills"_s, trimmed + u" skill in:name,description"_s};
+    }
+    if (trimmed.isEmpty())
+        return {u"topic:macos-app"_s, u"topic:menu-bar-app"_s};
+    return {trimmed + u" topic:macos"_s, trimmed + u" macos in:name,description"_s};
+}

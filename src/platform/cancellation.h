@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+// Shared between whoever may cancel an operation and the task running it. The task checks it at its
+// cancellation points; an in-flight request listens to cancelled() and aborts at once.
+class CancellationToken : public QObject
+{
+    Q_OBJECT
+
+public:
+    [[nodiscard]] static std::shared_ptr<CancellationToken> create() { return std::make_shared<CancellationToken>(); }
+
+    void cancel()
+    {
+        if (m_cancelled)
+            return;
+        m_cancelled = true;
+        Q_EMIT cancelled();
+    }
+    [[nodiscard]] bool isCancelled() const { return m_cancelled; }
+
+Q_SIGNALS:
+    void cancelled();
+
+private:
+    bool m_cancelled = false;
+};
+
+using Cancellation = std::shared_ptr<CancellationToken>;

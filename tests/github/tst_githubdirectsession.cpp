@@ -1,0 +1,105 @@
+#include "fakegithub.h"
+#include "github/githubdirectsession.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestGitHubDirectSession : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_github.start()); }
+
+    void approvedDeviceURL_data();
+    void approvedDeviceURL();
+    void approvedAPIURL_data();
+    void approvedAPIURL();
+    void redirectIsTheFinalReply();
+
+private:
+    FakeGitHub m_github;
+};
+
+void TestGitHubDirectSession::approvedDeviceURL_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("approved");
+    QTest::newRow("the verification page") << u"https://github.com/login/device"_s << true;
+    QTest::newRow("trailing slash") << u"https://github.com/login/device/"_s << false;
+    QTest::newRow("empty query") << u"https://github.com/login/device?"_s << false;
+    QTest::newRow("query") << u"https://github.com/login/device?user_code=ABCD"_s << false;
+    QTest::newRow("empty fragment") << u"https://github.com/login/device#"_s << false;
+    QTest::newRow("fragment") << u"https://github.com/login/device#x"_s << false;
+    QTest::newRow("port 443") << u"https://github.com:443/login/device"_s << false;
+    QTest::newRow("empty port") << u"https://github.com:/login/device"_s << false;
+    QTest::newRow("user name") << u"https://user@github.com/login/device"_s << false;
+    QTest::newRow("user and password") << u"https://user:secret@github.com/login/device"_s << false;
+    QTest::newRow("http") << u"http://github.com/login/device"_s << false;
+    QTest::newRow("scheme in capitals") << u"HTTPS://github.com/login/device"_s << false;
+    QTest::newRow("host in capitals") << u"https://GitHub.com/login/device"_s << false;
+    QTest::newRow("subdomain") << u"https://evil.github.com/login/device"_s << false;
+    QTest::newRow("look-alike host") << u"https://github.com.evil.example/login/device"_s << false;
+    QTest::newRow("path in capitals") << u"https://github.com/login/Device"_s << false;
+    QTest::newRow("dot segments") << u"https://github.com/login/../login/device"_s << false;
+    QTest::newRow("no scheme") << u"//github.com/login/device"_s << false;
+    QTest::newRow("empty") << u""_s << false;
+    QTest::newRow("space in host") << u"https://git hub.com/login/device"_s << false;
+}
+
+void TestGitHubDirectSession::approvedDeviceURL()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, approved);
+    const std::optional<QUrl> url = GitHubDirectSession::approvedDeviceURL(text);
+    QCOMPARE(url.has_value(), approved);
+    if (approved)
+        QCOMPARE(url->toString(), text);
+}
+
+void TestGitHubDirectSession::approvedAPIURL_data()
+{
+    QTest::addColumn<QUrl>("address");
+    QTest::addColumn<bool>("approved");
+    QTest::newRow("search with query") << QUrl(
+        u"https://api.github.com/search/repositories?q=topic:agent-skills&per_page=24&page=1"_s)
+                                       << true;
+    QTest::newRow("identity") << QUrl(u"https://api.github.com/user"_s) << true;
+    QTest::newRow("root") << QUrl(u"https://api.github.com/"_s) << true;
+    QTest::newRow("explicit port") << QUrl(u"https://api.github.com:443/user"_s) << false;
+    QTest::newRow("fragment") << QUrl(u"https://api.github.com/user#me"_s) << false;
+    QTest::newRow("empty fragment") << QUrl(u"https://api.github.com/user#"_s) << false;
+    QTest::newRow("user name") << QUrl(u"https://me@api.github.com/user"_s) << false;
+    QTest::newRow("http") << QUrl(u"http://api.github.com/user"_s) << false;
+    QTest::newRow("other host") << QUrl(u"https://github.com/user"_s) << false;
+    QTest::newRow("subdomain") << QUrl(u"https://x.api.github.com/user"_s) << false;
+    QTest::newRow("invalid") << QUrl() << false;
+}
+
+void TestGitHubDirectSession::approvedAPIURL()
+{
+    QFETCH(QUrl, address);
+    QFETCH(bool, approved);
+    QCOMPARE(GitHubDirectSession::approvedAPIURL(address), approved);
+}
+
+void TestGitHubDirectSession::redirectIsTheFinalReply()
+{
+    m_github.override(u"api.github.com"_s, u"/user"_s, FakeReply::redirect(u"https://api.github.com/elsewhere"_s));
+    std::unique_ptr<QNetworkReply> reply(
+        GitHubDirectSession::session().get(QNetworkRequest(QUrl(u"https://api.github.com/user"_s))));
+    QCoro::waitFor(qCoro(reply.get()).waitForFinished());
+
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 302);
+    QCOMPARE(reply->readAll(), QByteArray("<html><body>Moved</body></html>"));
+    QVERIFY(m_github.requestsTo(u"/elsewhere"_s).isEmpty());
+    QCOMPARE(m_github.requests().size(), 1);
+    QVERIFY(m_github.refusedHosts().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestGitHubDirectSession)
+#include "tst_githubdirectsession.moc"
