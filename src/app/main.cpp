@@ -1,4 +1,5 @@
 #include "app/lumarinapp.h"
+#include "platform/networkconfiguration.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationName(u"Lumarin"_s);
     QGuiApplication::setApplicationVersion(QStringLiteral(LUMARIN_VERSION));
 
+    NetworkConfiguration::fromEnvironment().install();
     LumarinApp app;
     QQmlApplicationEngine engine;
     engine.setInitialProperties({{u"app"_s, QVariant::fromValue(&app)}});

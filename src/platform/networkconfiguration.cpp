@@ -82,7 +82,9 @@ void NetworkConfiguration::install() const
     else
         QNetworkProxyFactory::setUseSystemConfiguration(true);
 
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    // Starts from the configuration the process began with, so installing again replaces the extras.
+    static const QSslConfiguration systemDefault = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration ssl = systemDefault;
     if (!extraCaCertificates.isEmpty())
         ssl.addCaCertificates(extraCaCertificates);
     QSslConfiguration::setDefaultConfiguration(ssl);

@@ -11,7 +11,8 @@
 //   https_proxy / HTTPS_PROXY  an HTTP proxy for HTTPS traffic (with no_proxy / NO_PROXY exceptions);
 //   LUMARIN_EXTRA_CA_CERTS     a PEM file of certificate authorities trusted besides the system's,
 //                              e.g. behind a TLS-inspecting corporate proxy.
-// install() applies a configuration process-wide, before any session sends a request.
+// install() applies a configuration process-wide, before any session sends a request; installing
+// another one later replaces it.
 struct NetworkConfiguration {
     std::optional<QNetworkProxy> proxy; // absent: the desktop's proxy settings
     QStringList noProxy;                // host names, or ".domain" suffixes, that bypass the proxy

@@ -1,0 +1,345 @@
+#include "fakegithub.h"
+#include "github/githubcatalogmodel.h"
+#include "github/githubdirectsession.h"
+#include "manualclock.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString api = u"api.github.com"_s;
+const QString searchPath = u"/search/repositories"_s;
+const QString firstSkills = u"topic:agent-skills"_s;
+const QString secondSkills = u"topic:claude-skills"_s;
+const QString rateLimitedText
+    = u"GitHub has temporarily limited searches. Try again after its rate limit resets or connect your account."_s;
+
+// `count` repositories with ids from `firstId`; stars rise with the id unless `stars` says otherwise.
+QList<QJsonObject> repositories(qint64 firstId, int count, const QList<qint64> &stars = {})
+{
+    QList<QJsonObject> list;
+    for (int i = 0; i < count; ++i) {
+        const qint64 id = firstId + i;
+        list.append(FakeGitHub::repository(id, u"owner/repo-%1"_s.arg(id), stars.value(i, id)));
+    }
+    return list;
+}
+
+QList<qint64> ids(const QList<GitHubRepo> &repos)
+{
+    QList<qint64> list;
+    for (const GitHubRepo &repo : repos)
+        list.append(repo.id);
+    return list;
+}
+
+} // namespace
+
+class TestGitHubCatalogModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_github.start()); }
+    void init();
+    void cleanup();
+
+    void queriesForEachKind_data();
+    void queriesForEachKind();
+    void cutsTheQueryByUserPerceivedCharacters();
+
+    void mergesDeduplicatesAndDropsArchived();
+    void laterPagesSkipRepositoriesAlreadyShown();
+    void starsOrdersOnlyTheNewBatch();
+    void hasMore_data();
+    void hasMore();
+    void oneFailedSearchShowsThePartialText();
+    void failedPageKeepsTheListForARetry();
+    void oneFailedSearchAndNoItemsShowsTheFailure();
+
+    void debounceFiresOnceAfterTheLastKeystroke();
+    void identicalReloadIsThrottled();
+    void longQueryIsCutBeforeSearching();
+    void sortChangeWhilePageTwoLoadsLeavesNoTrace();
+    void destroyingTheModelMidFetchIsSafe();
+
+private:
+    void loadFirstPage(GitHubCatalogModel &model, const QString &query = {})
+    {
+        model.refresh(GitHubContentKind::Skills, query, {}, false);
+        QTRY_VERIFY(!model.loading());
+    }
+    [[nodiscard]] QList<FakeRequest> searches() const { return m_github.requestsTo(searchPath); }
+
+    FakeGitHub m_github;
+    std::unique_ptr<ManualClock> m_clock;
+    std::unique_ptr<GitHubAPI> m_api;
+    std::unique_ptr<GitHubCatalogModel> m_model;
+};
+
+void TestGitHubCatalogModel::init()
+{
+    m_clock = std::make_unique<ManualClock>();
+    m_api = std::make_unique<GitHubAPI>(GitHubDirectSession::session(), *m_clock);
+    m_model = std::make_unique<GitHubCatalogModel>(*m_api, *m_clock);
+    m_github.setSearchResults(firstSkills, {});
+    m_github.setSearchResults(secondSkills, {});
+    m_github.clearRequests();
+}
+
+void TestGitHubCatalogModel::cleanup()
+{
+    m_model.reset();
+}
+
+void TestGitHubCatalogModel::queriesForEachKind_data()
+{
+    QTest::addColumn<GitHubContentKind>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("queries");
+    QTest::newRow("skills, no text") << GitHubContentKind::Skills << u""_s << QStringList{firstSkills, secondSkills};
+    QTest::newRow("skills, only spaces and a line break")
+        << GitHubContentKind::Skills << u"   \n"_s << QStringList{firstSkills, secondSkills};
+    QTest::newRow("skills, text trimmed")
+        << GitHubContentKind::Skills << u" notes "_s
+        << QStringList{u"notes topic:agent-skills"_s, u"notes skill in:name,description"_s};
+    QTest::newRow("apps, no text") << GitHubContentKind::Apps << u""_s
+                                   << QStringList{u"topic:macos-app"_s, u"topic:menu-bar-app"_s};
+    QTest::newRow("apps, text") << GitHubContentKind::Apps << u"clipboard"_s
+                                << QStringList{u"clipboard topic:macos"_s, u"clipboard macos in:name,description"_s};
+}
+
+void TestGitHubCatalogModel::queriesForEachKind()
+{
+    QFETCH(GitHubContentKind, kind);
+    QFETCH(QString, text);
+    QFETCH(QStringList, queries);
+    QCOMPARE(GitHubContentKinds::queries(kind, text), queries);
+}
+
+void TestGitHubCatalogModel::cutsTheQueryByUserPerceivedCharacters()
+{
+    QCOMPARE(GitHubCatalogModel::cutQuery(QString(300, u'a')), QString(120, u'a'));
+    QCOMPARE(GitHubCatalogModel::cutQuery(QString(120, u'a')), QString(120, u'a'));
+    // "é" written as e + combining acute accent is one character of two code units.
+    const QString accented = u"e\u0301"_s;
+    QCOMPARE(GitHubCatalogModel::cutQuery(accented.repeated(130)), accented.repeated(120));
+}
+
+void TestGitHubCatalogModel::mergesDeduplicatesAndDropsArchived()
+{
+    m_github.setSearchResults(firstSkills,
+        {FakeGitHub::repository(1, u"a/one"_s), FakeGitHub::repository(2, u"a/archived"_s, 5, {{u"archived"_s, true}}),
+            FakeGitHub::repository(3, u"a/three"_s)});
+    m_github.setSearchResults(secondSkills,
+        {FakeGitHub::repository(3, u"a/three"_s),
+            FakeGitHub::repository(4, u"a/disabled"_s, 5, {{u"disabled"_s, true}}),
+            FakeGitHub::repository(5, u"a/five"_s)});
+    loadFirstPage(*m_model);
+
+    QCOMPARE(ids(m_model->repos()), (QList<qint64>{1, 3, 5}));
+    QCOMPARE(m_model->total(), 6); // each search's total_count, counted twice where they overlap
+    QCOMPARE(m_model->error(), QString());
+    QCOMPARE(m_model->page(), 1);
+    QVERIFY(!m_model->hasMore());
+    const QList<FakeRequest> sent = searches();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent[0].query.queryItemValue(u"q"_s, QUrl::FullyDecoded), firstSkills);
+    QCOMPARE(sent[1].query.queryItemValue(u"q"_s, QUrl::FullyDecoded), secondSkills);
+}
+
+void TestGitHubCatalogModel::laterPagesSkipRepositoriesAlreadyShown()
+{
+    m_github.setSearchResults(firstSkills, repositories(1, 30));
+    m_github.setSearchResults(secondSkills, repositories(20, 5)); // 20..24 also come on page 1 of the first
+    loadFirstPage(*m_model);
+    QCOMPARE(m_model->repos().size(), 24);
+    QVERIFY(m_model->hasMore());
+
+    m_model->loadMore({}, false);
+    QTRY_VERIFY(!m_model->loading());
+    QCOMPARE(m_model->repos().size(), 30);
+    QCOMPARE(m_model->total(), 35);
+}
+
+void TestGitHubCatalogModel::starsOrdersOnlyTheNewBatch()
+{
+    // GitHub sorts each search by itself; the two searches' stars interleave, so only the model's own
+    // ordering of each merged batch puts the second search's repository 130 first.
+    QList<qint64> firstStars, secondStars;
+    for (int i = 0; i < 30; ++i) {
+        firstStars.append(1000 + 2 * i);
+        secondStars.append(1001 + 2 * i);
+    }
+    m_github.setSearchResults(firstSkills, repositories(1, 30, firstStars));
+    m_github.setSearchResults(secondSkills, repositories(101, 30, secondStars));
+    m_model->changeSort(u"Stars"_s, {});
+    QTRY_VERIFY(!m_model->loading());
+    m_model->loadMore({}, false);
+    QTRY_VERIFY(!m_model->loading());
+
+    const QList<qint64> shown = ids(m_model->repos());
+    QCOMPARE(shown.size(), 60);
+    QCOMPARE(shown.mid(0, 4), (QList<qint64>{130, 30, 129, 29}));
+    QCOMPARE(shown.mid(46, 2), (QList<qint64>{107, 7})); // page 1 stays as it was
+    QCOMPARE(shown.mid(48), (QList<qint64>{106, 6, 105, 5, 104, 4, 103, 3, 102, 2, 101, 1}));
+}
+
+void TestGitHubCatalogModel::hasMore_data()
+{
+    QTest::addColumn<int>("firstCount");
+    QTest::addColumn<int>("secondCount");
+    QTest::addColumn<bool>("hasMore");
+    QTest::newRow("a full page of 24") << 24 << 0 << true;
+    QTest::newRow("23 each") << 23 << 23 << false;
+    QTest::newRow("nothing found") << 0 << 0 << false;
+}
+
+void TestGitHubCatalogModel::hasMore()
+{
+    QFETCH(int, firstCount);
+    QFETCH(int, secondCount);
+    QFETCH(bool, hasMore);
+    m_github.setSearchResults(firstSkills, repositories(1, firstCount));
+    m_github.setSearchResults(secondSkills, repositories(100, secondCount));
+    loadFirstPage(*m_model);
+    QCOMPARE(m_model->hasMore(), hasMore);
+    QCOMPARE(m_model->error(), QString());
+}
+
+void TestGitHubCatalogModel::oneFailedSearchShowsThePartialText()
+{
+    m_github.setSearchResults(secondSkills, repositories(1, 3));
+    m_github.override(api, searchPath, FakeReply::rateLimited(429));
+    loadFirstPage(*m_model);
+    QCOMPARE(m_model->repos().size(), 3);
+    QCOMPARE(m_model->error(), u"Some GitHub searches were rate-limited; showing available results."_s);
+}
+
+void TestGitHubCatalogModel::failedPageKeepsTheListForARetry()
+{
+    m_github.setSearchResults(firstSkills, repositories(1, 30));
+    loadFirstPage(*m_model);
+    m_github.override(api, searchPath, FakeReply::rateLimited(403), 2);
+    m_model->loadMore({}, false);
+    QTRY_VERIFY(!m_model->loading());
+    QCOMPARE(m_model->error(), rateLimitedText);
+    QCOMPARE(m_model->repos().size(), 24);
+    QCOMPARE(m_model->page(), 1);
+    QVERIFY(m_model->hasMore());
+
+    m_model->loadMore({}, false);
+    QTRY_VERIFY(!m_model->loading());
+    QCOMPARE(m_model->error(), QString());
+    QCOMPARE(m_model->repos().size(), 30);
+    QCOMPARE(searches().constLast().query.queryItemValue(u"page"_s), u"2"_s);
+}
+
+void TestGitHubCatalogModel::oneFailedSearchAndNoItemsShowsTheFailure()
+{
+    m_github.override(api, searchPath, FakeReply::unprocessable(u"Validation Failed"_s));
+    loadFirstPage(*m_model);
+    QCOMPARE(m_model->error(), u"GitHub couldn't complete the search: Validation Failed"_s);
+    QVERIFY(m_model->repos().isEmpty());
+}
+
+void TestGitHubCatalogModel::debounceFiresOnceAfterTheLastKeystroke()
+{
+    QString typed;
+    for (QChar letter : u"hello"_s) {
+        typed += letter;
+        m_model->schedule(GitHubContentKind::Skills, typed, {});
+        QTest::qWait(100);
+    }
+    QVERIFY(searches().isEmpty());
+    QTRY_COMPARE(searches().size(), 2);
+    QTRY_VERIFY(!m_model->loading());
+    QTest::qWait(800); // no late refresh from an earlier keystroke
+    const QList<FakeRequest> sent = searches();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent[0].query.queryItemValue(u"q"_s, QUrl::FullyDecoded), u"hello topic:agent-skills"_s);
+    QCOMPARE(sent[1].query.queryItemValue(u"q"_s, QUrl::FullyDecoded), u"hello skill in:name,description"_s);
+}
+
+void TestGitHubCatalogModel::identicalReloadIsThrottled()
+{
+    m_github.setSearchResults(firstSkills, repositories(1, 3));
+    loadFirstPage(*m_model);
+    QCOMPARE(searches().size(), 2);
+
+    m_clock->advance(179s);
+    m_model->refresh(GitHubContentKind::Skills, {}, {}, false);
+    QVERIFY(!m_model->loading());
+    QCOMPARE(m_model->repos().size(), 3);
+
+    m_model->refresh(GitHubContentKind::Skills, {}, {}, true); // the refresh button bypasses both
+    QTRY_VERIFY(!m_model->loading());
+    QCOMPARE(searches().size(), 4);
+
+    // Past the throttle the list is rebuilt, here from the search cache, which keeps results longer.
+    m_clock->advance(181s);
+    QSignalSpy rebuilt(m_model.get(), &GitHubCatalogModel::reposChanged);
+    loadFirstPage(*m_model);
+    QCOMPARE(rebuilt.count(), 2); // emptied, then filled again
+    QCOMPARE(m_model->repos().size(), 3);
+    QCOMPARE(searches().size(), 4);
+}
+
+void TestGitHubCatalogModel::longQueryIsCutBeforeSearching()
+{
+    const QString query = QString(300, u'x');
+    m_github.setSearchResults(QString(120, u'x') + u" topic:agent-skills"_s, repositories(1, 2));
+    loadFirstPage(*m_model, query);
+    QCOMPARE(m_model->repos().size(), 2);
+    QCOMPARE(searches().first().query.queryItemValue(u"q"_s, QUrl::FullyDecoded),
+        QString(120, u'x') + u" topic:agent-skills"_s);
+
+    QString changed = query;
+    changed[199] = u'y';
+    m_model->refresh(GitHubContentKind::Skills, changed, {}, false);
+    QVERIFY(!m_model->loading());
+    QCOMPARE(searches().size(), 2);
+}
+
+void TestGitHubCatalogModel::sortChangeWhilePageTwoLoadsLeavesNoTrace()
+{
+    m_github.setSearchResults(firstSkills, repositories(1, 30));
+    loadFirstPage(*m_model);
+    const FakeReply slowPage = FakeReply::json(QJsonObject{{u"total_count"_s, 1}, {u"incomplete_results"_s, false},
+        {u"items"_s, QJsonArray({FakeGitHub::repository(999, u"late/one"_s)})}});
+    m_github.override(api, searchPath, slowPage.slow(400ms));
+    m_model->loadMore({}, false);
+    QTRY_COMPARE(searches().size(), 3);
+
+    QSignalSpy errors(m_model.get(), &GitHubCatalogModel::errorChanged);
+    m_model->changeSort(u"Stars"_s, {});
+    QTRY_VERIFY(!m_model->loading());
+    QTest::qWait(600); // past the moment the slow page would have arrived
+
+    QList<qint64> mostStarredFirst;
+    for (qint64 id = 30; id > 6; --id)
+        mostStarredFirst.append(id);
+    QCOMPARE(ids(m_model->repos()), mostStarredFirst);
+    QCOMPARE(m_model->page(), 1);
+    QCOMPARE(m_model->error(), QString());
+    QVERIFY(!m_model->loading());
+    QCOMPARE(errors.count(), 0);
+}
+
+void TestGitHubCatalogModel::destroyingTheModelMidFetchIsSafe()
+{
+    m_github.override(api, searchPath, FakeReply::json(QJsonObject{}).slow(200ms));
+    m_model->refresh(GitHubContentKind::Skills, {}, {}, false);
+    QTRY_COMPARE(searches().size(), 1);
+    m_model.reset();
+    QTest::qWait(400);
+    QCOMPARE(searches().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestGitHubCatalogModel)
+#include "tst_githubcatalogmodel.moc"
