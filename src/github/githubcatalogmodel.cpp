@@ -1,9 +1,10 @@
 #include "githubcatalogmodel.h"
 
+#include "platform/graphemes.h"
+
 #include <QCoroTimer>
 #include <QPointer>
 #include <QSet>
-#include <QTextBoundaryFinder>
 
 using namespace Qt::StringLiterals;
 
@@ -38,13 +39,7 @@ GitHubCatalogModel::~GitHubCatalogModel()
 
 QString GitHubCatalogModel::cutQuery(const QString &query)
 {
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, query);
-    qsizetype count = 0;
-    while (graphemes.toNextBoundary() != -1) {
-        if (++count == queryLimit)
-            return query.left(graphemes.position());
-    }
-    return query;
+    return Graphemes::left(query, queryLimit);
 }
 
 QString GitHubCatalogModel::signature(GitHubContentKind kind, const QString &query, const QString &sort) const

@@ -1,0 +1,207 @@
+#include "githubskilltransport.h"
+
+#include "github/githubreply.h"
+#include "platform/jsonfields.h"
+
+#include <QCoroNetworkReply>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QNetworkAccessManager &session()
+{
+    static QNetworkAccessManager *const manager = [] {
+        auto *created = new QNetworkAccessManager;
+        created->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        return created;
+    }();
+    return *manager;
+}
+
+QNetworkRequest apiRequest(const QUrl &url, const QString &token)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(18'000);
+    request.setRawHeader("Accept", "application/vnd.github+json");
+    request.setRawHeader("X-GitHub-Api-Version", "2022-11-28");
+    request.setRawHeader("User-Agent", "Lumarin/0.3");
+    if (!token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    return request;
+}
+
+int statusOf(const QNetworkReply &reply)
+{
+    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// Collects the body of a 200 reply while it arrives and aborts the transfer the moment it is known
+// to exceed the limit: from Content-Length when announced, else from the bytes counted so far.
+class BoundedBody
+{
+public:
+    BoundedBody(QNetworkReply &reply, qint64 maxBytes)
+        : m_reply(reply)
+        , m_maxBytes(maxBytes)
+    {
+        QObject::connect(&reply, &QNetworkReply::metaDataChanged, &reply, [this] { checkAnnouncedLength(); });
+        QObject::connect(&reply, &QNetworkReply::readyRead, &reply, [this] { collect(); });
+    }
+
+    [[nodiscard]] bool exceeded() const { return m_exceeded; }
+    [[nodiscard]] QByteArray take()
+    {
+        collect();
+        return std::move(m_body);
+    }
+
+private:
+    void checkAnnouncedLength()
+    {
+        const QVariant length = m_reply.header(QNetworkRequest::ContentLengthHeader);
+        if (statusOf(m_reply) == 200 && length.isValid() && length.toLongLong() > m_maxBytes)
+            stop();
+    }
+
+    void collect()
+    {
+        if (m_exceeded || statusOf(m_reply) != 200)
+            return;
+        m_body += m_reply.read(m_maxBytes + 1 - m_body.size());
+        if (m_body.size() > m_maxBytes)
+            stop();
+    }
+
+    void stop()
+    {
+        m_exceeded = true;
+        m_body.clear();
+        m_reply.abort();
+    }
+
+    QNetworkReply &m_reply;
+    qint64 m_maxBytes;
+    QByteArray m_body;
+    bool m_exceeded = false;
+};
+
+} // namespace
+
+std::optional<SkillRepositoryInfo> SkillRepositoryInfo::fromJson(const QJsonValue &value)
+{
+    JsonFields in(value.toObject());
+    SkillRepositoryInfo info{in.required<QString>(u"default_branch")};
+    if (!value.isObject() || !in.ok())
+        return std::nullopt;
+    return info;
+}
+
+std::optional<SkillCommit> SkillCommit::fromJson(const QJsonValue &value)
+{
+    JsonFields in(value.toObject());
+    const QString sha = in.required<QString>(u"sha");
+    JsonFields commit(in.required<QJsonObject>(u"commit"));
+    JsonFields tree(commit.required<QJsonObject>(u"tree"));
+    const QString treeSHA = tree.required<QString>(u"sha");
+    if (!value.isObject() || !in.ok() || !commit.ok() || !tree.ok())
+        return std::nullopt;
+    return SkillCommit{sha, treeSHA};
+}
+
+std::optional<SkillTreeEntry> SkillTreeEntry::fromJson(const QJsonValue &value)
+{
+    JsonFields in(value.toObject());
+    SkillTreeEntry entry{in.required<QString>(u"path"), in.required<QString>(u"mode"), in.required<QString>(u"type"),
+        in.optional<QString>(u"sha"), in.optional<qint64>(u"size")};
+    if (!value.isObject() || !in.ok())
+        return std::nullopt;
+    return entry;
+}
+
+std::optional<SkillTree> SkillTree::fromJson(const QJsonValue &value)
+{
+    JsonFields in(value.toObject());
+    SkillTree tree;
+    tree.truncated = in.required<bool>(u"truncated");
+    const QJsonValue entries = value.toObject().value(u"tree"_s);
+    if (!value.isObject() || !in.ok() || !entries.isArray())
+        return std::nullopt;
+    for (const QJsonValue item : entries.toArray()) {
+        std::optional<SkillTreeEntry> entry = SkillTreeEntry::fromJson(item);
+        if (!entry)
+            return std::nullopt;
+        tree.tree.append(*std::move(entry));
+    }
+    return tree;
+}
+
+std::optional<SkillBlob> SkillBlob::fromJson(const QJsonValue &value)
+{
+    JsonFields in(value.toObject());
+    SkillBlob blob{in.optional<QString>(u"content"), in.optional<QString>(u"encoding"), in.required<qint64>(u"size")};
+    if (!value.isObject() || !in.ok())
+        return std::nullopt;
+    return blob;
+}
+
+std::optional<QByteArray> SkillBlob::decoded() const
+{
+    if (encoding != u"base64"_s || !content)
+        return std::nullopt;
+    QByteArray text = content->toLatin1();
+    if (QString::fromLatin1(text) != *content) // a character outside Latin-1 cannot be base64
+        return std::nullopt;
+    text.replace('\n', QByteArray());
+
+    // Standard alphabet, length a multiple of four, "=" only as one or two final padding characters.
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    const qsizetype padding = text.endsWith("==") ? 2 : (text.endsWith('=') ? 1 : 0);
+    for (qsizetype i = 0; i < text.size() - padding; ++i) {
+        const char c = text.at(i);
+        const bool inAlphabet
+            = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+        if (!inAlphabet)
+            return std::nullopt;
+    }
+    const auto result = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    if (!result)
+        return std::nullopt;
+    return result.decoded;
+}
+
+namespace GitHubSkillTransport {
+
+QCoro::Task<Expected<QJsonValue, InstallFailure>> requestJson(QString path, QString token, qint64 maxBytes)
+{
+    const QUrl url(u"https://api.github.com/"_s + path, QUrl::StrictMode);
+    if (!url.isValid() || url.host() != u"api.github.com"_s || url.scheme() != u"https"_s)
+        co_return Unexpected(InstallFailure::invalidRepository());
+
+    std::unique_ptr<QNetworkReply> reply(session().get(apiRequest(url, token)));
+    BoundedBody body(*reply, maxBytes);
+    co_await qCoro(reply.get()).waitForFinished();
+
+    QByteArray bytes = body.take();
+    if (body.exceeded())
+        co_return Unexpected(InstallFailure::unsafe(u"Metadata or file response exceeds the safety limit."_s));
+    const GitHubReply answer = GitHubReply::read(*reply);
+    if (answer.transportError)
+        co_return Unexpected(InstallFailure::platform(*answer.transportError));
+    if (!answer.isHttp())
+        co_return Unexpected(InstallFailure::response(u"GitHub did not return an HTTP response."_s));
+    if (answer.status != 200)
+        co_return Unexpected(InstallFailure::response(
+            u"GitHub returned HTTP %1. Try again, or sign in if rate limited."_s.arg(answer.status)));
+
+    const auto json = GitHubJson::parse(bytes);
+    if (!json)
+        co_return Unexpected(InstallFailure::platform(json.error()));
+    co_return *json;
+}
+
+} // namespace GitHubSkillTransport

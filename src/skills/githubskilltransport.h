@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/expected.h"
+#include "skills/skillrecords.h"
+
+#include <QCoroTask>
+#include <QJsonValue>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+struct SkillRepositoryInfo {
+    QString default_branch;
+    [[nodiscard]] static std::optional<SkillRepositoryInfo> fromJson(const QJsonValue &value);
+};
+
+struct SkillCommit {
+    QString sha;
+    QString treeSHA; // commit.tree.sha
+    [[nodiscard]] static std::optional<SkillCommit> fromJson(const QJsonValue &value);
+};
+
+struct SkillTreeEntry {
+    QString path;
+    QString mode; // six-digit octal text such as "100644"
+    QString type; // "blob", "tree" or "commit"
+    std::optional<QString> sha;
+    std::optional<qint64> size;
+    [[nodiscard]] static std::optional<SkillTreeEntry> fromJson(const QJsonValue &value);
+};
+
+struct SkillTree {
+    QList<SkillTreeEntry> tree;
+    bool truncated = false;
+    [[nodiscard]] static std::optional<SkillTree> fromJson(const QJsonValue &value);
+};
+
+struct SkillBlob {
+    std::optional<QString> content;
+    std::optional<QString> encoding;
+    qint64 size = 0;
+    [[nodiscard]] static std::optional<SkillBlob> fromJson(const QJsonValue &value);
+    // The bytes of a base64 blob whose content, with line feeds removed, is strict standard base64.
+    [[nodiscard]] std::optional<QByteArray> decoded() const;
+};
+
+// The installer's only way to GitHub: https://api.github.com alone, over its own session that never
+// follows a redirect, with an 18-second time-out and a byte limit per call. A body is cut off as soon
+// as it passes its limit, so an oversized reply is never held in memory whole.
+namespace GitHubSkillTransport {
+
+inline constexpr qint64 repositoryLimit = 200'000;
+inline constexpr qint64 commitLimit = 300'000;
+inline constexpr qint64 treeLimit = 5'000'000;
+inline constexpr qint64 blobLimit = 3'000'000;
+
+// `path` is relative to the API root, without a leading "/".
+[[nodiscard]] QCoro::Task<Expected<QJsonValue, InstallFailure>> requestJson(
+    QString path, QString token, qint64 maxBytes);
+
+template<typename Record>
+QCoro::Task<Expected<Record, InstallFailure>> request(QString path, QString token, qint64 maxBytes)
+{
+    const Expected<QJsonValue, InstallFailure> json = co_await requestJson(std::move(path), std::move(token), maxBytes);
+    if (!json)
+        co_return Unexpected(json.error());
+    std::optional<Record> record = Record::fromJson(*json);
+    if (!record)
+        co_return Unexpected(InstallFailure::platform(
+            QStringLiteral("The data couldn't be read because it isn't in the correct format.")));
+    co_return *std::move(record);
+}
+
+} // namespace GitHubSkillTransport

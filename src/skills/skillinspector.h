@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/expected.h"
+#include "skills/githubskilltransport.h"
+#include "skills/skillrecords.h"
+
+#include <QCoroTask>
+
+// Pins a repository's default branch to one commit, lists its tree, and turns every acceptable
+// SKILL.md into a candidate: its folder, front matter, exact file list and risk notes. Nothing is
+// written to disk and only GitHub's API is contacted, one call after another.
+namespace SkillInspector {
+
+inline constexpr qsizetype maxTreeEntries = 35'000;
+inline constexpr qsizetype maxMarkers = 25;
+inline constexpr qsizetype maxMembers = 250;
+inline constexpr qsizetype maxFiles = 120;
+inline constexpr qint64 maxFileBytes = 2'000'000;
+inline constexpr qint64 maxSkillBytes = 12'000'000;
+
+[[nodiscard]] bool acceptedMode(const QString &mode);
+
+// The files a SKILL.md at `marker` would bring along, or none when the skill must not be offered
+// (too many entries, a link or submodule, an unsafe path, an oversized file).
+[[nodiscard]] std::optional<QList<SkillSourceFile>> skillFiles(
+    const QList<SkillTreeEntry> &tree, const SkillTreeEntry &marker);
+
+[[nodiscard]] QCoro::Task<Expected<SkillInspection, InstallFailure>> inspect(QString repository, QString token);
+
+} // namespace SkillInspector

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "skills/skillrecords.h"
+#include "skills/skilltarget.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QVariant>
+
+#include <optional>
+
+// The skill installer the screens share: the inspection being reviewed, the chosen skill and agents,
+// and the manifest of everything the application installed. Operations report their outcome in
+// `error` or `note`; nothing is thrown at the screens.
+class SkillInstaller : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool showingInspector READ showingInspector WRITE setShowingInspector NOTIFY showingInspectorChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QVariant scan READ scanValue NOTIFY scanChanged)
+    Q_PROPERTY(QString selectedPath READ selectedPath WRITE setSelectedPath NOTIFY selectedPathChanged)
+    Q_PROPERTY(QVariant selectedCandidate READ selectedCandidateValue NOTIFY selectedPathChanged)
+    Q_PROPERTY(QStringList selectedTargets READ selectedTargetNames NOTIFY selectedTargetsChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(QString note READ note NOTIFY noteChanged)
+    Q_PROPERTY(bool approvedRisk READ approvedRisk WRITE setApprovedRisk NOTIFY approvedRiskChanged)
+    Q_PROPERTY(QVariantList installed READ installedList NOTIFY installedChanged)
+    Q_PROPERTY(
+        QVariant pendingRemoval READ pendingRemovalValue WRITE setPendingRemovalValue NOTIFY pendingRemovalChanged)
+
+public:
+    // Without a home root the user's home folder and data folder are used. The root is normalised
+    // ("." and ".." removed) without resolving symbolic links.
+    explicit SkillInstaller(std::optional<QString> homeRoot = std::nullopt, QObject *parent = nullptr);
+
+    [[nodiscard]] QString rootHome() const { return m_rootHome; }
+    [[nodiscard]] QString manifestPath() const { return m_manifestPath; }
+
+    [[nodiscard]] bool showingInspector() const { return m_showingInspector; }
+    void setShowingInspector(bool showing);
+    [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] const std::optional<SkillInspection> &scan() const { return m_scan; }
+    [[nodiscard]] QString selectedPath() const { return m_selectedPath; }
+    void setSelectedPath(const QString &path);
+    [[nodiscard]] std::optional<SkillCandidate> selectedCandidate() const;
+    [[nodiscard]] const QSet<SkillTarget> &selectedTargets() const { return m_selectedTargets; }
+    Q_INVOKABLE void setTargetSelected(SkillTargets::SkillTarget target, bool selected);
+    [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] QString note() const { return m_note; }
+    [[nodiscard]] bool approvedRisk() const { return m_approvedRisk; }
+    void setApprovedRisk(bool approved);
+    [[nodiscard]] const QList<ManagedSkill> &installed() const { return m_installed; }
+    [[nodiscard]] const std::optional<ManagedSkill> &pendingRemoval() const { return m_pendingRemoval; }
+    void setPendingRemoval(const std::optional<ManagedSkill> &skill);
+
+    // Re-reads the manifest; a missing or damaged file leaves the list as it is.
+    Q_INVOKABLE void reload();
+    // Opens the inspector at once and pins the repository's skills for review. An empty token means
+    // signed out.
+    Q_INVOKABLE QCoro::Task<> inspect(QString repository, QString token);
+
+Q_SIGNALS:
+    void showingInspectorChanged();
+    void busyChanged();
+    void scanChanged();
+    void selectedPathChanged();
+    void selectedTargetsChanged();
+    void errorChanged();
+    void noteChanged();
+    void approvedRiskChanged();
+    void installedChanged();
+    void pendingRemovalChanged();
+
+protected:
+    // Writes `installed` to the manifest; returns the failure's description, if any.
+    [[nodiscard]] std::optional<QString> persist() const;
+    void setBusy(bool busy);
+    void setScan(const std::optional<SkillInspection> &scan);
+    void setError(const QString &error);
+    void setNote(const QString &note);
+    void setInstalled(const QList<ManagedSkill> &installed);
+
+private:
+    [[nodiscard]] QVariant scanValue() const;
+    [[nodiscard]] QVariant selectedCandidateValue() const;
+    [[nodiscard]] QStringList selectedTargetNames() const;
+    [[nodiscard]] QVariantList installedList() const;
+    [[nodiscard]] QVariant pendingRemovalValue() const;
+    void setPendingRemovalValue(const QVariant &value);
+
+    QString m_rootHome;
+    QString m_manifestPath;
+    bool m_showingInspector = false;
+    bool m_busy = false;
+    std::optional<SkillInspection> m_scan;
+    QString m_selectedPath;
+    QSet<SkillTarget> m_selectedTargets{SkillTarget::Codex};
+    QString m_error;
+    QString m_note;
+    bool m_approvedRisk = false;
+    QList<ManagedSkill> m_installed;
+    std::optional<ManagedSkill> m_pendingRemoval;
+};

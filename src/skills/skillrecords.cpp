@@ -1,0 +1,94 @@
+#include "skillrecords.h"
+
+#include "platform/jsonfields.h"
+
+#include <QTimeZone>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime referenceDate(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+
+} // namespace
+
+qint64 SkillCandidate::totalBytes() const
+{
+    qint64 total = 0;
+    for (const SkillSourceFile &file : files)
+        total += file.size;
+    return total;
+}
+
+QVariantList SkillInspection::candidateList() const
+{
+    QVariantList list;
+    for (const SkillCandidate &candidate : candidates)
+        list.append(QVariant::fromValue(candidate));
+    return list;
+}
+
+std::optional<ManagedSkill> ManagedSkill::fromJson(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    JsonFields in(value.toObject());
+    ManagedSkill skill;
+    skill.id = in.required<QString>(u"id");
+    skill.repository = in.required<QString>(u"repository");
+    skill.skillName = in.required<QString>(u"skillName");
+    skill.skillPath = in.required<QString>(u"skillPath");
+    skill.revision = in.required<QString>(u"revision");
+    skill.target = in.required<QString>(u"target");
+    skill.directory = in.required<QString>(u"directory");
+    skill.digest = in.required<QString>(u"digest");
+    const qint64 fileCount = in.required<qint64>(u"fileCount");
+    skill.installedAt = in.required<double>(u"installedAt");
+    if (!in.ok() || fileCount < 0 || fileCount > std::numeric_limits<int>::max())
+        return std::nullopt;
+    skill.fileCount = int(fileCount);
+    return skill;
+}
+
+QJsonObject ManagedSkill::toJson() const
+{
+    return {
+        {u"id"_s, id},
+        {u"repository"_s, repository},
+        {u"skillName"_s, skillName},
+        {u"skillPath"_s, skillPath},
+        {u"revision"_s, revision},
+        {u"target"_s, target},
+        {u"directory"_s, directory},
+        {u"digest"_s, digest},
+        {u"fileCount"_s, fileCount},
+        {u"installedAt"_s, installedAt},
+    };
+}
+
+QDateTime ManagedSkill::installedDate() const
+{
+    return referenceDate.addMSecs(qint64(installedAt * 1000.0));
+}
+
+double ManagedSkill::referenceSeconds(const QDateTime &time)
+{
+    return double(referenceDate.msecsTo(time)) / 1000.0;
+}
+
+QString InstallFailure::description() const
+{
+    switch (m_kind) {
+    case Kind::Unsafe:
+        return u"Security check blocked this package: "_s + m_message;
+    case Kind::InvalidSkill:
+        return u"This repository contains no valid skill at this location. "_s + m_message;
+    case Kind::InvalidRepository:
+        return u"This is not a valid GitHub owner/repository."_s;
+    case Kind::Response:
+    case Kind::Conflict:
+    case Kind::Platform:
+        return m_message;
+    }
+    return m_message;
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One file of a skill as the repository tree lists it.
+struct SkillSourceFile {
+    Q_GADGET
+    Q_PROPERTY(QString path MEMBER path)
+    Q_PROPERTY(qint64 size MEMBER size)
+
+public:
+    QString path; // relative to the skill's folder, already accepted by SkillSecurity::safeRelative
+    QString sha;  // the git blob id the tree reports
+    qint64 size = 0;
+
+    bool operator==(const SkillSourceFile &) const = default;
+};
+
+// One installable skill found in a repository.
+struct SkillCandidate {
+    Q_GADGET
+    Q_PROPERTY(QString path MEMBER path)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString description MEMBER description)
+    Q_PROPERTY(int fileCount READ fileCount)
+    Q_PROPERTY(qint64 totalBytes READ totalBytes)
+    Q_PROPERTY(QStringList warnings MEMBER warnings)
+
+public:
+    QString path; // the skill folder in the repository, "." for the root
+    QString name;
+    QString description;
+    QList<SkillSourceFile> files; // in tree order, SKILL.md included
+    QStringList warnings;         // never empty
+
+    [[nodiscard]] qint64 totalBytes() const;
+    [[nodiscard]] int fileCount() const { return int(files.size()); }
+    bool operator==(const SkillCandidate &) const = default;
+};
+
+// A repository pinned to one commit with the skills found in it, sorted by name.
+struct SkillInspection {
+    Q_GADGET
+    Q_PROPERTY(QString repository MEMBER repository)
+    Q_PROPERTY(QString commitSHA MEMBER commitSHA)
+    Q_PROPERTY(QVariantList candidates READ candidateList)
+
+public:
+    QString repository;
+    QString commitSHA;
+    QList<SkillCandidate> candidates;
+
+    bool operator==(const SkillInspection &) const = default;
+
+private:
+    [[nodiscard]] QVariantList candidateList() const;
+};
+
+// One skill the application installed for one agent, as the manifest records it.
+struct ManagedSkill {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString repository MEMBER repository)
+    Q_PROPERTY(QString skillName MEMBER skillName)
+    Q_PROPERTY(QString skillPath MEMBER skillPath)
+    Q_PROPERTY(QString revision MEMBER revision)
+    Q_PROPERTY(QString target MEMBER target)
+    Q_PROPERTY(QString directory MEMBER directory)
+    Q_PROPERTY(int fileCount MEMBER fileCount)
+    Q_PROPERTY(QDateTime installedDate READ installedDate)
+
+public:
+    QString id; // upper-case UUID
+    QString repository;
+    QString skillName;
+    QString skillPath;
+    QString revision;
+    QString target; // a SkillTarget raw value
+    QString directory;
+    QString digest; // 64 lower-case hex digits
+    int fileCount = 0;
+    double installedAt = 0; // seconds since 2001-01-01 00:00:00 UTC
+
+    [[nodiscard]] static std::optional<ManagedSkill> fromJson(const QJsonValue &value);
+    [[nodiscard]] QJsonObject toJson() const;
+    [[nodiscard]] QDateTime installedDate() const;
+    [[nodiscard]] static double referenceSeconds(const QDateTime &time);
+
+    bool operator==(const ManagedSkill &) const = default;
+};
+
+// Why an installer operation failed. description() is the text the user sees.
+class InstallFailure
+{
+public:
+    enum class Kind { Response, Unsafe, InvalidSkill, Conflict, InvalidRepository, Platform };
+
+    static InstallFailure response(const QString &message) { return {Kind::Response, message}; }
+    static InstallFailure unsafe(const QString &message) { return {Kind::Unsafe, message}; }
+    static InstallFailure invalidSkill(const QString &message) { return {Kind::InvalidSkill, message}; }
+    static InstallFailure conflict(const QString &message) { return {Kind::Conflict, message}; }
+    static InstallFailure invalidRepository() { return {Kind::InvalidRepository, {}}; }
+    // Network, file-system, decoding and cancellation failures, in the platform's own words.
+    static InstallFailure platform(const QString &description) { return {Kind::Platform, description}; }
+
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    [[nodiscard]] QString description() const;
+
+private:
+    InstallFailure(Kind kind, QString message)
+        : m_kind(kind)
+        , m_message(std::move(message))
+    {
+    }
+
+    Kind m_kind;
+    QString m_message;
+};
+
+Q_DECLARE_METATYPE(SkillSourceFile)
+Q_DECLARE_METATYPE(SkillCandidate)
+Q_DECLARE_METATYPE(SkillInspection)
+Q_DECLARE_METATYPE(ManagedSkill)

@@ -1,0 +1,220 @@
+#include "awaittask.h"
+#include "fakegithub.h"
+#include "skills/gitblobhasher.h"
+#include "skills/githubskilltransport.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString api = u"api.github.com"_s;
+
+// A JSON object of exactly `size` bytes with the given default branch.
+QByteArray jsonOfSize(qsizetype size)
+{
+    const QByteArray start = R"({"default_branch":"main","pad":")";
+    const QByteArray end = R"("})";
+    return start + QByteArray(size - start.size() - end.size(), 'x') + end;
+}
+
+FakeReply rawJson(const QByteArray &body)
+{
+    return FakeReply::raw(200, body);
+}
+
+QString gitHashObject(const QByteArray &bytes)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return {};
+    file.write(bytes);
+    file.flush();
+    QProcess git;
+    git.start(u"git"_s, {u"hash-object"_s, file.fileName()});
+    git.waitForFinished();
+    return QString::fromLatin1(git.readAllStandardOutput().trimmed());
+}
+
+} // namespace
+
+class TestGitHubSkillTransport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_github.start()); }
+    void init() { m_github.clearRequests(); }
+
+    void blobIdsMatchGit();
+    void blobDecoding_data();
+    void blobDecoding();
+
+    void sendsTheInstallerHeaders();
+    void bodyLimit_data();
+    void bodyLimit();
+    void failures_data();
+    void failures();
+    void pathCannotLeaveTheApiHost();
+    void malformedRecordFailsDecoding();
+
+private:
+    Expected<QJsonValue, InstallFailure> fetch(const QString &path, qint64 maxBytes = 1000, const QString &token = {})
+    {
+        return awaitTask(GitHubSkillTransport::requestJson(path, token, maxBytes));
+    }
+
+    FakeGitHub m_github;
+};
+
+void TestGitHubSkillTransport::blobIdsMatchGit()
+{
+    QRandomGenerator random(20261213);
+    for (const qsizetype size : {0, 1, 63, 64, 65, 4096, 100'000, 1'000'003}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (char &byte : bytes)
+            byte = char(random.bounded(256));
+        QCOMPARE(QString::fromLatin1(GitBlobHasher::digest(bytes)), gitHashObject(bytes));
+    }
+}
+
+void TestGitHubSkillTransport::blobDecoding_data()
+{
+    QTest::addColumn<QJsonObject>("blob");
+    QTest::addColumn<QByteArray>("bytes"); // null: not decodable
+
+    const QByteArray text = QByteArray("A skill file long enough to span two lines of GitHub's base64 output.\n");
+    const QString lines = FakeGitRepository::githubBase64(text);
+    QTest::newRow("60-character lines") << QJsonObject{{u"content"_s, lines}, {u"encoding"_s, u"base64"_s},
+        {u"size"_s, text.size()}} << text;
+    QTest::newRow("empty file") << QJsonObject{{u"content"_s, u""_s}, {u"encoding"_s, u"base64"_s}, {u"size"_s, 0}}
+                                << QByteArray("");
+    QTest::newRow("carriage returns") << QJsonObject{{u"content"_s, QString(lines).replace(u"\n"_s, u"\r\n"_s)},
+        {u"encoding"_s, u"base64"_s}, {u"size"_s, text.size()}}
+                                      << QByteArray();
+    QTest::newRow("spaces") << QJsonObject{{u"content"_s, u"QU JD"_s}, {u"encoding"_s, u"base64"_s}, {u"size"_s, 3}}
+                            << QByteArray();
+    QTest::newRow("missing padding") << QJsonObject{{u"content"_s, u"QQ"_s}, {u"encoding"_s, u"base64"_s},
+        {u"size"_s, 1}} << QByteArray();
+    QTest::newRow("padding inside") << QJsonObject{{u"content"_s, u"QQ==QQ=="_s}, {u"encoding"_s, u"base64"_s},
+        {u"size"_s, 2}} << QByteArray();
+    QTest::newRow("URL alphabet") << QJsonObject{{u"content"_s, u"-_-_"_s}, {u"encoding"_s, u"base64"_s},
+        {u"size"_s, 3}} << QByteArray();
+    QTest::newRow("utf-8 encoding") << QJsonObject{{u"content"_s, u"abc"_s}, {u"encoding"_s, u"utf-8"_s},
+        {u"size"_s, 3}} << QByteArray();
+    QTest::newRow("no encoding") << QJsonObject{{u"content"_s, u"QUJD"_s}, {u"size"_s, 3}} << QByteArray();
+    QTest::newRow("no content") << QJsonObject{{u"encoding"_s, u"base64"_s}, {u"size"_s, 3}} << QByteArray();
+}
+
+void TestGitHubSkillTransport::blobDecoding()
+{
+    QFETCH(QJsonObject, blob);
+    QFETCH(QByteArray, bytes);
+    const std::optional<SkillBlob> decodedRecord = SkillBlob::fromJson(blob);
+    QVERIFY(decodedRecord);
+    const std::optional<QByteArray> decoded = decodedRecord->decoded();
+    QCOMPARE(decoded.has_value(), !bytes.isNull());
+    if (decoded)
+        QCOMPARE(*decoded, bytes);
+}
+
+void TestGitHubSkillTransport::sendsTheInstallerHeaders()
+{
+    m_github.override(api, u"/repos/o/n"_s, rawJson(jsonOfSize(100)), 2);
+    QVERIFY(fetch(u"repos/o/n"_s).hasValue());
+    FakeRequest request = m_github.requests().constLast();
+    QCOMPARE(request.header("Accept"), QByteArray("application/vnd.github+json"));
+    QCOMPARE(request.header("X-GitHub-Api-Version"), QByteArray("2022-11-28"));
+    QCOMPARE(request.header("User-Agent"), QByteArray("Lumarin/0.3"));
+    QVERIFY(!request.hasHeader("Authorization"));
+
+    QVERIFY(fetch(u"repos/o/n"_s, 1000, u"gho_token"_s).hasValue());
+    QCOMPARE(m_github.requests().constLast().header("Authorization"), QByteArray("Bearer gho_token"));
+}
+
+void TestGitHubSkillTransport::bodyLimit_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("exactly the limit") << rawJson(jsonOfSize(500)) << 500LL << true;
+    QTest::newRow("one byte more") << rawJson(jsonOfSize(501)) << 500LL << false;
+    QTest::newRow("exactly the limit, length not announced")
+        << rawJson(jsonOfSize(500)).withoutLength() << 500LL << true;
+    QTest::newRow("one byte more, length not announced") << rawJson(jsonOfSize(501)).withoutLength() << 500LL << false;
+    QTest::newRow("a tree listing of 6 MB, length not announced")
+        << rawJson(jsonOfSize(6'000'000)).withoutLength() << GitHubSkillTransport::treeLimit << false;
+}
+
+void TestGitHubSkillTransport::bodyLimit()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(qint64, limit);
+    QFETCH(bool, accepted);
+    m_github.override(api, u"/repos/o/n"_s, reply);
+    const auto result = fetch(u"repos/o/n"_s, limit);
+    QCOMPARE(result.hasValue(), accepted);
+    if (!accepted)
+        QCOMPARE(result.error().description(),
+            u"Security check blocked this package: Metadata or file response exceeds the safety limit."_s);
+}
+
+void TestGitHubSkillTransport::failures_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("301 is not followed") << FakeReply::redirect(u"https://api.github.com/repos/o/moved"_s, 301)
+                                         << u"GitHub returned HTTP 301. Try again, or sign in if rate limited."_s;
+    QTest::newRow("404") << FakeReply::json(QJsonObject{{u"message"_s, u"Not Found"_s}}, 404)
+                         << u"GitHub returned HTTP 404. Try again, or sign in if rate limited."_s;
+    QTest::newRow("rate limit") << FakeReply::rateLimited(403)
+                                << u"GitHub returned HTTP 403. Try again, or sign in if rate limited."_s;
+    QTest::newRow("an oversized error page is still a status error") << FakeReply::raw(500, QByteArray(5000, 'x'),
+        "text/html") << u"GitHub returned HTTP 500. Try again, or sign in if rate limited."_s;
+    QTest::newRow("not JSON") << FakeReply::notJson() << u"illegal value"_s;
+    QTest::newRow("connection reset") << rawJson(jsonOfSize(400)).resetMidway() << u"Connection closed"_s;
+}
+
+void TestGitHubSkillTransport::failures()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, description);
+    m_github.override(api, u"/repos/o/n"_s, reply);
+    const auto result = fetch(u"repos/o/n"_s);
+    QVERIFY(!result.hasValue());
+    QVERIFY2(result.error().description().contains(description), qPrintable(result.error().description()));
+    QCOMPARE(m_github.requests().size(), 1);
+}
+
+void TestGitHubSkillTransport::pathCannotLeaveTheApiHost()
+{
+    // Text that would read as a user or host elsewhere stays in the path on api.github.com.
+    for (const QString &path : {u"@evil.example/x"_s, u"/evil.example/x"_s, u"..%2F..%2Fevil"_s})
+        QVERIFY(!fetch(path).hasValue());
+    QVERIFY(m_github.refusedHosts().isEmpty());
+    QCOMPARE(m_github.requests().size(), 3);
+    for (const FakeRequest &request : m_github.requests())
+        QCOMPARE(request.host, api);
+
+    // Text that does not form an address is refused before any traffic.
+    m_github.clearRequests();
+    const auto refused = fetch(u"repos/o/n%zz"_s);
+    QVERIFY(!refused.hasValue());
+    QCOMPARE(refused.error().description(), u"This is not a valid GitHub owner/repository."_s);
+    QVERIFY(m_github.requests().isEmpty());
+}
+
+void TestGitHubSkillTransport::malformedRecordFailsDecoding()
+{
+    m_github.override(api, u"/repos/o/n"_s, FakeReply::json(QJsonObject{{u"default_branch"_s, 7}}));
+    const auto result = awaitTask(GitHubSkillTransport::request<SkillRepositoryInfo>(u"repos/o/n"_s, {}, 1000));
+    QVERIFY(!result.hasValue());
+    QCOMPARE(result.error().description(), u"The data couldn't be read because it isn't in the correct format."_s);
+}
+
+QTEST_GUILESS_MAIN(TestGitHubSkillTransport)
+#include "tst_githubskilltransport.moc"
