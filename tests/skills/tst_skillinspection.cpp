@@ -1,0 +1,357 @@
+#include "awaittask.h"
+#include "fakegithub.h"
+#include "skills/skillinstaller.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString api = u"api.github.com"_s;
+const QString scriptsNote
+    = u"Contains executable scripts. Installed skills may run commands later when invoked by an agent."_s;
+const QString codeNote = u"Contains code files. Review their contents before giving an agent permission to run them."_s;
+const QString noValidSkill
+    = u"This repository contains no valid skill at this location. Skill files failed metadata or path validation."_s;
+
+QByteArray skillMarkdown(const QString &name, const QString &body = u"Helpful instructions."_s)
+{
+    return (u"---\nname: "_s + name + u"\ndescription: The "_s + name + u" skill\n---\n"_s + body).toUtf8();
+}
+
+QStringList paths(const SkillCandidate &candidate)
+{
+    QStringList list;
+    for (const SkillSourceFile &file : candidate.files)
+        list.append(file.path);
+    return list;
+}
+
+QStringList names(const SkillInspection &scan)
+{
+    QStringList list;
+    for (const SkillCandidate &candidate : scan.candidates)
+        list.append(candidate.name);
+    return list;
+}
+
+} // namespace
+
+class TestSkillInspection : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_github.start()); }
+    void init();
+
+    void rootSkillTakesItsCompanionFolders();
+    void nestedSkillsAreSortedByName();
+    void linksAndSubmodulesAreNeverOffered_data();
+    void linksAndSubmodulesAreNeverOffered();
+    void onlyTheFirst25MarkersCount();
+    void totalSizeLimitIsExact_data();
+    void totalSizeLimitIsExact();
+    void skillWithoutDescriptionIsSkipped();
+    void branchNamesAreEscapedForThePath_data();
+    void branchNamesAreEscapedForThePath();
+    void brokenBlobsAreSkipped_data();
+    void brokenBlobsAreSkipped();
+    void failures_data();
+    void failures();
+    void invalidRepositoryIsRefusedBeforeAnyRequest();
+    void newInspectionClearsThePreviousResultAtOnce();
+
+private:
+    void inspect(const FakeGitRepository &repository, const QString &token = {})
+    {
+        m_github.serveRepository(u"octo/skills"_s, repository);
+        awaitTask(m_installer->inspect(u"octo/skills"_s, token));
+    }
+    [[nodiscard]] QString treePath(const FakeGitRepository &repository) const
+    {
+        return u"/repos/octo/skills/git/trees/"_s
+            + QString::fromLatin1(repository.git({u"rev-parse"_s, u"HEAD^{tree}"_s}).trimmed());
+    }
+
+    FakeGitHub m_github;
+    QTemporaryDir m_home;
+    std::unique_ptr<SkillInstaller> m_installer;
+};
+
+void TestSkillInspection::init()
+{
+    m_installer = std::make_unique<SkillInstaller>(m_home.path());
+    m_github.clearRequests();
+}
+
+void TestSkillInspection::rootSkillTakesItsCompanionFolders()
+{
+    FakeGitRepository repository;
+    repository.addFile(u"README.md"_s, "Read me");
+    repository.addFile(u"SKILL.md"_s, skillMarkdown(u"root-skill"_s));
+    repository.addFile(u"scripts/run.sh"_s, "#!/bin/sh\necho hi\n", true);
+    repository.addFile(u"docs/guide.md"_s, "A guide");
+    const QString commit = repository.commit();
+    inspect(repository, u"gho_token"_s);
+
+    QCOMPARE(m_installer->error(), QString());
+    QVERIFY(!m_installer->busy());
+    QVERIFY(m_installer->showingInspector());
+    const SkillInspection scan = *m_installer->scan();
+    QCOMPARE(scan.repository, u"octo/skills"_s);
+    QCOMPARE(scan.commitSHA, commit);
+    QCOMPARE(scan.candidates.size(), 1);
+    const SkillCandidate candidate = scan.candidates.first();
+    QCOMPARE(candidate.path, u"."_s);
+    QCOMPARE(candidate.description, u"The root-skill skill"_s);
+    QCOMPARE(paths(candidate), (QStringList{u"README.md"_s, u"SKILL.md"_s, u"scripts/run.sh"_s}));
+    QCOMPARE(candidate.files.at(2).sha, repository.blobSha(u"scripts/run.sh"_s));
+    QCOMPARE(candidate.files.at(2).size, 18);
+    QCOMPARE(candidate.warnings, (QStringList{scriptsNote, codeNote}));
+    QCOMPARE(m_installer->selectedPath(), u"."_s);
+
+    // Four calls one after another, each carrying the token.
+    const QList<FakeRequest> sent = m_github.requests();
+    QCOMPARE(sent.size(), 4);
+    for (const FakeRequest &request : sent)
+        QCOMPARE(request.header("Authorization"), QByteArray("Bearer gho_token"));
+    QCOMPARE(sent.at(1).path, u"/repos/octo/skills/commits/main"_s);
+    QVERIFY(sent.at(3).path.startsWith(u"/repos/octo/skills/git/blobs/"_s));
+}
+
+void TestSkillInspection::nestedSkillsAreSortedByName()
+{
+    FakeGitRepository repository;
+    repository.addFile(u"skills/b/SKILL.md"_s, skillMarkdown(u"b-skill"_s));
+    repository.addFile(u"skills/b/notes.md"_s, "notes");
+    repository.addFile(u"skills/b/inner/SKILL.md"_s, skillMarkdown(u"a-skill"_s));
+    repository.commit();
+    inspect(repository);
+
+    const SkillInspection scan = *m_installer->scan();
+    QCOMPARE(names(scan), (QStringList{u"a-skill"_s, u"b-skill"_s}));
+    QCOMPARE(m_installer->selectedPath(), u"skills/b/inner"_s);
+    QCOMPARE(paths(scan.candidates.at(0)), QStringList{u"SKILL.md"_s});
+    // The outer skill brings the nested one's files along.
+    QCOMPARE(paths(scan.candidates.at(1)), (QStringList{u"SKILL.md"_s, u"inner/SKILL.md"_s, u"notes.md"_s}));
+}
+
+void TestSkillInspection::linksAndSubmodulesAreNeverOffered_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("symbolic link") << u"link"_s;
+    QTest::newRow("submodule") << u"submodule"_s;
+}
+
+void TestSkillInspection::linksAndSubmodulesAreNeverOffered()
+{
+    QFETCH(QString, kind);
+    FakeGitRepository repository;
+    repository.addFile(u"bad/SKILL.md"_s, skillMarkdown(u"bad"_s));
+    if (kind == u"link"_s)
+        repository.addSymlink(u"bad/deep/home"_s, u"/home"_s);
+    else
+        repository.addSubmodule(u"bad/vendor"_s);
+    repository.commit();
+    inspect(repository);
+    QCOMPARE(m_installer->error(), noValidSkill);
+    QVERIFY(!m_installer->scan());
+
+    repository.addFile(u"good/SKILL.md"_s, skillMarkdown(u"good"_s));
+    repository.commit();
+    inspect(repository);
+    QCOMPARE(names(*m_installer->scan()), QStringList{u"good"_s});
+}
+
+void TestSkillInspection::onlyTheFirst25MarkersCount()
+{
+    FakeGitRepository repository;
+    for (int i = 0; i < 30; ++i)
+        repository.addFile(
+            u"s%1/SKILL.md"_s.arg(i, 2, 10, QChar(u'0')), skillMarkdown(u"skill-%1"_s.arg(i, 2, 10, QChar(u'0'))));
+    repository.commit();
+    inspect(repository);
+
+    const QStringList found = names(*m_installer->scan());
+    QCOMPARE(found.size(), 25);
+    QCOMPARE(found.first(), u"skill-00"_s);
+    QCOMPARE(found.last(), u"skill-24"_s);
+    QCOMPARE(m_github.requests().size(), 3 + 25);
+}
+
+void TestSkillInspection::totalSizeLimitIsExact_data()
+{
+    QTest::addColumn<qint64>("extra");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("exactly 12,000,000 bytes") << 0LL << true;
+    QTest::newRow("one byte more") << 1LL << false;
+}
+
+void TestSkillInspection::totalSizeLimitIsExact()
+{
+    QFETCH(qint64, extra);
+    QFETCH(bool, offered);
+    FakeGitRepository repository;
+    const QByteArray marker = skillMarkdown(u"big"_s);
+    repository.addFile(u"big/SKILL.md"_s, marker);
+    for (int i = 0; i < 5; ++i)
+        repository.addFile(u"big/part%1.bin"_s.arg(i), QByteArray(2'000'000, char('a' + i)));
+    repository.addFile(u"big/rest.bin"_s, QByteArray(2'000'000 - marker.size() + extra, 'z'));
+    repository.commit();
+    inspect(repository);
+
+    QCOMPARE(m_installer->scan().has_value(), offered);
+    if (offered)
+        QCOMPARE(m_installer->scan()->candidates.first().totalBytes(), 12'000'000);
+    else
+        QCOMPARE(m_installer->error(), noValidSkill);
+}
+
+void TestSkillInspection::skillWithoutDescriptionIsSkipped()
+{
+    FakeGitRepository repository;
+    repository.addFile(u"a/SKILL.md"_s, "---\nname: quiet\n---\nNo description.");
+    repository.addFile(u"b/SKILL.md"_s, skillMarkdown(u"loud"_s));
+    repository.commit();
+    inspect(repository);
+    QCOMPARE(names(*m_installer->scan()), QStringList{u"loud"_s});
+}
+
+void TestSkillInspection::branchNamesAreEscapedForThePath_data()
+{
+    QTest::addColumn<QString>("branch");
+    QTest::addColumn<QByteArray>("target");
+    QTest::newRow("slash stays") << u"feature/x"_s << QByteArray("/repos/octo/skills/commits/feature/x");
+    QTest::newRow("hash is escaped") << u"fix#2"_s << QByteArray("/repos/octo/skills/commits/fix%232");
+}
+
+void TestSkillInspection::branchNamesAreEscapedForThePath()
+{
+    QFETCH(QString, branch);
+    QFETCH(QByteArray, target);
+    FakeGitRepository repository(branch);
+    repository.addFile(u"SKILL.md"_s, skillMarkdown(u"branchy"_s));
+    repository.commit();
+    inspect(repository);
+    QCOMPARE(m_installer->error(), QString());
+    QCOMPARE(m_github.requests().at(1).target, target);
+}
+
+void TestSkillInspection::brokenBlobsAreSkipped_data()
+{
+    QTest::addColumn<QString>("defect");
+    QTest::newRow("size differs from the content") << u"size"_s;
+    QTest::newRow("not base64") << u"base64"_s;
+    QTest::newRow("other encoding") << u"encoding"_s;
+    QTest::newRow("not UTF-8") << u"utf8"_s;
+}
+
+void TestSkillInspection::brokenBlobsAreSkipped()
+{
+    QFETCH(QString, defect);
+    FakeGitRepository repository;
+    repository.addFile(u"SKILL.md"_s, skillMarkdown(u"victim"_s));
+    repository.commit();
+    const QString blobSha = repository.blobSha(u"SKILL.md"_s);
+    QJsonObject blob = *repository.blobJson(blobSha);
+    if (defect == u"size"_s)
+        blob[u"size"_s] = blob[u"size"_s].toInt() + 1;
+    else if (defect == u"base64"_s)
+        blob[u"content"_s] = blob[u"content"_s].toString().replace(0, 1, u"*"_s);
+    else if (defect == u"encoding"_s)
+        blob[u"encoding"_s] = u"utf-8"_s;
+    else
+        blob[u"content"_s] = FakeGitRepository::githubBase64(
+            skillMarkdown(u"victim"_s, u"\xff\xfe"_s).replace("\xc3\xbf\xc3\xbe", "\xff\xfe"));
+    m_github.override(api, u"/repos/octo/skills/git/blobs/"_s + blobSha, FakeReply::json(blob));
+    inspect(repository);
+    QCOMPARE(m_installer->error(), noValidSkill);
+}
+
+void TestSkillInspection::failures_data()
+{
+    QTest::addColumn<QString>("step"); // which call misbehaves
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("error");
+
+    QJsonArray entries;
+    for (int i = 0; i <= 35'000; ++i)
+        entries.append(QJsonObject{{u"path"_s, u"f%1"_s.arg(i)}, {u"mode"_s, u"100644"_s}, {u"type"_s, u"blob"_s},
+            {u"sha"_s, QString(40, u'a')}, {u"size"_s, 1}});
+    const QString blocked = u"Security check blocked this package: "_s;
+
+    QTest::newRow("repository not found")
+        << u"repository"_s << FakeReply::json(QJsonObject{{u"message"_s, u"Not Found"_s}}, 404)
+        << u"GitHub returned HTTP 404. Try again, or sign in if rate limited."_s;
+    QTest::newRow("commit rate-limited") << u"commit"_s << FakeReply::rateLimited(429)
+                                         << u"GitHub returned HTTP 429. Try again, or sign in if rate limited."_s;
+    QTest::newRow("truncated tree") << u"tree"_s
+                                    << FakeReply::json(QJsonObject{{u"tree"_s, QJsonArray()}, {u"truncated"_s, true}})
+                                    << blocked + u"GitHub returned a truncated or oversized repository tree."_s;
+    QTest::newRow("35,001 entries") << u"tree"_s
+                                    << FakeReply::json(QJsonObject{{u"tree"_s, entries}, {u"truncated"_s, false}})
+                                    << blocked + u"GitHub returned a truncated or oversized repository tree."_s;
+    QTest::newRow("no SKILL.md")
+        << u"tree"_s << FakeReply::json(QJsonObject{{u"tree"_s, QJsonArray{entries.at(0)}}, {u"truncated"_s, false}})
+        << u"This repository contains no valid skill at this location. No SKILL.md files were found."_s;
+    QTest::newRow("blob reply over 3,000,000 bytes")
+        << u"blob"_s << FakeReply::raw(200, QByteArray(3'000'001, ' '))
+        << blocked + u"Metadata or file response exceeds the safety limit."_s;
+}
+
+void TestSkillInspection::failures()
+{
+    QFETCH(QString, step);
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, error);
+    FakeGitRepository repository;
+    repository.addFile(u"SKILL.md"_s, skillMarkdown(u"fine"_s));
+    repository.commit();
+    const QMap<QString, QString> paths{
+        {u"repository"_s, u"/repos/octo/skills"_s},
+        {u"commit"_s, u"/repos/octo/skills/commits/main"_s},
+        {u"tree"_s, treePath(repository)},
+        {u"blob"_s, u"/repos/octo/skills/git/blobs/"_s + repository.blobSha(u"SKILL.md"_s)},
+    };
+    m_github.override(api, paths.value(step), reply);
+    inspect(repository);
+    QCOMPARE(m_installer->error(), error);
+    QVERIFY(!m_installer->scan());
+    QVERIFY(!m_installer->busy());
+}
+
+void TestSkillInspection::invalidRepositoryIsRefusedBeforeAnyRequest()
+{
+    awaitTask(m_installer->inspect(u"octo/../etc"_s, {}));
+    QCOMPARE(m_installer->error(), u"This is not a valid GitHub owner/repository."_s);
+    QVERIFY(m_installer->showingInspector());
+    QVERIFY(!m_installer->busy());
+    QVERIFY(m_github.requests().isEmpty());
+}
+
+void TestSkillInspection::newInspectionClearsThePreviousResultAtOnce()
+{
+    FakeGitRepository repository;
+    repository.addFile(u"SKILL.md"_s, skillMarkdown(u"first"_s));
+    repository.commit();
+    inspect(repository);
+    m_installer->setApprovedRisk(true);
+    m_installer->setTargetSelected(SkillTarget::Cursor, true);
+
+    m_github.serveRepository(u"octo/skills"_s, repository);
+    auto running = m_installer->inspect(u"octo/skills"_s, {});
+    QVERIFY(!m_installer->scan());
+    QVERIFY(!m_installer->approvedRisk());
+    QVERIFY(m_installer->busy());
+    QCOMPARE(m_installer->selectedPath(), u"."_s);
+    awaitTask(std::move(running));
+    QVERIFY(m_installer->selectedTargets().contains(SkillTarget::Cursor));
+    QVERIFY(!m_installer->busy());
+}
+
+QTEST_GUILESS_MAIN(TestSkillInspection)
+#include "tst_skillinspection.moc"
