@@ -32,6 +32,9 @@ public:
     [[nodiscard]] bool isValid() const noexcept { return m_fd >= 0; }
     explicit operator bool() const noexcept { return isValid(); }
 
+    // Gives up ownership without closing, for APIs that take the descriptor over.
+    [[nodiscard]] int release() noexcept { return std::exchange(m_fd, -1); }
+
     void reset(int fd = -1) noexcept
     {
         if (m_fd >= 0)

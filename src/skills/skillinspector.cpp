@@ -122,7 +122,8 @@ std::optional<QList<SkillSourceFile>> skillFiles(const QList<SkillTreeEntry> &tr
     return files;
 }
 
-QCoro::Task<Expected<SkillInspection, InstallFailure>> inspect(QString repository, QString token)
+QCoro::Task<Expected<SkillInspection, InstallFailure>> inspect(
+    QString repository, QString token, Cancellation cancellation)
 {
     using namespace GitHubSkillTransport;
     if (!SkillSecurity::validRepo(repository))
@@ -153,6 +154,8 @@ QCoro::Task<Expected<SkillInspection, InstallFailure>> inspect(QString repositor
 
     QList<SkillCandidate> candidates;
     for (const SkillTreeEntry &marker : markers.mid(0, maxMarkers)) {
+        if (cancellation->isCancelled())
+            co_return Unexpected(InstallFailure::platform(u"Operation canceled"_s));
         const auto outcome = co_await examine(repository, token, tree->tree, marker);
         if (!outcome)
             co_return Unexpected(outcome.error());

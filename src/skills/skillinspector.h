@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/cancellation.h"
 #include "platform/expected.h"
 #include "skills/githubskilltransport.h"
 #include "skills/skillrecords.h"
@@ -25,6 +26,8 @@ inline constexpr qint64 maxSkillBytes = 12'000'000;
 [[nodiscard]] std::optional<QList<SkillSourceFile>> skillFiles(
     const QList<SkillTreeEntry> &tree, const SkillTreeEntry &marker);
 
-[[nodiscard]] QCoro::Task<Expected<SkillInspection, InstallFailure>> inspect(QString repository, QString token);
+// Stops with a cancellation failure before the next SKILL.md once `cancellation` is set.
+[[nodiscard]] QCoro::Task<Expected<SkillInspection, InstallFailure>> inspect(
+    QString repository, QString token, Cancellation cancellation);
 
 } // namespace SkillInspector

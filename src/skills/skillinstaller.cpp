@@ -1,8 +1,12 @@
 #include "skillinstaller.h"
 
 #include "platform/applicationsupport.h"
+#include "skills/directorydigest.h"
+#include "skills/secureskillfs.h"
 #include "skills/skillinspector.h"
+#include "skills/skillinstallation.h"
 #include "skills/skillmanifest.h"
+#include "skills/skillsecurity.h"
 
 #include <QDir>
 #include <QPointer>
@@ -41,7 +45,7 @@ QCoro::Task<> SkillInstaller::inspect(QString repository, QString token)
     setShowingInspector(true);
 
     QPointer<SkillInstaller> self(this);
-    const auto result = co_await SkillInspector::inspect(repository, token);
+    const auto result = co_await SkillInspector::inspect(repository, token, m_cancellation);
     if (!self)
         co_return;
     if (result) {
@@ -51,6 +55,114 @@ QCoro::Task<> SkillInstaller::inspect(QString repository, QString token)
         setError(result.error().description());
     }
     setBusy(false);
+}
+
+QCoro::Task<> SkillInstaller::install(QString token)
+{
+    const std::optional<SkillCandidate> candidate = selectedCandidate();
+    if (!m_scan || !candidate || m_selectedTargets.isEmpty())
+        co_return;
+    setBusy(true);
+    setError({});
+    setNote({});
+
+    QPointer<SkillInstaller> self(this);
+    const Cancellation cancellation = m_cancellation;
+    SkillInstallation run(m_rootHome, *m_scan, *candidate, m_selectedTargets.values());
+    std::optional<InstallFailure> failure;
+    if (!m_approvedRisk)
+        failure = InstallFailure::unsafe(u"Review the source and acknowledge the risks first."_s);
+    else
+        failure = run.checkDestinations(m_installed);
+    if (!failure)
+        failure = co_await run.fetchAndVerify(token, cancellation);
+    if (!self)
+        co_return;
+    if (!failure)
+        failure = run.stage(cancellation);
+
+    const bool beforeMoving = failure.has_value();
+    if (!failure)
+        failure = run.moveIntoPlace();
+    std::optional<QString> digest;
+    if (!failure) {
+        const auto verified = run.digestFirstDestination();
+        failure = verified ? std::nullopt : std::optional(verified.error());
+        digest = verified ? std::optional(*verified) : std::nullopt;
+    }
+    if (!failure) {
+        const QList<ManagedSkill> previous = m_installed;
+        setInstalled(m_installed + run.records(*digest));
+        if (const std::optional<QString> written = persist()) {
+            setInstalled(previous);
+            failure = InstallFailure::platform(*written);
+        }
+    }
+
+    if (failure) {
+        if (!beforeMoving)
+            run.rollBack();
+        setError(failure->description());
+    } else {
+        QStringList targets;
+        for (SkillTarget target : SkillTargets::sortedByRawValue(m_selectedTargets.values()))
+            targets.append(SkillTargets::rawValue(target));
+        setNote(u"Installed "_s + candidate->name + u" for "_s + targets.join(u", "_s)
+            + u". No downloaded code was executed."_s);
+        reload();
+    }
+    setBusy(false);
+}
+
+void SkillInstaller::uninstall(const ManagedSkill &record)
+{
+    setError({});
+    setNote({});
+    if (const std::optional<InstallFailure> failure = removeManaged(record))
+        setError(failure->description());
+    else
+        setNote(u"Removed "_s + record.skillName + u" from "_s + record.target + u"."_s);
+}
+
+std::optional<InstallFailure> SkillInstaller::removeManaged(const ManagedSkill &record)
+{
+    const std::optional<SkillTarget> target = SkillTargets::fromRawValue(record.target);
+    if (!target)
+        return InstallFailure::unsafe(u"Unknown install target."_s);
+    const Fd agentFolder
+        = SkillSecurity::safeName(record.skillName) ? SecureSkillFS::parent(m_rootHome, *target, false) : Fd();
+    if (!agentFolder)
+        return InstallFailure::unsafe(u"Recorded skill location is invalid or contains a directory link."_s);
+    // The folder is opened once: the fingerprint and the deletion both go through this descriptor,
+    // so a folder swapped for a link or another folder in between cannot redirect the deletion.
+    const Fd skillFolder = SecureSkillFS::openDirectory(agentFolder.get(), record.skillName);
+    if (!skillFolder)
+        return InstallFailure::unsafe(u"Recorded skill is missing or is a symbolic link."_s);
+
+    const QString expected
+        = QDir::cleanPath(m_rootHome + u'/' + SkillTargets::pathComponent(*target) + u'/' + record.skillName);
+    if (QDir::cleanPath(record.directory) != expected)
+        return InstallFailure::unsafe(u"Install location differs from its recorded path."_s);
+    if (SkillSecurity::directoryDigest(skillFolder.get()) != record.digest)
+        return InstallFailure::conflict(
+            u"Files have changed since installation. Lumarin won't delete edited files. Review the folder manually."_s);
+
+    if (!SecureSkillFS::removeContents(skillFolder.get())
+        || !SecureSkillFS::removeTree(agentFolder.get(), record.skillName))
+        return InstallFailure::platform(u"“%1” couldn't be removed."_s.arg(record.skillName));
+
+    QList<ManagedSkill> remaining = m_installed;
+    remaining.removeIf([&record](const ManagedSkill &skill) { return skill.id == record.id; });
+    setInstalled(remaining);
+    if (const std::optional<QString> written = persist())
+        return InstallFailure::platform(*written);
+    return std::nullopt;
+}
+
+void SkillInstaller::cancel()
+{
+    m_cancellation->cancel();
+    m_cancellation = CancellationToken::create();
 }
 
 std::optional<SkillCandidate> SkillInstaller::selectedCandidate() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/cancellation.h"
 #include "skills/skillrecords.h"
 #include "skills/skilltarget.h"
 
@@ -59,6 +60,12 @@ public:
     // Opens the inspector at once and pins the repository's skills for review. An empty token means
     // signed out.
     Q_INVOKABLE QCoro::Task<> inspect(QString repository, QString token);
+    // Copies the selected skill, proven file by file, into every selected agent's skills folder.
+    Q_INVOKABLE QCoro::Task<> install(QString token);
+    // Deletes an installed skill's folder, only while it is exactly as installed, and its record.
+    Q_INVOKABLE void uninstall(const ManagedSkill &record);
+    // Stops a running inspection or installation at its next safe point; it then changes nothing.
+    Q_INVOKABLE void cancel();
 
 Q_SIGNALS:
     void showingInspectorChanged();
@@ -89,6 +96,8 @@ private:
     [[nodiscard]] QVariant pendingRemovalValue() const;
     void setPendingRemovalValue(const QVariant &value);
 
+    [[nodiscard]] std::optional<InstallFailure> removeManaged(const ManagedSkill &record);
+
     QString m_rootHome;
     QString m_manifestPath;
     bool m_showingInspector = false;
@@ -101,4 +110,5 @@ private:
     bool m_approvedRisk = false;
     QList<ManagedSkill> m_installed;
     std::optional<ManagedSkill> m_pendingRemoval;
+    Cancellation m_cancellation = CancellationToken::create();
 };

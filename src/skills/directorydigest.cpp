@@ -1,0 +1,121 @@
+#include "directorydigest.h"
+
+#include "platform/digest.h"
+#include "platform/fd.h"
+#include "skills/skillsecurity.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace SkillSecurity {
+
+namespace {
+
+constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+struct Record {
+    QString path;
+    QString value; // the file's SHA-256, or "<directory>"
+};
+
+std::optional<QList<QByteArray>> entryNames(int directoryFd)
+{
+    Fd listing(::openat(directoryFd, ".", directoryFlags));
+    DIR *directory = listing ? ::fdopendir(listing.get()) : nullptr;
+    if (!directory)
+        return std::nullopt;
+    [[maybe_unused]] const int ownedByStream = listing.release();
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(directory)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(directory);
+    return names;
+}
+
+std::optional<QString> fileHash(int directoryFd, const QByteArray &name)
+{
+    const Fd file(::openat(directoryFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    struct stat info = {};
+    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxDigestFileBytes)
+        return std::nullopt;
+    QFile reader;
+    if (!reader.open(file.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return std::nullopt;
+    const QByteArray bytes = reader.read(maxDigestFileBytes + 1);
+    if (reader.error() != QFileDevice::NoError || bytes.size() > maxDigestFileBytes)
+        return std::nullopt;
+    return QString::fromLatin1(Digest::hex(Digest::Algorithm::Sha256, bytes));
+}
+
+// Records the folder's entries depth-first, each folder before its contents.
+bool walk(int directoryFd, const QString &prefix, QList<Record> &records)
+{
+    const std::optional<QList<QByteArray>> names = entryNames(directoryFd);
+    if (!names)
+        return false;
+    for (const QByteArray &rawName : *names) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString name = utf8.decode(rawName);
+        const QString relative = prefix + name;
+        if (utf8.hasError() || !safeRelative(relative))
+            return false;
+
+        struct stat info = {};
+        if (::fstatat(directoryFd, rawName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        if (S_ISDIR(info.st_mode)) {
+            records.append({relative, u"<directory>"_s});
+            const Fd folder(::openat(directoryFd, rawName.constData(), directoryFlags));
+            if (!folder || !walk(folder.get(), relative + u'/', records))
+                return false;
+            continue;
+        }
+        if (!S_ISREG(info.st_mode)) // links, devices, sockets and pipes have no fingerprint
+            return false;
+        const std::optional<QString> hash = fileHash(directoryFd, rawName);
+        if (!hash)
+            return false;
+        records.append({relative, *hash});
+        if (records.size() > maxDigestEntries)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> directoryDigest(const QString &folder)
+{
+    const Fd fd(::open(QFile::encodeName(folder).constData(), directoryFlags));
+    if (!fd)
+        return std::nullopt;
+    return directoryDigest(fd.get());
+}
+
+std::optional<QString> directoryDigest(int folderFd)
+{
+    QList<Record> records;
+    if (!walk(folderFd, {}, records))
+        return std::nullopt;
+
+    // Order by Unicode scalar values after canonical composition; plain byte order for ASCII paths.
+    std::sort(records.begin(), records.end(), [](const Record &a, const Record &b) {
+        return a.path.normalized(QString::NormalizationForm_C).toUcs4()
+            < b.path.normalized(QString::NormalizationForm_C).toUcs4();
+    });
+    QStringList lines;
+    for (const Record &record : records)
+        lines.append(record.path + u':' + record.value);
+    return QString::fromLatin1(Digest::hex(Digest::Algorithm::Sha256, lines.join(u'\n').toUtf8()));
+}
+
+} // namespace SkillSecurity

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace SkillSecurity {
+
+inline constexpr qsizetype maxDigestEntries = 200;
+inline constexpr qint64 maxDigestFileBytes = 2'000'000;
+
+// A SHA-256 fingerprint of a folder's complete contents: every relative path, every file's bytes and
+// every subfolder, in a fixed order. None when the folder holds a link, anything but files and
+// folders, an unsafe name, a file over 2,000,000 bytes, or more than 200 entries. The walk is
+// descriptor-relative and never follows a link, the folder itself included.
+[[nodiscard]] std::optional<QString> directoryDigest(const QString &folder);
+[[nodiscard]] std::optional<QString> directoryDigest(int folderFd);
+
+} // namespace SkillSecurity

@@ -1,0 +1,170 @@
+#include "secureskillfs.h"
+
+#include "platform/xattrs.h"
+#include "skills/skillsecurity.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace SecureSkillFS {
+
+namespace {
+
+constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int newFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+
+QByteArray encoded(const QString &name)
+{
+    return QFile::encodeName(name);
+}
+
+bool makeDirectoryIfMissing(int fd, const QByteArray &name)
+{
+    return ::mkdirat(fd, name.constData(), 0700) == 0 || errno == EEXIST;
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    qsizetype written = 0;
+    while (written < data.size()) {
+        const ssize_t result = ::write(fd, data.constData() + written, size_t(data.size() - written));
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0)
+            return false;
+        written += result;
+    }
+    return true;
+}
+
+} // namespace
+
+Fd parent(const QString &root, SkillTarget target, bool creates)
+{
+    Fd current(::open(encoded(root).constData(), directoryFlags));
+    if (!current)
+        return {};
+    for (const QString &piece : SkillTargets::pathComponent(target).split(u'/')) {
+        const QByteArray name = encoded(piece);
+        if (creates && !makeDirectoryIfMissing(current.get(), name))
+            return {};
+        Fd next(::openat(current.get(), name.constData(), directoryFlags));
+        if (!next)
+            return {};
+        current = std::move(next);
+    }
+    return current;
+}
+
+Fd openDirectory(int fd, const QString &name)
+{
+    return Fd(::openat(fd, encoded(name).constData(), directoryFlags));
+}
+
+bool isVacant(const QString &name, int fd)
+{
+    struct stat info = {};
+    return ::fstatat(fd, encoded(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
+bool isRealDirectory(const QString &name, int fd)
+{
+    return openDirectory(fd, name).isValid();
+}
+
+bool makeStage(const QString &name, int fd)
+{
+    return ::mkdirat(fd, encoded(name).constData(), 0700) == 0;
+}
+
+bool installStage(const QString &temporary, const QString &name, int fd)
+{
+    return ::renameat2(fd, encoded(temporary).constData(), fd, encoded(name).constData(), RENAME_NOREPLACE) == 0;
+}
+
+std::optional<InstallFailure> stageFile(
+    const QString &path, const QByteArray &data, int stagingFd, const QString &originUrl)
+{
+    if (!SkillSecurity::safeRelative(path))
+        return InstallFailure::unsafe(u"Invalid internal file path."_s);
+    const QStringList pieces = path.split(u'/');
+
+    Fd folder(::dup(stagingFd));
+    if (!folder)
+        return InstallFailure::unsafe(u"Could not open staging directory."_s);
+    for (const QString &piece : pieces.first(pieces.size() - 1)) {
+        const QByteArray name = encoded(piece);
+        if (!makeDirectoryIfMissing(folder.get(), name))
+            return InstallFailure::unsafe(u"Could not create internal directory."_s);
+        Fd next(::openat(folder.get(), name.constData(), directoryFlags));
+        if (!next)
+            return InstallFailure::unsafe(u"Refusing to follow a directory link."_s);
+        folder = std::move(next);
+    }
+
+    const Fd file(::openat(folder.get(), encoded(pieces.last()).constData(), newFileFlags, 0600));
+    if (!file)
+        return InstallFailure::unsafe(u"Refusing to replace a staged file."_s);
+    if (!writeAll(file.get(), data))
+        return InstallFailure::unsafe(u"Unable to write staged skill file."_s);
+    if (!Xattrs::markDownloaded(file.get(), originUrl))
+        return InstallFailure::unsafe(u"Failed to mark downloaded skill with macOS quarantine."_s);
+    return std::nullopt;
+}
+
+namespace {
+
+bool removeTreeNamed(int fd, const QByteArray &name);
+
+// Works on raw names so that names which are not valid UTF-8 are removed as well.
+bool removeContentsOf(int directoryFd)
+{
+    Fd listing(::openat(directoryFd, ".", directoryFlags));
+    DIR *directory = listing ? ::fdopendir(listing.get()) : nullptr;
+    if (!directory)
+        return false;
+    [[maybe_unused]] const int ownedByStream = listing.release();
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(directory)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(directory);
+
+    bool empty = true;
+    for (const QByteArray &name : names)
+        empty = removeTreeNamed(directoryFd, name) && empty;
+    return empty;
+}
+
+bool removeTreeNamed(int fd, const QByteArray &name)
+{
+    if (::unlinkat(fd, name.constData(), 0) == 0)
+        return true; // a file or a link, removed without following it
+    if (const Fd folder(::openat(fd, name.constData(), directoryFlags)); folder)
+        removeContentsOf(folder.get());
+    return ::unlinkat(fd, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
+} // namespace
+
+bool removeContents(int directoryFd)
+{
+    return removeContentsOf(directoryFd);
+}
+
+bool removeTree(int fd, const QString &name)
+{
+    return removeTreeNamed(fd, encoded(name));
+}
+
+} // namespace SecureSkillFS

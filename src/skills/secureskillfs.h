@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/fd.h"
+#include "skills/skillrecords.h"
+#include "skills/skilltarget.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The file-system primitives the installer writes through. Every step resolves one name relative to
+// an open folder and never follows a symbolic link, so another process renaming folders or planting
+// links cannot redirect a write outside the opened folder or overwrite an existing file. Folders are
+// made with mode 0700, files with 0600.
+namespace SecureSkillFS {
+
+// Opens root/<target's skills folder>, creating the two folders when `creates` is set. None when the
+// root or either folder is missing, is not a folder, or is a link.
+[[nodiscard]] Fd parent(const QString &root, SkillTarget target, bool creates);
+// Opens a real folder relative to `fd`; invalid when the name is missing, not a folder, or a link.
+[[nodiscard]] Fd openDirectory(int fd, const QString &name);
+
+// True only when nothing at all (file, folder or link) exists under the name.
+[[nodiscard]] bool isVacant(const QString &name, int fd);
+[[nodiscard]] bool isRealDirectory(const QString &name, int fd);
+[[nodiscard]] bool makeStage(const QString &name, int fd);
+// Renames `temporary` to `name` only if nothing exists under `name`; nothing is ever replaced.
+[[nodiscard]] bool installStage(const QString &temporary, const QString &name, int fd);
+// Writes a new file at a relative path inside the staging folder, making its folders as needed, and
+// marks it as downloaded from `originUrl`. Returns the failure, if any.
+[[nodiscard]] std::optional<InstallFailure> stageFile(
+    const QString &path, const QByteArray &data, int stagingFd, const QString &originUrl);
+
+// Deletes the entry `name` under `fd` and, if it is a real folder, everything in it. A link is removed
+// as a link and never followed. Errors are ignored; returns whether the entry is gone.
+bool removeTree(int fd, const QString &name);
+// Deletes everything inside the open folder, never following a link. Returns whether it is empty.
+bool removeContents(int directoryFd);
+
+} // namespace SecureSkillFS

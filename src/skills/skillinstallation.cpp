@@ -1,0 +1,196 @@
+#include "skillinstallation.h"
+
+#include "skills/directorydigest.h"
+#include "skills/gitblobhasher.h"
+#include "skills/githubskilltransport.h"
+#include "skills/secureskillfs.h"
+#include "skills/skillsecurity.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString newUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+InstallFailure cancelled()
+{
+    return InstallFailure::platform(u"Operation canceled"_s);
+}
+
+} // namespace
+
+SkillInstallation::SkillInstallation(
+    QString rootHome, SkillInspection scan, SkillCandidate candidate, QList<SkillTarget> targets)
+    : m_rootHome(std::move(rootHome))
+    , m_scan(std::move(scan))
+    , m_candidate(std::move(candidate))
+    , m_targets(SkillTargets::sortedByRawValue(std::move(targets)))
+{
+}
+
+SkillInstallation::~SkillInstallation()
+{
+    for (const Staged &staged : m_staged) {
+        if (!SecureSkillFS::isVacant(staged.stagingName, staged.agentFolder.get()))
+            SecureSkillFS::removeTree(staged.agentFolder.get(), staged.stagingName);
+    }
+}
+
+QString SkillInstallation::agentFolder(SkillTarget target) const
+{
+    return m_rootHome + u'/' + SkillTargets::pathComponent(target);
+}
+
+QString SkillInstallation::destination(SkillTarget target) const
+{
+    return agentFolder(target) + u'/' + m_candidate.name;
+}
+
+QString SkillInstallation::originUrl(const SkillSourceFile &file) const
+{
+    return u"https://api.github.com/repos/"_s + m_scan.repository + u"/git/blobs/"_s + file.sha;
+}
+
+SkillInstallation::Failure SkillInstallation::checkDestinations(const QList<ManagedSkill> &installed) const
+{
+    for (SkillTarget target : m_targets) {
+        if (Failure failure = checkDestination(agentFolder(target), m_candidate.name))
+            return failure;
+        const QString raw = SkillTargets::rawValue(target);
+        for (const ManagedSkill &record : installed) {
+            if (record.target == raw && record.skillName == m_candidate.name)
+                return InstallFailure::conflict(u"Already managed for "_s + raw + u". Remove the old install first."_s);
+        }
+    }
+    return std::nullopt;
+}
+
+SkillInstallation::Failure SkillInstallation::checkDestination(const QString &folder, const QString &name) const
+{
+    if (!SkillSecurity::safeName(name))
+        return InstallFailure::unsafe(u"Invalid skill name."_s);
+    const QString home = QDir::cleanPath(m_rootHome);
+    const QString cleanFolder = QDir::cleanPath(folder);
+    if (!cleanFolder.startsWith(home + u'/'))
+        return InstallFailure::unsafe(u"Destination outside the home directory."_s);
+
+    QString walked = home;
+    for (const QString &piece : cleanFolder.mid(home.size() + 1).split(u'/', Qt::SkipEmptyParts)) {
+        walked += u'/' + piece;
+        struct stat info = {};
+        if (::lstat(QFile::encodeName(walked).constData(), &info) == 0 && S_ISLNK(info.st_mode))
+            return InstallFailure::unsafe(u"Destination contains a symlink: "_s + walked);
+    }
+
+    const QString target = cleanFolder + u'/' + name;
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(target).constData(), &info) == 0)
+        return InstallFailure::conflict(
+            u"A skill already exists at "_s + target + u". Lumarin won't overwrite existing work."_s);
+    if (errno != ENOENT && errno != ENOTDIR)
+        return InstallFailure::unsafe(u"Cannot inspect the destination safely."_s);
+    return std::nullopt;
+}
+
+QCoro::Task<SkillInstallation::Failure> SkillInstallation::fetchAndVerify(QString token, Cancellation cancellation)
+{
+    for (const SkillSourceFile &file : m_candidate.files) {
+        if (cancellation->isCancelled())
+            co_return cancelled();
+        const auto blob = co_await GitHubSkillTransport::request<SkillBlob>(
+            u"repos/"_s + m_scan.repository + u"/git/blobs/"_s + file.sha, token, GitHubSkillTransport::blobLimit);
+        if (!blob)
+            co_return blob.error();
+        const std::optional<QByteArray> bytes = blob->decoded();
+        if (!bytes || bytes->size() != file.size || bytes->size() != blob->size)
+            co_return InstallFailure::unsafe(u"Blob size or encoding mismatch: "_s + file.path);
+        if (QString::fromLatin1(GitBlobHasher::digest(*bytes)) != file.sha)
+            co_return InstallFailure::unsafe(u"GitHub blob SHA mismatch: "_s + file.path);
+        m_contents.insert(file.path, *bytes);
+    }
+    co_return std::nullopt;
+}
+
+SkillInstallation::Failure SkillInstallation::stage(const Cancellation &cancellation)
+{
+    QMap<QString, const SkillSourceFile *> filesByPath;
+    for (const SkillSourceFile &file : m_candidate.files)
+        filesByPath.insert(file.path, &file);
+
+    for (SkillTarget target : m_targets) {
+        Fd folder = SecureSkillFS::parent(m_rootHome, target, true);
+        if (!folder)
+            return InstallFailure::unsafe(u"The agent destination is inaccessible or contains a symlink."_s);
+        m_staged.push_back({target, std::move(folder), u".lumarin-"_s + newUuid()});
+        const Staged &staged = m_staged.back();
+
+        if (!SecureSkillFS::isVacant(m_candidate.name, staged.agentFolder.get()))
+            return InstallFailure::conflict(u"A skill already exists at "_s + destination(target) + u"."_s);
+        if (!SecureSkillFS::makeStage(staged.stagingName, staged.agentFolder.get()))
+            return InstallFailure::unsafe(u"Could not create a private staging directory."_s);
+        const Fd stagingFolder = SecureSkillFS::openDirectory(staged.agentFolder.get(), staged.stagingName);
+        if (!stagingFolder)
+            return InstallFailure::unsafe(u"Staging path changed unexpectedly."_s);
+
+        for (auto it = m_contents.cbegin(); it != m_contents.cend(); ++it) {
+            if (cancellation->isCancelled())
+                return cancelled();
+            const QString origin = originUrl(*filesByPath.value(it.key()));
+            if (Failure failure = SecureSkillFS::stageFile(it.key(), it.value(), stagingFolder.get(), origin))
+                return failure;
+        }
+    }
+    return std::nullopt;
+}
+
+SkillInstallation::Failure SkillInstallation::moveIntoPlace()
+{
+    for (size_t i = 0; i < m_staged.size(); ++i) {
+        const Staged &staged = m_staged.at(i);
+        if (!SecureSkillFS::isVacant(m_candidate.name, staged.agentFolder.get())
+            || !SecureSkillFS::installStage(staged.stagingName, m_candidate.name, staged.agentFolder.get()))
+            return InstallFailure::conflict(
+                u"Destination changed during installation. No existing skill was overwritten."_s);
+        m_moved.append(i);
+    }
+    return std::nullopt;
+}
+
+Expected<QString, InstallFailure> SkillInstallation::digestFirstDestination() const
+{
+    const Staged &first = m_staged.at(m_moved.first());
+    const Fd folder = SecureSkillFS::openDirectory(first.agentFolder.get(), m_candidate.name);
+    const std::optional<QString> digest = folder ? SkillSecurity::directoryDigest(folder.get()) : std::nullopt;
+    if (!digest)
+        return Unexpected(InstallFailure::unsafe(u"Couldn't verify the written skill directory."_s));
+    return *digest;
+}
+
+QList<ManagedSkill> SkillInstallation::records(const QString &digest) const
+{
+    const double now = ManagedSkill::referenceSeconds(QDateTime::currentDateTimeUtc());
+    QList<ManagedSkill> records;
+    for (size_t index : m_moved) {
+        const SkillTarget target = m_staged.at(index).target;
+        records.append({newUuid(), m_scan.repository, m_candidate.name, m_candidate.path, m_scan.commitSHA,
+            SkillTargets::rawValue(target), destination(target), digest, int(m_candidate.files.size()), now});
+    }
+    return records;
+}
+
+void SkillInstallation::rollBack()
+{
+    for (size_t index : std::as_const(m_moved))
+        SecureSkillFS::removeTree(m_staged.at(index).agentFolder.get(), m_candidate.name);
+    m_moved.clear();
+}

@@ -1,0 +1,540 @@
+#include "awaittask.h"
+#include "fakegithub.h"
+#include "platform/digest.h"
+#include "skills/directorydigest.h"
+#include "skills/secureskillfs.h"
+#include "skills/skillinstallation.h"
+#include "skills/skillinstaller.h"
+#include "skills/skillmanifest.h"
+
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString api = u"api.github.com"_s;
+const QString blocked = u"Security check blocked this package: "_s;
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info = {};
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return int(info.st_mode & 07777);
+}
+
+QByteArray xattr(const QString &path, const char *name)
+{
+    char value[512];
+    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name, value, sizeof value);
+    return size < 0 ? QByteArray() : QByteArray(value, size);
+}
+
+// Every entry under a folder with its kind and content, links not followed: what a user could see.
+QStringList snapshot(const QString &root)
+{
+    QStringList entries;
+    QDirIterator it(
+        root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QString line = info.filePath().mid(root.size());
+        if (info.isSymLink())
+            line += u" -> "_s + info.symLinkTarget();
+        else if (info.isFile())
+            line += u" = "_s + QString::fromLatin1(Digest::hex(Digest::Algorithm::Sha256, readFile(info.filePath())));
+        entries.append(line);
+    }
+    entries.sort();
+    return entries;
+}
+
+} // namespace
+
+class TestSkillInstall : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void installsProvenFilesForEachAgentThenRemovesThem();
+    void doesNothingWithoutATarget();
+    void refusals_data();
+    void refusals();
+    void destinationAppearingBeforeTheRenameRollsBack();
+    void unwritableManifestRollsBackBothFolders();
+    void cancellation_data();
+    void cancellation();
+    void secondInstallForTheSameAgentIsRefused();
+
+    void removal_data();
+    void removal();
+    void removalThroughSwappedLinksDeletesNothingElse_data();
+    void removalThroughSwappedLinksDeletesNothingElse();
+
+    void stageFileRules();
+    void parentRefusesLinksAndCreatesNothingWhenAsked();
+    void digestLimitsAndFormat();
+
+private:
+    [[nodiscard]] QString home() const { return m_root->filePath(u"home"_s); }
+    [[nodiscard]] QString outside() const { return m_root->filePath(u"outside"_s); }
+    [[nodiscard]] QString skillFolder(SkillTarget target) const
+    {
+        return home() + u'/' + SkillTargets::pathComponent(target) + u"/pdf-tools"_s;
+    }
+    void prepare(const QList<SkillTarget> &targets);
+    void install() { awaitTask(m_installer->install({})); }
+    [[nodiscard]] qsizetype blobRequests() const;
+    [[nodiscard]] QStringList stagingFolders() const;
+
+    FakeGitHub m_github;
+    FakeGitRepository m_repository;
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<SkillInstaller> m_installer;
+};
+
+void TestSkillInstall::initTestCase()
+{
+    QVERIFY(m_github.start());
+    m_repository.addFile(
+        u"skills/pdf/SKILL.md"_s, "---\nname: pdf-tools\ndescription: Read PDFs\n---\nUse sudo carefully.\n");
+    m_repository.addFile(u"skills/pdf/scripts/run.sh"_s, "#!/bin/sh\necho run\n", true);
+    m_repository.addFile(u"skills/pdf/docs/a.md"_s, QByteArray(70'000, 'a'));
+    m_repository.addFile(u"skills/pdf/.hidden"_s, "");
+    m_repository.commit();
+    m_github.serveRepository(u"octo/pdf"_s, m_repository);
+}
+
+void TestSkillInstall::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    for (SkillTarget target : SkillTargets::all)
+        QVERIFY(QDir().mkpath(home() + u'/' + SkillTargets::pathComponent(target)));
+    QVERIFY(writeFile(outside() + u"/precious.txt"_s, "keep me"));
+    m_installer = std::make_unique<SkillInstaller>(home());
+}
+
+void TestSkillInstall::cleanup()
+{
+    m_installer.reset();
+}
+
+void TestSkillInstall::prepare(const QList<SkillTarget> &targets)
+{
+    awaitTask(m_installer->inspect(u"octo/pdf"_s, {}));
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    for (SkillTarget target : SkillTargets::all)
+        m_installer->setTargetSelected(target, targets.contains(target));
+    m_installer->setApprovedRisk(true);
+    m_github.clearRequests();
+}
+
+qsizetype TestSkillInstall::blobRequests() const
+{
+    return std::count_if(m_github.requests().begin(), m_github.requests().end(),
+        [](const FakeRequest &r) { return r.path.contains(u"/git/blobs/"_s); });
+}
+
+QStringList TestSkillInstall::stagingFolders() const
+{
+    QStringList found;
+    for (SkillTarget target : SkillTargets::all) {
+        const QDir folder(home() + u'/' + SkillTargets::pathComponent(target));
+        found += folder.entryList({u".lumarin-*"_s}, QDir::AllEntries | QDir::Hidden);
+    }
+    return found;
+}
+
+void TestSkillInstall::installsProvenFilesForEachAgentThenRemovesThem()
+{
+    prepare({SkillTarget::Cursor, SkillTarget::Claude});
+    install();
+    QCOMPARE(m_installer->error(), QString());
+    QCOMPARE(m_installer->note(), u"Installed pdf-tools for Claude Code, Cursor. No downloaded code was executed."_s);
+    QVERIFY(!m_installer->busy());
+
+    for (SkillTarget target : {SkillTarget::Claude, SkillTarget::Cursor}) {
+        const QString folder = skillFolder(target);
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(folder + u"/scripts"_s), 0700);
+        for (const QString &file : {u"SKILL.md"_s, u"scripts/run.sh"_s, u"docs/a.md"_s, u".hidden"_s}) {
+            const QString path = folder + u'/' + file;
+            QCOMPARE(readFile(path),
+                m_repository.git({u"cat-file"_s, u"blob"_s, m_repository.blobSha(u"skills/pdf/"_s + file)}));
+            QCOMPARE(modeOf(path), 0600);
+            QVERIFY(xattr(path, "user.com.apple.quarantine").startsWith("0083;"));
+            QVERIFY(xattr(path, "user.com.apple.quarantine").endsWith(";Lumarin;"));
+            QCOMPARE(xattr(path, "user.xdg.publisher"), QByteArray("Lumarin"));
+            QCOMPARE(xattr(path, "user.xdg.origin.url"),
+                "https://api.github.com/repos/octo/pdf/git/blobs/"
+                    + m_repository.blobSha(u"skills/pdf/"_s + file).toLatin1());
+        }
+    }
+    QVERIFY(!QFileInfo::exists(skillFolder(SkillTarget::Codex)));
+    QVERIFY(stagingFolders().isEmpty());
+
+    const QList<ManagedSkill> records = *SkillManifest::read(m_installer->manifestPath());
+    QCOMPARE(records, m_installer->installed());
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records[0].target, u"Claude Code"_s);
+    QCOMPARE(records[1].target, u"Cursor"_s);
+    QCOMPARE(records[0].directory, skillFolder(SkillTarget::Claude));
+    QCOMPARE(records[0].revision, m_repository.head());
+    QCOMPARE(records[0].skillPath, u"skills/pdf"_s);
+    QCOMPARE(records[0].fileCount, 4);
+    QCOMPARE(records[0].digest, SkillSecurity::directoryDigest(skillFolder(SkillTarget::Claude)));
+    QCOMPARE(records[0].digest, records[1].digest);
+    QVERIFY(QUuid::fromString(records[0].id).toString(QUuid::WithoutBraces).toUpper() == records[0].id);
+
+    m_installer->uninstall(records[0]);
+    QCOMPARE(m_installer->note(), u"Removed pdf-tools from Claude Code."_s);
+    m_installer->uninstall(records[1]);
+    QCOMPARE(m_installer->error(), QString());
+    QVERIFY(!QFileInfo::exists(skillFolder(SkillTarget::Claude)));
+    QVERIFY(!QFileInfo::exists(skillFolder(SkillTarget::Cursor)));
+    QCOMPARE(readFile(m_installer->manifestPath()), QByteArray("[]"));
+    QCOMPARE(readFile(outside() + u"/precious.txt"_s), QByteArray("keep me"));
+}
+
+void TestSkillInstall::doesNothingWithoutATarget()
+{
+    prepare({});
+    QSignalSpy busy(m_installer.get(), &SkillInstaller::busyChanged);
+    install();
+    QCOMPARE(busy.count(), 0);
+    QCOMPARE(blobRequests(), 0);
+}
+
+void TestSkillInstall::refusals_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("error");
+
+    const QString claudeSkill = u"/.claude/skills/pdf-tools"_s;
+    QTest::newRow(".claude is a link") << u"claude-link"_s
+                                       << blocked + u"Destination contains a symlink: HOME/.claude"_s;
+    QTest::newRow(".claude/skills is a link")
+        << u"skills-link"_s << blocked + u"Destination contains a symlink: HOME/.claude/skills"_s;
+    for (const QString &kind : {u"folder"_s, u"file"_s, u"dangling link"_s})
+        QTest::newRow(qPrintable(u"name taken by a "_s + kind))
+            << kind
+            << u"A skill already exists at HOME"_s + claudeSkill + u". Lumarin won't overwrite existing work."_s;
+    QTest::newRow("risks not acknowledged")
+        << u"unapproved"_s << blocked + u"Review the source and acknowledge the risks first."_s;
+    QTest::newRow("tampered blob") << u"tampered"_s << blocked + u"GitHub blob SHA mismatch: docs/a.md"_s;
+    QTest::newRow("blob of the wrong size")
+        << u"wrong size"_s << blocked + u"Blob size or encoding mismatch: docs/a.md"_s;
+    QTest::newRow("blob not base64") << u"not base64"_s << blocked + u"Blob size or encoding mismatch: docs/a.md"_s;
+    QTest::newRow("blob rate-limited") << u"rate limited"_s
+                                       << u"GitHub returned HTTP 403. Try again, or sign in if rate limited."_s;
+}
+
+void TestSkillInstall::refusals()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, error);
+    prepare({SkillTarget::Claude, SkillTarget::Cursor});
+
+    const QString claude = home() + u"/.claude"_s;
+    const QString blobPath = u"/repos/octo/pdf/git/blobs/"_s + m_repository.blobSha(u"skills/pdf/docs/a.md"_s);
+    QJsonObject blob = *m_repository.blobJson(m_repository.blobSha(u"skills/pdf/docs/a.md"_s));
+    if (setup == u"claude-link"_s) {
+        QVERIFY(QDir(claude).removeRecursively());
+        QVERIFY(QFile::link(outside(), claude));
+    } else if (setup == u"skills-link"_s) {
+        QVERIFY(QDir(claude + u"/skills"_s).removeRecursively());
+        QVERIFY(QFile::link(outside(), claude + u"/skills"_s));
+    } else if (setup == u"folder"_s) {
+        QVERIFY(QDir().mkpath(skillFolder(SkillTarget::Claude)));
+    } else if (setup == u"file"_s) {
+        QVERIFY(writeFile(skillFolder(SkillTarget::Claude), "mine"));
+    } else if (setup == u"dangling link"_s) {
+        QVERIFY(QFile::link(outside() + u"/nothing"_s, skillFolder(SkillTarget::Claude)));
+    } else if (setup == u"unapproved"_s) {
+        m_installer->setApprovedRisk(false);
+    } else if (setup == u"tampered"_s) {
+        blob[u"content"_s] = FakeGitRepository::githubBase64(QByteArray(70'000, 'b'));
+        m_github.override(api, blobPath, FakeReply::json(blob));
+    } else if (setup == u"wrong size"_s) {
+        blob[u"size"_s] = 69'999;
+        m_github.override(api, blobPath, FakeReply::json(blob));
+    } else if (setup == u"not base64"_s) {
+        blob[u"content"_s] = blob[u"content"_s].toString().replace(0, 4, u"!!!!"_s);
+        m_github.override(api, blobPath, FakeReply::json(blob));
+    } else if (setup == u"rate limited"_s) {
+        m_github.override(api, blobPath, FakeReply::rateLimited(403));
+    }
+    const QStringList before = snapshot(m_root->path());
+
+    install();
+    QCOMPARE(m_installer->error(), QString(error).replace(u"HOME"_s, home()));
+    QCOMPARE(m_installer->note(), QString());
+    QVERIFY(!m_installer->busy());
+    QCOMPARE(snapshot(m_root->path()), before);
+    QVERIFY(m_installer->installed().isEmpty());
+    QVERIFY(!QFileInfo::exists(m_installer->manifestPath()));
+    if (setup != u"tampered"_s && setup != u"wrong size"_s && setup != u"not base64"_s && setup != u"rate limited"_s)
+        QCOMPARE(blobRequests(), 0);
+}
+
+void TestSkillInstall::destinationAppearingBeforeTheRenameRollsBack()
+{
+    prepare({SkillTarget::Claude, SkillTarget::Cursor});
+    SkillInstallation run(
+        home(), *m_installer->scan(), *m_installer->selectedCandidate(), {SkillTarget::Cursor, SkillTarget::Claude});
+    QCOMPARE(run.checkDestinations({}), std::nullopt);
+    QCOMPARE(awaitTask(run.fetchAndVerify({}, CancellationToken::create())), std::nullopt);
+    QCOMPARE(run.stage(CancellationToken::create()), std::nullopt);
+    QVERIFY(writeFile(skillFolder(SkillTarget::Cursor) + u"/theirs.txt"_s, "someone else's work"));
+
+    const std::optional<InstallFailure> failure = run.moveIntoPlace();
+    QVERIFY(failure);
+    QCOMPARE(failure->description(), u"Destination changed during installation. No existing skill was overwritten."_s);
+    QVERIFY(QFileInfo::exists(skillFolder(SkillTarget::Claude))); // moved before Cursor failed
+    run.rollBack();
+    QVERIFY(!QFileInfo::exists(skillFolder(SkillTarget::Claude)));
+    QCOMPARE(readFile(skillFolder(SkillTarget::Cursor) + u"/theirs.txt"_s), QByteArray("someone else's work"));
+    QCOMPARE(stagingFolders().size(), 1); // Cursor's, until the run ends
+}
+
+void TestSkillInstall::unwritableManifestRollsBackBothFolders()
+{
+    prepare({SkillTarget::Claude, SkillTarget::Codex});
+    // A file where the manifest's folder belongs makes the write fail, even for root.
+    QVERIFY(writeFile(home() + u"/.local/share/Lumarin"_s, "in the way"));
+    const QStringList before = snapshot(m_root->path());
+    install();
+    QVERIFY(!m_installer->error().isEmpty());
+    QVERIFY(m_installer->installed().isEmpty());
+    QCOMPARE(snapshot(m_root->path()), before);
+}
+
+void TestSkillInstall::cancellation_data()
+{
+    QTest::addColumn<int>("cancelAtBlob");
+    QTest::newRow("while fetching") << 1;
+    QTest::newRow("while staging") << 4; // the last blob: fetching ends, staging sees the cancellation
+}
+
+void TestSkillInstall::cancellation()
+{
+    QFETCH(int, cancelAtBlob);
+    prepare({SkillTarget::Claude, SkillTarget::Cursor});
+    const QStringList before = snapshot(m_root->path());
+    const auto connection = connect(&m_github, &FakeGitHub::requestReceived, this, [&] {
+        if (blobRequests() == cancelAtBlob)
+            m_installer->cancel();
+    });
+    install();
+    disconnect(connection);
+    QCOMPARE(m_installer->error(), u"Operation canceled"_s);
+    QCOMPARE(blobRequests(), cancelAtBlob);
+    QCOMPARE(snapshot(m_root->path()), before);
+}
+
+void TestSkillInstall::secondInstallForTheSameAgentIsRefused()
+{
+    prepare({SkillTarget::Claude});
+    install();
+    QCOMPARE(m_installer->error(), QString());
+    QVERIFY(QDir(skillFolder(SkillTarget::Claude)).removeRecursively());
+    install();
+    QCOMPARE(m_installer->error(), u"Already managed for Claude Code. Remove the old install first."_s);
+}
+
+void TestSkillInstall::removal_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("error"); // empty: removed
+
+    const QString changed
+        = u"Files have changed since installation. Lumarin won't delete edited files. Review the folder manually."_s;
+    QTest::newRow("untouched") << u"none"_s << QString();
+    QTest::newRow("modification time only") << u"touch"_s << QString();
+    QTest::newRow("a file edited") << u"edit"_s << changed;
+    QTest::newRow("an empty file added") << u"add file"_s << changed;
+    QTest::newRow("an empty folder added") << u"add folder"_s << changed;
+    QTest::newRow("a file replaced by a link") << u"link"_s << changed;
+    QTest::newRow("record pointing elsewhere")
+        << u"elsewhere"_s << blocked + u"Install location differs from its recorded path."_s;
+    QTest::newRow("unknown target") << u"target"_s << blocked + u"Unknown install target."_s;
+    QTest::newRow("unsafe name") << u"name"_s
+                                 << blocked + u"Recorded skill location is invalid or contains a directory link."_s;
+    QTest::newRow("folder deleted by hand")
+        << u"deleted"_s << blocked + u"Recorded skill is missing or is a symbolic link."_s;
+}
+
+void TestSkillInstall::removal()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, error);
+    prepare({SkillTarget::Claude});
+    install();
+    ManagedSkill record = m_installer->installed().first();
+    const QString folder = skillFolder(SkillTarget::Claude);
+
+    if (change == u"touch"_s) {
+        QFile file(folder + u"/SKILL.md"_s);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+    } else if (change == u"edit"_s) {
+        QVERIFY(writeFile(folder + u"/docs/a.md"_s, "edited"));
+    } else if (change == u"add file"_s) {
+        QVERIFY(writeFile(folder + u"/new.txt"_s, ""));
+    } else if (change == u"add folder"_s) {
+        QVERIFY(QDir(folder).mkdir(u"extra"_s));
+    } else if (change == u"link"_s) {
+        QVERIFY(QFile::remove(folder + u"/docs/a.md"_s));
+        QVERIFY(QFile::link(outside() + u"/precious.txt"_s, folder + u"/docs/a.md"_s));
+    } else if (change == u"elsewhere"_s) {
+        record.directory = outside();
+    } else if (change == u"target"_s) {
+        record.target = u"claude code"_s;
+    } else if (change == u"name"_s) {
+        record.skillName = u"../../outside"_s;
+    } else if (change == u"deleted"_s) {
+        QVERIFY(QDir(folder).removeRecursively());
+    }
+    const QStringList before = snapshot(m_root->path());
+
+    m_installer->uninstall(record);
+    QCOMPARE(m_installer->error(), error);
+    QCOMPARE(readFile(outside() + u"/precious.txt"_s), QByteArray("keep me"));
+    if (error.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(m_installer->installed().isEmpty());
+    } else {
+        QCOMPARE(snapshot(m_root->path()), before);
+        QCOMPARE(m_installer->installed().size(), 1);
+    }
+}
+
+void TestSkillInstall::removalThroughSwappedLinksDeletesNothingElse_data()
+{
+    QTest::addColumn<QString>("swapped");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("skill folder swapped for a link")
+        << u"skill"_s << blocked + u"Recorded skill is missing or is a symbolic link."_s;
+    QTest::newRow(".claude swapped for a link")
+        << u"agent"_s << blocked + u"Recorded skill location is invalid or contains a directory link."_s;
+}
+
+void TestSkillInstall::removalThroughSwappedLinksDeletesNothingElse()
+{
+    QFETCH(QString, swapped);
+    QFETCH(QString, error);
+    prepare({SkillTarget::Claude});
+    install();
+    const ManagedSkill record = m_installer->installed().first();
+
+    // The attacker moves the genuine skill elsewhere and points the recorded name at other files.
+    const QString moved = outside() + u"/pdf-tools"_s;
+    if (swapped == u"skill"_s) {
+        QVERIFY(QDir().rename(skillFolder(SkillTarget::Claude), moved));
+        QVERIFY(QFile::link(moved, skillFolder(SkillTarget::Claude)));
+    } else {
+        QVERIFY(QDir().rename(home() + u"/.claude"_s, outside() + u"/claude"_s));
+        QVERIFY(QFile::link(outside() + u"/claude"_s, home() + u"/.claude"_s));
+    }
+    const QStringList before = snapshot(m_root->path());
+    m_installer->uninstall(record);
+    QCOMPARE(m_installer->error(), error);
+    QCOMPARE(snapshot(m_root->path()), before);
+}
+
+void TestSkillInstall::stageFileRules()
+{
+    QTemporaryDir stage;
+    const Fd fd(::open(QFile::encodeName(stage.path()).constData(), O_RDONLY | O_DIRECTORY));
+    const QString origin = u"https://api.github.com/repos/o/n/git/blobs/x"_s;
+    const auto failureOf = [&](const QString &path) {
+        const auto failure = SecureSkillFS::stageFile(path, "data", fd.get(), origin);
+        return failure ? failure->description().mid(blocked.size()) : QString();
+    };
+
+    QCOMPARE(failureOf(u"scripts/run.sh"_s), QString());
+    QCOMPARE(modeOf(stage.filePath(u"scripts"_s)), 0700);
+    QCOMPARE(modeOf(stage.filePath(u"scripts/run.sh"_s)), 0600);
+    QCOMPARE(failureOf(u"scripts/run.sh"_s), u"Refusing to replace a staged file."_s);
+
+    QVERIFY(QFile::link(outside(), stage.filePath(u"a"_s)));
+    QCOMPARE(failureOf(u"a/b"_s), u"Refusing to follow a directory link."_s);
+    QVERIFY(!QFileInfo::exists(outside() + u"/b"_s));
+    for (const QString &path : {u"/abs"_s, u"x/../y"_s, u".git/config"_s})
+        QCOMPARE(failureOf(path), u"Invalid internal file path."_s);
+}
+
+void TestSkillInstall::parentRefusesLinksAndCreatesNothingWhenAsked()
+{
+    QTemporaryDir fresh;
+    QVERIFY(!SecureSkillFS::parent(fresh.path(), SkillTarget::Claude, false));
+    QVERIFY(!QFileInfo::exists(fresh.filePath(u".claude"_s)));
+    QVERIFY(SecureSkillFS::parent(fresh.path(), SkillTarget::Claude, true));
+    QCOMPARE(modeOf(fresh.filePath(u".claude"_s)), 0700);
+    QCOMPARE(modeOf(fresh.filePath(u".claude/skills"_s)), 0700);
+
+    QVERIFY(QFile::link(outside(), fresh.filePath(u".cursor"_s)));
+    QVERIFY(!SecureSkillFS::parent(fresh.path(), SkillTarget::Cursor, true));
+    QVERIFY(!QFileInfo::exists(outside() + u"/skills"_s));
+
+    QVERIFY(!SecureSkillFS::isVacant(u".cursor"_s, ::open(QFile::encodeName(fresh.path()).constData(), O_RDONLY)));
+}
+
+void TestSkillInstall::digestLimitsAndFormat()
+{
+    QTemporaryDir folder;
+    const auto sha
+        = [](const QByteArray &bytes) { return QString::fromLatin1(Digest::hex(Digest::Algorithm::Sha256, bytes)); };
+    QCOMPARE(SkillSecurity::directoryDigest(folder.path()), sha(""));
+
+    QVERIFY(writeFile(folder.filePath(u"SKILL.md"_s), "skill"));
+    QVERIFY(writeFile(folder.filePath(u"scripts/run.sh"_s), "run"));
+    const QString text = u"SKILL.md:"_s + sha("skill") + u"\nscripts:<directory>\nscripts/run.sh:"_s + sha("run");
+    QCOMPARE(SkillSecurity::directoryDigest(folder.path()), sha(text.toUtf8()));
+
+    QVERIFY(writeFile(folder.filePath(u"big"_s), QByteArray(2'000'000, 'x')));
+    QVERIFY(SkillSecurity::directoryDigest(folder.path()));
+    QVERIFY(writeFile(folder.filePath(u"big"_s), QByteArray(2'000'001, 'x')));
+    QCOMPARE(SkillSecurity::directoryDigest(folder.path()), std::nullopt);
+    QVERIFY(QFile::remove(folder.filePath(u"big"_s)));
+
+    for (int i = 0; i < 197; ++i) // with SKILL.md, scripts and run.sh: 200 entries
+        QVERIFY(writeFile(folder.filePath(u"f%1"_s.arg(i)), ""));
+    QVERIFY(SkillSecurity::directoryDigest(folder.path()));
+    QVERIFY(writeFile(folder.filePath(u"f197"_s), ""));
+    QCOMPARE(SkillSecurity::directoryDigest(folder.path()), std::nullopt);
+
+    QTemporaryDir linked;
+    QVERIFY(QFile::link(outside(), linked.filePath(u"l"_s)));
+    QCOMPARE(SkillSecurity::directoryDigest(linked.path()), std::nullopt);
+    QVERIFY(QFile::link(folder.path(), linked.filePath(u"whole"_s)));
+    QCOMPARE(SkillSecurity::directoryDigest(linked.filePath(u"whole"_s)), std::nullopt);
+}
+
+QTEST_GUILESS_MAIN(TestSkillInstall)
+#include "tst_skillinstall.moc"
