@@ -1,0 +1,117 @@
+// Prints how skill installation and the directory digest compare with references measured in the
+// same run. Figures are ratios; lower is better.
+//   install ratio: a verified install of a 120-file, 12 MB skill from the fake GitHub, against
+//                  fetching the same 120 blobs through the same connection without verifying or writing.
+//   digest ratio:  the directory digest of a 200-entry skill folder, against `sha256sum` over its files.
+
+#include "awaittask.h"
+#include "fakegithub.h"
+#include "skills/directorydigest.h"
+#include "skills/githubskilltransport.h"
+#include "skills/skillinstaller.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template<typename Work>
+double medianMilliseconds(int runs, Work work)
+{
+    QList<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+QByteArray filler(int seed, qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + seed * 7) % 251);
+    return bytes;
+}
+
+void benchInstall(FakeGitHub &github)
+{
+    FakeGitRepository repository;
+    repository.addFile(u"big/SKILL.md"_s, "---\nname: big-skill\ndescription: Many files\n---\nBody\n");
+    for (int i = 0; i < 119; ++i)
+        repository.addFile(u"big/files/f%1.bin"_s.arg(i), filler(i, 100'000));
+    repository.commit();
+    github.serveRepository(u"bench/big"_s, repository);
+
+    QList<double> installs;
+    SkillCandidate candidate;
+    for (int run = 0; run < 5; ++run) {
+        QTemporaryDir home;
+        SkillInstaller installer(home.path());
+        awaitTask(installer.inspect(u"bench/big"_s, {}));
+        candidate = *installer.selectedCandidate();
+        installer.setApprovedRisk(true);
+        installs.append(medianMilliseconds(1, [&] { awaitTask(installer.install({})); }));
+        if (!installer.error().isEmpty())
+            qFatal("install failed: %s", qPrintable(installer.error()));
+    }
+    std::sort(installs.begin(), installs.end());
+    const double install = installs.at(installs.size() / 2);
+    const double fetchOnly = medianMilliseconds(5, [&] {
+        for (const SkillSourceFile &file : candidate.files)
+            awaitTask(GitHubSkillTransport::requestJson(
+                u"repos/bench/big/git/blobs/"_s + file.sha, {}, GitHubSkillTransport::blobLimit));
+    });
+    std::printf("install of %lld files, %.1f MB: %.1f ms; fetching the same blobs only: %.1f ms; ratio %.2f\n",
+        qint64(candidate.files.size()), double(candidate.totalBytes()) / 1e6, install, fetchOnly, install / fetchOnly);
+}
+
+void benchDigest()
+{
+    QTemporaryDir folder;
+    QStringList files;
+    QDir().mkpath(folder.filePath(u"nested"_s));
+    for (int i = 0; i < 199; ++i) { // 199 files and one folder: 200 entries
+        const QString path = folder.filePath(i % 2 ? u"nested/f%1"_s.arg(i) : u"f%1"_s.arg(i));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(filler(i, 60'000));
+        files.append(path);
+    }
+    const double digest = medianMilliseconds(9, [&] {
+        if (!SkillSecurity::directoryDigest(folder.path()))
+            qFatal("no digest");
+    });
+    const double reference = medianMilliseconds(9, [&] {
+        QProcess sha;
+        sha.start(u"sha256sum"_s, files);
+        sha.waitForFinished();
+    });
+    std::printf("directory digest of 200 entries, 11.9 MB: %.2f ms; sha256sum over the same files: %.2f ms; "
+                "ratio %.2f\n",
+        digest, reference, digest / reference);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    FakeGitHub github;
+    if (!github.start())
+        return 1;
+    benchInstall(github);
+    benchDigest();
+    return 0;
+}
