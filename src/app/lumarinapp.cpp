@@ -9,4 +9,6 @@ LumarinApp::LumarinApp(QObject *parent)
     // The migration copies the keys and the manifest the models read, so it runs before any exists.
     LumarinLegacyMigration::run();
     m_state = new LumarinState(UserDefaults::standard(), this);
+    m_account = new GitHubAccount(this);
+    m_installer = new SkillInstaller(std::nullopt, this);
 }

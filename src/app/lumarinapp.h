@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/lumarinstate.h"
+#include "github/account/githubaccount.h"
+#include "skills/skillinstaller.h"
 
 #include <QObject>
 
@@ -10,12 +12,18 @@ class LumarinApp : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(LumarinState *state READ state CONSTANT)
+    Q_PROPERTY(GitHubAccount *account READ account CONSTANT)
+    Q_PROPERTY(SkillInstaller *installer READ installer CONSTANT)
 
 public:
     explicit LumarinApp(QObject *parent = nullptr);
 
     [[nodiscard]] LumarinState *state() const { return m_state; }
+    [[nodiscard]] GitHubAccount *account() const { return m_account; }
+    [[nodiscard]] SkillInstaller *installer() const { return m_installer; }
 
 private:
     LumarinState *m_state = nullptr;
+    GitHubAccount *m_account = nullptr;
+    SkillInstaller *m_installer = nullptr;
 };

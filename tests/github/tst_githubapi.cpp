@@ -62,6 +62,7 @@ void TestGitHubAPI::init()
 {
     m_api = std::make_unique<GitHubAPI>(GitHubDirectSession::session(), m_clock);
     m_github.clearRequests();
+    m_github.clearOverrides();
 }
 
 void TestGitHubAPI::sendsTheSearchRequest()

@@ -90,6 +90,7 @@ void TestGitHubCatalogModel::init()
     m_github.setSearchResults(firstSkills, {});
     m_github.setSearchResults(secondSkills, {});
     m_github.clearRequests();
+    m_github.clearOverrides();
 }
 
 void TestGitHubCatalogModel::cleanup()

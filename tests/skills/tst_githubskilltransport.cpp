@@ -48,7 +48,11 @@ class TestGitHubSkillTransport : public QObject
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_github.start()); }
-    void init() { m_github.clearRequests(); }
+    void init()
+    {
+        m_github.clearOverrides();
+        m_github.clearRequests();
+    }
 
     void blobIdsMatchGit();
     void blobDecoding_data();

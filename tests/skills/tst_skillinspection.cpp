@@ -86,6 +86,7 @@ void TestSkillInspection::init()
 {
     m_installer = std::make_unique<SkillInstaller>(m_home.path());
     m_github.clearRequests();
+    m_github.clearOverrides();
 }
 
 void TestSkillInspection::rootSkillTakesItsCompanionFolders()

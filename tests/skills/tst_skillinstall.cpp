@@ -137,6 +137,7 @@ void TestSkillInstall::init()
         QVERIFY(QDir().mkpath(home() + u'/' + SkillTargets::pathComponent(target)));
     QVERIFY(writeFile(outside() + u"/precious.txt"_s, "keep me"));
     m_installer = std::make_unique<SkillInstaller>(home());
+    m_github.clearOverrides();
 }
 
 void TestSkillInstall::cleanup()

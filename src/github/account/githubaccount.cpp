@@ -1,0 +1,355 @@
+#include "githubaccount.h"
+
+#include "github/account/githubkeychain.h"
+#include "github/githubdirectsession.h"
+#include "github/githubreply.h"
+#include "platform/clock.h"
+#include "platform/jsonfields.h"
+#include "platform/userdefaults.h"
+#include "platform/workspace.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString clientIDKey = u"GitHubOAuthClientID"_s;
+const QString expiredText = u"The GitHub sign-in code expired. Try again."_s;
+
+std::optional<QString> compiledClientID()
+{
+#ifdef LUMARIN_GITHUB_CLIENT_ID
+    return QStringLiteral(LUMARIN_GITHUB_CLIENT_ID);
+#else
+    return std::nullopt;
+#endif
+}
+
+struct DeviceCode {
+    QString device_code;
+    QString user_code;
+    QString verification_uri;
+    qint64 expires_in = 0;
+    std::optional<qint64> interval;
+
+    static std::optional<DeviceCode> fromJson(const QJsonValue &value)
+    {
+        JsonFields in(value.toObject());
+        DeviceCode code{in.required<QString>(u"device_code"), in.required<QString>(u"user_code"),
+            in.required<QString>(u"verification_uri"), in.required<qint64>(u"expires_in"),
+            in.optional<qint64>(u"interval")};
+        if (!value.isObject() || !in.ok())
+            return std::nullopt;
+        return code;
+    }
+};
+
+struct TokenReply {
+    std::optional<QString> access_token;
+    std::optional<QString> error;
+
+    static std::optional<TokenReply> fromJson(const QJsonValue &value)
+    {
+        JsonFields in(value.toObject());
+        TokenReply reply{in.optional<QString>(u"access_token"), in.optional<QString>(u"error")};
+        if (!value.isObject() || !in.ok())
+            return std::nullopt;
+        return reply;
+    }
+};
+
+// Decodes a reply body into a record, or gives the text that explains why it could not.
+template<typename Record>
+Expected<Record, QString> decode(const QByteArray &body)
+{
+    const auto json = GitHubJson::parse(body);
+    if (!json)
+        return Unexpected(json.error());
+    std::optional<Record> record = Record::fromJson(*json);
+    if (!record)
+        return Unexpected(GitHubJson::unexpectedShapeText());
+    return *std::move(record);
+}
+
+QNetworkRequest deviceFlowRequest(const QString &address)
+{
+    QNetworkRequest request{QUrl(address)};
+    request.setTransferTimeout(15'000);
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
+    return request;
+}
+
+QByteArray formBody(const QList<std::pair<QString, QString>> &fields)
+{
+    QUrlQuery query;
+    for (const auto &[name, value] : fields)
+        query.addQueryItem(
+            QString::fromLatin1(QUrl::toPercentEncoding(name)), QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    return query.query(QUrl::FullyEncoded).toUtf8();
+}
+
+// GCC 12 miscompiles braced lists inside coroutines, so the form bodies are built out here.
+QByteArray startBody(const QString &clientID)
+{
+    return formBody({{u"client_id"_s, clientID}, {u"scope"_s, u"read:user"_s}});
+}
+
+QByteArray tokenPollBody(const QString &clientID, const QString &deviceCode)
+{
+    return formBody({{u"client_id"_s, clientID}, {u"device_code"_s, deviceCode},
+        {u"grant_type"_s, u"urn:ietf:params:oauth:grant-type:device_code"_s}});
+}
+
+// Sends one request through the direct session; a cancellation aborts it.
+QCoro::Task<GitHubReply> exchange(QNetworkRequest request, std::optional<QByteArray> body, Cancellation cancellation)
+{
+    QNetworkAccessManager &session = GitHubDirectSession::session();
+    std::unique_ptr<QNetworkReply> reply(body ? session.post(request, *body) : session.get(request));
+    if (cancellation)
+        QObject::connect(cancellation.get(), &CancellationToken::cancelled, reply.get(), &QNetworkReply::abort);
+    co_await qCoro(reply.get()).waitForFinished();
+    co_return GitHubReply::read(*reply);
+}
+
+} // namespace
+
+GitHubAccount::GitHubAccount(QObject *parent)
+    : GitHubAccount(UserDefaults::standard(), Workspace::system(), Clock::system(), compiledClientID(), parent)
+{
+}
+
+GitHubAccount::GitHubAccount(UserDefaults &defaults, Workspace &workspace, const Clock &clock,
+    std::optional<QString> bundledClientID, QObject *parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_workspace(workspace)
+    , m_clock(clock)
+    , m_clientID(bundledClientID.value_or(defaults.string(clientIDKey).value_or(QString())))
+{
+    reloadIdentity();
+}
+
+GitHubAccount::~GitHubAccount()
+{
+    if (m_authTask)
+        m_authTask->cancel();
+}
+
+void GitHubAccount::setClientID(const QString &clientID)
+{
+    m_defaults.setString(clientIDKey, clientID);
+    if (clientID == m_clientID)
+        return;
+    m_clientID = clientID;
+    Q_EMIT clientIDChanged();
+}
+
+std::optional<QString> GitHubAccount::token() const
+{
+    return GitHubKeychain::read();
+}
+
+QString GitHubAccount::currentToken() const
+{
+    return token().value_or(QString());
+}
+
+void GitHubAccount::startLogin()
+{
+    if (m_clientID.trimmed().isEmpty()) {
+        setError(
+            u"GitHub sign-in needs a registered Lumarin OAuth Client ID. Public browsing still works without an account."_s);
+        return;
+    }
+    if (m_authTask)
+        m_authTask->cancel();
+    setCode({});
+    setVerificationURL({});
+    setError({});
+    setSigningIn(true);
+    m_authTask = CancellationToken::create();
+    runDeviceFlow(m_clientID, ++m_generation, m_authTask);
+}
+
+void GitHubAccount::signOut()
+{
+    if (m_authTask)
+        m_authTask->cancel();
+    m_authTask.reset();
+    ++m_generation;
+    GitHubKeychain::remove();
+    setProfile(std::nullopt);
+    setCode({});
+    setVerificationURL({});
+    setSigningIn(false);
+    setError({});
+}
+
+QCoro::Task<> GitHubAccount::runDeviceFlow(QString clientID, quint64 generation, Cancellation cancellation)
+{
+    QPointer<GitHubAccount> self(this);
+    const Outcome outcome = co_await deviceFlow(clientID, cancellation);
+    // A sign-in replaced by a newer one, or ended by signing out, leaves the state to its successor.
+    if (!self || generation != m_generation)
+        co_return;
+    if (outcome.signedIn) {
+        setCode({});
+        setVerificationURL({});
+    } else if (!cancellation->isCancelled()) {
+        setError(outcome.failure);
+    }
+    setSigningIn(false);
+}
+
+QCoro::Task<GitHubAccount::Outcome> GitHubAccount::deviceFlow(QString clientID, Cancellation cancellation)
+{
+    QPointer<GitHubAccount> self(this);
+    const auto failed = [](const QString &message) { return Outcome{false, message}; };
+    const auto cancelled = [] { return Outcome{}; };
+
+    const GitHubReply started = co_await exchange(
+        deviceFlowRequest(u"https://github.com/login/device/code"_s), startBody(clientID), cancellation);
+    if (!self || cancellation->isCancelled())
+        co_return cancelled();
+    if (started.transportError)
+        co_return failed(*started.transportError);
+    if (started.status != 200)
+        co_return failed(u"GitHub could not start device sign-in. Verify the OAuth app has device flow enabled."_s);
+    const auto device = decode<DeviceCode>(started.body);
+    if (!device)
+        co_return failed(device.error());
+    const std::optional<QUrl> verification = GitHubDirectSession::approvedDeviceURL(device->verification_uri);
+    if (!verification)
+        co_return failed(u"GitHub returned an unexpected authorization address. Sign-in was blocked."_s);
+
+    setCode(device->user_code);
+    setVerificationURL(verification->toString());
+    m_workspace.copyText(device->user_code);
+    m_workspace.openUrl(*verification);
+
+    const Clock &clock = m_clock;
+    const Clock::TimePoint deadline = clock.now() + std::chrono::seconds(device->expires_in);
+    if (clock.now() >= deadline)
+        co_return failed(expiredText);
+    std::chrono::seconds interval(std::max<qint64>(device->interval.value_or(0), 5));
+
+    const QByteArray pollBody = tokenPollBody(clientID, device->device_code);
+    for (;;) {
+        if (cancellation->isCancelled())
+            co_return cancelled();
+        co_await clock.sleep(interval);
+        if (!self || cancellation->isCancelled())
+            co_return cancelled();
+
+        const GitHubReply polled = co_await exchange(
+            deviceFlowRequest(u"https://github.com/login/oauth/access_token"_s), pollBody, cancellation);
+        if (!self || cancellation->isCancelled())
+            co_return cancelled();
+        if (polled.transportError)
+            co_return failed(*polled.transportError);
+        const auto token = decode<TokenReply>(polled.body); // whatever the HTTP status
+        if (!token)
+            co_return failed(token.error());
+        if (token->access_token) {
+            if (!GitHubKeychain::save(*token->access_token))
+                co_return failed(u"Couldn't securely save the sign-in token to Keychain."_s);
+            co_await reloadIdentity();
+            co_return Outcome{true, QString()};
+        }
+        if (!token->error)
+            co_return failed(u"Authorization was declined."_s);
+        if (*token->error == u"slow_down"_s)
+            interval += 5s;
+        else if (*token->error != u"authorization_pending"_s)
+            co_return failed(*token->error);
+        if (clock.now() >= deadline)
+            co_return failed(expiredText);
+    }
+}
+
+QCoro::Task<> GitHubAccount::reloadIdentity()
+{
+    QPointer<GitHubAccount> self(this);
+    const std::optional<QString> stored = token();
+    if (!stored) {
+        setProfile(std::nullopt);
+        co_return;
+    }
+    const QUrl address(u"https://api.github.com/user"_s);
+    if (!GitHubDirectSession::approvedAPIURL(address))
+        co_return;
+    QNetworkRequest request(address);
+    request.setTransferTimeout(15'000);
+    request.setRawHeader("Authorization", "Bearer " + stored->toUtf8());
+    request.setRawHeader("Accept", "application/vnd.github+json");
+    request.setRawHeader("User-Agent", "Lumarin/0.2");
+
+    const GitHubReply reply = co_await exchange(request, std::nullopt, nullptr);
+    if (!self)
+        co_return;
+    if (reply.transportError) {
+        setProfile(std::nullopt);
+        setError(*reply.transportError);
+    } else if (reply.status != 200) {
+        setProfile(std::nullopt);
+        setError(u"Please reconnect your GitHub account."_s);
+    } else if (const auto identity = decode<GitHubIdentity>(reply.body); !identity) {
+        setProfile(std::nullopt);
+        setError(identity.error());
+    } else {
+        setProfile(*identity);
+        setError({});
+    }
+}
+
+void GitHubAccount::setProfile(const std::optional<GitHubIdentity> &profile)
+{
+    if (profile == m_profile)
+        return;
+    m_profile = profile;
+    Q_EMIT profileChanged();
+}
+
+void GitHubAccount::setSigningIn(bool signingIn)
+{
+    if (signingIn == m_signingIn)
+        return;
+    m_signingIn = signingIn;
+    Q_EMIT signingInChanged();
+}
+
+void GitHubAccount::setCode(const QString &code)
+{
+    if (code == m_code)
+        return;
+    m_code = code;
+    Q_EMIT codeChanged();
+}
+
+void GitHubAccount::setVerificationURL(const QString &url)
+{
+    if (url == m_verificationURL)
+        return;
+    m_verificationURL = url;
+    Q_EMIT verificationURLChanged();
+}
+
+void GitHubAccount::setError(const QString &error)
+{
+    if (error == m_error)
+        return;
+    m_error = error;
+    Q_EMIT errorChanged();
+}
+
+QVariant GitHubAccount::profileValue() const
+{
+    return m_profile ? QVariant::fromValue(*m_profile) : QVariant();
+}

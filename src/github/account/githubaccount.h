@@ -1,0 +1,90 @@
+#pragma once
+
+#include "github/account/githubidentity.h"
+#include "platform/cancellation.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QVariant>
+
+#include <optional>
+
+class Clock;
+class UserDefaults;
+class Workspace;
+
+// The optional GitHub sign-in: the OAuth device flow (the user confirms a short code in the browser),
+// the token kept in the keyring only, and the signed-in identity. The token is read from the keyring
+// on every use and never held here, so signing out takes effect for the very next request.
+class GitHubAccount : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariant profile READ profileValue NOTIFY profileChanged)
+    Q_PROPERTY(bool signingIn READ signingIn NOTIFY signingInChanged)
+    Q_PROPERTY(QString code READ code NOTIFY codeChanged)
+    Q_PROPERTY(QString verificationURL READ verificationURL NOTIFY verificationURLChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(QString clientID READ clientID WRITE setClientID NOTIFY clientIDChanged)
+
+public:
+    // The application's account: standard user defaults, the desktop, the system clock and the client
+    // ID compiled in with LUMARIN_GITHUB_CLIENT_ID, if any.
+    explicit GitHubAccount(QObject *parent = nullptr);
+    GitHubAccount(UserDefaults &defaults, Workspace &workspace, const Clock &clock,
+        std::optional<QString> bundledClientID, QObject *parent = nullptr);
+    ~GitHubAccount() override;
+
+    [[nodiscard]] const std::optional<GitHubIdentity> &profile() const { return m_profile; }
+    [[nodiscard]] bool signingIn() const { return m_signingIn; }
+    // Empty while absent.
+    [[nodiscard]] QString code() const { return m_code; }
+    [[nodiscard]] QString verificationURL() const { return m_verificationURL; }
+    [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] QString clientID() const { return m_clientID; }
+    // Stored in the user defaults on every assignment.
+    void setClientID(const QString &clientID);
+
+    [[nodiscard]] std::optional<QString> token() const;
+    // The token for a request started from a screen; empty when signed out.
+    Q_INVOKABLE [[nodiscard]] QString currentToken() const;
+
+    Q_INVOKABLE void startLogin();
+    Q_INVOKABLE void signOut();
+    QCoro::Task<> reloadIdentity();
+
+Q_SIGNALS:
+    void profileChanged();
+    void signingInChanged();
+    void codeChanged();
+    void verificationURLChanged();
+    void errorChanged();
+    void clientIDChanged();
+
+private:
+    struct Outcome {
+        bool signedIn = false;
+        QString failure; // empty when signed in or cancelled
+    };
+
+    QCoro::Task<> runDeviceFlow(QString clientID, quint64 generation, Cancellation cancellation);
+    QCoro::Task<Outcome> deviceFlow(QString clientID, Cancellation cancellation);
+
+    void setProfile(const std::optional<GitHubIdentity> &profile);
+    void setSigningIn(bool signingIn);
+    void setCode(const QString &code);
+    void setVerificationURL(const QString &url);
+    void setError(const QString &error);
+    [[nodiscard]] QVariant profileValue() const;
+
+    UserDefaults &m_defaults;
+    Workspace &m_workspace;
+    const Clock &m_clock;
+    std::optional<GitHubIdentity> m_profile;
+    bool m_signingIn = false;
+    QString m_code;
+    QString m_verificationURL;
+    QString m_error;
+    QString m_clientID;
+    Cancellation m_authTask;
+    quint64 m_generation = 0; // tells a superseded sign-in task apart from the current one
+};

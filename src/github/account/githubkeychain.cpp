@@ -1,0 +1,36 @@
+#include "githubkeychain.h"
+
+#include "platform/secretstore.h"
+
+#include <QStringDecoder>
+
+using namespace Qt::StringLiterals;
+
+namespace GitHubKeychain {
+
+bool save(const QString &token)
+{
+    remove();
+    return SecretStore::store(
+        QString::fromLatin1(service), QString::fromLatin1(account), u"Lumarin GitHub sign-in"_s, token.toUtf8());
+}
+
+std::optional<QString> read()
+{
+    const std::optional<QByteArray> bytes
+        = SecretStore::lookup(QString::fromLatin1(service), QString::fromLatin1(account));
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString token = utf8.decode(*bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return token;
+}
+
+void remove()
+{
+    SecretStore::clear(QString::fromLatin1(service), QString::fromLatin1(account));
+}
+
+} // namespace GitHubKeychain

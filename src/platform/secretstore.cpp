@@ -1,0 +1,75 @@
+#include "secretstore.h"
+
+#include <libsecret/secret.h>
+
+#include <memory>
+
+namespace SecretStore {
+
+namespace {
+
+const SecretSchema *schema()
+{
+    static const SecretSchema lumarinSchema = {
+        "com.lumarin.Secret",
+        SECRET_SCHEMA_DONT_MATCH_NAME,
+        {
+            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SecretSchemaAttributeType(0)},
+        },
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+    };
+    return &lumarinSchema;
+}
+
+struct ErrorDeleter {
+    void operator()(GError *error) const { g_error_free(error); }
+};
+using Error = std::unique_ptr<GError, ErrorDeleter>;
+
+} // namespace
+
+bool store(const QString &service, const QString &account, const QString &label, const QByteArray &secret)
+{
+    SecretValue *value = secret_value_new(secret.constData(), secret.size(), "application/octet-stream");
+    GError *rawError = nullptr;
+    const gboolean stored = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT,
+        label.toUtf8().constData(), value, nullptr, &rawError, "service", service.toUtf8().constData(), "account",
+        account.toUtf8().constData(), nullptr);
+    const Error error(rawError);
+    secret_value_unref(value);
+    return stored && !error;
+}
+
+std::optional<QByteArray> lookup(const QString &service, const QString &account)
+{
+    GError *rawError = nullptr;
+    SecretValue *value = secret_password_lookup_binary_sync(schema(), nullptr, &rawError, "service",
+        service.toUtf8().constData(), "account", account.toUtf8().constData(), nullptr);
+    const Error error(rawError);
+    if (!value || error)
+        return std::nullopt;
+    gsize length = 0;
+    const gchar *bytes = secret_value_get(value, &length);
+    QByteArray secret(bytes, qsizetype(length));
+    secret_value_unref(value);
+    return secret;
+}
+
+void clear(const QString &service, const QString &account)
+{
+    GError *rawError = nullptr;
+    secret_password_clear_sync(schema(), nullptr, &rawError, "service", service.toUtf8().constData(), "account",
+        account.toUtf8().constData(), nullptr);
+    const Error error(rawError);
+}
+
+} // namespace SecretStore
