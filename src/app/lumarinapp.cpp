@@ -11,4 +11,5 @@ LumarinApp::LumarinApp(QObject *parent)
     m_state = new LumarinState(UserDefaults::standard(), this);
     m_account = new GitHubAccount(this);
     m_installer = new SkillInstaller(std::nullopt, this);
+    m_downloads = new AppDownloadCenter(std::nullopt, this);
 }

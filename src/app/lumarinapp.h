@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/lumarinstate.h"
+#include "downloads/appdownloadcenter.h"
 #include "github/account/githubaccount.h"
 #include "skills/skillinstaller.h"
 
@@ -14,6 +15,7 @@ class LumarinApp : public QObject
     Q_PROPERTY(LumarinState *state READ state CONSTANT)
     Q_PROPERTY(GitHubAccount *account READ account CONSTANT)
     Q_PROPERTY(SkillInstaller *installer READ installer CONSTANT)
+    Q_PROPERTY(AppDownloadCenter *downloads READ downloads CONSTANT)
 
 public:
     explicit LumarinApp(QObject *parent = nullptr);
@@ -21,9 +23,11 @@ public:
     [[nodiscard]] LumarinState *state() const { return m_state; }
     [[nodiscard]] GitHubAccount *account() const { return m_account; }
     [[nodiscard]] SkillInstaller *installer() const { return m_installer; }
+    [[nodiscard]] AppDownloadCenter *downloads() const { return m_downloads; }
 
 private:
     LumarinState *m_state = nullptr;
     GitHubAccount *m_account = nullptr;
     SkillInstaller *m_installer = nullptr;
+    AppDownloadCenter *m_downloads = nullptr;
 };

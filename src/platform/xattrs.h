@@ -8,10 +8,10 @@
 // quarantine value other tools look for, where the bytes came from, and who wrote them.
 namespace Xattrs {
 
-// "0083;" + seconds since 1970 in lower-case hex + ";Lumarin;"
-[[nodiscard]] QByteArray quarantineValue(const QDateTime &now);
+// "0083;" + seconds since 1970 in lower-case hex + ";Lumarin;" + an optional suffix
+[[nodiscard]] QByteArray quarantineValue(const QDateTime &now, const QString &suffix = {});
 // Sets user.com.apple.quarantine, user.xdg.origin.url and user.xdg.publisher on an open file.
-[[nodiscard]] bool markDownloaded(
-    int fd, const QString &originUrl, const QDateTime &now = QDateTime::currentDateTimeUtc());
+[[nodiscard]] bool markDownloaded(int fd, const QString &originUrl, const QString &quarantineSuffix = {},
+    const QDateTime &now = QDateTime::currentDateTimeUtc());
 
 } // namespace Xattrs

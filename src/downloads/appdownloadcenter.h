@@ -1,0 +1,89 @@
+#pragma once
+
+#include "downloads/apprelease.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+
+#include <optional>
+
+// Finds a repository's latest stable release, lists its DMG, ZIP and PKG packages, and saves the
+// chosen one into the download folder only after checking its origin, size, SHA-256 and format. The
+// package is never opened, mounted, unpacked or run, and never replaces an existing file.
+class AppDownloadCenter : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool showingRelease READ showingRelease WRITE setShowingRelease NOTIFY showingReleaseChanged)
+    Q_PROPERTY(QVariant inspection READ inspectionValue NOTIFY inspectionChanged)
+    Q_PROPERTY(
+        QVariant selectedAssetID READ selectedAssetIDValue WRITE setSelectedAssetIDValue NOTIFY selectedAssetIDChanged)
+    Q_PROPERTY(QVariant selectedAsset READ selectedAssetValue NOTIFY selectedAssetIDChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QString note READ note NOTIFY noteChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(QUrl revealURL READ revealURL NOTIFY revealURLChanged)
+    Q_PROPERTY(QStringList downloadHistory READ downloadHistory NOTIFY downloadHistoryChanged)
+
+public:
+    static constexpr qint64 metadataLimit = 2'500'000;
+    static constexpr qsizetype historyLimit = 30;
+
+    // Without a download root, the desktop's download folder + "/Lumarin". Nothing is created here.
+    explicit AppDownloadCenter(std::optional<QString> downloadRoot = std::nullopt, QObject *parent = nullptr);
+
+    [[nodiscard]] QString downloadRoot() const { return m_downloadRoot; }
+    [[nodiscard]] bool showingRelease() const { return m_showingRelease; }
+    void setShowingRelease(bool showing);
+    [[nodiscard]] const std::optional<AppReleaseInspection> &inspection() const { return m_inspection; }
+    [[nodiscard]] std::optional<qint64> selectedAssetID() const { return m_selectedAssetID; }
+    void setSelectedAssetID(std::optional<qint64> id);
+    [[nodiscard]] std::optional<AppReleaseAsset> selectedAsset() const;
+    [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] QString note() const { return m_note; }
+    [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] QUrl revealURL() const { return m_revealURL; }
+    [[nodiscard]] QStringList downloadHistory() const { return m_downloadHistory; }
+
+    // Opens the release sheet at once and looks up the latest release. An empty token means signed out.
+    Q_INVOKABLE QCoro::Task<> inspect(QString repository, QString token);
+    // Downloads and verifies the selected package, then saves it.
+    Q_INVOKABLE QCoro::Task<> download();
+
+Q_SIGNALS:
+    void showingReleaseChanged();
+    void inspectionChanged();
+    void selectedAssetIDChanged();
+    void busyChanged();
+    void noteChanged();
+    void errorChanged();
+    void revealURLChanged();
+    void downloadHistoryChanged();
+
+private:
+    QCoro::Task<std::optional<QString>> fetchRelease(QString repository, QString token);
+    QCoro::Task<std::optional<QString>> downloadAsset(AppReleaseAsset asset, QString repository);
+    void recordSaved(const QString &name);
+
+    void setInspection(const std::optional<AppReleaseInspection> &inspection);
+    void setBusy(bool busy);
+    void setNote(const QString &note);
+    void setError(const QString &error);
+    void setRevealURL(const QUrl &url);
+    [[nodiscard]] QVariant inspectionValue() const;
+    [[nodiscard]] QVariant selectedAssetIDValue() const;
+    void setSelectedAssetIDValue(const QVariant &value);
+    [[nodiscard]] QVariant selectedAssetValue() const;
+
+    QString m_downloadRoot;
+    bool m_showingRelease = false;
+    std::optional<AppReleaseInspection> m_inspection;
+    std::optional<qint64> m_selectedAssetID;
+    bool m_busy = false;
+    QString m_note;
+    QString m_error;
+    QUrl m_revealURL;
+    QStringList m_downloadHistory;
+};

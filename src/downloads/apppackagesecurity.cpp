@@ -1,0 +1,136 @@
+#include "apppackagesecurity.h"
+
+#include "platform/graphemes.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace AppPackageSecurity {
+
+namespace {
+
+constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+bool hasControlCharacter(const QString &name)
+{
+    for (const char32_t scalar : name.toUcs4()) {
+        // Format characters such as the right-to-left override can disguise an extension.
+        const QChar::Category category = QChar::category(scalar);
+        if (category == QChar::Other_Control || category == QChar::Other_Format)
+            return true;
+    }
+    return false;
+}
+
+void copyAttributes(int from, int to)
+{
+    char names[4096];
+    const ssize_t length = ::flistxattr(from, names, sizeof names);
+    for (ssize_t at = 0; at < length; at += ssize_t(std::strlen(names + at)) + 1) {
+        char value[4096];
+        const ssize_t size = ::fgetxattr(from, names + at, value, sizeof value);
+        if (size >= 0)
+            ::fsetxattr(to, names + at, value, size_t(size), 0);
+    }
+}
+
+// For a download folder on another file system than the temporary file: an unnamed file inside the
+// folder receives the bytes and appears under its name only once complete, and never over another.
+bool copyAcrossFileSystems(const QString &from, const QByteArray &name, int directoryFd)
+{
+    const Fd source(::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info = {};
+    if (!source || ::fstat(source.get(), &info) != 0)
+        return false;
+    const Fd target(::openat(directoryFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!target)
+        return false;
+    for (off_t offset = 0; offset < info.st_size;) {
+        if (::sendfile(target.get(), source.get(), &offset, size_t(info.st_size - offset)) <= 0)
+            return false;
+    }
+    copyAttributes(source.get(), target.get());
+    if (::fsync(target.get()) != 0)
+        return false;
+    const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(target.get());
+    if (::linkat(AT_FDCWD, procPath.constData(), directoryFd, name.constData(), AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    QFile::remove(from);
+    return true;
+}
+
+} // namespace
+
+bool safeFileName(const QString &name)
+{
+    if (Graphemes::count(name) > maxNameLength || name.startsWith(u'.'))
+        return false;
+    for (const QString &forbidden : {u"/"_s, u"\\"_s, u".."_s, u":"_s}) {
+        if (name.contains(forbidden))
+            return false;
+    }
+    return !hasControlCharacter(name);
+}
+
+bool expectedSignature(const QString &path, const QString &type)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(8);
+    if (type == u"zip"_s)
+        return head.startsWith(QByteArray("PK\x03\x04", 4)) || head.startsWith(QByteArray("PK\x05\x06", 4));
+    if (type == u"pkg"_s)
+        return head.startsWith("xar!");
+    if (type == u"dmg"_s) {
+        const qint64 length = file.size();
+        return length >= 512 && file.seek(length - 512) && file.read(4) == "koly";
+    }
+    return false;
+}
+
+Fd secureDirectory(const QString &folder)
+{
+    const QString home = QDir::cleanPath(QDir::homePath());
+    const QString target = QDir::cleanPath(folder);
+    if (!target.startsWith(home + u'/'))
+        return {};
+    const QStringList pieces = target.mid(home.size() + 1).split(u'/', Qt::SkipEmptyParts);
+    if (pieces.isEmpty() || pieces.size() > maxFolderDepth || pieces.contains(u"."_s) || pieces.contains(u".."_s))
+        return {};
+
+    Fd current(::open(QFile::encodeName(home).constData(), directoryFlags));
+    if (!current)
+        return {};
+    for (const QString &piece : pieces) {
+        const QByteArray name = QFile::encodeName(piece);
+        if (::mkdirat(current.get(), name.constData(), 0700) != 0 && errno != EEXIST)
+            return {};
+        current = Fd(::openat(current.get(), name.constData(), directoryFlags));
+        if (!current)
+            return {};
+    }
+    return current;
+}
+
+bool saveExclusively(const QString &from, const QString &name, int directoryFd)
+{
+    const QByteArray target = QFile::encodeName(name);
+    if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), directoryFd, target.constData(), RENAME_NOREPLACE)
+        == 0)
+        return true;
+    return errno == EXDEV && copyAcrossFileSystems(from, target, directoryFd);
+}
+
+} // namespace AppPackageSecurity

@@ -1,0 +1,98 @@
+#include "releasedownload.h"
+
+#include "downloads/githubreleaseredirects.h"
+
+#include <QCoroNetworkReply>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QNetworkAccessManager &session()
+{
+    static QNetworkAccessManager *const manager = [] {
+        auto *created = new QNetworkAccessManager;
+        created->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        return created;
+    }();
+    return *manager;
+}
+
+// A fresh GET for every hop: no Authorization, no Accept, and no compression, so the bytes hashed
+// are exactly the bytes GitHub serves.
+QNetworkRequest hop(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(120'000);
+    request.setRawHeader("User-Agent", "Lumarin/0.3");
+    request.setRawHeader("Accept-Encoding", "identity");
+    return request;
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+} // namespace
+
+QString ReleaseTransfer::temporaryFolder()
+{
+    const QString folder
+        = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/Lumarin/downloads"_s;
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
+}
+
+QCoro::Task<ReleaseTransfer> ReleaseTransfer::fetch(QUrl url, qint64 advertisedSize)
+{
+    ReleaseTransfer transfer;
+    for (int hops = 0;; ++hops) {
+        auto file = std::make_unique<QTemporaryFile>(temporaryFolder() + u"/download-XXXXXX"_s);
+        if (!file->open()) {
+            transfer.transportError = file->errorString();
+            co_return transfer;
+        }
+        std::unique_ptr<QNetworkReply> reply(session().get(hop(url)));
+        bool exceeded = false;
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&, rawReply = reply.get()] {
+            if (rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+                return;
+            file->write(rawReply->readAll());
+            if (file->size() > advertisedSize) {
+                exceeded = true;
+                rawReply->abort();
+            }
+        });
+        co_await qCoro(reply.get()).waitForFinished();
+
+        if (exceeded) {
+            transfer.status = 200;
+            transfer.exceededSize = true;
+            co_return transfer;
+        }
+        if (reply->error() != QNetworkReply::NoError && int(reply->error()) < 200) {
+            transfer.transportError = reply->errorString();
+            co_return transfer;
+        }
+        transfer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (isRedirect(transfer.status) && hops < GitHubReleaseRedirects::maxHops) {
+            const QUrl next = url.resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location")), QUrl::StrictMode));
+            if (GitHubReleaseRedirects::allows(next, "GET")) {
+                url = next;
+                continue;
+            }
+        }
+        if (transfer.status == 200) {
+            file->write(reply->readAll());
+            file->flush();
+            transfer.file = std::move(file);
+        }
+        co_return transfer;
+    }
+}

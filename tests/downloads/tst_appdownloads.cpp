@@ -1,0 +1,517 @@
+#include "awaittask.h"
+#include "downloads/appdownloadcenter.h"
+#include "downloads/apppackagesecurity.h"
+#include "downloads/githubreleaseredirects.h"
+#include "fakegithub.h"
+#include "platform/digest.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <sys/xattr.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString repository = u"p0deje/Maccy"_s;
+
+QByteArray zipPackage(qsizetype size = 4096)
+{
+    return QByteArray("PK\x03\x04", 4) + QByteArray(size - 4, 'z');
+}
+
+QByteArray dmgPackage(qsizetype size = 8192)
+{
+    QByteArray bytes(size, 'd');
+    bytes.replace(size - 512, 4, "koly");
+    return bytes;
+}
+
+QString sha256(const QByteArray &bytes)
+{
+    return QString::fromLatin1(Digest::hex(Digest::Algorithm::Sha256, bytes));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray xattr(const QString &path, const char *name)
+{
+    char value[1024];
+    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name, value, sizeof value);
+    return size < 0 ? QByteArray() : QByteArray(value, size);
+}
+
+QJsonObject assetJson(qint64 id, const QString &name, qint64 size, const QString &url, const QJsonValue &digest = {})
+{
+    QJsonObject asset{{u"id"_s, id}, {u"name"_s, name}, {u"size"_s, size},
+        {u"content_type"_s, u"application/octet-stream"_s}, {u"browser_download_url"_s, url}};
+    if (!digest.isUndefined())
+        asset.insert(u"digest"_s, digest);
+    return asset;
+}
+
+QJsonObject releaseJson(const QJsonArray &assets, const QJsonObject &changes = {})
+{
+    QJsonObject release{{u"tag_name"_s, u"v2.0"_s}, {u"html_url"_s, u"https://github.com/p0deje/Maccy"_s},
+        {u"prerelease"_s, false}, {u"draft"_s, false}, {u"assets"_s, assets}};
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        release.insert(it.key(), it.value());
+    return release;
+}
+
+} // namespace
+
+class TestAppDownloads : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void assetRules_data();
+    void assetRules();
+    void fileNameRules_data();
+    void fileNameRules();
+    void signatures_data();
+    void signatures();
+    void redirectRules_data();
+    void redirectRules();
+
+    void refusesBadRepositoryNamesWithoutARequest_data();
+    void refusesBadRepositoryNamesWithoutARequest();
+    void inspectionSendsTheTokenOnlyToTheApi();
+    void inspectionFailures_data();
+    void inspectionFailures();
+    void firstCandidateIsSelected();
+
+    void downloadsVerifiesAndQuarantines();
+    void downloadFailures_data();
+    void downloadFailures();
+    void existingFileIsNeverReplaced();
+    void unsafeDownloadFolders_data();
+    void unsafeDownloadFolders();
+    void historyKeepsTheNewest30();
+
+private:
+    void inspect(const QString &token = {}) { awaitTask(m_center->inspect(repository, token)); }
+    // Serves one package through a release and downloads it.
+    void downloadPackage(const FakeAsset &asset);
+    [[nodiscard]] QStringList savedFiles() const
+    {
+        return QDir(m_center->downloadRoot()).entryList(QDir::Files | QDir::Hidden);
+    }
+    [[nodiscard]] QStringList temporaryFiles() const
+    {
+        return QDir(m_cache.filePath(u"Lumarin/downloads"_s)).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_cache;
+    FakeGitHub m_github;
+    std::unique_ptr<AppDownloadCenter> m_center;
+};
+
+void TestAppDownloads::initTestCase()
+{
+    // The download folder must lie under the home folder: a private one for these tests.
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
+    QVERIFY(m_github.start());
+}
+
+void TestAppDownloads::init()
+{
+    QDir(m_home.filePath(u"Downloads"_s)).removeRecursively();
+    m_center = std::make_unique<AppDownloadCenter>(m_home.filePath(u"Downloads/Lumarin"_s));
+    m_github.clearOverrides();
+    m_github.clearRequests();
+}
+
+void TestAppDownloads::downloadPackage(const FakeAsset &asset)
+{
+    m_github.publishRelease(repository, u"v2.0"_s, {asset});
+    inspect();
+    QVERIFY2(m_center->selectedAsset(), qPrintable(m_center->error()));
+    awaitTask(m_center->download());
+}
+
+void TestAppDownloads::assetRules_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QJsonValue>("digest");
+    QTest::addColumn<bool>("supported");
+    QTest::addColumn<QString>("subtitle");
+    const QJsonValue none(QJsonValue::Undefined);
+    const QString sha = u"sha256:"_s + QString(64, u'a');
+    QTest::newRow("DMG with SHA-256") << u"Maccy.DMG"_s << 12'345'678LL << QJsonValue(sha) << true
+                                      << u"12.3 MB · DMG · SHA-256 available"_s;
+    QTest::newRow("zip without digest") << u"Maccy.zip"_s << 2'000LL << none << true
+                                        << u"2.0 kB · ZIP · no SHA-256 provided"_s;
+    QTest::newRow("upper-case digest prefix")
+        << u"a.pkg"_s << 1LL << QJsonValue(u"SHA256:abc"_s) << true << u"1 bytes · PKG · no SHA-256 provided"_s;
+    QTest::newRow("largest DMG") << u"a.dmg"_s << 350'000'000LL << none << true << QString();
+    QTest::newRow("one byte too large") << u"a.dmg"_s << 350'000'001LL << none << false << QString();
+    QTest::newRow("empty ZIP") << u"a.zip"_s << 0LL << none << false << QString();
+    QTest::newRow("tarball") << u"a.tar.gz"_s << 10LL << none << false << QString();
+    QTest::newRow("checksum file") << u"a.dmg.sha256"_s << 10LL << none << false << QString();
+    QTest::newRow("no extension") << u"Maccy"_s << 10LL << none << false << QString();
+}
+
+void TestAppDownloads::assetRules()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, size);
+    QFETCH(QJsonValue, digest);
+    QFETCH(bool, supported);
+    QFETCH(QString, subtitle);
+    const auto asset = AppReleaseAsset::fromJson(assetJson(1, name, size, u"https://github.com/x"_s, digest));
+    QVERIFY(asset);
+    QCOMPARE(asset->supported(), supported);
+    if (!subtitle.isEmpty())
+        QCOMPARE(asset->subtitle(), subtitle);
+}
+
+void TestAppDownloads::fileNameRules_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("safe");
+    QTest::newRow("plain") << u"Maccy 2.0.dmg"_s << true;
+    QTest::newRow("179 characters") << QString(175, u'a') + u".dmg"_s << true;
+    QTest::newRow("180 characters") << QString(176, u'a') + u".dmg"_s << false;
+    QTest::newRow("leading dot") << u".Maccy.dmg"_s << false;
+    QTest::newRow("two dots") << u"Maccy..dmg"_s << false;
+    QTest::newRow("slash") << u"a/b.dmg"_s << false;
+    QTest::newRow("backslash") << u"a\\b.dmg"_s << false;
+    QTest::newRow("colon") << u"a:b.dmg"_s << false;
+    QTest::newRow("tab") << u"a\tb.dmg"_s << false;
+    QTest::newRow("right-to-left override") << u"Maccy\u202Egmd.zip"_s << false;
+}
+
+void TestAppDownloads::fileNameRules()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, safe);
+    QCOMPARE(AppPackageSecurity::safeFileName(name), safe);
+}
+
+void TestAppDownloads::signatures_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("zip") << zipPackage() << u"zip"_s << true;
+    QTest::newRow("empty zip archive") << QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0') << u"zip"_s << true;
+    QTest::newRow("pkg") << QByteArray("xar!rest") << u"pkg"_s << true;
+    QTest::newRow("dmg") << dmgPackage() << u"dmg"_s << true;
+    QTest::newRow("dmg of exactly 512 bytes") << QByteArray("koly") + QByteArray(508, 'x') << u"dmg"_s << true;
+    QTest::newRow("dmg of 511 bytes") << QByteArray("koly") + QByteArray(507, 'x') << u"dmg"_s << false;
+    QTest::newRow("html page as zip") << QByteArray("<!DOCTYPE html>") << u"zip"_s << false;
+    QTest::newRow("zip as dmg") << zipPackage() << u"dmg"_s << false;
+}
+
+void TestAppDownloads::signatures()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, type);
+    QFETCH(bool, matches);
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    file.write(bytes);
+    file.flush();
+    QCOMPARE(AppPackageSecurity::expectedSignature(file.fileName(), type), matches);
+}
+
+void TestAppDownloads::redirectRules_data()
+{
+    QTest::addColumn<QUrl>("target");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("objects host") << QUrl(u"https://objects.githubusercontent.com/x"_s) << QByteArray("GET") << true;
+    QTest::newRow("release assets host") << QUrl(u"https://release-assets.githubusercontent.com/x"_s)
+                                         << QByteArray("GET") << true;
+    QTest::newRow("host in capitals") << QUrl(u"https://Objects.GitHubUserContent.com/x"_s) << QByteArray("GET")
+                                      << true;
+    QTest::newRow("other host") << QUrl(u"https://evil.example/x"_s) << QByteArray("GET") << false;
+    QTest::newRow("look-alike") << QUrl(u"https://objects.githubusercontent.com.evil.example/x"_s) << QByteArray("GET")
+                                << false;
+    QTest::newRow("http") << QUrl(u"http://objects.githubusercontent.com/x"_s) << QByteArray("GET") << false;
+    QTest::newRow("POST") << QUrl(u"https://objects.githubusercontent.com/x"_s) << QByteArray("POST") << false;
+}
+
+void TestAppDownloads::redirectRules()
+{
+    QFETCH(QUrl, target);
+    QFETCH(QByteArray, method);
+    QFETCH(bool, allowed);
+    QCOMPARE(GitHubReleaseRedirects::allows(target, method), allowed);
+}
+
+void TestAppDownloads::refusesBadRepositoryNamesWithoutARequest_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("two slashes") << u"a/b/c"_s;
+    QTest::newRow("no slash") << u"maccy"_s;
+    QTest::newRow("empty owner") << u"/Maccy"_s;
+    QTest::newRow("dot-dot") << u"p0deje/..Maccy"_s;
+    QTest::newRow("101-character owner") << QString(101, u'a') + u"/b"_s;
+}
+
+void TestAppDownloads::refusesBadRepositoryNamesWithoutARequest()
+{
+    QFETCH(QString, name);
+    awaitTask(m_center->inspect(name, {}));
+    QCOMPARE(m_center->error(), u"Invalid GitHub owner/repository."_s);
+    QVERIFY(m_center->showingRelease());
+    QVERIFY(!m_center->busy());
+    QVERIFY(m_github.requests().isEmpty());
+}
+
+void TestAppDownloads::inspectionSendsTheTokenOnlyToTheApi()
+{
+    m_github.publishRelease(repository, u"v2.0"_s, {{u"Maccy.zip"_s, zipPackage(), std::nullopt}});
+    inspect(u"gho_token"_s);
+    const FakeRequest lookup = m_github.requests().constLast();
+    QCOMPARE(lookup.path, u"/repos/p0deje/Maccy/releases/latest"_s);
+    QCOMPARE(lookup.header("Authorization"), QByteArray("Bearer gho_token"));
+    QCOMPARE(lookup.header("User-Agent"), QByteArray("Lumarin/0.3"));
+    QCOMPARE(lookup.header("Accept"), QByteArray("application/vnd.github+json"));
+
+    awaitTask(m_center->download());
+    QCOMPARE(m_center->error(), QString());
+    const QList<FakeRequest> transfers = m_github.requests().mid(1);
+    QCOMPARE(transfers.size(), 2);
+    QCOMPARE(transfers[0].host, u"github.com"_s);
+    QCOMPARE(transfers[1].host, u"objects.githubusercontent.com"_s);
+    for (const FakeRequest &request : transfers) {
+        QVERIFY(!request.hasHeader("Authorization"));
+        QVERIFY(!request.hasHeader("Accept"));
+        QCOMPARE(request.header("User-Agent"), QByteArray("Lumarin/0.3"));
+    }
+
+    inspect();
+    QVERIFY(!m_github.requests().constLast().hasHeader("Authorization"));
+}
+
+void TestAppDownloads::inspectionFailures_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("error");
+    const QJsonArray zip{assetJson(1, u"Maccy.zip"_s, 10, u"https://github.com/x"_s)};
+    const QString noRelease = u"No published GitHub release was found. The repository may provide only source code."_s;
+
+    QTest::newRow("404") << FakeReply::json(QJsonObject{{u"message"_s, u"Not Found"_s}}, 404) << noRelease;
+    QTest::newRow("redirect") << FakeReply::redirect(u"https://api.github.com/repos/x/y/releases/latest"_s)
+                              << noRelease;
+    QTest::newRow("rate limit") << FakeReply::rateLimited(403) << noRelease;
+    QTest::newRow("draft") << FakeReply::json(releaseJson(zip, {{u"draft"_s, true}}))
+                           << u"Only stable published releases can be downloaded."_s;
+    QTest::newRow("pre-release") << FakeReply::json(releaseJson(zip, {{u"prerelease"_s, true}}))
+                                 << u"Only stable published releases can be downloaded."_s;
+    QTest::newRow("only sources and checksums")
+        << FakeReply::json(releaseJson({assetJson(1, u"src.tar.gz"_s, 10, u"https://github.com/x"_s),
+               assetJson(2, u"Maccy.dmg.sha256"_s, 64, u"https://github.com/x"_s)}))
+        << u"No DMG, ZIP, or PKG assets available in this release."_s;
+    QTest::newRow("not a release") << FakeReply::json(QJsonObject{{u"tag_name"_s, 1}})
+                                   << u"The data couldn't be read because it isn't in the correct format."_s;
+
+    QByteArray exact = QJsonDocument(releaseJson(zip)).toJson(QJsonDocument::Compact);
+    exact.insert(1, "\"pad\":\"" + QByteArray(2'500'000 - exact.size() - 9, 'x') + "\",");
+    QTest::newRow("exactly 2,500,000 bytes") << FakeReply::raw(200, exact) << QString();
+    QTest::newRow("one byte more") << FakeReply::raw(200, exact.insert(1, ' '))
+                                   << u"Release metadata exceeds limits."_s;
+}
+
+void TestAppDownloads::inspectionFailures()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, error);
+    m_github.override(u"api.github.com"_s, u"/repos/p0deje/Maccy/releases/latest"_s, reply);
+    inspect();
+    QCOMPARE(m_center->error(), error);
+    QCOMPARE(m_center->inspection().has_value(), error.isEmpty());
+    QVERIFY(m_center->showingRelease());
+    QVERIFY(!m_center->busy());
+}
+
+void TestAppDownloads::firstCandidateIsSelected()
+{
+    const QJsonArray assets{assetJson(1, u"notes.txt"_s, 10, u"https://github.com/x"_s),
+        assetJson(7, u"Maccy.zip"_s, 10, u"https://github.com/x"_s),
+        assetJson(8, u"Maccy.dmg"_s, 10, u"https://github.com/x"_s)};
+    m_github.override(
+        u"api.github.com"_s, u"/repos/p0deje/Maccy/releases/latest"_s, FakeReply::json(releaseJson(assets)));
+    inspect();
+    QCOMPARE(m_center->selectedAssetID(), 7);
+    QCOMPARE(m_center->inspection()->candidates().size(), 2);
+}
+
+void TestAppDownloads::downloadsVerifiesAndQuarantines()
+{
+    const QByteArray package = dmgPackage();
+    downloadPackage({u"Maccy 2.0.dmg"_s, package, u"sha256:"_s + sha256(package).toUpper()});
+    QCOMPARE(m_center->error(), QString());
+    const QString saved = m_center->downloadRoot() + u"/Maccy 2.0.dmg"_s;
+    QCOMPARE(readFile(saved), package);
+    QCOMPARE(m_center->revealURL(), QUrl::fromLocalFile(saved));
+    QCOMPARE(m_center->downloadHistory(), QStringList{saved});
+    QCOMPARE(m_center->note(),
+        u"Downloaded to ~/Downloads/Lumarin. macOS will check the package when you open it. "
+        u"Lumarin did not install or execute anything."_s);
+    const QByteArray quarantine = xattr(saved, "user.com.apple.quarantine");
+    QVERIFY2(
+        QRegularExpression(u"^0083;[0-9a-f]+;Lumarin;download-.+$"_s).match(QString::fromLatin1(quarantine)).hasMatch(),
+        quarantine.constData());
+    QCOMPARE(xattr(saved, "user.xdg.origin.url"),
+        QByteArray("https://github.com/p0deje/Maccy/releases/download/v2.0/Maccy%202.0.dmg"));
+    QCOMPARE(xattr(saved, "user.xdg.publisher"), QByteArray("Lumarin"));
+    QVERIFY(temporaryFiles().isEmpty());
+    QVERIFY(m_center->inspection()); // the same package can be downloaded again
+}
+
+void TestAppDownloads::downloadFailures_data()
+{
+    QTest::addColumn<QString>("defect");
+    QTest::addColumn<QString>("error");
+
+    const QString failed = u"The release download failed."_s;
+    const QString wrongPath = u"This asset is not hosted at the expected GitHub release path."_s;
+    const QString wrongSize = u"The downloaded file does not match GitHub's advertised size."_s;
+    QTest::newRow("unsafe name") << u"name"_s << u"Invalid release filename or file size."_s;
+    QTest::newRow("other repository") << u"other repository"_s << wrongPath;
+    QTest::newRow("repository in other letter case") << u"letter case"_s << wrongPath;
+    QTest::newRow("plain http") << u"http"_s << wrongPath;
+    QTest::newRow("download host named directly") << u"direct host"_s << wrongPath;
+    QTest::newRow("redirect to another host") << u"redirect elsewhere"_s << failed;
+    QTest::newRow("redirect to http") << u"redirect http"_s << failed;
+    QTest::newRow("endless redirects") << u"redirect loop"_s << failed;
+    QTest::newRow("one byte short") << u"short"_s << wrongSize;
+    QTest::newRow("one byte long") << u"long"_s << wrongSize;
+    QTest::newRow("connection reset") << u"reset"_s << u"Connection closed"_s;
+    QTest::newRow("digest of 63 digits") << u"short digest"_s << u"Invalid release checksum."_s;
+    QTest::newRow("wrong digest") << u"wrong digest"_s << u"Release SHA-256 checksum mismatch."_s;
+    QTest::newRow("HTML page with status 200")
+        << u"html"_s << u"Package contents do not match the advertised ZIP, DMG or PKG format."_s;
+}
+
+void TestAppDownloads::downloadFailures()
+{
+    QFETCH(QString, defect);
+    QFETCH(QString, error);
+    QByteArray package = zipPackage();
+    FakeAsset asset{u"Maccy.zip"_s, package, u"sha256:"_s + sha256(package)};
+    if (defect == u"html"_s) {
+        asset.bytes = QByteArray("<!DOCTYPE html><html>Sign in</html>").leftJustified(4096, ' ');
+        asset.digest.reset();
+    }
+    if (defect == u"name"_s)
+        asset.name = u"Maccy\u202Egmd.zip"_s;
+    QJsonObject release = m_github.publishRelease(repository, u"v2.0"_s, {asset});
+    QJsonObject published = release[u"assets"_s].toArray().first().toObject();
+    const QString path = FakeGitHub::assetPath(repository, u"v2.0"_s, asset.name);
+
+    const QMap<QString, QString> addresses{
+        {u"other repository"_s, u"https://github.com/someone/Maccy/releases/download/v2.0/Maccy.zip"_s},
+        {u"letter case"_s, u"https://github.com/P0deje/Maccy/releases/download/v2.0/Maccy.zip"_s},
+        {u"http"_s, u"http://github.com/p0deje/Maccy/releases/download/v2.0/Maccy.zip"_s},
+        {u"direct host"_s, u"https://objects.githubusercontent.com/p0deje/Maccy/releases/download/v2.0/Maccy.zip"_s},
+    };
+    if (addresses.contains(defect))
+        published[u"browser_download_url"_s] = addresses.value(defect);
+    else if (defect == u"redirect elsewhere"_s)
+        m_github.override(u"github.com"_s, path, FakeReply::redirect(u"https://evil.example/Maccy.zip"_s));
+    else if (defect == u"redirect http"_s)
+        m_github.override(u"github.com"_s, path, FakeReply::redirect(u"http://objects.githubusercontent.com/x"_s));
+    else if (defect == u"redirect loop"_s)
+        m_github.override(u"github.com"_s, path, FakeReply::redirect(u"https://github.com"_s + path), -1);
+    else if (defect == u"short"_s)
+        published[u"size"_s] = package.size() + 1;
+    else if (defect == u"long"_s)
+        published[u"size"_s] = package.size() - 1;
+    else if (defect == u"reset"_s)
+        m_github.override(u"objects.githubusercontent.com"_s,
+            u"/github-production-release-asset/"_s + QString::number(published[u"id"_s].toInteger()),
+            FakeReply::raw(200, package).resetMidway());
+    else if (defect == u"short digest"_s)
+        published[u"digest"_s] = QString(u"sha256:"_s + sha256(package).left(63));
+    else if (defect == u"wrong digest"_s)
+        published[u"digest"_s] = QString(u"sha256:"_s + sha256("something else"));
+    release[u"assets"_s] = QJsonArray{published};
+    m_github.override(u"api.github.com"_s, u"/repos/p0deje/Maccy/releases/latest"_s, FakeReply::json(release));
+    QVERIFY(QDir().mkpath(m_center->downloadRoot()));
+
+    inspect();
+    QVERIFY2(m_center->selectedAsset(), qPrintable(m_center->error()));
+    awaitTask(m_center->download());
+    QVERIFY2(m_center->error().contains(error), qPrintable(m_center->error()));
+    QVERIFY(!m_center->busy());
+    QCOMPARE(m_center->note(), QString());
+    QVERIFY(savedFiles().isEmpty());
+    QVERIFY(temporaryFiles().isEmpty());
+    QVERIFY(m_github.refusedHosts().isEmpty() || defect == u"redirect elsewhere"_s);
+    for (const FakeRequest &request : m_github.requests())
+        QVERIFY(request.host != u"evil.example"_s);
+}
+
+void TestAppDownloads::existingFileIsNeverReplaced()
+{
+    QVERIFY(QDir().mkpath(m_center->downloadRoot()));
+    QFile existing(m_center->downloadRoot() + u"/Maccy.zip"_s);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("my own file");
+    existing.close();
+
+    downloadPackage({u"Maccy.zip"_s, zipPackage(), std::nullopt});
+    QCOMPARE(m_center->error(), QString());
+    QCOMPARE(readFile(existing.fileName()), QByteArray("my own file"));
+    const QString saved = m_center->revealURL().toLocalFile();
+    QVERIFY2(QRegularExpression(u"/Maccy-[0-9A-F]{8}-[0-9A-F]\\.zip$"_s).match(saved).hasMatch(), qPrintable(saved));
+    QCOMPARE(readFile(saved), zipPackage());
+}
+
+void TestAppDownloads::unsafeDownloadFolders_data()
+{
+    QTest::addColumn<QString>("root");
+    QTest::newRow("outside the home folder") << u"/tmp/lumarin-elsewhere"_s;
+    QTest::newRow("15 levels deep") << u"HOME"_s + u"/d"_s.repeated(15);
+    QTest::newRow("through a link") << u"HOME/linked/Lumarin"_s;
+}
+
+void TestAppDownloads::unsafeDownloadFolders()
+{
+    QFETCH(QString, root);
+    QTemporaryDir elsewhere;
+    QFile::remove(m_home.filePath(u"linked"_s));
+    QVERIFY(QFile::link(elsewhere.path(), m_home.filePath(u"linked"_s)));
+    m_center = std::make_unique<AppDownloadCenter>(QString(root).replace(u"HOME"_s, m_home.path()));
+    downloadPackage({u"Maccy.zip"_s, zipPackage(), std::nullopt});
+    QCOMPARE(m_center->error(), u"Downloads folder is inaccessible or contains an unsafe symbolic link."_s);
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+    QVERIFY(temporaryFiles().isEmpty());
+    QVERIFY(!QFileInfo::exists(u"/tmp/lumarin-elsewhere"_s));
+}
+
+void TestAppDownloads::historyKeepsTheNewest30()
+{
+    downloadPackage({u"Maccy.zip"_s, zipPackage(), std::nullopt});
+    for (int i = 1; i < 31; ++i)
+        awaitTask(m_center->download());
+    QCOMPARE(savedFiles().size(), 31);
+    QCOMPARE(m_center->downloadHistory().size(), 30);
+    QCOMPARE(m_center->downloadHistory().first(), m_center->revealURL().toLocalFile());
+    QVERIFY(!m_center->downloadHistory().contains(m_center->downloadRoot() + u"/Maccy.zip"_s));
+}
+
+QTEST_GUILESS_MAIN(TestAppDownloads)
+#include "tst_appdownloads.moc"
