@@ -59,6 +59,8 @@ QCoro::Task<ReleaseTransfer> ReleaseTransfer::fetch(QUrl url, qint64 advertisedS
             co_return transfer;
         }
         std::unique_ptr<QNetworkReply> reply(session().get(hop(url)));
+        // A bounded read buffer makes the transfer wait for the disk instead of piling up in memory.
+        reply->setReadBufferSize(1 << 20);
         bool exceeded = false;
         QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&, rawReply = reply.get()] {
             if (rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
