@@ -65,7 +65,7 @@ void benchHash(const QString &folder)
         QByteArray buffer(65'536, Qt::Uninitialized);
         for (qint64 count; (count = file.read(buffer.data(), buffer.size())) > 0;)
             sha256.update(QByteArrayView(buffer.constData(), count));
-        sha256.finalHex();
+        [[maybe_unused]] const QByteArray hex = sha256.finalHex();
     };
     const auto openssl = [&] {
         QProcess process;
