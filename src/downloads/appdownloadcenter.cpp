@@ -4,6 +4,7 @@
 #include "downloads/releasedownload.h"
 #include "github/githubdirectsession.h"
 #include "github/githubreply.h"
+#include "github/githubrequests.h"
 #include "platform/digest.h"
 #include "platform/xattrs.h"
 #include "skills/skillsecurity.h"
@@ -102,12 +103,9 @@ QCoro::Task<std::optional<QString>> AppDownloadCenter::fetchRelease(QString repo
     if (!SkillSecurity::validRepo(repository))
         co_return u"Invalid GitHub owner/repository."_s;
 
-    QNetworkRequest request(QUrl(u"https://api.github.com/repos/"_s + repository + u"/releases/latest"_s));
-    request.setTransferTimeout(16'000);
-    request.setRawHeader("Accept", "application/vnd.github+json");
-    request.setRawHeader("User-Agent", "Lumarin/0.3");
-    if (!token.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    const QNetworkRequest request
+        = GitHubRequests::api(QUrl(u"https://api.github.com/repos/"_s + repository + u"/releases/latest"_s), token,
+            "Lumarin/0.3", 16'000, false);
 
     std::unique_ptr<QNetworkReply> reply(GitHubDirectSession::session().get(request));
     QByteArray body;

@@ -1,6 +1,7 @@
 #include "releasedownload.h"
 
 #include "downloads/githubreleaseredirects.h"
+#include "github/githubrequests.h"
 
 #include <QCoroNetworkReply>
 #include <QDir>
@@ -14,11 +15,7 @@ namespace {
 
 QNetworkAccessManager &session()
 {
-    static QNetworkAccessManager *const manager = [] {
-        auto *created = new QNetworkAccessManager;
-        created->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        return created;
-    }();
+    static QNetworkAccessManager *const manager = GitHubRequests::createSession();
     return *manager;
 }
 

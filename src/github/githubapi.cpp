@@ -2,6 +2,7 @@
 
 #include "github/githubdirectsession.h"
 #include "github/githubreply.h"
+#include "github/githubrequests.h"
 #include "platform/jsonfields.h"
 
 #include <QCoroNetworkReply>
@@ -27,18 +28,6 @@ QUrl searchAddress(const QString &query, int page, const QString &sort)
     QUrl url(u"https://api.github.com/search/repositories"_s);
     url.setQuery(items);
     return url;
-}
-
-QNetworkRequest searchRequest(const QUrl &url, const QString &token)
-{
-    QNetworkRequest request(url);
-    request.setTransferTimeout(18'000);
-    request.setRawHeader("Accept", "application/vnd.github+json");
-    request.setRawHeader("X-GitHub-Api-Version", "2022-11-28");
-    request.setRawHeader("User-Agent", "Lumarin/0.2");
-    if (!token.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    return request;
 }
 
 GitHubSearchResult readSearchReply(QNetworkReply &reply)
@@ -125,7 +114,7 @@ QCoro::Task<GitHubSearchResult> GitHubAPI::searchRepos(
     if (!url.isValid() || !GitHubDirectSession::approvedAPIURL(url))
         co_return Unexpected(GitHubSearchError::badResponse());
 
-    std::unique_ptr<QNetworkReply> reply(m_session.get(searchRequest(url, token)));
+    std::unique_ptr<QNetworkReply> reply(m_session.get(GitHubRequests::api(url, token, "Lumarin/0.2", 18'000, true)));
     if (cancellation)
         QObject::connect(cancellation.get(), &CancellationToken::cancelled, reply.get(), &QNetworkReply::abort);
     co_await qCoro(reply.get()).waitForFinished();

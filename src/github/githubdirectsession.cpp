@@ -1,5 +1,7 @@
 #include "githubdirectsession.h"
 
+#include "github/githubrequests.h"
+
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 
@@ -36,11 +38,7 @@ std::optional<RawComponents> splitComponents(const QString &text)
 
 QNetworkAccessManager &session()
 {
-    static QNetworkAccessManager *const manager = [] {
-        auto *created = new QNetworkAccessManager;
-        created->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        return created;
-    }();
+    static QNetworkAccessManager *const manager = GitHubRequests::createSession();
     return *manager;
 }
 

@@ -1,13 +1,13 @@
 #include "directorydigest.h"
 
 #include "platform/digest.h"
+#include "platform/directoryentries.h"
 #include "platform/fd.h"
 #include "skills/skillsecurity.h"
 
 #include <QFile>
 #include <QStringDecoder>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -23,23 +23,6 @@ struct Record {
     QString path;
     QString value; // the file's SHA-256, or "<directory>"
 };
-
-std::optional<QList<QByteArray>> entryNames(int directoryFd)
-{
-    Fd listing(::openat(directoryFd, ".", directoryFlags));
-    DIR *directory = listing ? ::fdopendir(listing.get()) : nullptr;
-    if (!directory)
-        return std::nullopt;
-    [[maybe_unused]] const int ownedByStream = listing.release();
-    QList<QByteArray> names;
-    while (const dirent *entry = ::readdir(directory)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    ::closedir(directory);
-    return names;
-}
 
 std::optional<QString> fileHash(int directoryFd, const QByteArray &name)
 {
@@ -59,7 +42,7 @@ std::optional<QString> fileHash(int directoryFd, const QByteArray &name)
 // Records the folder's entries depth-first, each folder before its contents.
 bool walk(int directoryFd, const QString &prefix, QList<Record> &records)
 {
-    const std::optional<QList<QByteArray>> names = entryNames(directoryFd);
+    const std::optional<QList<QByteArray>> names = directoryEntries(directoryFd);
     if (!names)
         return false;
     for (const QByteArray &rawName : *names) {

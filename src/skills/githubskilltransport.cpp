@@ -1,6 +1,7 @@
 #include "githubskilltransport.h"
 
 #include "github/githubreply.h"
+#include "github/githubrequests.h"
 #include "platform/jsonfields.h"
 
 #include <QCoroNetworkReply>
@@ -14,24 +15,8 @@ namespace {
 
 QNetworkAccessManager &session()
 {
-    static QNetworkAccessManager *const manager = [] {
-        auto *created = new QNetworkAccessManager;
-        created->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        return created;
-    }();
+    static QNetworkAccessManager *const manager = GitHubRequests::createSession();
     return *manager;
-}
-
-QNetworkRequest apiRequest(const QUrl &url, const QString &token)
-{
-    QNetworkRequest request(url);
-    request.setTransferTimeout(18'000);
-    request.setRawHeader("Accept", "application/vnd.github+json");
-    request.setRawHeader("X-GitHub-Api-Version", "2022-11-28");
-    request.setRawHeader("User-Agent", "Lumarin/0.3");
-    if (!token.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    return request;
 }
 
 int statusOf(const QNetworkReply &reply)
@@ -182,7 +167,7 @@ QCoro::Task<Expected<QJsonValue, InstallFailure>> requestJson(QString path, QStr
     if (!url.isValid() || url.host() != u"api.github.com"_s || url.scheme() != u"https"_s)
         co_return Unexpected(InstallFailure::invalidRepository());
 
-    std::unique_ptr<QNetworkReply> reply(session().get(apiRequest(url, token)));
+    std::unique_ptr<QNetworkReply> reply(session().get(GitHubRequests::api(url, token, "Lumarin/0.3", 18'000, true)));
     BoundedBody body(*reply, maxBytes);
     co_await qCoro(reply.get()).waitForFinished();
 

@@ -1,5 +1,6 @@
 #include "secureskillfs.h"
 
+#include "platform/directoryentries.h"
 #include "platform/xattrs.h"
 #include "skills/skillsecurity.h"
 
@@ -7,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,21 +127,11 @@ bool removeTreeNamed(int fd, const QByteArray &name);
 // Works on raw names so that names which are not valid UTF-8 are removed as well.
 bool removeContentsOf(int directoryFd)
 {
-    Fd listing(::openat(directoryFd, ".", directoryFlags));
-    DIR *directory = listing ? ::fdopendir(listing.get()) : nullptr;
-    if (!directory)
+    const std::optional<QList<QByteArray>> names = directoryEntries(directoryFd);
+    if (!names)
         return false;
-    [[maybe_unused]] const int ownedByStream = listing.release();
-    QList<QByteArray> names;
-    while (const dirent *entry = ::readdir(directory)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    ::closedir(directory);
-
     bool empty = true;
-    for (const QByteArray &name : names)
+    for (const QByteArray &name : *names)
         empty = removeTreeNamed(directoryFd, name) && empty;
     return empty;
 }

@@ -3,6 +3,7 @@
 #include "github/account/githubkeychain.h"
 #include "github/githubdirectsession.h"
 #include "github/githubreply.h"
+#include "github/githubrequests.h"
 #include "platform/clock.h"
 #include "platform/jsonfields.h"
 #include "platform/userdefaults.h"
@@ -285,11 +286,7 @@ QCoro::Task<> GitHubAccount::reloadIdentity()
     const QUrl address(u"https://api.github.com/user"_s);
     if (!GitHubDirectSession::approvedAPIURL(address))
         co_return;
-    QNetworkRequest request(address);
-    request.setTransferTimeout(15'000);
-    request.setRawHeader("Authorization", "Bearer " + stored->toUtf8());
-    request.setRawHeader("Accept", "application/vnd.github+json");
-    request.setRawHeader("User-Agent", "Lumarin/0.2");
+    const QNetworkRequest request = GitHubRequests::api(address, *stored, "Lumarin/0.2", 15'000, false);
 
     const GitHubReply reply = co_await exchange(request, std::nullopt, nullptr);
     if (!self)

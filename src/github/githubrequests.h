@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QNetworkRequest>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+
+namespace GitHubRequests {
+
+// An HTTP session that keeps cookies and credentials in memory only, has no cache, and never follows
+// a redirect: the 3xx reply is the final reply. Each GitHub client owns one for the process.
+[[nodiscard]] QNetworkAccessManager *createSession();
+
+// A GitHub REST API request: "Accept: application/vnd.github+json", the client's User-Agent, the API
+// version header where the caller pins it, and "Authorization: Bearer" only for a non-empty token.
+[[nodiscard]] QNetworkRequest api(
+    const QUrl &url, const QString &token, const QByteArray &userAgent, int timeoutMilliseconds, bool pinApiVersion);
+
+} // namespace GitHubRequests

@@ -1,0 +1,23 @@
+#include "directoryentries.h"
+
+#include "platform/fd.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+
+std::optional<QList<QByteArray>> directoryEntries(int directoryFd)
+{
+    Fd listing(::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    DIR *directory = listing ? ::fdopendir(listing.get()) : nullptr;
+    if (!directory)
+        return std::nullopt;
+    [[maybe_unused]] const int ownedByStream = listing.release();
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(directory)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(directory);
+    return names;
+}
