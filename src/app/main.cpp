@@ -1,8 +1,14 @@
 #include "app/lumarinapp.h"
 #include "platform/networkconfiguration.h"
 
+#include "platform/userdefaults.h"
+#include "ui/symbolicons.h"
+#include "ui/windowsizing.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(LumarinPlugin)
@@ -18,11 +24,16 @@ int main(int argc, char *argv[])
 
     NetworkConfiguration::fromEnvironment().install();
     LumarinApp app;
+    QQuickStyle::setStyle(u"Basic"_s);
     QQmlApplicationEngine engine;
+    engine.addImportPath(u"qrc:/"_s); // the static "Lumarin" module lives at qrc:/Lumarin
+    engine.addImageProvider(u"symbol"_s, new SymbolIcons);
     engine.setInitialProperties({{u"app"_s, QVariant::fromValue(&app)}});
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &application, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     engine.load(QUrl(u"qrc:/Lumarin/Main.qml"_s));
+    if (auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first()))
+        WindowSizing::applyOnce(*window, UserDefaults::standard());
     return QGuiApplication::exec();
 }

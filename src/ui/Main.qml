@@ -1,23 +1,22 @@
-pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumarin
 
+// The main window: the sidebar, the toolbar and the current page, and every sheet of the application.
 ApplicationWindow {
     id: window
 
     required property LumarinApp app
     readonly property LumarinState appState: app.state
-    readonly property var pages: [
-        { page: VellPage.Home, title: "Discover" },
-        { page: VellPage.Discover, title: "Skills" },
-        { page: VellPage.Apps, title: "Apps" },
-        { page: VellPage.Saved, title: "My Library" },
-        { page: VellPage.Updates, title: "Updates" },
-        { page: VellPage.Settings, title: "Settings" }
-    ]
+    readonly property var headings: ({
+        [VellPage.Discover]: ["Skills", "Powerful capabilities for Codex, Claude, Cursor, and more."],
+        [VellPage.Apps]: ["Apps", "Independent Mac software, straight from GitHub."],
+        [VellPage.Saved]: ["My Library", "Your favorite finds in one beautiful place."],
+        [VellPage.Updates]: ["Updates", "Manage the skills you've installed with Lumarin."],
+        [VellPage.Settings]: ["Settings", "Quiet controls. Everything in its place."]
+    })
 
     title: "Lumarin"
     width: 1260
@@ -25,66 +24,105 @@ ApplicationWindow {
     minimumWidth: 890
     minimumHeight: 660
     visible: true
+    color: VellPalette.base
+
+    Shortcut { sequence: "Ctrl+K"; onActivated: window.appState.showSearch = true }
+    Shortcut { sequence: "Ctrl+1"; onActivated: window.appState.page = VellPage.Home }
+    Shortcut { sequence: "Ctrl+2"; onActivated: window.appState.page = VellPage.Discover }
+    Shortcut { sequence: "Ctrl+3"; onActivated: window.appState.page = VellPage.Apps }
+    Shortcut { sequence: "Ctrl+4"; onActivated: window.appState.page = VellPage.Saved }
+    Shortcut { sequence: "Ctrl+,"; onActivated: window.appState.page = VellPage.Settings }
+
+    Connections {
+        target: window.appState
+        function onShowSearchChanged() {
+            if (window.appState.showSearch) {
+                search.field.forceActiveFocus()
+                window.appState.showSearch = false
+            }
+        }
+        function onPageChanged() {
+            if (window.appState.page !== VellPage.Home && window.appState.page !== VellPage.Discover)
+                window.appState.category = "All"
+        }
+    }
+
+    VellAtmosphere { anchors.fill: parent }
 
     RowLayout {
         anchors.fill: parent
         spacing: 0
 
-        Pane {
+        VellSidebar {
+            app: window.app
             Layout.fillHeight: true
-            Layout.preferredWidth: 220
-
-            ColumnLayout {
-                anchors.fill: parent
-
-                RowLayout {
-                    Button {
-                        text: "‹"
-                        enabled: window.appState.canGoBack
-                        onClicked: window.appState.goBack()
-                    }
-                    Button {
-                        text: "›"
-                        enabled: window.appState.canGoForward
-                        onClicked: window.appState.goForward()
-                    }
-                }
-
-                Repeater {
-                    model: window.pages
-                    delegate: ItemDelegate {
-                        required property var modelData
-                        Layout.fillWidth: true
-                        text: modelData.title
-                        highlighted: window.appState.page === modelData.page
-                        onClicked: window.appState.page = modelData.page
-                    }
-                }
-
-                Item { Layout.fillHeight: true }
-            }
+            Layout.preferredWidth: 233
         }
 
-        ColumnLayout {
+        Flickable {
+            id: scroller
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.margins: 24
+            contentWidth: width
+            contentHeight: column.implicitHeight + 46
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            Connections { target: window.appState; function onPageChanged() { scroller.contentY = 0 } }
 
-            Label {
-                text: window.pages.find(entry => entry.page === window.appState.page).title
-                font.pixelSize: 28
-                font.bold: true
-            }
+            ColumnLayout {
+                id: column
+                x: Math.max(27, (scroller.width - width) / 2)
+                y: 10
+                width: Math.min(scroller.width - 54, 1300)
+                spacing: 23
 
-            Repeater {
-                model: window.appState.visible
-                delegate: Label {
-                    required property var modelData
-                    text: modelData.name + " — " + modelData.summary
+                RowLayout {
+                    Layout.fillWidth: true
+                    implicitHeight: 41
+                    spacing: 7
+                    GlassNavigationButton { symbol: "chevron.left"; enabled: window.appState.canGoBack; ToolTip.text: "Go back"; onClicked: window.appState.goBack() }
+                    GlassNavigationButton { symbol: "chevron.right"; enabled: window.appState.canGoForward; ToolTip.text: "Go forward"; onClicked: window.appState.goForward() }
+                    Item { Layout.fillWidth: true; Layout.minimumWidth: 6 }
+                    SearchCapsule { id: search; appState: window.appState; Layout.preferredWidth: 475; Layout.maximumWidth: 475; Layout.fillWidth: true }
+                    Item { Layout.fillWidth: true; Layout.minimumWidth: 6; Layout.rightMargin: 77 }
+                }
+
+                ColumnLayout {
+                    visible: window.appState.page !== VellPage.Home
+                    Layout.topMargin: 12
+                    spacing: 5
+                    Text { text: window.headings[window.appState.page] ? window.headings[window.appState.page][0] : ""; color: VellPalette.ink; font.pixelSize: 29; font.weight: Font.DemiBold; font.letterSpacing: -0.8 }
+                    Text { text: window.headings[window.appState.page] ? window.headings[window.appState.page][1] : ""; color: VellPalette.muted; font.pixelSize: 13 }
+                }
+
+                Loader {
+                    Layout.fillWidth: true
+                    sourceComponent: {
+                        switch (window.appState.page) {
+                        case VellPage.Home: return discover
+                        case VellPage.Discover: return skills
+                        case VellPage.Apps: return apps
+                        case VellPage.Saved: return library
+                        case VellPage.Updates: return updates
+                        default: return settings
+                        }
+                    }
                 }
             }
-
-            Item { Layout.fillHeight: true }
         }
     }
+
+    Component { id: discover; DiscoverPage { app: window.app } }
+    Component { id: skills; SkillsPage { app: window.app } }
+    Component { id: apps; CatalogView { app: window.app; kind: GitHubContentKind.Apps } }
+    Component { id: library; LibraryPage { app: window.app } }
+    Component { id: updates; UpdatesPage { app: window.app } }
+    Component { id: settings; SettingsPage { app: window.app } }
+
+    SkillDetailsSheet { app: window.app }
+    RepoDetailsSheet { app: window.app }
+    AccountSheet { app: window.app }
+    ReleaseSheet { app: window.app }
+    InspectorSheet { app: window.app }
 }

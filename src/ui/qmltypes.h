@@ -5,15 +5,30 @@
 #include "app/lumarinapp.h"
 #include "app/lumarinstate.h"
 #include "app/vellpage.h"
+#include "github/githubcatalogmodel.h"
+#include "github/githubcontentkind.h"
+#include "skills/skilltarget.h"
 
 #include <QtQml/qqml.h>
 
-// Registered as a namespace so QML reaches the enumeration as VellPage.Home and so on.
+// Registered as namespaces so QML reaches the enumerations as VellPage.Home and so on.
 namespace VellPageForeign {
 Q_NAMESPACE
 QML_FOREIGN_NAMESPACE(VellPages)
 QML_NAMED_ELEMENT(VellPage)
 } // namespace VellPageForeign
+
+namespace SkillTargetForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(SkillTargets)
+QML_NAMED_ELEMENT(SkillTarget)
+} // namespace SkillTargetForeign
+
+namespace ContentKindForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(GitHubContentKinds)
+QML_NAMED_ELEMENT(GitHubContentKind)
+} // namespace ContentKindForeign
 
 struct LumarinAppForeign {
     Q_GADGET
@@ -27,4 +42,27 @@ struct LumarinStateForeign {
     QML_FOREIGN(LumarinState)
     QML_NAMED_ELEMENT(LumarinState)
     QML_UNCREATABLE("Owned by LumarinApp")
+};
+
+// One catalog model per catalog screen.
+struct GitHubCatalogModelForeign {
+    Q_GADGET
+    QML_FOREIGN(GitHubCatalogModel)
+    QML_NAMED_ELEMENT(GitHubCatalogModel)
+};
+
+// The curated catalog, for the landing page and the featured grid.
+class CuratedCatalog : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QVariantList skills READ skills CONSTANT)
+    Q_PROPERTY(QVariantList apps READ apps CONSTANT)
+
+public:
+    using QObject::QObject;
+    [[nodiscard]] QVariantList skills() const;
+    [[nodiscard]] QVariantList apps() const;
+    Q_INVOKABLE [[nodiscard]] QVariant skill(const QString &id) const;
 };

@@ -1,0 +1,61 @@
+import QtQuick
+import Lumarin
+import QtQuick.Controls.Basic
+
+// A capsule button: "heroPrimary", "heroSecondary" or "card".
+Button {
+    id: pill
+
+    property string kind: "card"
+    property string symbol: ""
+    property color labelColor: VellPalette.ink
+    property real fontSize: 10.5
+    readonly property bool dark: VellPalette.dark
+
+    leftPadding: kind === "card" ? 10 : 15
+    rightPadding: leftPadding
+    implicitHeight: kind === "card" ? 28 : 38
+    scale: pressed ? 0.965 : 1
+    Behavior on scale { NumberAnimation { duration: 160; easing.type: Easing.OutQuad } }
+    hoverEnabled: true
+
+    contentItem: Row {
+        spacing: 6
+        opacity: pill.enabled ? 1 : 0.45
+        Icon {
+            visible: pill.symbol.length > 0
+            name: pill.symbol
+            color: pill.labelColor
+            size: pill.fontSize + 2
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            text: pill.text
+            color: pill.labelColor
+            font.pixelSize: pill.fontSize + 2
+            font.weight: Font.DemiBold
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    background: Rectangle {
+        radius: height / 2
+        color: pill.kind === "heroPrimary" ? Qt.rgba(1, 1, 1, 0.81)
+             : pill.kind === "heroSecondary" ? Qt.rgba(1, 1, 1, 0.11)
+             : Qt.rgba(1, 1, 1, pill.dark ? 0.14 : 0.67)
+        border.width: 1
+        border.color: pill.kind === "heroSecondary" ? Qt.rgba(1, 1, 1, 0.6) : Qt.rgba(1, 1, 1, pill.dark ? 0.35 : 0.9)
+        Rectangle {
+            z: -1
+            anchors.fill: parent
+            anchors.topMargin: pill.kind === "card" ? 3 : 6
+            anchors.bottomMargin: -(pill.kind === "card" ? 3 : 6)
+            radius: parent.radius
+            color: Qt.rgba(0, 0, 0, pill.kind === "heroSecondary" ? 0.12 : (pill.dark ? 0.12 : 0.06))
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: pill.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+        }
+    }
+}

@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumarin
+
+// The search field of the toolbar, bound to the shared search text.
+Rectangle {
+    id: capsule
+
+    required property LumarinState appState
+    property alias field: input
+
+    implicitHeight: 38
+    radius: height / 2
+    color: VellPalette.dark ? Qt.rgba(1, 1, 1, 0.07) : Qt.rgba(1, 1, 1, 0.75)
+    border.width: 1
+    border.color: VellPalette.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(1, 1, 1, 0.95)
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        spacing: 10
+        Icon { name: "magnifyingglass"; size: 15; color: VellPalette.muted }
+        TextField {
+            id: input
+            Layout.fillWidth: true
+            text: capsule.appState.search
+            placeholderText: "Search skills, apps, and GitHub repositories…"
+            placeholderTextColor: VellPalette.muted
+            color: VellPalette.ink
+            font.pixelSize: 14
+            background: null
+            Accessible.name: "Search marketplace"
+            onTextEdited: capsule.appState.search = text
+            onAccepted: if (capsule.appState.page !== VellPage.Apps) capsule.appState.page = VellPage.Discover
+        }
+        AbstractButton {
+            visible: capsule.appState.search.length > 0
+            implicitWidth: 18; implicitHeight: 18
+            contentItem: Icon { name: "xmark.circle.fill"; size: 16; color: VellPalette.muted }
+            onClicked: capsule.appState.search = ""
+        }
+        Rectangle {
+            visible: capsule.appState.search.length === 0
+            radius: 6
+            color: VellPalette.tintSurface
+            implicitWidth: hint.implicitWidth + 12
+            implicitHeight: hint.implicitHeight + 8
+            Text { id: hint; anchors.centerIn: parent; text: "Ctrl K"; color: VellPalette.muted; font.pixelSize: 11; font.weight: Font.DemiBold }
+        }
+    }
+}

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumarin
+
+// A showcase app with its icon tile and a Get button that inspects the latest release.
+Item {
+    id: card
+
+    required property var showcase
+    required property LumarinApp app
+
+    implicitHeight: 132
+    GlassDepthSurface { anchors.fill: parent; radius: 20 }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 14
+        Rectangle {
+            Layout.alignment: Qt.AlignTop
+            implicitWidth: 50; implicitHeight: 50; radius: 14
+            color: VellPalette.alpha(card.showcase.accentColor, 0.19)
+            Icon { anchors.centerIn: parent; name: "app.fill"; size: 25; color: card.showcase.accentColor }
+        }
+        ColumnLayout {
+            spacing: 5
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Text { text: card.showcase.title; color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold }
+            Text { text: card.showcase.repository; color: VellPalette.muted; font.pixelSize: 11 }
+            Text {
+                Layout.fillWidth: true
+                text: card.showcase.tagline; color: VellPalette.muted; font.pixelSize: 12
+                wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight
+            }
+            Item { Layout.fillHeight: true }
+            RowLayout {
+                Text { text: "Open-source"; color: VellPalette.muted; font.pixelSize: 11 }
+                Icon { name: "chevron.left.forwardslash.chevron.right"; size: 11; color: VellPalette.muted }
+                Item { Layout.fillWidth: true }
+                GlassPillButton {
+                    text: "Get"
+                    symbol: "arrow.down.to.line"
+                    ToolTip.text: "Inspect GitHub release before downloading"
+                    onClicked: card.app.downloads.inspect(card.showcase.repository, card.app.account.currentToken())
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumarin
+
+// A curated skill: artwork, name, owner, summary, agents and an Install button.
+AbstractButton {
+    id: card
+
+    required property var skill
+    required property LumarinApp app
+    readonly property color accent: VellPalette.accent(skill.accentPaletteName, skill.accentColor)
+
+    implicitHeight: 218
+    hoverEnabled: true
+    onClicked: app.state.selected = skill
+    background: GlassDepthSurface { radius: 20 }
+
+    contentItem: ColumnLayout {
+        spacing: 6
+        RowLayout {
+            Layout.leftMargin: 16; Layout.rightMargin: 16; Layout.topMargin: 16
+            CategoryArtwork { symbol: card.skill.symbol; accent: card.accent }
+            Item { Layout.fillWidth: true }
+            Rectangle {
+                Layout.alignment: Qt.AlignTop
+                radius: height / 2
+                color: VellPalette.tintSurface
+                implicitWidth: chip.implicitWidth + 18; implicitHeight: chip.implicitHeight + 10
+                Row {
+                    id: chip
+                    anchors.centerIn: parent
+                    spacing: 4
+                    Icon { name: "chevron.left.forwardslash.chevron.right"; size: 11; color: VellPalette.muted }
+                    Text { text: "GitHub"; color: VellPalette.muted; font.pixelSize: 11; font.weight: Font.Medium }
+                }
+            }
+        }
+        Text { Layout.leftMargin: 16; text: card.skill.name; color: VellPalette.ink; font.pixelSize: 16; font.weight: Font.DemiBold }
+        Text { Layout.leftMargin: 16; text: card.skill.owner + "/" + card.skill.repo; color: VellPalette.muted; font.pixelSize: 11 }
+        Text {
+            Layout.leftMargin: 16; Layout.rightMargin: 16; Layout.fillWidth: true
+            text: card.skill.summary; color: VellPalette.muted; font.pixelSize: 13
+            wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight
+        }
+        Item { Layout.fillHeight: true }
+        RowLayout {
+            Layout.leftMargin: 16; Layout.rightMargin: 14; Layout.bottomMargin: 14
+            spacing: 8
+            Icon { name: "sparkles"; size: 13; color: VellPalette.lavender }
+            Text { text: card.skill.agents.slice(0, 2).join(", "); color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.Medium }
+            Item { Layout.fillWidth: true }
+            GlassPillButton {
+                text: "Install"
+                symbol: "arrow.down.to.line.compact"
+                ToolTip.text: "Review source and install skill"
+                onClicked: card.app.installer.inspect(card.skill.owner + "/" + card.skill.repo, card.app.account.currentToken())
+            }
+        }
+    }
+}

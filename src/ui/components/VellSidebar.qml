@@ -1,0 +1,163 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumarin
+
+// The sidebar: brand, the page rows, and the account card.
+Rectangle {
+    id: sidebar
+
+    required property LumarinApp app
+    readonly property var appState: app.state
+    readonly property bool dark: VellPalette.dark
+    readonly property int savedCount: appState.saved.length + appState.savedRepos.length
+
+    gradient: Gradient {
+        GradientStop { position: 0; color: sidebar.dark ? Qt.rgba(0.15, 0.17, 0.30, 0.55) : Qt.rgba(0.86, 0.89, 1.00, 0.9) }
+        GradientStop { position: 1; color: sidebar.dark ? Qt.rgba(0.12, 0.13, 0.25, 0.35) : Qt.rgba(0.90, 0.89, 1.00, 0.7) }
+    }
+
+    Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: VellPalette.line }
+
+    component NavRow: ItemDelegate {
+        id: row
+        required property int page
+        required property string title
+        required property string symbol
+        readonly property bool selected: sidebar.appState.page === page
+        Layout.fillWidth: true
+        implicitHeight: 43
+        leftPadding: 13
+        rightPadding: 13
+        Accessible.name: "Open " + title
+        onClicked: sidebar.appState.page = page
+        background: Rectangle {
+            radius: height / 2
+            color: row.selected ? (sidebar.dark ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(1, 1, 1, 0.78))
+                                : (row.hovered ? Qt.rgba(1, 1, 1, sidebar.dark ? 0.04 : 0.3) : "transparent")
+            border.width: row.selected ? 1.1 : 0
+            border.color: Qt.rgba(1, 1, 1, sidebar.dark ? 0.26 : 0.94)
+        }
+        contentItem: RowLayout {
+            spacing: 12
+            Icon {
+                name: row.symbol
+                size: 17
+                color: row.selected ? VellPalette.lavender : VellPalette.muted
+                Layout.preferredWidth: 24
+            }
+            Text {
+                text: row.title
+                color: VellPalette.ink
+                font.pixelSize: 14
+                font.weight: row.selected ? Font.DemiBold : Font.Medium
+                Layout.fillWidth: true
+            }
+            Rectangle {
+                visible: row.page === VellPage.Saved && sidebar.savedCount > 0
+                radius: height / 2
+                color: VellPalette.alpha(VellPalette.lavender, 0.12)
+                implicitWidth: badge.implicitWidth + 14
+                implicitHeight: badge.implicitHeight + 6
+                Text {
+                    id: badge
+                    anchors.centerIn: parent
+                    text: sidebar.savedCount
+                    color: VellPalette.lavender
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.topMargin: 40
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 32
+            spacing: 12
+            VellBrandMark { size: 53 }
+            ColumnLayout {
+                spacing: 3
+                Text { text: "Lumarin"; color: VellPalette.ink; font.pixelSize: 23; font.bold: true; font.letterSpacing: -1 }
+                Text { text: "Skills, Apps and Tools"; color: VellPalette.muted; font.pixelSize: 11 }
+                Text { text: "for AI & macOS"; color: VellPalette.muted; font.pixelSize: 11 }
+            }
+        }
+
+        ColumnLayout {
+            Layout.leftMargin: 11
+            Layout.rightMargin: 11
+            spacing: 6
+            NavRow { page: VellPage.Home; title: "Discover"; symbol: "house.fill" }
+            NavRow { page: VellPage.Discover; title: "Skills"; symbol: "sparkles" }
+            NavRow { page: VellPage.Apps; title: "Apps"; symbol: "app.badge" }
+            NavRow { page: VellPage.Saved; title: "My Library"; symbol: "square.stack.3d.up" }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.leftMargin: 21
+            Layout.rightMargin: 21
+            Layout.topMargin: 16
+            Layout.bottomMargin: 16
+            implicitHeight: 1
+            color: VellPalette.line
+        }
+
+        ColumnLayout {
+            Layout.leftMargin: 11
+            Layout.rightMargin: 11
+            spacing: 6
+            NavRow { page: VellPage.Updates; title: "Updates"; symbol: "arrow.down.to.line.compact" }
+            NavRow { page: VellPage.Settings; title: "Settings"; symbol: "gearshape" }
+        }
+
+        Item { Layout.fillHeight: true }
+
+        AbstractButton {
+            id: accountCard
+            readonly property var profile: sidebar.app.account.profile
+            Layout.fillWidth: true
+            Layout.leftMargin: 11
+            Layout.rightMargin: 11
+            Layout.bottomMargin: 20
+            implicitHeight: 65
+            onClicked: sidebar.appState.showAccount = true
+            background: GlassDepthSurface { radius: 16 }
+            contentItem: RowLayout {
+                spacing: 11
+                anchors.leftMargin: 11
+                anchors.rightMargin: 11
+                Rectangle {
+                    Layout.leftMargin: 11
+                    implicitWidth: 33; implicitHeight: 33; radius: 16.5
+                    color: VellPalette.alpha(VellPalette.ink, 0.12)
+                    Icon { anchors.centerIn: parent; name: "chevron.left.forwardslash.chevron.right"; size: 16 }
+                }
+                ColumnLayout {
+                    spacing: 4
+                    Layout.fillWidth: true
+                    Text {
+                        text: accountCard.profile ? accountCard.profile.login : "Sign in with GitHub"
+                        color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.DemiBold
+                        elide: Text.ElideRight; Layout.fillWidth: true
+                    }
+                    Text {
+                        text: accountCard.profile ? "Manage your connection" : "Save your favorite finds"
+                        color: VellPalette.muted; font.pixelSize: 10
+                        elide: Text.ElideRight; Layout.fillWidth: true
+                    }
+                }
+                Icon { name: "chevron.right"; size: 10; color: VellPalette.muted; Layout.rightMargin: 11 }
+            }
+        }
+    }
+}

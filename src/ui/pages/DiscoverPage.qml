@@ -1,0 +1,169 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Shapes
+import Lumarin
+
+// The front page: hero, category strip, featured skills, popular apps and the safety note.
+ColumnLayout {
+    id: landing
+
+    required property LumarinApp app
+    readonly property var appState: app.state
+    readonly property var categories: [
+        { title: "AI Agents", symbol: "sparkles", color: Qt.rgba(0.62, 0.42, 0.99, 1), page: VellPage.Discover, filter: "All" },
+        { title: "Development", symbol: "chevron.left.forwardslash.chevron.right", color: Qt.rgba(0.27, 0.60, 1.00, 1), page: VellPage.Discover, filter: "Development" },
+        { title: "Design", symbol: "paintbrush.pointed.fill", color: Qt.rgba(0.86, 0.35, 0.69, 1), page: VellPage.Discover, filter: "Design" },
+        { title: "Data", symbol: "cylinder.split.1x2.fill", color: Qt.rgba(0.21, 0.68, 0.46, 1), page: VellPage.Discover, filter: "All" },
+        { title: "Productivity", symbol: "paperplane.fill", color: Qt.rgba(0.96, 0.53, 0.19, 1), page: VellPage.Discover, filter: "Productivity" },
+        { title: "Utilities", symbol: "wrench.and.screwdriver.fill", color: Qt.rgba(0.28, 0.64, 0.93, 1), page: VellPage.Apps, filter: "All" },
+        { title: "All Categories", symbol: "square.grid.2x2.fill", color: Qt.rgba(0.46, 0.51, 0.70, 1), page: VellPage.Discover, filter: "All" }
+    ]
+
+    spacing: 22
+
+    // Hero: a drawn mountain dusk in place of a photograph.
+    Item {
+        Layout.fillWidth: true
+        implicitHeight: 300
+        Rectangle {
+            id: hero
+            anchors.fill: parent
+            radius: 26
+            clip: true
+            layer.enabled: true // keeps the drawn mountains inside the rounded corners
+            gradient: Gradient {
+                GradientStop { position: 0; color: "#3b3f8f" }
+                GradientStop { position: 0.55; color: "#7d6fd1" }
+                GradientStop { position: 1; color: "#f0a98c" }
+            }
+            Shape {
+                anchors.fill: parent
+                ShapePath {
+                    strokeColor: "transparent"
+                    fillColor: Qt.rgba(0.18, 0.2, 0.45, 0.55)
+                    startX: 0; startY: hero.height * 0.72
+                    PathLine { x: hero.width * 0.22; y: hero.height * 0.45 }
+                    PathLine { x: hero.width * 0.38; y: hero.height * 0.62 }
+                    PathLine { x: hero.width * 0.6; y: hero.height * 0.33 }
+                    PathLine { x: hero.width * 0.82; y: hero.height * 0.58 }
+                    PathLine { x: hero.width; y: hero.height * 0.47 }
+                    PathLine { x: hero.width; y: hero.height }
+                    PathLine { x: 0; y: hero.height }
+                }
+                ShapePath {
+                    strokeColor: "transparent"
+                    fillColor: Qt.rgba(0.1, 0.1, 0.28, 0.7)
+                    startX: 0; startY: hero.height * 0.86
+                    PathLine { x: hero.width * 0.3; y: hero.height * 0.66 }
+                    PathLine { x: hero.width * 0.55; y: hero.height * 0.8 }
+                    PathLine { x: hero.width * 0.75; y: hero.height * 0.64 }
+                    PathLine { x: hero.width; y: hero.height * 0.82 }
+                    PathLine { x: hero.width; y: hero.height }
+                    PathLine { x: 0; y: hero.height }
+                }
+            }
+            Rectangle {
+                anchors.fill: parent
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: Qt.rgba(0.06, 0.07, 0.2, 0.55) }
+                    GradientStop { position: 0.7; color: "transparent" }
+                }
+            }
+            ColumnLayout {
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.leftMargin: 38
+                spacing: 14
+                Text {
+                    text: "Beautiful work begins\nwith better tools."
+                    color: "white"; font.pixelSize: 33; font.bold: true; font.letterSpacing: -0.9
+                }
+                Text {
+                    text: "Discover and install the best agent skills and\nopen-source apps from GitHub."
+                    color: Qt.rgba(1, 1, 1, 0.91); font.pixelSize: 15; font.weight: Font.Medium
+                }
+                RowLayout {
+                    Layout.topMargin: 6
+                    spacing: 10
+                    GlassPillButton {
+                        kind: "heroPrimary"; text: "Explore Skills"; symbol: "sparkles"; fontSize: 11.5
+                        labelColor: Qt.rgba(0.22, 0.25, 0.51, 1)
+                        onClicked: landing.appState.page = VellPage.Discover
+                    }
+                    GlassPillButton {
+                        kind: "heroSecondary"; text: "Browse Apps"; symbol: "app.badge"; fontSize: 11.5
+                        labelColor: "white"
+                        onClicked: landing.appState.page = VellPage.Apps
+                    }
+                }
+            }
+        }
+    }
+
+    // Category strip.
+    Item {
+        Layout.fillWidth: true
+        implicitHeight: 93
+        GlassDepthSurface { anchors.fill: parent; radius: 20 }
+        RowLayout {
+            anchors.fill: parent
+            spacing: 0
+            Repeater {
+                model: landing.categories
+                AbstractButton {
+                    id: tile
+                    required property var modelData
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Accessible.name: "Browse " + modelData.title
+                    onClicked: {
+                        landing.appState.page = modelData.page
+                        landing.appState.category = modelData.filter
+                        landing.appState.skillsMode = modelData.filter === "All" ? "GitHub" : "Featured"
+                    }
+                    contentItem: ColumnLayout {
+                        spacing: 8
+                        CategoryArtwork { Layout.alignment: Qt.AlignHCenter; symbol: tile.modelData.symbol; accent: tile.modelData.color; size: 40 }
+                        Text { Layout.alignment: Qt.AlignHCenter; text: tile.modelData.title; color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.Medium }
+                    }
+                }
+            }
+        }
+    }
+
+    SectionHeader {
+        title: "Featured Skills"
+        subtitle: "Handpicked tools for more capable AI agents."
+        onViewAll: { landing.appState.page = VellPage.Discover; landing.appState.skillsMode = "Featured"; landing.appState.category = "All" }
+    }
+    AdaptiveGrid {
+        minimumColumnWidth: 240
+        Repeater {
+            model: ["frontend-design", "web-design-guidelines", "skill-creator"].map(id => CuratedCatalog.skill(id)).filter(s => s !== undefined)
+            SkillCard { required property var modelData; skill: modelData; app: landing.app; Layout.fillWidth: true }
+        }
+    }
+
+    SectionHeader {
+        title: "Popular Apps"
+        subtitle: "Independent Mac software, discovered on GitHub."
+        onViewAll: landing.appState.page = VellPage.Apps
+    }
+    AdaptiveGrid {
+        minimumColumnWidth: 240
+        Repeater {
+            model: CuratedCatalog.apps
+            ShowcaseAppCard { required property var modelData; showcase: modelData; app: landing.app; Layout.fillWidth: true }
+        }
+    }
+
+    RowLayout {
+        spacing: 7
+        Icon { name: "checkmark.shield"; size: 13; color: VellPalette.muted }
+        Text { text: "Install requests always open a source and security review before making changes."; color: VellPalette.muted; font.pixelSize: 12 }
+    }
+}

@@ -1,0 +1,56 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumarin
+
+// My Library: saved curated skills and saved GitHub repositories.
+ColumnLayout {
+    id: page
+
+    required property LumarinApp app
+    readonly property var appState: app.state
+    readonly property var repos: appState.savedRepos.slice().sort((a, b) => a.name < b.name ? -1 : (a.name > b.name ? 1 : 0))
+
+    spacing: 16
+
+    Item {
+        visible: page.appState.visible.length === 0 && page.repos.length === 0
+        Layout.fillWidth: true
+        implicitHeight: 260
+        GlassDepthSurface { anchors.fill: parent; radius: 23 }
+        ColumnLayout {
+            anchors.centerIn: parent
+            spacing: 13
+            Icon { Layout.alignment: Qt.AlignHCenter; name: "bookmark"; size: 36; color: VellPalette.lavender }
+            Text { Layout.alignment: Qt.AlignHCenter; text: "Every good collection starts with one find."; color: VellPalette.ink; font.pixelSize: 17; font.weight: Font.DemiBold }
+            Text { Layout.alignment: Qt.AlignHCenter; text: "Save a skill or app from GitHub and it will appear here."; color: VellPalette.muted; font.pixelSize: 13 }
+            GlassPillButton { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 5; text: "Explore skills"; onClicked: page.appState.page = VellPage.Discover }
+        }
+    }
+
+    Text { visible: page.appState.visible.length > 0; text: "Saved Skills"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
+    AdaptiveGrid {
+        visible: page.appState.visible.length > 0
+        Repeater {
+            model: page.appState.visible
+            SkillCard { required property var modelData; skill: modelData; app: page.app; Layout.fillWidth: true }
+        }
+    }
+    Text { visible: page.repos.length > 0; text: "Saved GitHub repositories"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
+    AdaptiveGrid {
+        visible: page.repos.length > 0
+        minimumColumnWidth: 245
+        Repeater {
+            model: page.repos
+            RepoCard {
+                required property var modelData
+                repo: modelData
+                app: page.app
+                isApp: modelData.topics.indexOf("macos-app") >= 0
+                Layout.fillWidth: true
+            }
+        }
+    }
+}

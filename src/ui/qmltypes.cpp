@@ -1,0 +1,26 @@
+#include "qmltypes.h"
+
+QVariantList CuratedCatalog::skills() const
+{
+    QVariantList list;
+    for (const SkillItem &skill : SampleCatalog::skills())
+        list.append(QVariant::fromValue(skill));
+    return list;
+}
+
+QVariantList CuratedCatalog::apps() const
+{
+    QVariantList list;
+    for (const ShowcaseApp &app : ShowcaseApp::picks())
+        list.append(QVariant::fromValue(app));
+    return list;
+}
+
+QVariant CuratedCatalog::skill(const QString &id) const
+{
+    for (const SkillItem &skill : SampleCatalog::skills()) {
+        if (skill.id == id)
+            return QVariant::fromValue(skill);
+    }
+    return {};
+}

@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumarin
+
+// Connect GitHub with the device flow, see who is signed in, sign out.
+Sheet {
+    id: sheet
+
+    required property LumarinApp app
+    readonly property var account: app.account
+    readonly property var profile: account.profile
+
+    width: 490
+    height: 535
+    title: "Your account"
+    symbol: "person.crop.circle"
+    visible: app.state.showAccount
+    onCloseRequested: app.state.showAccount = false
+
+    ColumnLayout {
+        visible: sheet.profile !== undefined && sheet.profile !== null
+        Layout.fillWidth: true
+        spacing: 12
+        RowLayout {
+            spacing: 12
+            Image { source: sheet.profile ? sheet.profile.avatar : ""; sourceSize: Qt.size(60, 60); visible: status === Image.Ready }
+            ColumnLayout {
+                Text { text: sheet.profile ? sheet.profile.displayName : ""; color: VellPalette.ink; font.pixelSize: 16; font.weight: Font.DemiBold }
+                Text { text: sheet.profile ? "@" + sheet.profile.login : ""; color: VellPalette.muted; font.pixelSize: 13 }
+            }
+            Icon { name: "checkmark.seal.fill"; size: 20; color: VellPalette.aqua }
+        }
+        Text { Layout.fillWidth: true; text: "Your identity is connected. Your Lumarin bookmarks are stored locally on this computer."; color: VellPalette.muted; font.pixelSize: 13; wrapMode: Text.WordWrap }
+        GlassPillButton { text: "Sign out of GitHub"; onClicked: sheet.account.signOut() }
+    }
+
+    ColumnLayout {
+        visible: !sheet.profile
+        Layout.fillWidth: true
+        spacing: 12
+        Icon { name: "person.crop.circle.badge.checkmark"; size: 34; color: VellPalette.aqua }
+        Text { text: "Make Lumarin yours."; color: VellPalette.ink; font.pixelSize: 18; font.weight: Font.DemiBold }
+        Text { Layout.fillWidth: true; text: "Connect GitHub to personalize discovery. Saved skills and repositories remain private and stored on this computer."; color: VellPalette.muted; font.pixelSize: 13; wrapMode: Text.WordWrap }
+        Rectangle {
+            visible: sheet.account.code.length > 0
+            Layout.fillWidth: true
+            implicitHeight: codeColumn.implicitHeight + 24
+            radius: 14
+            color: VellPalette.tintSurface
+            ColumnLayout {
+                id: codeColumn
+                anchors.fill: parent
+                anchors.margins: 12
+                Text { text: "Enter this code on GitHub"; color: VellPalette.muted; font.pixelSize: 12 }
+                TextEdit { text: sheet.account.code; readOnly: true; selectByMouse: true; color: VellPalette.ink; font.family: "monospace"; font.pixelSize: 24; font.bold: true }
+                Text { Layout.fillWidth: true; text: "Your browser has been opened. This window updates when authorization finishes."; color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap }
+            }
+        }
+        ColumnLayout {
+            visible: sheet.account.code.length === 0 && sheet.account.clientID.length === 0
+            Layout.fillWidth: true
+            Text { text: "Developer setup"; color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold }
+            TextField { Layout.fillWidth: true; placeholderText: "GitHub OAuth App Client ID"; onTextEdited: sheet.account.clientID = text }
+            Text { Layout.fillWidth: true; text: "A GitHub OAuth app must be registered with Device Flow enabled. Lumarin does not request your GitHub password."; color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap }
+        }
+        GlassPillButton {
+            text: sheet.account.signingIn ? "Connecting…" : "Connect with GitHub"
+            symbol: "person.crop.circle.badge.checkmark"
+            enabled: !sheet.account.signingIn && sheet.account.clientID.length > 0
+            onClicked: sheet.account.startLogin()
+        }
+        Text { visible: sheet.account.error.length > 0; Layout.fillWidth: true; text: sheet.account.error; color: VellPalette.peach; font.pixelSize: 13; wrapMode: Text.WordWrap }
+    }
+    Item { Layout.fillHeight: true }
+    RowLayout {
+        Icon { name: "lock.shield"; size: 13; color: VellPalette.muted }
+        Text { text: "OAuth device flow · token stored in your desktop keyring"; color: VellPalette.muted; font.pixelSize: 12 }
+    }
+}

@@ -1,0 +1,51 @@
+import QtQuick
+import Lumarin
+import QtQuick.Controls.Basic
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A modal sheet over the main window: atmosphere, a header with its title and a close button.
+Popup {
+    id: sheet
+
+    required property string title
+    property string symbol: ""
+    default property alias content: body.data
+    signal closeRequested()
+
+    anchors.centerIn: Overlay.overlay
+    modal: true
+    dim: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape
+    onClosed: closeRequested()
+
+    background: Item {
+        Rectangle { anchors.fill: parent; anchors.topMargin: 10; radius: 24; color: Qt.rgba(0, 0, 0, 0.18) }
+        VellAtmosphere { anchors.fill: parent; layer.enabled: true; clip: true }
+        Rectangle { anchors.fill: parent; radius: 24; color: "transparent"; border.width: 1; border.color: VellPalette.line }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 14
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 18
+            Layout.topMargin: 20
+            spacing: 10
+            Icon { visible: sheet.symbol.length > 0; name: sheet.symbol; size: 22; color: VellPalette.lavender }
+            Text { text: sheet.title; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
+            GlassNavigationButton { symbol: "xmark"; onClicked: sheet.closeRequested() }
+        }
+        ColumnLayout {
+            id: body
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.bottomMargin: 22
+            spacing: 12
+        }
+    }
+}

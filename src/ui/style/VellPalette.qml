@@ -1,0 +1,30 @@
+pragma Singleton
+
+import QtQuick
+import Lumarin
+
+// The named colours of every screen, each a light and a dark value that follow the desktop's scheme live.
+QtObject {
+    readonly property bool dark: DesktopAppearance.dark
+
+    function adapt(light, darkValue) { return dark ? darkValue : light }
+
+    readonly property color base: adapt(Qt.rgba(0.958, 0.965, 0.978, 1), Qt.rgba(0.055, 0.071, 0.124, 1))
+    readonly property color ink: adapt(Qt.rgba(0.125, 0.155, 0.23, 1), Qt.rgba(0.955, 0.956, 0.99, 1))
+    readonly property color muted: adapt(Qt.rgba(0.37, 0.42, 0.53, 1), Qt.rgba(0.62, 0.67, 0.77, 1))
+    readonly property color lavender: adapt(Qt.rgba(0.33, 0.31, 0.82, 1), Qt.rgba(0.73, 0.685, 1, 1))
+    readonly property color aqua: adapt(Qt.rgba(0.07, 0.47, 0.59, 1), Qt.rgba(0.526, 0.89, 0.916, 1))
+    readonly property color peach: adapt(Qt.rgba(0.72, 0.38, 0.24, 1), Qt.rgba(1, 0.737, 0.619, 1))
+    readonly property color line: adapt(Qt.rgba(0.38, 0.45, 0.6, 0.15), Qt.rgba(1, 1, 1, 0.10))
+    readonly property color surface: adapt(Qt.rgba(1, 1, 1, 0.79), Qt.rgba(1, 1, 1, 0.065))
+    readonly property color tintSurface: adapt(Qt.rgba(0.88, 0.91, 0.97, 0.72), Qt.rgba(1, 1, 1, 0.075))
+
+    // A curated record's accent: a palette name, or its fixed colour.
+    function accent(paletteName, fixed) {
+        if (paletteName === "peach") return peach
+        if (paletteName === "lavender") return lavender
+        if (paletteName === "aqua") return aqua
+        return fixed
+    }
+    function alpha(c, opacity) { return Qt.rgba(c.r, c.g, c.b, opacity) }
+}
