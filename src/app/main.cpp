@@ -5,6 +5,7 @@
 #include "ui/symbolicons.h"
 #include "ui/windowsizing.h"
 
+#include <QFont>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -25,6 +26,7 @@ int main(int argc, char *argv[])
     NetworkConfiguration::fromEnvironment().install();
     LumarinApp app;
     QQuickStyle::setStyle(u"Basic"_s);
+    QGuiApplication::setFont(QFont(u"Inter"_s, 10)); // falls back to the desktop's face where Inter is missing
     QQmlApplicationEngine engine;
     engine.addImportPath(u"qrc:/"_s); // the static "Lumarin" module lives at qrc:/Lumarin
     engine.addImageProvider(u"symbol"_s, new SymbolIcons);

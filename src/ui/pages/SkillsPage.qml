@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Basic
@@ -14,13 +13,39 @@ ColumnLayout {
 
     spacing: 20
 
-    TabBar {
-        id: mode
+    // The mode switch: two segments in a capsule, the chosen one raised.
+    Rectangle {
         implicitWidth: 326
-        currentIndex: page.appState.skillsMode === "GitHub" ? 0 : 1
-        background: Rectangle { radius: 10; color: VellPalette.tintSurface }
-        TabButton { text: "Explore GitHub"; onClicked: page.appState.skillsMode = "GitHub" }
-        TabButton { text: "Featured skills"; onClicked: page.appState.skillsMode = "Featured" }
+        implicitHeight: 36
+        radius: height / 2
+        color: VellPalette.tintSurface
+        RowLayout {
+            anchors.fill: parent
+            anchors.margins: 3
+            spacing: 0
+            Repeater {
+                model: [{ label: "Explore GitHub", symbol: "globe.americas", value: "GitHub" },
+                        { label: "Featured skills", symbol: "sparkles", value: "Featured" }]
+                AbstractButton {
+                    id: segment
+                    required property var modelData
+                    readonly property bool chosen: page.appState.skillsMode === modelData.value
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    onClicked: page.appState.skillsMode = modelData.value
+                    background: Rectangle {
+                        radius: height / 2
+                        color: segment.chosen ? (VellPalette.dark ? Qt.rgba(1, 1, 1, 0.14) : "white") : "transparent"
+                    }
+                    contentItem: Row {
+                        spacing: 6
+                        anchors.centerIn: parent
+                        Icon { name: segment.modelData.symbol; size: 13; color: segment.chosen ? VellPalette.lavender : VellPalette.muted; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: segment.modelData.label; color: VellPalette.ink; font.pixelSize: 12; font.weight: segment.chosen ? Font.DemiBold : Font.Normal }
+                    }
+                }
+            }
+        }
     }
 
     Loader {
