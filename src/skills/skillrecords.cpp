@@ -2,6 +2,7 @@
 
 #include "platform/jsonfields.h"
 
+#include <QLocale>
 #include <QTimeZone>
 
 using namespace Qt::StringLiterals;
@@ -18,6 +19,11 @@ qint64 SkillCandidate::totalBytes() const
     for (const SkillSourceFile &file : files)
         total += file.size;
     return total;
+}
+
+QString SkillCandidate::sizeText() const
+{
+    return QLocale().formattedDataSize(totalBytes(), 1, QLocale::DataSizeSIFormat);
 }
 
 QVariantList SkillInspection::candidateList() const

@@ -31,6 +31,7 @@ struct SkillCandidate {
     Q_PROPERTY(QString description MEMBER description)
     Q_PROPERTY(int fileCount READ fileCount)
     Q_PROPERTY(qint64 totalBytes READ totalBytes)
+    Q_PROPERTY(QString sizeText READ sizeText)
     Q_PROPERTY(QStringList warnings MEMBER warnings)
 
 public:
@@ -41,6 +42,8 @@ public:
     QStringList warnings;         // never empty
 
     [[nodiscard]] qint64 totalBytes() const;
+    // The total size as the desktop writes file sizes.
+    [[nodiscard]] QString sizeText() const;
     [[nodiscard]] int fileCount() const { return int(files.size()); }
     bool operator==(const SkillCandidate &) const = default;
 };

@@ -39,6 +39,7 @@ Sheet {
                 Layout.fillWidth: true
                 visible: !!sheet.scan && sheet.scan.candidates.length > 1
                 model: sheet.scan ? sheet.scan.candidates.map(c => c.name) : []
+                currentIndex: sheet.scan ? sheet.scan.candidates.findIndex(c => c.path === sheet.installer.selectedPath) : -1
                 onActivated: index => { sheet.installer.selectedPath = sheet.scan.candidates[index].path; sheet.installer.approvedRisk = false }
             }
             Item {
@@ -53,7 +54,7 @@ Sheet {
                     spacing: 4
                     Text { text: sheet.candidate ? sheet.candidate.name : ""; color: VellPalette.ink; font.pixelSize: 16; font.weight: Font.DemiBold }
                     Text {
-                        text: sheet.candidate ? (sheet.candidate.path === "." ? "Repository root" : sheet.candidate.path) + "  ·  " + sheet.candidate.fileCount + " files  ·  " + Math.round(sheet.candidate.totalBytes / 1000) + " kB" : ""
+                        text: sheet.candidate ? (sheet.candidate.path === "." ? "Repository root" : sheet.candidate.path) + "  ·  " + sheet.candidate.fileCount + " files  ·  " + sheet.candidate.sizeText : ""
                         color: VellPalette.muted; font.pixelSize: 12
                     }
                     Text { Layout.fillWidth: true; text: sheet.candidate ? sheet.candidate.description : ""; color: VellPalette.ink; font.pixelSize: 13; wrapMode: Text.WordWrap }
