@@ -22,8 +22,19 @@ Popup {
 
     background: Item {
         Rectangle { anchors.fill: parent; anchors.topMargin: 10; radius: 24; color: Qt.rgba(0, 0, 0, 0.18) }
-        VellAtmosphere { anchors.fill: parent; layer.enabled: true; clip: true }
-        Rectangle { anchors.fill: parent; radius: 24; color: "transparent"; border.width: 1; border.color: VellPalette.line }
+        // The atmosphere's base and wash, inside the sheet's rounded outline.
+        Rectangle { anchors.fill: parent; radius: 24; color: VellPalette.base }
+        Rectangle {
+            anchors.fill: parent
+            radius: 24
+            border.width: 1
+            border.color: VellPalette.line
+            gradient: Gradient {
+                GradientStop { position: 0; color: VellPalette.dark ? Qt.rgba(0.13, 0.15, 0.28, 0.65) : Qt.rgba(0.69, 0.77, 1, 0.27) }
+                GradientStop { position: 0.5; color: VellPalette.dark ? "transparent" : Qt.rgba(1, 1, 1, 0.05) }
+                GradientStop { position: 1; color: VellPalette.dark ? Qt.rgba(0.10, 0.11, 0.23, 0.6) : Qt.rgba(0.77, 0.74, 1, 0.18) }
+            }
+        }
     }
 
     contentItem: ColumnLayout {
