@@ -48,9 +48,12 @@ public:
     [[nodiscard]] QStringList downloadHistory() const { return m_downloadHistory; }
 
     // Opens the release sheet at once and looks up the latest release. An empty token means signed out.
-    Q_INVOKABLE QCoro::Task<> inspect(QString repository, QString token);
+    QCoro::Task<> inspect(QString repository, QString token);
     // Downloads and verifies the selected package, then saves it.
-    Q_INVOKABLE QCoro::Task<> download();
+    QCoro::Task<> download();
+    // For the screens, which start an operation and watch the properties instead of waiting.
+    Q_INVOKABLE void startInspect(const QString &repository, const QString &token) { inspect(repository, token); }
+    Q_INVOKABLE void startDownload() { download(); }
 
 Q_SIGNALS:
     void showingReleaseChanged();

@@ -59,9 +59,12 @@ public:
     Q_INVOKABLE void reload();
     // Opens the inspector at once and pins the repository's skills for review. An empty token means
     // signed out.
-    Q_INVOKABLE QCoro::Task<> inspect(QString repository, QString token);
+    QCoro::Task<> inspect(QString repository, QString token);
     // Copies the selected skill, proven file by file, into every selected agent's skills folder.
-    Q_INVOKABLE QCoro::Task<> install(QString token);
+    QCoro::Task<> install(QString token);
+    // For the screens, which start an operation and watch the properties instead of waiting.
+    Q_INVOKABLE void startInspect(const QString &repository, const QString &token) { inspect(repository, token); }
+    Q_INVOKABLE void startInstall(const QString &token) { install(token); }
     // Deletes an installed skill's folder, only while it is exactly as installed, and its record.
     Q_INVOKABLE void uninstall(const ManagedSkill &record);
     // Stops a running inspection or installation at its next safe point; it then changes nothing.

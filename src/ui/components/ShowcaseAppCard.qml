@@ -43,7 +43,7 @@ Item {
                     text: "Get"
                     symbol: "arrow.down.to.line"
                     ToolTip.text: "Inspect GitHub release before downloading"
-                    onClicked: card.app.downloads.inspect(card.showcase.repository, card.app.account.currentToken())
+                    onClicked: card.app.downloads.startInspect(card.showcase.repository, card.app.account.currentToken())
                 }
             }
         }

@@ -54,7 +54,7 @@ AbstractButton {
                 text: "Install"
                 symbol: "arrow.down.to.line.compact"
                 ToolTip.text: "Review source and install skill"
-                onClicked: card.app.installer.inspect(card.skill.owner + "/" + card.skill.repo, card.app.account.currentToken())
+                onClicked: card.app.installer.startInspect(card.skill.owner + "/" + card.skill.repo, card.app.account.currentToken())
             }
         }
     }

@@ -103,7 +103,7 @@ Sheet {
             text: sheet.installer.busy && sheet.scan ? "Installing…" : "Install skill"
             symbol: "arrow.down.to.line.compact"
             enabled: !sheet.installer.busy && sheet.installer.approvedRisk && sheet.installer.selectedTargets.length > 0 && sheet.candidate !== undefined && sheet.candidate !== null
-            onClicked: sheet.installer.install(sheet.app.account.currentToken())
+            onClicked: sheet.installer.startInstall(sheet.app.account.currentToken())
         }
     }
 }

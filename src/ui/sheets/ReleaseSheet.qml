@@ -84,7 +84,7 @@ Sheet {
             text: sheet.downloads.busy && sheet.inspection ? "Downloading…" : "Download package"
             symbol: "arrow.down.to.line"
             enabled: !sheet.downloads.busy && sheet.downloads.selectedAsset !== undefined && sheet.downloads.selectedAsset !== null
-            onClicked: sheet.downloads.download()
+            onClicked: sheet.downloads.startDownload()
         }
     }
 }

@@ -58,9 +58,9 @@ Sheet {
                 const name = sheet.repo.full_name
                 sheet.app.state.selectedRepo = null
                 if (sheet.isApp)
-                    sheet.app.downloads.inspect(name, sheet.app.account.currentToken())
+                    sheet.app.downloads.startInspect(name, sheet.app.account.currentToken())
                 else
-                    sheet.app.installer.inspect(name, sheet.app.account.currentToken())
+                    sheet.app.installer.startInspect(name, sheet.app.account.currentToken())
             }
         }
     }

@@ -42,7 +42,7 @@ Sheet {
             onClicked: {
                 const repository = sheet.skill.owner + "/" + sheet.skill.repo
                 sheet.app.state.selected = null
-                sheet.app.installer.inspect(repository, sheet.app.account.currentToken())
+                sheet.app.installer.startInspect(repository, sheet.app.account.currentToken())
             }
         }
     }
