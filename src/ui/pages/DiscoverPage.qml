@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Shapes
+import Qt5Compat.GraphicalEffects
 import Lumarin
 
 // The front page: hero, category strip, featured skills, popular apps and the safety note.
@@ -33,7 +34,11 @@ ColumnLayout {
             anchors.fill: parent
             radius: 26
             clip: true
-            layer.enabled: true // keeps the drawn mountains inside the rounded corners
+            // Keeps the drawn mountains inside the rounded corners.
+            layer.enabled: true
+            layer.effect: OpacityMask {
+                maskSource: Rectangle { width: hero.width; height: hero.height; radius: hero.radius }
+            }
             gradient: Gradient {
                 GradientStop { position: 0; color: "#3b3f8f" }
                 GradientStop { position: 0.55; color: "#7d6fd1" }
