@@ -81,8 +81,24 @@ void TestScreens::mainWindowLoadsEveryPageWithoutErrors()
         app.state()->setPage(page);
         QTest::qWait(50);
     }
+    // Each sheet, opened over the last page.
     app.state()->setShowAccount(true);
     QTest::qWait(50);
+    app.state()->setShowAccount(false);
+    app.state()->setSelected(SampleCatalog::skills().first());
+    QTest::qWait(50);
+    app.state()->setSelected(std::nullopt);
+    GitHubRepo repo;
+    repo.id = 1;
+    repo.name = u"Maccy"_s;
+    repo.full_name = u"p0deje/Maccy"_s;
+    repo.html_url = u"https://github.com/p0deje/Maccy"_s;
+    repo.updated_at = u"2026-12-01T10:00:00Z"_s;
+    repo.topics = QStringList{u"macos-app"_s};
+    repo.owner.login = u"p0deje"_s;
+    app.state()->setSelectedRepo(repo);
+    QTest::qWait(50);
+    app.state()->setSelectedRepo(std::nullopt);
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
 }
 

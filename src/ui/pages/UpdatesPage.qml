@@ -61,7 +61,7 @@ ColumnLayout {
                         color: VellPalette.muted; font.pixelSize: 12; elide: Text.ElideMiddle
                     }
                 }
-                GlassPillButton { text: "Reveal"; symbol: "folder"; onClicked: Qt.openUrlExternally("file://" + row.modelData.directory) }
+                GlassPillButton { text: "Reveal"; symbol: "folder"; onClicked: Desktop.revealFile(row.modelData.directory) }
                 GlassPillButton { text: "Remove"; symbol: "trash"; onClicked: panel.installer.pendingRemoval = row.modelData }
             }
         }

@@ -53,7 +53,10 @@ Sheet {
                 anchors.fill: parent
                 anchors.margins: 12
                 Text { text: "Enter this code on GitHub"; color: VellPalette.muted; font.pixelSize: 12 }
-                TextEdit { text: sheet.account.code; readOnly: true; selectByMouse: true; color: VellPalette.ink; font.family: "monospace"; font.pixelSize: 24; font.bold: true }
+                RowLayout {
+                    TextEdit { text: sheet.account.code; readOnly: true; selectByMouse: true; color: VellPalette.ink; font.family: "monospace"; font.pixelSize: 24; font.bold: true }
+                    GlassNavigationButton { symbol: "doc.on.doc"; ToolTip.text: "Copy code"; onClicked: Desktop.copyText(sheet.account.code) }
+                }
                 Text { Layout.fillWidth: true; text: "Your browser has been opened. This window updates when authorization finishes."; color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap }
             }
         }

@@ -78,7 +78,7 @@ Sheet {
         GlassPillButton {
             visible: sheet.downloads.revealURL.toString().length > 0
             text: "Show in Files"; symbol: "folder"
-            onClicked: Qt.openUrlExternally(sheet.downloads.revealURL.toString().replace(/\/[^/]*$/, ""))
+            onClicked: Desktop.revealFile(sheet.downloads.revealURL.toString().replace(/^file:\/\//, ""))
         }
         GlassPillButton {
             text: sheet.downloads.busy && sheet.inspection ? "Downloading…" : "Download package"

@@ -50,7 +50,7 @@ Sheet {
             onClicked: sheet.app.state.toggleRepoSave(sheet.repo)
         }
         Item { Layout.fillWidth: true }
-        GlassPillButton { text: "Open GitHub"; symbol: "arrow.up.right"; onClicked: Qt.openUrlExternally(sheet.repo.html_url) }
+        GlassPillButton { text: "Open GitHub"; symbol: "arrow.up.right"; onClicked: Desktop.openUrl(sheet.repo.html_url) }
         GlassPillButton {
             text: sheet.isApp ? "Inspect release" : "Inspect & install"
             symbol: sheet.isApp ? "arrow.down.to.line" : "checkmark.shield"

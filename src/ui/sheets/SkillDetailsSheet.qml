@@ -25,7 +25,16 @@ Sheet {
         implicitHeight: command.implicitHeight + 20
         radius: 12
         color: VellPalette.tintSurface
-        TextEdit { id: command; anchors.fill: parent; anchors.margins: 10; text: sheet.skill ? sheet.skill.command : ""; readOnly: true; selectByMouse: true; color: VellPalette.ink; font.family: "monospace"; font.pixelSize: 12 }
+        TextEdit { id: command; anchors.fill: parent; anchors.margins: 10; anchors.rightMargin: 110; text: sheet.skill ? sheet.skill.command : ""; readOnly: true; selectByMouse: true; wrapMode: TextEdit.WrapAnywhere; color: VellPalette.ink; font.family: "monospace"; font.pixelSize: 12 }
+        GlassPillButton {
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            readonly property bool copied: !!sheet.skill && sheet.app.state.copiedSkillId === sheet.skill.id
+            text: copied ? "Command copied" : "Copy"
+            symbol: copied ? "checkmark" : "doc.on.doc"
+            onClicked: { Desktop.copyText(sheet.skill.command); sheet.app.state.copiedSkillId = sheet.skill.id }
+        }
     }
     Item { Layout.fillHeight: true }
     RowLayout {
@@ -36,7 +45,7 @@ Sheet {
             onClicked: sheet.app.state.toggleSave(sheet.skill.id)
         }
         Item { Layout.fillWidth: true }
-        GlassPillButton { text: "Open GitHub"; symbol: "arrow.up.right"; onClicked: Qt.openUrlExternally(sheet.skill.github) }
+        GlassPillButton { text: "Open GitHub"; symbol: "arrow.up.right"; onClicked: Desktop.openUrl(sheet.skill.github) }
         GlassPillButton {
             text: "Install"; symbol: "arrow.down.to.line.compact"
             onClicked: {
