@@ -2,6 +2,7 @@
 
 #include "platform/jsonfields.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QTimeZone>
 
@@ -75,6 +76,14 @@ QJsonObject ManagedSkill::toJson() const
 QDateTime ManagedSkill::installedDate() const
 {
     return referenceDate.addMSecs(qint64(installedAt * 1000.0));
+}
+
+QString ManagedSkill::displayDirectory() const
+{
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (directory == home || directory.startsWith(home + u'/'))
+        return u'~' + directory.mid(home.size());
+    return directory;
 }
 
 double ManagedSkill::referenceSeconds(const QDateTime &time)

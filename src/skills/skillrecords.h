@@ -78,6 +78,7 @@ struct ManagedSkill {
     Q_PROPERTY(QString directory MEMBER directory)
     Q_PROPERTY(int fileCount MEMBER fileCount)
     Q_PROPERTY(QDateTime installedDate READ installedDate)
+    Q_PROPERTY(QString displayDirectory READ displayDirectory)
 
 public:
     QString id; // upper-case UUID
@@ -94,6 +95,8 @@ public:
     [[nodiscard]] static std::optional<ManagedSkill> fromJson(const QJsonValue &value);
     [[nodiscard]] QJsonObject toJson() const;
     [[nodiscard]] QDateTime installedDate() const;
+    // The directory with the home folder written as "~".
+    [[nodiscard]] QString displayDirectory() const;
     [[nodiscard]] static double referenceSeconds(const QDateTime &time);
 
     bool operator==(const ManagedSkill &) const = default;

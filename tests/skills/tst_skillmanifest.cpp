@@ -47,6 +47,7 @@ private Q_SLOTS:
     void damagedManifestKeepsTheListAndTheFile();
     void writeCreatesMissingFoldersAndLeavesNoTemporaryFile();
     void installedAtCountsFrom2001();
+    void homeFolderShowsAsTilde();
 };
 
 void TestSkillManifest::homeRootIsNormalisedWithoutResolvingLinks()
@@ -149,6 +150,15 @@ void TestSkillManifest::installedAtCountsFrom2001()
     ManagedSkill skill = record(u"a"_s, ManagedSkill::referenceSeconds(tenSecondsIn));
     QCOMPARE(skill.toJson().value(u"installedAt"_s).toDouble(), 10.0);
     QCOMPARE(skill.installedDate(), tenSecondsIn);
+}
+
+void TestSkillManifest::homeFolderShowsAsTilde()
+{
+    ManagedSkill skill = record(u"a"_s);
+    skill.directory = QDir::homePath() + u"/.claude/skills/a"_s;
+    QCOMPARE(skill.displayDirectory(), u"~/.claude/skills/a"_s);
+    skill.directory = QDir::homePath() + u"-other/x"_s;
+    QCOMPARE(skill.displayDirectory(), QDir::homePath() + u"-other/x"_s);
 }
 
 QTEST_GUILESS_MAIN(TestSkillManifest)

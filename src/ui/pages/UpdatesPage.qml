@@ -57,7 +57,7 @@ ColumnLayout {
                     Text { text: row.modelData.skillName + "  ·  " + row.modelData.target; color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.DemiBold }
                     Text {
                         Layout.fillWidth: true
-                        text: row.modelData.repository + "  ·  " + row.modelData.directory.replace(/^\/home\/[^/]+|^\/root/, "~")
+                        text: row.modelData.repository + "  ·  " + row.modelData.displayDirectory
                         color: VellPalette.muted; font.pixelSize: 12; elide: Text.ElideMiddle
                     }
                 }
