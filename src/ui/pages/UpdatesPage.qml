@@ -73,15 +73,17 @@ ColumnLayout {
         modal: true
         visible: panel.installer.pendingRemoval !== undefined && panel.installer.pendingRemoval !== null
         title: visible ? "Remove " + panel.installer.pendingRemoval.skillName + "?" : ""
-        standardButtons: Dialog.Cancel | Dialog.Ok
+        footer: DialogButtonBox {
+            Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: "Remove"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
         Text {
             text: "Lumarin deletes the folder only if its files are exactly as installed."
             color: VellPalette.muted
         }
         onAccepted: {
-            const record = panel.installer.pendingRemoval
+            panel.installer.uninstall(panel.installer.pendingRemoval)
             panel.installer.pendingRemoval = null
-            panel.installer.uninstall(record)
         }
         onRejected: panel.installer.pendingRemoval = null
     }
