@@ -1,9 +1,11 @@
 #include "app/lumarinlegacymigration.h"
 #include "platform/userdefaults.h"
 
+#include "testfiles.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -11,19 +13,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString markerKey = u"lumarin.migratedFromHarbinway.v1"_s;
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A JSON array of exactly `size` bytes.
 QByteArray arrayOfSize(qint64 size)

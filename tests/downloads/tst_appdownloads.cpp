@@ -5,12 +5,14 @@
 #include "fakegithub.h"
 #include "platform/digest.h"
 
+#include "testfiles.h"
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+
 #include <QTest>
 
 #include <sys/xattr.h>
@@ -36,12 +38,6 @@ QByteArray dmgPackage(qsizetype size = 8192)
 QString sha256(const QByteArray &bytes)
 {
     return QString::fromLatin1(Digest::hex(Digest::Algorithm::Sha256, bytes));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray xattr(const QString &path, const char *name)

@@ -7,9 +7,11 @@
 #include "skills/skillinstaller.h"
 #include "skills/skillmanifest.h"
 
+#include "testfiles.h"
 #include <QDirIterator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
 #include <QTest>
 #include <QUuid>
 
@@ -23,19 +25,6 @@ namespace {
 
 const QString api = u"api.github.com"_s;
 const QString blocked = u"Security check blocked this package: "_s;
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 int modeOf(const QString &path)
 {

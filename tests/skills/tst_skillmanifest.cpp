@@ -1,11 +1,13 @@
 #include "skills/skillinstaller.h"
 #include "skills/skillmanifest.h"
 
+#include "testfiles.h"
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+
 #include <QTest>
 #include <QTimeZone>
 
@@ -17,19 +19,6 @@ ManagedSkill record(const QString &name, double installedAt = 10.5)
 {
     return {u"5C2B7C1E-8D0A-4F3B-9E57-2C1A0B9D8E7F"_s, u"octo/skills"_s, name, u"skills/"_s + name, QString(40, u'a'),
         u"Claude Code"_s, u"/home/me/.claude/skills/"_s + name, QString(64, u'b'), 3, installedAt};
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
