@@ -2,6 +2,7 @@
 
 #include "platform/userdefaults.h"
 
+#include <QRectF>
 #include <QScreen>
 #include <QWindow>
 
@@ -15,9 +16,9 @@ std::optional<QRect> firstLaunchFrame(const QRect &available)
     const int height = std::min(available.height() - 46, 862);
     if (width < 890 || height < 660)
         return std::nullopt;
-    QRect frame(0, 0, width, height);
-    frame.moveCenter(available.center());
-    return frame;
+    // Centred on the centre of the free area, as the desktop measures it (QRect::center rounds down).
+    const QPointF centre = QRectF(available).center();
+    return QRect(qRound(centre.x() - width / 2.0), qRound(centre.y() - height / 2.0), width, height);
 }
 
 void applyOnce(QWindow &window, UserDefaults &defaults)

@@ -1,5 +1,6 @@
 #include "app/lumarinapp.h"
 #include "ui/symbolicons.h"
+#include "ui/windowsizing.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -21,6 +22,8 @@ class TestScreens : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void firstLaunchFrame_data();
+    void firstLaunchFrame();
     void everySymbolNameResolves();
     void mainWindowLoadsEveryPageWithoutErrors();
 
@@ -32,6 +35,23 @@ void TestScreens::initTestCase()
 {
     for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, QFile::encodeName(m_home.path()));
+}
+
+void TestScreens::firstLaunchFrame_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("frame"); // null: the window keeps its size
+    QTest::newRow("1440 by 875") << QRect(0, 25, 1440, 875) << QRect(108, 48, 1225, 829);
+    QTest::newRow("a very large screen") << QRect(0, 0, 5120, 2880) << QRect(1948, 1009, 1225, 862);
+    QTest::newRow("930 by 800 is too narrow") << QRect(0, 0, 930, 800) << QRect();
+    QTest::newRow("exactly the minimum after margins") << QRect(0, 0, 935, 706) << QRect(23, 23, 890, 660);
+}
+
+void TestScreens::firstLaunchFrame()
+{
+    QFETCH(QRect, available);
+    QFETCH(QRect, frame);
+    QCOMPARE(WindowSizing::firstLaunchFrame(available).value_or(QRect()), frame);
 }
 
 // Every symbol name a screen or a record uses maps to an SVG that ships in the resources.
