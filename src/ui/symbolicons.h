@@ -5,7 +5,7 @@
 
 #include <optional>
 
-// Draws the icon for a symbol name of the spec's vocabulary ("house.fill", "sparkles", …) from the
+// Draws the icon for one of the application's symbol names ("house.fill", "sparkles", …) from the
 // vendored Phosphor SVGs, tinted: "image://symbol/<name>?<#rrggbb>". Names ending in ".fill" use the
 // filled variant.
 class SymbolIcons : public QQuickImageProvider
