@@ -2,6 +2,7 @@
 
 #include "downloads/apppackagesecurity.h"
 #include "downloads/releasedownload.h"
+#include "github/boundedbody.h"
 #include "github/githubdirectsession.h"
 #include "github/githubreply.h"
 #include "github/githubrequests.h"
@@ -108,31 +109,21 @@ QCoro::Task<std::optional<QString>> AppDownloadCenter::fetchRelease(QString repo
             "Lumarin/0.3", 16'000, false);
 
     std::unique_ptr<QNetworkReply> reply(GitHubDirectSession::session().get(request));
-    QByteArray body;
-    bool exceeded = false;
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&, rawReply = reply.get()] {
-        body += rawReply->read(metadataLimit + 1 - body.size());
-        if (body.size() > metadataLimit) {
-            exceeded = true;
-            rawReply->abort();
-        }
-    });
+    BoundedBody body(*reply, metadataLimit);
     QPointer<AppDownloadCenter> self(this);
     co_await qCoro(reply.get()).waitForFinished();
     if (!self)
         co_return std::nullopt;
 
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!exceeded) {
-        if (const GitHubReply answer = GitHubReply::read(*reply); answer.transportError)
-            co_return *answer.transportError;
-        body += reply->readAll();
-    }
-    if (status != 200)
+    const QByteArray bytes = body.take();
+    // A transfer this reader aborted for its size is not a transport failure.
+    if (const GitHubReply answer = GitHubReply::read(*reply); answer.transportError && !body.exceeded())
+        co_return *answer.transportError;
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         co_return u"No published GitHub release was found. The repository may provide only source code."_s;
-    if (exceeded || body.size() > metadataLimit)
+    if (body.exceeded())
         co_return u"Release metadata exceeds limits."_s;
-    const auto json = GitHubJson::parse(body);
+    const auto json = GitHubJson::parse(bytes);
     if (!json)
         co_return json.error();
     const std::optional<AppRelease> release = AppRelease::fromJson(*json);

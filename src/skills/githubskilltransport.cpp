@@ -1,5 +1,6 @@
 #include "githubskilltransport.h"
 
+#include "github/boundedbody.h"
 #include "github/githubreply.h"
 #include "github/githubrequests.h"
 #include "platform/jsonfields.h"
@@ -18,61 +19,6 @@ QNetworkAccessManager &session()
     static QNetworkAccessManager *const manager = GitHubRequests::createSession();
     return *manager;
 }
-
-int statusOf(const QNetworkReply &reply)
-{
-    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
-
-// Collects the body of a 200 reply while it arrives and aborts the transfer the moment it is known
-// to exceed the limit: from Content-Length when announced, else from the bytes counted so far.
-class BoundedBody
-{
-public:
-    BoundedBody(QNetworkReply &reply, qint64 maxBytes)
-        : m_reply(reply)
-        , m_maxBytes(maxBytes)
-    {
-        QObject::connect(&reply, &QNetworkReply::metaDataChanged, &reply, [this] { checkAnnouncedLength(); });
-        QObject::connect(&reply, &QNetworkReply::readyRead, &reply, [this] { collect(); });
-    }
-
-    [[nodiscard]] bool exceeded() const { return m_exceeded; }
-    [[nodiscard]] QByteArray take()
-    {
-        collect();
-        return std::move(m_body);
-    }
-
-private:
-    void checkAnnouncedLength()
-    {
-        const QVariant length = m_reply.header(QNetworkRequest::ContentLengthHeader);
-        if (statusOf(m_reply) == 200 && length.isValid() && length.toLongLong() > m_maxBytes)
-            stop();
-    }
-
-    void collect()
-    {
-        if (m_exceeded || statusOf(m_reply) != 200)
-            return;
-        m_body += m_reply.read(m_maxBytes + 1 - m_body.size());
-        if (m_body.size() > m_maxBytes)
-            stop();
-    }
-
-    void stop()
-    {
-        m_exceeded = true;
-        m_body.clear();
-        m_reply.abort();
-    }
-
-    QNetworkReply &m_reply;
-    qint64 m_maxBytes;
-    QByteArray m_body;
-    bool m_exceeded = false;
-};
 
 } // namespace
 

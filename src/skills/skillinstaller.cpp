@@ -81,7 +81,7 @@ QCoro::Task<> SkillInstaller::install(QString token)
     if (!failure)
         failure = run.stage(cancellation);
 
-    const bool beforeMoving = failure.has_value();
+    const bool failedBeforeMoving = failure.has_value();
     if (!failure)
         failure = run.moveIntoPlace();
     std::optional<QString> digest;
@@ -100,7 +100,7 @@ QCoro::Task<> SkillInstaller::install(QString token)
     }
 
     if (failure) {
-        if (!beforeMoving)
+        if (!failedBeforeMoving)
             run.rollBack();
         setError(failure->description());
     } else {

@@ -1,0 +1,49 @@
+#include "boundedbody.h"
+
+#include <QNetworkReply>
+
+namespace {
+
+int statusOf(const QNetworkReply &reply)
+{
+    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+} // namespace
+
+BoundedBody::BoundedBody(QNetworkReply &reply, qint64 maxBytes)
+    : m_reply(reply)
+    , m_maxBytes(maxBytes)
+{
+    QObject::connect(&reply, &QNetworkReply::metaDataChanged, &reply, [this] { checkAnnouncedLength(); });
+    QObject::connect(&reply, &QNetworkReply::readyRead, &reply, [this] { collect(); });
+}
+
+QByteArray BoundedBody::take()
+{
+    collect();
+    return std::move(m_body);
+}
+
+void BoundedBody::checkAnnouncedLength()
+{
+    const QVariant length = m_reply.header(QNetworkRequest::ContentLengthHeader);
+    if (statusOf(m_reply) == 200 && length.isValid() && length.toLongLong() > m_maxBytes)
+        stop();
+}
+
+void BoundedBody::collect()
+{
+    if (m_exceeded || statusOf(m_reply) != 200)
+        return;
+    m_body += m_reply.read(m_maxBytes + 1 - m_body.size());
+    if (m_body.size() > m_maxBytes)
+        stop();
+}
+
+void BoundedBody::stop()
+{
+    m_exceeded = true;
+    m_body.clear();
+    m_reply.abort();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+
+class QNetworkReply;
+
+// Collects the body of a 200 reply while it arrives and aborts the transfer the moment it is known
+// to exceed the limit: from Content-Length when announced, else from the bytes counted so far. Bodies
+// of other statuses are not kept.
+class BoundedBody
+{
+public:
+    BoundedBody(QNetworkReply &reply, qint64 maxBytes);
+
+    [[nodiscard]] bool exceeded() const { return m_exceeded; }
+    // The body so far, after reading what is left of it.
+    [[nodiscard]] QByteArray take();
+
+private:
+    void checkAnnouncedLength();
+    void collect();
+    void stop();
+
+    QNetworkReply &m_reply;
+    qint64 m_maxBytes;
+    QByteArray m_body;
+    bool m_exceeded = false;
+};
