@@ -1,15 +1,23 @@
 #include "lumarinapp.h"
 
 #include "app/lumarinlegacymigration.h"
+#include "platform/clock.h"
 #include "platform/userdefaults.h"
+#include "platform/workspace.h"
 
 LumarinApp::LumarinApp(QObject *parent)
+    : LumarinApp(Workspace::system(), parent)
+{
+}
+
+LumarinApp::LumarinApp(Workspace &workspace, QObject *parent)
     : QObject(parent)
 {
     // The migration copies the keys and the manifest the models read, so it runs before any exists.
     LumarinLegacyMigration::run();
     m_state = new LumarinState(UserDefaults::standard(), this);
-    m_account = new GitHubAccount(this);
+    m_account = new GitHubAccount(
+        UserDefaults::standard(), workspace, Clock::system(), GitHubAccount::bundledClientID(), this);
     m_installer = new SkillInstaller(std::nullopt, this);
     m_downloads = new AppDownloadCenter(std::nullopt, this);
 }

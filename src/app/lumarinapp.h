@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+class Workspace;
+
 // The root of the object graph: runs the one-time migration first, then creates the long-lived
 // models every screen shares, in a fixed order, and keeps them for the life of the process.
 class LumarinApp : public QObject
@@ -19,6 +21,8 @@ class LumarinApp : public QObject
 
 public:
     explicit LumarinApp(QObject *parent = nullptr);
+    // The account opens addresses and copies codes through `workspace`: the desktop, or a terminal.
+    explicit LumarinApp(Workspace &workspace, QObject *parent = nullptr);
 
     [[nodiscard]] LumarinState *state() const { return m_state; }
     [[nodiscard]] GitHubAccount *account() const { return m_account; }

@@ -1,6 +1,7 @@
 #include "app/lumarinapp.h"
+#include "cli/commandline.h"
+#include "cli/lumarinterminal.h"
 #include "platform/networkconfiguration.h"
-
 #include "platform/userdefaults.h"
 #include "ui/symbolicons.h"
 #include "ui/windowsizing.h"
@@ -18,6 +19,13 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    // "lumarin <command>" runs in the terminal without a display; no arguments open the window.
+    QStringList arguments;
+    for (int index = 1; index < argc; ++index)
+        arguments.append(QString::fromLocal8Bit(argv[index]));
+    if (CommandLine::wantsCommand(arguments))
+        return LumarinTerminal::exec(argc, argv);
+
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(u"Lumarin"_s);
     QGuiApplication::setOrganizationName(u"Lumarin"_s);

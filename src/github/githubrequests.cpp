@@ -1,13 +1,19 @@
 #include "githubrequests.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 
 namespace GitHubRequests {
 
 QNetworkAccessManager *createSession()
 {
-    auto *session = new QNetworkAccessManager;
+    // Ends with the event loop, so that a transfer still running at exit is stopped, and Qt's network
+    // thread joined, while everything else still exists.
+    QCoreApplication *application = QCoreApplication::instance();
+    auto *session = new QNetworkAccessManager(application);
     session->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    if (application)
+        QObject::connect(application, &QCoreApplication::aboutToQuit, application, [session] { delete session; });
     return session;
 }
 

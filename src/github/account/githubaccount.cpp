@@ -23,15 +23,6 @@ namespace {
 const QString clientIDKey = u"GitHubOAuthClientID"_s;
 const QString expiredText = u"The GitHub sign-in code expired. Try again."_s;
 
-std::optional<QString> compiledClientID()
-{
-#ifdef LUMARIN_GITHUB_CLIENT_ID
-    return QStringLiteral(LUMARIN_GITHUB_CLIENT_ID);
-#else
-    return std::nullopt;
-#endif
-}
-
 struct DeviceCode {
     QString device_code;
     QString user_code;
@@ -122,7 +113,7 @@ QCoro::Task<GitHubReply> exchange(QNetworkRequest request, std::optional<QByteAr
 } // namespace
 
 GitHubAccount::GitHubAccount(QObject *parent)
-    : GitHubAccount(UserDefaults::standard(), Workspace::system(), Clock::system(), compiledClientID(), parent)
+    : GitHubAccount(UserDefaults::standard(), Workspace::system(), Clock::system(), bundledClientID(), parent)
 {
 }
 
@@ -135,6 +126,15 @@ GitHubAccount::GitHubAccount(UserDefaults &defaults, Workspace &workspace, const
     , m_clientID(bundledClientID.value_or(defaults.string(clientIDKey).value_or(QString())))
 {
     reloadIdentity();
+}
+
+std::optional<QString> GitHubAccount::bundledClientID()
+{
+#ifdef LUMARIN_GITHUB_CLIENT_ID
+    return QStringLiteral(LUMARIN_GITHUB_CLIENT_ID);
+#else
+    return std::nullopt;
+#endif
 }
 
 GitHubAccount::~GitHubAccount()

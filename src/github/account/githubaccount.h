@@ -34,6 +34,9 @@ public:
         std::optional<QString> bundledClientID, QObject *parent = nullptr);
     ~GitHubAccount() override;
 
+    // The client ID compiled in with LUMARIN_GITHUB_CLIENT_ID, if any.
+    [[nodiscard]] static std::optional<QString> bundledClientID();
+
     [[nodiscard]] const std::optional<GitHubIdentity> &profile() const { return m_profile; }
     [[nodiscard]] bool signingIn() const { return m_signingIn; }
     // Empty while absent.

@@ -1,0 +1,245 @@
+#include "commandline.h"
+
+#include "github/githubcatalogmodel.h"
+
+#include <QCommandLineParser>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace CommandLine {
+
+namespace {
+
+struct OptionSpec {
+    QString name;
+    QString valueName; // empty for a flag
+    QString description;
+    bool required = false; // shown without brackets; the command's check enforces it
+};
+
+struct CommandSpec {
+    Command command;
+    QStringList words;
+    QStringList arguments;      // required positional arguments
+    QString optionalArguments;  // shown after them; any number of further words are then accepted
+    QString brief;              // one line for the overview
+    QString summary;
+    QList<OptionSpec> options;
+    std::function<QString(const Invocation &)> check; // a usage error, or empty
+};
+
+const OptionSpec agentOption{u"agent"_s, u"AGENT"_s, u"codex, claude or cursor; repeat it for several agents"_s, true};
+const QStringList kinds{u"skills"_s, u"apps"_s};
+const QStringList sorts{u"best"_s, u"stars"_s, u"updated"_s};
+
+QString requireAgents(const Invocation &invocation)
+{
+    if (!invocation.isSet(u"agent"_s))
+        return u"Name at least one agent with --agent."_s;
+    for (const QString &name : invocation.values(u"agent"_s)) {
+        if (!agentNamed(name))
+            return u"Unknown agent “%1”. Use codex, claude or cursor."_s.arg(name);
+    }
+    return {};
+}
+
+QString checkSearch(const Invocation &invocation)
+{
+    if (!kinds.contains(invocation.arguments.first()))
+        return u"Search “skills” or “apps”."_s;
+    if (invocation.isSet(u"sort"_s) && !sorts.contains(invocation.value(u"sort"_s)))
+        return u"Sort by best, stars or updated."_s;
+    if (invocation.isSet(u"page"_s)) {
+        bool number = false;
+        const int page = invocation.value(u"page"_s).toInt(&number);
+        if (!number || page < 1 || page > GitHubCatalogModel::lastPage)
+            return u"The page is a number from 1 to %1."_s.arg(GitHubCatalogModel::lastPage);
+    }
+    return {};
+}
+
+QString checkInstall(const Invocation &invocation)
+{
+    if (!invocation.isSet(u"skill"_s))
+        return u"Choose the skill with --skill."_s;
+    return requireAgents(invocation);
+}
+
+const QList<CommandSpec> &commands()
+{
+    static const QList<CommandSpec> table{
+        {Command::Search, {u"search"_s}, {u"skills|apps"_s}, u"[TEXT…]"_s,
+         u"Search GitHub for agent skills or apps"_s,
+         u"Searches GitHub for agent skills or apps and lists the catalog's merged, de-duplicated results."_s,
+         {{u"sort"_s, u"ORDER"_s, u"best (the default), stars or updated"_s},
+          {u"page"_s, u"N"_s, u"how many pages of results to gather (1 by default)"_s}},
+         checkSearch},
+        {Command::SkillInspect, {u"skill"_s, u"inspect"_s}, {u"OWNER/REPO"_s}, {},
+         u"List the skills of a repository at its latest commit"_s,
+         u"Pins a repository to its latest commit and lists the skills in it, with their files, size and "
+         u"risk notes. Nothing is installed."_s,
+         {}, {}},
+        {Command::SkillInstall, {u"skill"_s, u"install"_s}, {u"OWNER/REPO"_s}, {},
+         u"Install a skill for one or more agents"_s,
+         u"Installs one skill of a repository into the skills folder of each agent named, every file proven "
+         u"by its git blob id. Nothing downloaded is run."_s,
+         {{u"skill"_s, u"NAME"_s, u"the skill's name, or its folder in the repository"_s, true}, agentOption,
+          {u"accept-risks"_s, {}, u"confirms that you reviewed the risk notes; without it nothing is installed"_s}},
+         checkInstall},
+        {Command::SkillList, {u"skill"_s, u"list"_s}, {}, {},
+         u"List the skills Lumarin installed"_s, u"Lists the skills Lumarin installed."_s, {}, {}},
+        {Command::SkillRemove, {u"skill"_s, u"remove"_s}, {u"NAME"_s}, {},
+         u"Remove an installed skill while it is unchanged"_s,
+         u"Removes an installed skill from the agents named, only while its files are exactly as installed."_s,
+         {agentOption}, requireAgents},
+        {Command::AppInspect, {u"app"_s, u"inspect"_s}, {u"OWNER/REPO"_s}, {},
+         u"Show the packages of the latest stable release"_s,
+         u"Shows a repository's latest stable release and the DMG, ZIP and PKG packages it offers."_s, {}, {}},
+        {Command::AppDownload, {u"app"_s, u"download"_s}, {u"OWNER/REPO"_s}, {},
+         u"Download and verify a package"_s,
+         u"Downloads a package of the latest stable release into the download folder after checking its "
+         u"origin, size, SHA-256 and format. The package is never opened or run."_s,
+         {{u"asset"_s, u"NAME"_s, u"the package's file name (the release's first package by default)"_s}}, {}},
+        {Command::AccountStatus, {u"account"_s, u"status"_s}, {}, {},
+         u"Show the GitHub sign-in"_s,
+         u"Shows whether Lumarin is signed in to GitHub, and as whom."_s, {}, {}},
+        {Command::AccountLogin, {u"account"_s, u"login"_s}, {}, {},
+         u"Sign in to GitHub"_s,
+         u"Signs in to GitHub with a one-time code you confirm in the browser; the token goes to the "
+         u"keyring only."_s,
+         {{u"client-id"_s, u"ID"_s, u"the OAuth app's client ID, kept for later sign-ins"_s}}, {}},
+        {Command::AccountLogout, {u"account"_s, u"logout"_s}, {}, {},
+         u"Sign out of GitHub"_s,
+         u"Signs out and deletes the token from the keyring."_s, {}, {}},
+    };
+    return table;
+}
+
+QString synopsis(const CommandSpec &spec)
+{
+    QStringList parts{u"lumarin"_s};
+    parts += spec.words;
+    parts += spec.arguments;
+    if (!spec.optionalArguments.isEmpty())
+        parts += spec.optionalArguments;
+    for (const OptionSpec &option : spec.options) {
+        const QString text = u"--"_s + option.name + (option.valueName.isEmpty() ? QString() : u' ' + option.valueName);
+        parts += option.required ? text : u'[' + text + u']';
+    }
+    parts += u"[--json]"_s;
+    return parts.join(u' ');
+}
+
+QString help(const CommandSpec &spec)
+{
+    QList<OptionSpec> options = spec.options;
+    options += {{u"json"_s, {}, u"prints the result as JSON"_s}, {u"help"_s, {}, u"shows this help"_s}};
+    QString text = u"Usage: "_s + synopsis(spec) + u"\n\n"_s + spec.summary + u"\n\nOptions:\n"_s;
+    for (const OptionSpec &option : options) {
+        const QString name = u"--"_s + option.name + (option.valueName.isEmpty() ? QString() : u' ' + option.valueName);
+        text += u"  "_s + name.leftJustified(20) + u' ' + option.description + u'\n';
+    }
+    return text;
+}
+
+Outcome usage(const QString &message)
+{
+    return {std::nullopt, message + u"\nRun “lumarin --help” for the commands.\n"_s, UsageError};
+}
+
+const CommandSpec *findCommand(const QStringList &arguments)
+{
+    for (const CommandSpec &spec : commands()) {
+        if (arguments.mid(0, spec.words.size()) == spec.words)
+            return &spec;
+    }
+    return nullptr;
+}
+
+Outcome parseCommand(const CommandSpec &spec, const QStringList &rest)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const OptionSpec &option : spec.options)
+        parser.addOption(QCommandLineOption(option.name, option.description, option.valueName));
+    parser.addOption(QCommandLineOption(u"json"_s));
+    parser.addOption(QCommandLineOption(QStringList{u"h"_s, u"help"_s}));
+    if (!parser.parse(QStringList{u"lumarin"_s} + rest))
+        return usage(parser.errorText());
+    if (parser.isSet(u"help"_s))
+        return {std::nullopt, help(spec), Success};
+
+    Invocation invocation{spec.command, parser.positionalArguments(), {}, parser.isSet(u"json"_s)};
+    const qsizetype required = spec.arguments.size();
+    if (invocation.arguments.size() < required
+        || (spec.optionalArguments.isEmpty() && invocation.arguments.size() > required))
+        return usage(u"Usage: "_s + synopsis(spec));
+    for (const OptionSpec &option : spec.options) {
+        if (parser.isSet(option.name))
+            invocation.options.insert(option.name, option.valueName.isEmpty() ? QStringList() : parser.values(option.name));
+    }
+    if (spec.check) {
+        if (const QString problem = spec.check(invocation); !problem.isEmpty())
+            return usage(problem);
+    }
+    return {invocation, {}, Success};
+}
+
+} // namespace
+
+QList<SkillTarget> Invocation::agents() const
+{
+    QList<SkillTarget> targets;
+    for (const QString &name : values(u"agent"_s)) {
+        if (const std::optional<SkillTarget> target = agentNamed(name); target && !targets.contains(*target))
+            targets.append(*target);
+    }
+    return targets;
+}
+
+std::optional<SkillTarget> agentNamed(const QString &name)
+{
+    static const QMap<QString, SkillTarget> names{
+        {u"codex"_s, SkillTarget::Codex}, {u"claude"_s, SkillTarget::Claude}, {u"cursor"_s, SkillTarget::Cursor}};
+    if (const auto found = names.constFind(name.toLower()); found != names.cend())
+        return *found;
+    return std::nullopt;
+}
+
+bool wantsCommand(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return false;
+    const QString &first = arguments.first();
+    return !first.startsWith(u'-') || first == u"--help"_s || first == u"-h"_s || first == u"--version"_s;
+}
+
+QString overview()
+{
+    QString text = u"Usage: lumarin [COMMAND] [ARGUMENTS] [OPTIONS]\n\n"
+                   u"Without a command, Lumarin opens its window. The commands work in a terminal without a "
+                   u"display and use the same checks, keyring entry and installed-skill records as the window.\n\n"
+                   u"Commands:\n"_s;
+    for (const CommandSpec &spec : commands())
+        text += u"  "_s + (spec.words + spec.arguments).join(u' ').leftJustified(28) + u' ' + spec.brief + u'\n';
+    text += u"\nRun “lumarin COMMAND --help” for the options of a command.\n"
+            u"Exit status: 0 on success, 1 when an operation fails or is refused, 2 for a usage error.\n"_s;
+    return text;
+}
+
+Outcome parse(const QStringList &arguments)
+{
+    if (arguments.isEmpty() || arguments.first() == u"--help"_s || arguments.first() == u"-h"_s
+        || arguments.first() == u"help"_s)
+        return {std::nullopt, overview(), Success};
+    if (arguments.first() == u"--version"_s)
+        return {std::nullopt, u"lumarin "_s + QStringLiteral(LUMARIN_VERSION) + u'\n', Success};
+    const CommandSpec *spec = findCommand(arguments);
+    if (!spec)
+        return usage(u"Unknown command “%1”."_s.arg(arguments.mid(0, 2).join(u' ')));
+    return parseCommand(*spec, arguments.mid(spec->words.size()));
+}
+
+} // namespace CommandLine

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/expected.h"
+#include "skills/skilltarget.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// The terminal commands: their words, arguments and options, the help texts, and the parsing of one
+// command line into an Invocation. Only the shape of the command line is checked here; everything
+// about repositories, skills and packages is left to the models, so both front ends share one rule.
+namespace CommandLine {
+
+enum class Command {
+    Search,
+    SkillInspect,
+    SkillInstall,
+    SkillList,
+    SkillRemove,
+    AppInspect,
+    AppDownload,
+    AccountStatus,
+    AccountLogin,
+    AccountLogout,
+};
+
+enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
+
+struct Invocation {
+    Command command = Command::Search;
+    QStringList arguments; // the positional arguments after the command's words
+    QMap<QString, QStringList> options;
+    bool json = false;
+
+    [[nodiscard]] bool isSet(const QString &name) const { return options.contains(name); }
+    [[nodiscard]] QString value(const QString &name) const { return options.value(name).value(0); }
+    [[nodiscard]] QStringList values(const QString &name) const { return options.value(name); }
+    // The agents named with --agent, each once, in the order given.
+    [[nodiscard]] QList<SkillTarget> agents() const;
+};
+
+// What a command line asks for: a command to run, or a text to print and an exit code.
+struct Outcome {
+    std::optional<Invocation> invocation;
+    QString text; // help for standard output, or a usage error for standard error
+    ExitCode exitCode = Success;
+};
+
+// Whether the arguments (without the program name) ask for a terminal command rather than the window.
+// Options of Qt's own, such as "-platform offscreen", leave the window in charge.
+[[nodiscard]] bool wantsCommand(const QStringList &arguments);
+[[nodiscard]] Outcome parse(const QStringList &arguments);
+[[nodiscard]] QString overview();
+[[nodiscard]] std::optional<SkillTarget> agentNamed(const QString &name);
+
+} // namespace CommandLine

@@ -1,0 +1,352 @@
+#include "lumarincommands.h"
+
+#include "app/lumarinapp.h"
+#include "cli/gadgetjson.h"
+#include "github/githubcatalogmodel.h"
+
+#include <QCoroSignal>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using CommandLine::Command;
+using CommandLine::Invocation;
+
+namespace {
+
+const QMap<QString, QString> sortLabels{
+    {u"best"_s, u"Best match"_s}, {u"stars"_s, u"Stars"_s}, {u"updated"_s, u"Recently updated"_s}};
+
+// Suspends until `busy` reads false, re-checking each time `changed` fires.
+template<typename Model, typename Signal>
+QCoro::Task<> whileBusy(Model *model, bool (Model::*busy)() const, Signal changed)
+{
+    while ((model->*busy)())
+        co_await qCoro(model, changed);
+}
+
+QString shortCommit(const QString &sha)
+{
+    return sha.left(12);
+}
+
+QString skillLine(const ManagedSkill &skill)
+{
+    return skill.skillName + u"  "_s + skill.target + u"  "_s + skill.displayDirectory() + u"\n    from "_s
+        + skill.repository + u" at "_s + shortCommit(skill.revision) + u", "_s + QString::number(skill.fileCount)
+        + u" files, installed "_s + QLocale().toString(skill.installedDate().toLocalTime(), QLocale::ShortFormat);
+}
+
+} // namespace
+
+LumarinCommands::LumarinCommands(LumarinApp &app, QTextStream &out, QTextStream &err, QObject *parent)
+    : QObject(parent)
+    , m_app(app)
+    , m_out(out)
+    , m_err(err)
+{
+}
+
+QCoro::Task<int> LumarinCommands::run(Invocation invocation)
+{
+    switch (invocation.command) {
+    case Command::Search:
+        co_return co_await search(invocation);
+    case Command::SkillInspect:
+        co_return co_await inspectSkills(invocation);
+    case Command::SkillInstall:
+        co_return co_await installSkill(invocation);
+    case Command::SkillList:
+        co_return listSkills(invocation);
+    case Command::SkillRemove:
+        co_return removeSkill(invocation);
+    case Command::AppInspect:
+        co_return co_await inspectApp(invocation);
+    case Command::AppDownload:
+        co_return co_await downloadApp(invocation);
+    case Command::AccountStatus:
+        co_return co_await accountStatus(invocation);
+    case Command::AccountLogin:
+        co_return co_await login(invocation);
+    case Command::AccountLogout:
+        co_return logout(invocation);
+    }
+    co_return CommandLine::UsageError;
+}
+
+bool LumarinCommands::interrupt()
+{
+    if (!m_app.installer()->busy())
+        return false;
+    m_app.installer()->cancel();
+    return true;
+}
+
+QString LumarinCommands::token() const
+{
+    return m_app.account()->currentToken();
+}
+
+int LumarinCommands::fail(const QString &message)
+{
+    m_err << message << Qt::endl;
+    return CommandLine::Failure;
+}
+
+void LumarinCommands::print(const QJsonValue &json)
+{
+    m_out << (json.isArray() ? QJsonDocument(json.toArray()) : QJsonDocument(json.toObject())).toJson();
+    m_out.flush();
+}
+
+QCoro::Task<int> LumarinCommands::search(Invocation invocation)
+{
+    const auto kind = invocation.arguments.first() == u"apps"_s ? GitHubContentKind::Apps : GitHubContentKind::Skills;
+    const QString text = invocation.arguments.mid(1).join(u' ');
+    const int pages = invocation.isSet(u"page"_s) ? invocation.value(u"page"_s).toInt() : 1;
+    GitHubCatalogModel catalog;
+    catalog.refresh(kind, text, token(), false);
+    if (invocation.isSet(u"sort"_s))
+        catalog.changeSort(sortLabels.value(invocation.value(u"sort"_s)), token());
+    co_await whileBusy(&catalog, &GitHubCatalogModel::loading, &GitHubCatalogModel::loadingChanged);
+    for (int page = 1; page < pages && catalog.hasMore() && catalog.error().isEmpty(); ++page) {
+        catalog.loadMore(token(), false);
+        co_await whileBusy(&catalog, &GitHubCatalogModel::loading, &GitHubCatalogModel::loadingChanged);
+    }
+    if (!catalog.error().isEmpty())
+        co_return fail(catalog.error());
+
+    if (invocation.json) {
+        QJsonArray repositories;
+        for (const GitHubRepo &repo : catalog.repos())
+            repositories.append(GadgetJson::toJson(repo));
+        print(QJsonObject{{u"total"_s, catalog.total()}, {u"sort"_s, catalog.sort()},
+            {u"hasMore"_s, catalog.hasMore()}, {u"repositories"_s, repositories}});
+        co_return CommandLine::Success;
+    }
+    m_out << QLocale().toString(catalog.total()) << " matching repositories, sorted by " << catalog.sort() << "\n";
+    for (const GitHubRepo &repo : catalog.repos()) {
+        m_out << "\n" << repo.full_name << "  ★ " << repo.prettyStars() << "  "
+              << repo.updateText(QDateTime::currentDateTime()) << "\n";
+        if (repo.description && !repo.description->isEmpty())
+            m_out << "    " << *repo.description << "\n";
+    }
+    if (catalog.hasMore())
+        m_out << "\nMore results: --page " << pages + 1 << "\n";
+    co_return CommandLine::Success;
+}
+
+QCoro::Task<int> LumarinCommands::inspectSkills(Invocation invocation)
+{
+    SkillInstaller *installer = m_app.installer();
+    co_await installer->inspect(invocation.arguments.first(), token());
+    if (!installer->scan())
+        co_return fail(installer->error());
+
+    const SkillInspection &scan = *installer->scan();
+    if (invocation.json) {
+        print(GadgetJson::toJson(scan));
+        co_return CommandLine::Success;
+    }
+    m_out << scan.repository << " pinned to " << scan.commitSHA << "\n";
+    for (const SkillCandidate &candidate : scan.candidates) {
+        m_out << "\n" << candidate.name << "  " << (candidate.path == u"."_s ? u"Repository root"_s : candidate.path)
+              << "\n    " << candidate.description << "\n    " << candidate.fileCount() << " files, "
+              << candidate.sizeText() << "\n";
+        for (const QString &warning : candidate.warnings)
+            m_out << "    • " << warning << "\n";
+    }
+    co_return CommandLine::Success;
+}
+
+QCoro::Task<bool> LumarinCommands::pinSkill(QString repository, QString skill)
+{
+    SkillInstaller *installer = m_app.installer();
+    co_await installer->inspect(repository, token());
+    if (!installer->scan()) {
+        fail(installer->error());
+        co_return false;
+    }
+    QStringList names;
+    for (const SkillCandidate &candidate : installer->scan()->candidates) {
+        if (candidate.name == skill || candidate.path == skill) {
+            installer->setSelectedPath(candidate.path);
+            co_return true;
+        }
+        names.append(candidate.name);
+    }
+    fail(u"No skill “%1” in %2. Its skills: %3."_s.arg(skill, repository, names.join(u", "_s)));
+    co_return false;
+}
+
+QCoro::Task<int> LumarinCommands::installSkill(Invocation invocation)
+{
+    if (!co_await pinSkill(invocation.arguments.first(), invocation.value(u"skill"_s)))
+        co_return CommandLine::Failure;
+    SkillInstaller *installer = m_app.installer();
+    const QList<SkillTarget> agents = invocation.agents();
+    for (SkillTarget target : SkillTargets::all)
+        installer->setTargetSelected(target, agents.contains(target));
+
+    const bool accepted = invocation.isSet(u"accept-risks"_s);
+    if (!accepted) {
+        const std::optional<SkillCandidate> candidate = installer->selectedCandidate();
+        for (const QString &warning : candidate->warnings)
+            m_err << "• " << warning << "\n";
+    }
+    installer->setApprovedRisk(accepted);
+    co_await installer->install(token());
+    if (!installer->error().isEmpty())
+        co_return fail(installer->error());
+
+    if (invocation.json) {
+        QJsonArray records;
+        for (const ManagedSkill &skill : installer->installed()) {
+            if (skill.revision == installer->scan()->commitSHA && skill.skillPath == installer->selectedPath())
+                records.append(GadgetJson::toJson(skill));
+        }
+        print(QJsonObject{{u"note"_s, installer->note()}, {u"installed"_s, records}});
+    } else {
+        m_out << installer->note() << "\n";
+    }
+    co_return CommandLine::Success;
+}
+
+int LumarinCommands::listSkills(const Invocation &invocation)
+{
+    const QList<ManagedSkill> &installed = m_app.installer()->installed();
+    if (invocation.json) {
+        QJsonArray records;
+        for (const ManagedSkill &skill : installed)
+            records.append(GadgetJson::toJson(skill));
+        print(records);
+    } else if (installed.isEmpty()) {
+        m_out << "No skills installed by Lumarin.\n";
+    } else {
+        for (const ManagedSkill &skill : installed)
+            m_out << skillLine(skill) << "\n";
+    }
+    return CommandLine::Success;
+}
+
+int LumarinCommands::removeSkill(const Invocation &invocation)
+{
+    SkillInstaller *installer = m_app.installer();
+    const QString name = invocation.arguments.first();
+    QJsonArray removed;
+    for (SkillTarget target : invocation.agents()) {
+        const QString agent = SkillTargets::rawValue(target);
+        const auto record = std::ranges::find_if(installer->installed(),
+            [&](const ManagedSkill &skill) { return skill.skillName == name && skill.target == agent; });
+        if (record == installer->installed().end())
+            return fail(u"Lumarin has not installed “%1” for %2."_s.arg(name, agent));
+        installer->uninstall(ManagedSkill(*record));
+        if (!installer->error().isEmpty())
+            return fail(installer->error());
+        if (invocation.json)
+            removed.append(installer->note());
+        else
+            m_out << installer->note() << "\n";
+    }
+    if (invocation.json)
+        print(QJsonObject{{u"removed"_s, removed}});
+    return CommandLine::Success;
+}
+
+QCoro::Task<bool> LumarinCommands::findRelease(QString repository)
+{
+    AppDownloadCenter *downloads = m_app.downloads();
+    co_await downloads->inspect(repository, token());
+    if (!downloads->inspection()) {
+        fail(downloads->error());
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<int> LumarinCommands::inspectApp(Invocation invocation)
+{
+    if (!co_await findRelease(invocation.arguments.first()))
+        co_return CommandLine::Failure;
+    const AppReleaseInspection &inspection = *m_app.downloads()->inspection();
+    if (invocation.json) {
+        print(GadgetJson::toJson(inspection));
+        co_return CommandLine::Success;
+    }
+    m_out << inspection.repository << "  " << inspection.release.title() << " (" << inspection.release.tag_name
+          << ")\n" << inspection.release.html_url << "\n\n";
+    for (const AppReleaseAsset &asset : inspection.candidates())
+        m_out << asset.name << "  " << asset.subtitle() << "\n";
+    co_return CommandLine::Success;
+}
+
+QCoro::Task<int> LumarinCommands::downloadApp(Invocation invocation)
+{
+    if (!co_await findRelease(invocation.arguments.first()))
+        co_return CommandLine::Failure;
+    AppDownloadCenter *downloads = m_app.downloads();
+    if (invocation.isSet(u"asset"_s)) {
+        const QString name = invocation.value(u"asset"_s);
+        const QList<AppReleaseAsset> candidates = downloads->inspection()->candidates();
+        const auto asset = std::ranges::find(candidates, name, &AppReleaseAsset::name);
+        if (asset == candidates.end())
+            co_return fail(u"No package “%1” in the latest release."_s.arg(name));
+        downloads->setSelectedAssetID(asset->id);
+    }
+    m_err << "Downloading " << downloads->selectedAsset()->name << " (" << downloads->selectedAsset()->sizeText()
+          << ")…" << Qt::endl;
+    co_await downloads->download();
+    if (!downloads->error().isEmpty())
+        co_return fail(downloads->error());
+
+    const QString saved = downloads->revealURL().toLocalFile();
+    if (invocation.json)
+        print(QJsonObject{{u"note"_s, downloads->note()}, {u"file"_s, saved}});
+    else
+        m_out << downloads->note() << "\n" << saved << "\n";
+    co_return CommandLine::Success;
+}
+
+QCoro::Task<int> LumarinCommands::accountStatus(Invocation invocation)
+{
+    GitHubAccount *account = m_app.account();
+    co_await account->reloadIdentity();
+    const std::optional<GitHubIdentity> &profile = account->profile();
+    if (invocation.json) {
+        print(QJsonObject{{u"signedIn"_s, profile.has_value()},
+            {u"profile"_s, profile ? GadgetJson::toJson(*profile) : QJsonValue()}});
+    } else if (profile) {
+        m_out << "Signed in to GitHub as " << profile->displayName() << " (@" << profile->login << ").\n";
+    } else {
+        m_out << "Not signed in to GitHub.\n";
+    }
+    if (!profile && !account->error().isEmpty())
+        co_return fail(account->error());
+    co_return CommandLine::Success;
+}
+
+QCoro::Task<int> LumarinCommands::login(Invocation invocation)
+{
+    GitHubAccount *account = m_app.account();
+    if (invocation.isSet(u"client-id"_s))
+        account->setClientID(invocation.value(u"client-id"_s));
+    account->startLogin();
+    co_await whileBusy(account, &GitHubAccount::signingIn, &GitHubAccount::signingInChanged);
+    if (!account->profile())
+        co_return fail(account->error().isEmpty() ? u"Please reconnect your GitHub account."_s : account->error());
+    co_return co_await accountStatus(invocation);
+}
+
+int LumarinCommands::logout(const Invocation &invocation)
+{
+    m_app.account()->signOut();
+    if (invocation.json)
+        print(QJsonObject{{u"signedIn"_s, false}});
+    else
+        m_out << "Signed out of GitHub.\n";
+    return CommandLine::Success;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "cli/commandline.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QTextStream>
+
+class LumarinApp;
+class GitHubCatalogModel;
+
+// Runs one terminal command on the application's own models: the catalog, the skill installer, the
+// download center and the account. Results go to `out` (as text or JSON); refusals and failures go to
+// `err` in the very words the window shows, and decide the exit code.
+class LumarinCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    LumarinCommands(LumarinApp &app, QTextStream &out, QTextStream &err, QObject *parent = nullptr);
+
+    QCoro::Task<int> run(CommandLine::Invocation invocation);
+    // Ctrl+C: a running inspection or installation stops at its next safe point and changes nothing.
+    // False when nothing is running that could stop cleanly.
+    bool interrupt();
+
+private:
+    QCoro::Task<int> search(CommandLine::Invocation invocation);
+    QCoro::Task<int> inspectSkills(CommandLine::Invocation invocation);
+    QCoro::Task<int> installSkill(CommandLine::Invocation invocation);
+    int listSkills(const CommandLine::Invocation &invocation);
+    int removeSkill(const CommandLine::Invocation &invocation);
+    QCoro::Task<int> inspectApp(CommandLine::Invocation invocation);
+    QCoro::Task<int> downloadApp(CommandLine::Invocation invocation);
+    QCoro::Task<int> accountStatus(CommandLine::Invocation invocation);
+    QCoro::Task<int> login(CommandLine::Invocation invocation);
+    int logout(const CommandLine::Invocation &invocation);
+
+    // Pins the repository and selects the skill named; false after printing why not.
+    QCoro::Task<bool> pinSkill(QString repository, QString skill);
+    QCoro::Task<bool> findRelease(QString repository);
+    [[nodiscard]] QString token() const;
+    int fail(const QString &message);
+    void print(const QJsonValue &json);
+
+    LumarinApp &m_app;
+    QTextStream &m_out;
+    QTextStream &m_err;
+};
