@@ -7,7 +7,7 @@
 #include "ui/windowsizing.h"
 
 #include <QFont>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
     if (CommandLine::wantsCommand(arguments))
         return LumarinTerminal::exec(argc, argv);
 
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv); // widgets only for the tray icon on desktops without a D-Bus tray
     QGuiApplication::setApplicationName(u"Lumarin"_s);
     QGuiApplication::setOrganizationName(u"Lumarin"_s);
     QGuiApplication::setApplicationVersion(QStringLiteral(LUMARIN_VERSION));

@@ -26,12 +26,15 @@ ApplicationWindow {
     visible: true
     color: VellPalette.base
 
-    Shortcut { sequence: "Ctrl+K"; onActivated: window.appState.showSearch = true }
-    Shortcut { sequence: "Ctrl+1"; onActivated: window.appState.page = VellPage.Home }
-    Shortcut { sequence: "Ctrl+2"; onActivated: window.appState.page = VellPage.Discover }
-    Shortcut { sequence: "Ctrl+3"; onActivated: window.appState.page = VellPage.Apps }
-    Shortcut { sequence: "Ctrl+4"; onActivated: window.appState.page = VellPage.Saved }
-    Shortcut { sequence: "Ctrl+,"; onActivated: window.appState.page = VellPage.Settings }
+    // Shows the window again after it was closed, in front, on whatever page is set.
+    function bringForward() {
+        window.show()
+        window.raise()
+        window.requestActivate()
+    }
+
+    // With a tray icon the application outlives its window, as the tray can bring it back.
+    Component.onCompleted: Desktop.keepRunningWithoutWindows(tray.available)
 
     Connections {
         target: window.appState
@@ -85,7 +88,8 @@ ApplicationWindow {
                     GlassNavigationButton { symbol: "chevron.right"; enabled: window.appState.canGoForward; ToolTip.text: "Go forward"; onClicked: window.appState.goForward() }
                     Item { Layout.fillWidth: true; Layout.minimumWidth: 6 }
                     SearchCapsule { id: search; appState: window.appState; Layout.preferredWidth: 475; Layout.maximumWidth: 475; Layout.fillWidth: true }
-                    Item { Layout.fillWidth: true; Layout.minimumWidth: 6; Layout.rightMargin: 77 }
+                    Item { Layout.fillWidth: true; Layout.minimumWidth: 6 }
+                    AppMenuButton { appState: window.appState; Layout.leftMargin: 42 }
                 }
 
                 ColumnLayout {
@@ -119,6 +123,8 @@ ApplicationWindow {
     Component { id: library; LibraryPage { app: window.app } }
     Component { id: updates; UpdatesPage { app: window.app } }
     Component { id: settings; SettingsPage { app: window.app } }
+
+    TrayPanel { id: tray; appState: window.appState; onOpenRequested: window.bringForward() }
 
     SkillDetailsSheet { app: window.app }
     RepoDetailsSheet { app: window.app }

@@ -2,6 +2,7 @@
 
 #include "platform/workspace.h"
 
+#include <QGuiApplication>
 #include <QObject>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -23,4 +24,5 @@ public:
     Q_INVOKABLE void openUrl(const QUrl &url) { Workspace::system().openUrl(url); }
     Q_INVOKABLE void revealFile(const QString &path) { Workspace::system().revealFile(path); }
     Q_INVOKABLE void copyText(const QString &text) { Workspace::system().copyText(text); }
+    Q_INVOKABLE void keepRunningWithoutWindows(bool keep) { QGuiApplication::setQuitOnLastWindowClosed(!keep); }
 };

@@ -13,7 +13,7 @@ ColumnLayout {
     required property int kind
     readonly property bool isApps: kind === GitHubContentKind.Apps
 
-    spacing: 16
+    spacing: 18
 
     GitHubCatalogModel { id: catalog }
 
@@ -29,6 +29,8 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
+        spacing: 10
+        Icon { name: "globe.americas.fill"; size: 20; color: VellPalette.lavender; Layout.alignment: Qt.AlignTop; Layout.topMargin: 2 }
         ColumnLayout {
             spacing: 4
             Text { text: view.isApps ? "Discover Mac apps" : "Skills from GitHub"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
@@ -38,37 +40,81 @@ ColumnLayout {
             }
         }
         Item { Layout.fillWidth: true }
-        ComboBox {
-            id: sortMenu
-            model: ["Best match", "Stars", "Recently updated"]
-            currentIndex: model.indexOf(catalog.sort)
-            onActivated: index => catalog.changeSort(model[index], view.app.account.currentToken())
-            implicitWidth: 170
-        }
-        GlassNavigationButton {
-            symbol: "arrow.clockwise"
-            ToolTip.text: "Refresh from GitHub"
+        BusyIndicator { running: catalog.loading; visible: catalog.loading; implicitWidth: 20; implicitHeight: 20 }
+        Button {
+            objectName: "refreshButton"
+            implicitWidth: 27; implicitHeight: 27
+            hoverEnabled: true
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            ToolTip.text: "Refresh GitHub results"
             onClicked: catalog.refresh(view.kind, view.app.state.search, view.app.account.currentToken(), true)
+            background: Rectangle { radius: 8; color: VellPalette.surface; border.width: 1; border.color: VellPalette.line }
+            contentItem: Item { Icon { anchors.centerIn: parent; name: "arrow.clockwise"; size: 13; color: VellPalette.ink } }
         }
     }
 
     RowLayout {
-        spacing: 8
-        BusyIndicator { running: catalog.loading; visible: catalog.loading; implicitWidth: 18; implicitHeight: 18 }
+        spacing: 10
+        Rectangle {
+            implicitWidth: live.implicitWidth + 26; implicitHeight: 22; radius: 11
+            color: VellPalette.alpha(VellPalette.lavender, 0.1)
+            Rectangle { x: 9; anchors.verticalCenter: parent.verticalCenter; width: 6; height: 6; radius: 3; color: VellPalette.aqua }
+            Text { id: live; x: 19; anchors.verticalCenter: parent.verticalCenter; text: "LIVE GITHUB"; color: VellPalette.lavender; font.pixelSize: 10; font.weight: Font.DemiBold; font.letterSpacing: 0.6 }
+        }
         Text {
+            visible: catalog.total >= 1
             text: Number(catalog.total).toLocaleString(Qt.locale(), "f", 0) + " matching repositories"
             color: VellPalette.muted; font.pixelSize: 12
         }
+        Button {
+            id: sortButton
+            objectName: "sortButton"
+            implicitHeight: 26
+            leftPadding: 10; rightPadding: 10
+            onClicked: sortMenu.open()
+            background: Rectangle { radius: 13; color: sortButton.hovered ? VellPalette.tintSurface : "transparent"; border.width: 1; border.color: VellPalette.line }
+            contentItem: RowLayout {
+                spacing: 5
+                Text { text: catalog.sort; color: VellPalette.ink; font.pixelSize: 12 }
+                Icon { name: "chevron.down"; size: 9; color: VellPalette.muted }
+            }
+            Menu {
+                id: sortMenu
+                objectName: "sortMenu"
+                y: sortButton.height + 4
+                padding: 5
+                background: Rectangle { implicitWidth: 190; radius: 10; color: VellPalette.dark ? Qt.rgba(0.11, 0.13, 0.21, 0.98) : Qt.rgba(1, 1, 1, 0.98); border.width: 1; border.color: VellPalette.line }
+                Repeater {
+                    model: ["Best match", "Stars", "Recently updated"]
+                    MenuItem {
+                        id: sortItem
+                        required property string modelData
+                        text: modelData
+                        onTriggered: catalog.changeSort(modelData, view.app.account.currentToken())
+                        background: Rectangle { radius: 6; color: sortItem.highlighted ? VellPalette.alpha(VellPalette.lavender, 0.14) : "transparent" }
+                        contentItem: RowLayout {
+                            spacing: 8
+                            Icon { name: "checkmark"; size: 11; color: VellPalette.lavender; opacity: catalog.sort === sortItem.modelData ? 1 : 0 }
+                            Text { text: sortItem.text; color: VellPalette.ink; font.pixelSize: 13; Layout.fillWidth: true }
+                        }
+                    }
+                }
+            }
+        }
     }
-    Text {
+
+    RowLayout {
         visible: catalog.error.length > 0
         Layout.fillWidth: true
-        text: catalog.error
-        color: VellPalette.peach; font.pixelSize: 13; wrapMode: Text.WordWrap
+        spacing: 8
+        Icon { name: "exclamationmark.triangle"; size: 14; color: VellPalette.peach; Layout.alignment: Qt.AlignTop }
+        Text { text: catalog.error; color: VellPalette.peach; font.pixelSize: 13; wrapMode: Text.WordWrap; Layout.fillWidth: true }
     }
 
     AdaptiveGrid {
-        minimumColumnWidth: 250
+        visible: catalog.repos.length > 0
+        minimumColumnWidth: 245
         Repeater {
             model: catalog.repos
             RepoCard {
@@ -79,32 +125,58 @@ ColumnLayout {
                 Layout.fillWidth: true
             }
         }
+    }
+
+    AdaptiveGrid {
+        visible: catalog.loading && catalog.repos.length === 0
+        minimumColumnWidth: 240
         Repeater {
-            model: catalog.loading && catalog.repos.length === 0 ? 6 : 0
+            model: 6
             Rectangle {
+                objectName: "placeholder"
                 Layout.fillWidth: true
-                implicitHeight: 150
+                implicitHeight: 168
                 radius: 18
                 color: VellPalette.tintSurface
-                opacity: 0.7
+                opacity: 0.75
+                BusyIndicator { anchors.centerIn: parent; running: parent.visible; implicitWidth: 22; implicitHeight: 22 }
             }
         }
     }
 
     ColumnLayout {
-        visible: !catalog.loading && catalog.repos.length === 0 && catalog.error.length === 0
+        objectName: "emptyState"
+        visible: !catalog.loading && catalog.repos.length === 0
         Layout.fillWidth: true
+        Layout.topMargin: 24
+        Layout.bottomMargin: 24
         spacing: 8
         Icon { Layout.alignment: Qt.AlignHCenter; name: "magnifyingglass"; size: 30; color: VellPalette.muted }
-        Text { Layout.alignment: Qt.AlignHCenter; text: "No repositories match this search."; color: VellPalette.muted; font.pixelSize: 13 }
+        Text { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: "No repositories to display."; color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold }
+        Text { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: "Try a different phrase or browse the featured collection."; color: VellPalette.muted; font.pixelSize: 13 }
     }
 
     GlassPillButton {
-        visible: catalog.hasMore && catalog.repos.length > 0
+        objectName: "showMore"
+        visible: catalog.hasMore && !catalog.loading && catalog.repos.length > 0
         Layout.alignment: Qt.AlignHCenter
-        text: catalog.loading ? "Loading…" : "Show more from GitHub"
+        text: "Show more from GitHub"
         symbol: "arrow.down.circle"
-        enabled: !catalog.loading
         onClicked: catalog.loadMore(view.app.account.currentToken(), false)
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+        Icon { name: "info.circle"; size: 13; color: VellPalette.muted; Layout.alignment: Qt.AlignTop; Layout.topMargin: 1 }
+        Text {
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            color: VellPalette.muted
+            font.pixelSize: 12
+            text: view.isApps
+                  ? "App listings come from GitHub repositories. Inspect official releases and let Gatekeeper assess downloaded packages before opening them."
+                  : "Explore repositories, then select Inspect & install to verify individual SKILL.md packages and review every change before copying files."
+        }
     }
 }

@@ -1,16 +1,22 @@
 import QtQuick
 import Lumarin
 
-// A symbol from the icon set, tinted.
-Image {
+// A symbol from the icon set, tinted, exactly `size` square in any layout.
+Item {
+    id: icon
+
     required property string name
     property color color: VellPalette.ink
     property real size: 16
 
-    width: size
-    height: size
-    sourceSize: Qt.size(Math.ceil(size * 2), Math.ceil(size * 2))
-    source: name.length > 0 ? "image://symbol/" + name + "?" + color.toString() : ""
-    fillMode: Image.PreserveAspectFit
-    smooth: true
+    implicitWidth: size
+    implicitHeight: size
+
+    Image {
+        anchors.fill: parent
+        sourceSize: Qt.size(Math.ceil(icon.size * 2), Math.ceil(icon.size * 2))
+        source: icon.name.length > 0 ? "image://symbol/" + icon.name + "?" + icon.color.toString() : ""
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+    }
 }

@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumarin
 
-// One GitHub repository in a catalog: identity, description, figures and a bookmark toggle.
+// One GitHub repository in a catalog: artwork and identity, a bookmark toggle that does not open the
+// details, the description, and the figures.
 AbstractButton {
     id: card
 
@@ -12,55 +13,56 @@ AbstractButton {
     property bool isApp: false
     readonly property bool saved: app.state.savedRepos.length >= 0 && app.state.isRepoSaved(repo.full_name)
 
-    implicitHeight: 150
+    implicitHeight: 177
     hoverEnabled: true
     onClicked: app.state.selectedRepo = repo
+    scale: pressed ? 0.985 : 1
+    Behavior on scale { NumberAnimation { duration: 140; easing.type: Easing.OutQuad } }
     background: GlassDepthSurface { radius: 18 }
 
     contentItem: ColumnLayout {
-        spacing: 7
+        spacing: 9
         RowLayout {
-            Layout.leftMargin: 15; Layout.rightMargin: 12; Layout.topMargin: 14
-            spacing: 10
-            Rectangle {
-                implicitWidth: 38; implicitHeight: 38; radius: 11
-                color: VellPalette.alpha(card.isApp ? VellPalette.aqua : VellPalette.lavender, 0.15)
-                clip: true
-                Icon {
-                    anchors.centerIn: parent
-                    visible: avatar.status !== Image.Ready
-                    name: card.isApp ? "app.fill" : "sparkles"; size: 19
-                    color: card.isApp ? VellPalette.aqua : VellPalette.lavender
-                }
-                Image { id: avatar; anchors.fill: parent; source: card.repo.avatar; asynchronous: true; fillMode: Image.PreserveAspectCrop }
-            }
+            Layout.leftMargin: 16; Layout.rightMargin: 12; Layout.topMargin: 16
+            spacing: 11
+            RepoArtwork { repo: card.repo; isApp: card.isApp }
             ColumnLayout {
                 spacing: 2
                 Layout.fillWidth: true
-                Text { text: card.repo.name; color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
+                Text { text: card.repo.name; color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
                 Text { text: card.repo.ownerLogin; color: VellPalette.muted; font.pixelSize: 11; elide: Text.ElideRight; Layout.fillWidth: true }
             }
             AbstractButton {
+                objectName: "bookmark"
                 Layout.alignment: Qt.AlignTop
                 implicitWidth: 26; implicitHeight: 26
-                Accessible.name: card.saved ? "Remove from My Library" : "Save to My Library"
+                hoverEnabled: true
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: "Save repository to My Library"
+                Accessible.name: ToolTip.text
                 onClicked: card.app.state.toggleRepoSave(card.repo)
-                contentItem: Icon { name: card.saved ? "bookmark.fill" : "bookmark"; size: 16; color: card.saved ? VellPalette.lavender : VellPalette.muted }
+                contentItem: Item { Icon { anchors.centerIn: parent; name: card.saved ? "bookmark.fill" : "bookmark"; size: 16; color: card.saved ? VellPalette.lavender : VellPalette.muted } }
             }
         }
         Text {
-            Layout.leftMargin: 15; Layout.rightMargin: 15; Layout.fillWidth: true
-            text: card.repo.description.length > 0 ? card.repo.description : "No description provided."
+            Layout.leftMargin: 16; Layout.rightMargin: 16; Layout.fillWidth: true
+            text: card.repo.description.length > 0 ? card.repo.description : "Explore this GitHub project and its source."
             color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight
         }
         Item { Layout.fillHeight: true }
         RowLayout {
-            Layout.leftMargin: 15; Layout.rightMargin: 15; Layout.bottomMargin: 13
+            Layout.leftMargin: 16; Layout.rightMargin: 16; Layout.bottomMargin: 16
             spacing: 12
-            Row { spacing: 4; Icon { name: "star"; size: 12; color: VellPalette.peach } Text { text: card.repo.prettyStars; color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.Medium } }
-            Row { spacing: 4; visible: card.repo.language.length > 0; Icon { name: "circle.fill"; size: 8; color: VellPalette.aqua; anchors.verticalCenter: parent.verticalCenter } Text { text: card.repo.language; color: VellPalette.muted; font.pixelSize: 12 } }
+            Row { spacing: 4; Icon { name: "star"; size: 12; color: VellPalette.peach; anchors.verticalCenter: parent.verticalCenter } Text { text: card.repo.prettyStars; color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.Medium } }
+            Row {
+                spacing: 5
+                visible: card.repo.language.length > 0
+                Rectangle { width: 6; height: 6; radius: 3; color: VellPalette.lavender; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: card.repo.language; color: VellPalette.muted; font.pixelSize: 12 }
+            }
             Item { Layout.fillWidth: true }
-            Text { text: card.repo.updateText; color: VellPalette.muted; font.pixelSize: 11 }
+            Icon { name: "arrow.up.right"; size: 11; color: VellPalette.muted }
         }
     }
 }

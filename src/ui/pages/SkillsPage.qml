@@ -37,11 +37,13 @@ ColumnLayout {
                         radius: height / 2
                         color: segment.chosen ? (VellPalette.dark ? Qt.rgba(1, 1, 1, 0.14) : "white") : "transparent"
                     }
-                    contentItem: Row {
-                        spacing: 6
-                        anchors.centerIn: parent
-                        Icon { name: segment.modelData.symbol; size: 13; color: segment.chosen ? VellPalette.lavender : VellPalette.muted; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: segment.modelData.label; color: VellPalette.ink; font.pixelSize: 12; font.weight: segment.chosen ? Font.DemiBold : Font.Normal }
+                    contentItem: Item {
+                        Row {
+                            spacing: 6
+                            anchors.centerIn: parent
+                            Icon { name: segment.modelData.symbol; size: 13; color: segment.chosen ? VellPalette.lavender : VellPalette.muted; anchors.verticalCenter: parent.verticalCenter }
+                            Text { text: segment.modelData.label; color: VellPalette.ink; font.pixelSize: 12; font.weight: segment.chosen ? Font.DemiBold : Font.Normal; anchors.verticalCenter: parent.verticalCenter }
+                        }
                     }
                 }
             }

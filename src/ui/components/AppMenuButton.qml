@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQml.Models
+import Lumarin
+
+// The application menu: the command group with its Ctrl shortcuts, and Quit. The shortcuts work
+// whether or not the menu is open; page commands go through the state's page, so history and the
+// last page behave as for a sidebar click.
+GlassNavigationButton {
+    id: button
+
+    required property LumarinState appState
+    readonly property var commands: [
+        { title: "Search Lumarin", sequence: "Ctrl+K", page: -1 },
+        { title: "Discover", sequence: "Ctrl+1", page: VellPage.Home },
+        { title: "Skills", sequence: "Ctrl+2", page: VellPage.Discover },
+        { title: "Apps", sequence: "Ctrl+3", page: VellPage.Apps },
+        { title: "My Library", sequence: "Ctrl+4", page: VellPage.Saved },
+        { title: "Settings", sequence: "Ctrl+,", page: VellPage.Settings }
+    ]
+
+    function run(command) {
+        if (command.page < 0)
+            appState.showSearch = true
+        else
+            appState.page = command.page
+    }
+
+    objectName: "appMenuButton"
+    symbol: "line.3.horizontal"
+    ToolTip.text: "Menu"
+    onClicked: menu.open()
+
+    Instantiator {
+        model: button.commands
+        delegate: Shortcut {
+            required property var modelData
+            sequence: modelData.sequence
+            context: Qt.ApplicationShortcut
+            onActivated: button.run(modelData)
+        }
+    }
+    Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: Qt.quit() }
+
+    Menu {
+        id: menu
+        objectName: "appMenu"
+        x: button.width - width
+        y: button.height + 6
+        width: 236
+        padding: 6
+        background: Rectangle {
+            radius: 12
+            color: VellPalette.dark ? Qt.rgba(0.11, 0.13, 0.21, 0.98) : Qt.rgba(1, 1, 1, 0.98)
+            border.width: 1
+            border.color: VellPalette.line
+        }
+
+        MenuSeparator {}
+        CommandMenuItem { text: "Quit Lumarin"; hint: "Ctrl+Q"; onTriggered: Qt.quit() }
+
+        Instantiator {
+            model: button.commands
+            delegate: CommandMenuItem {
+                required property var modelData
+                text: modelData.title
+                hint: modelData.sequence
+                onTriggered: button.run(modelData)
+            }
+            onObjectAdded: (index, item) => menu.insertItem(index, item)
+            onObjectRemoved: (index, item) => menu.removeItem(item)
+        }
+    }
+}

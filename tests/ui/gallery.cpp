@@ -1,0 +1,211 @@
+// Renders every page, sheet and state of the application, in the light and the dark scheme, to PNG
+// files, so the whole app can be looked at without clicking. The data is the offline demo's: the
+// fake GitHub in this process, a scratch home folder, and a fixed set of saved items.
+//   lumarin-gallery OUTPUT_FOLDER
+
+#include "app/lumarinapp.h"
+#include "awaittask.h"
+#include "demodata.h"
+#include "fakegithub.h"
+#include "ui/symbolicons.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QPalette>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(LumarinPlugin)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Scene {
+    QString name;
+    std::function<void()> prepare;
+    int settleMs = 900;
+};
+
+void applyScheme(bool dark)
+{
+    QPalette palette;
+    if (dark) {
+        palette.setColor(QPalette::Window, QColor(0x1b, 0x1d, 0x2a));
+        palette.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf5));
+    }
+    QApplication::setPalette(palette); // the app follows the platform palette where no portal answers
+}
+
+GitHubRepo sampleRepo()
+{
+    return *GitHubRepo::fromJson(FakeGitHub::repository(7, u"p0deje/Maccy"_s, 15400,
+        {{u"description"_s, u"Lightweight clipboard manager for macOS."_s}, {u"language"_s, u"Swift"_s},
+            {u"topics"_s, QJsonArray{u"macos-app"_s, u"clipboard"_s}},
+            {u"license"_s, QJsonObject{{u"spdx_id"_s, u"MIT"_s}}}}));
+}
+
+class Gallery
+{
+public:
+    Gallery(LumarinApp &app, QQmlApplicationEngine &engine, QString folder)
+        : m_app(app)
+        , m_engine(engine)
+        , m_folder(std::move(folder))
+    {
+    }
+
+    void shoot(const QList<Scene> &scenes, bool dark)
+    {
+        applyScheme(dark);
+        auto *window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().first());
+        for (const Scene &scene : scenes) {
+            scene.prepare();
+            QTest::qWait(scene.settleMs);
+            save(window->grabWindow(), scene.name, dark);
+        }
+    }
+
+    void save(const QImage &image, const QString &name, bool dark)
+    {
+        const QString path = m_folder + u'/' + name + (dark ? u"-dark.png"_s : u"-light.png"_s);
+        if (!image.save(path))
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        else
+            std::printf("%s\n", qPrintable(path));
+    }
+
+private:
+    LumarinApp &m_app;
+    QQmlApplicationEngine &m_engine;
+    QString m_folder;
+};
+
+QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window)
+{
+    LumarinState &state = *app.state();
+    const auto page = [&state](VellPage page) {
+        return [&state, page] {
+            state.setSelected(std::nullopt);
+            state.setSelectedRepo(std::nullopt);
+            state.setShowAccount(false);
+            state.setSearch({});
+            state.setPage(page);
+        };
+    };
+    const auto withSearch = [&state, page](const QString &text) {
+        return [&state, text, page] {
+            page(VellPage::Apps)();
+            state.setSearch(text);
+        };
+    };
+    return {
+        {u"discover"_s, page(VellPage::Home)},
+        {u"skills-github"_s, [&state, page] { page(VellPage::Discover)(); state.setSkillsMode(u"GitHub"_s); }, 1500},
+        {u"skills-featured"_s, [&state] { state.setSkillsMode(u"Featured"_s); }},
+        {u"apps"_s, page(VellPage::Apps), 1500},
+        {u"apps-loading"_s,
+            [&github, withSearch] {
+                github.override(u"api.github.com"_s, u"/search/repositories"_s,
+                    FakeReply::json(QJsonObject{{u"total_count"_s, 0}, {u"items"_s, QJsonArray()}}).slow(std::chrono::seconds(4)), 2);
+                withSearch(u"clipboard"_s)();
+            },
+            1200},
+        {u"apps-failed"_s,
+            [&github, withSearch] {
+                github.clearOverrides();
+                github.override(u"api.github.com"_s, u"/search/repositories"_s, FakeReply::rateLimited(), 2);
+                withSearch(u"window manager"_s)();
+            },
+            2500},
+        {u"apps-empty"_s, [&github, withSearch] { github.clearOverrides(); withSearch(u"nothing matches this"_s)(); }, 2500},
+        {u"library"_s, page(VellPage::Saved)},
+        {u"updates"_s, page(VellPage::Updates)},
+        {u"settings"_s, page(VellPage::Settings)},
+        {u"app-menu"_s, [&window] { QMetaObject::invokeMethod(window.findChild<QObject *>(u"appMenu"_s), "open"); }},
+        {u"settings-again"_s, [&window] { QMetaObject::invokeMethod(window.findChild<QObject *>(u"appMenu"_s), "close"); }, 300},
+        {u"sheet-skill-details"_s, [&state] { state.setSelected(SampleCatalog::skills().first()); }},
+        {u"sheet-repo-details"_s, [&state, page] { page(VellPage::Apps)(); state.setSelectedRepo(sampleRepo()); }},
+        {u"sheet-account"_s, [&state, page] { page(VellPage::Home)(); state.setShowAccount(true); }},
+        {u"sheet-inspector"_s,
+            [&app, page] {
+                page(VellPage::Home)();
+                app.installer()->startInspect(u"anthropics/skills"_s, {});
+            },
+            1500},
+        {u"sheet-inspector-risky"_s,
+            [&app] {
+                app.installer()->setSelectedPath(u"skills/pdf-tools"_s);
+                app.installer()->setTargetSelected(SkillTarget::Claude, true);
+                app.installer()->setApprovedRisk(true);
+            }},
+        {u"sheet-release"_s,
+            [&app] {
+                app.installer()->setShowingInspector(false);
+                app.downloads()->startInspect(u"jordanbaird/Ice"_s, {});
+            },
+            1500},
+        {u"sheet-release-downloaded"_s, [&app] { app.downloads()->startDownload(); }, 2500},
+    };
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir scratch;
+    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(variable, QFile::encodeName(scratch.path()));
+    QApplication application(argc, argv);
+    QApplication::setFont(QFont(u"Inter"_s, 10));
+    const QString folder = QDir(application.arguments().value(1, u"gallery"_s)).absolutePath();
+    QDir().mkpath(folder);
+
+    FakeGitHub github;
+    if (!github.start())
+        return 1;
+    const auto repositories = DemoData::populate(github);
+
+    LumarinApp app;
+    for (const SkillItem &skill : SampleCatalog::skills().mid(0, 2))
+        app.state()->toggleSave(skill.id);
+    app.state()->toggleRepoSave(sampleRepo());
+
+    QQuickStyle::setStyle(u"Basic"_s);
+    QQmlApplicationEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    engine.addImageProvider(u"symbol"_s, new SymbolIcons);
+    engine.setInitialProperties({{u"app"_s, QVariant::fromValue(&app)}});
+    engine.load(QUrl(u"qrc:/Lumarin/Main.qml"_s));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    window->resize(1260, 860);
+    QTest::qWait(500);
+
+    Gallery gallery(app, engine, folder);
+    const QList<Scene> list = scenes(app, github, *window);
+    for (bool dark : {false, true}) {
+        gallery.shoot(list, dark);
+        app.downloads()->setShowingRelease(false);
+        QQuickView panel;
+        panel.engine()->addImportPath(u"qrc:/"_s);
+        panel.engine()->addImageProvider(u"symbol"_s, new SymbolIcons);
+        panel.setInitialProperties({{u"appState"_s, QVariant::fromValue(app.state())}});
+        panel.setSource(QUrl(u"qrc:/Lumarin/components/LumarinMenu.qml"_s));
+        panel.show();
+        QTest::qWait(400);
+        gallery.save(panel.grabWindow(), u"tray-panel"_s, dark);
+    }
+    return 0;
+}
