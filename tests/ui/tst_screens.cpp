@@ -1,10 +1,15 @@
 #include "app/lumarinapp.h"
+#include "demodata.h"
+#include "fakegithub.h"
+#include "platform/userdefaults.h"
 #include "ui/symbolicons.h"
 #include "ui/windowsizing.h"
 
 #include <QDirIterator>
+#include <QJsonArray>
 #include <QFile>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -22,19 +27,71 @@ class TestScreens : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void init() { m_app = std::make_unique<LumarinApp>(); }
+    // The screens go before the models they show.
+    void cleanup()
+    {
+        m_engine.reset();
+        m_app.reset();
+    }
     void firstLaunchFrame_data();
     void firstLaunchFrame();
     void everySymbolNameResolves();
     void mainWindowLoadsEveryPageWithoutErrors();
+    void commandsNavigateLikeTheSidebar();
+    void trayRowReopensTheClosedWindowOnItsPage();
+    void trayCountsSavedSkillsOnly();
+    void catalogLoadsOncePerVisitAndFollowsItsControls();
 
 private:
+    // The main window over `app`, shown and active; warnings from QML are collected in m_warnings.
+    QQuickWindow *loadMain(LumarinApp &app);
+    template<typename T = QObject>
+    T *find(const QString &name) const
+    {
+        T *found = m_engine->rootObjects().first()->findChild<T *>(name);
+        if (!found)
+            qWarning("no object named %s", qPrintable(name));
+        return found;
+    }
+    [[nodiscard]] QList<FakeRequest> searches() const { return m_github.requestsTo(u"/search/repositories"_s); }
+
     QTemporaryDir m_home;
+    FakeGitHub m_github;
+    QList<std::shared_ptr<FakeGitRepository>> m_repositories;
+    std::unique_ptr<LumarinApp> m_app;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QStringList m_warnings;
 };
 
 void TestScreens::initTestCase()
 {
     for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, QFile::encodeName(m_home.path()));
+    QQuickStyle::setStyle(u"Basic"_s);
+    QVERIFY(m_github.start());
+    m_repositories = DemoData::populate(m_github);
+}
+
+QQuickWindow *TestScreens::loadMain(LumarinApp &app)
+{
+    m_warnings.clear();
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(u"qrc:/"_s);
+    m_engine->addImageProvider(u"symbol"_s, new SymbolIcons);
+    connect(m_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &errors) {
+        for (const QQmlError &error : errors)
+            m_warnings.append(error.toString());
+    });
+    m_engine->setInitialProperties({{u"app"_s, QVariant::fromValue(&app)}});
+    m_engine->load(QUrl(u"qrc:/Lumarin/Main.qml"_s));
+    if (m_engine->rootObjects().size() != 1)
+        return nullptr;
+    auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+    window->requestActivate();
+    if (!QTest::qWaitForWindowActive(window))
+        qWarning("the main window did not become active");
+    return window;
 }
 
 void TestScreens::firstLaunchFrame_data()
@@ -83,19 +140,8 @@ void TestScreens::everySymbolNameResolves()
 
 void TestScreens::mainWindowLoadsEveryPageWithoutErrors()
 {
-    QQuickStyle::setStyle(u"Basic"_s);
-    LumarinApp app;
-    QQmlApplicationEngine engine;
-    engine.addImportPath(u"qrc:/"_s);
-    engine.addImageProvider(u"symbol"_s, new SymbolIcons);
-    QStringList warnings;
-    connect(&engine, &QQmlEngine::warnings, this, [&warnings](const QList<QQmlError> &errors) {
-        for (const QQmlError &error : errors)
-            warnings.append(error.toString());
-    });
-    engine.setInitialProperties({{u"app"_s, QVariant::fromValue(&app)}});
-    engine.load(QUrl(u"qrc:/Lumarin/Main.qml"_s));
-    QCOMPARE(engine.rootObjects().size(), 1);
+    LumarinApp &app = *m_app;
+    QVERIFY(loadMain(app));
 
     for (VellPage page : VellPages::all) {
         app.state()->setPage(page);
@@ -119,7 +165,111 @@ void TestScreens::mainWindowLoadsEveryPageWithoutErrors()
     app.state()->setSelectedRepo(repo);
     QTest::qWait(50);
     app.state()->setSelectedRepo(std::nullopt);
-    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
+}
+
+void TestScreens::commandsNavigateLikeTheSidebar()
+{
+    LumarinApp &app = *m_app;
+    app.state()->setPage(VellPage::Home);
+    QQuickWindow *window = loadMain(app);
+    QVERIFY(window);
+    const qsizetype before = app.state()->navigationHistory().size();
+
+    QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier); // already there: no history entry
+    QCOMPARE(app.state()->navigationHistory().size(), before);
+    QTest::keyClick(window, Qt::Key_4, Qt::ControlModifier);
+    QCOMPARE(app.state()->page(), VellPage::Saved);
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    QCOMPARE(app.state()->page(), VellPage::Settings);
+    QCOMPARE(app.state()->navigationHistory().size(), before + 2);
+    QVERIFY(app.state()->canGoBack());
+    QCOMPARE(UserDefaults::standard().string(u"lastPage"_s), VellPages::rawValue(VellPage::Settings));
+
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    QTRY_VERIFY(window->activeFocusItem() && window->activeFocusItem()->inherits("QQuickTextInput"));
+    QVERIFY(!app.state()->showSearch());
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
+}
+
+void TestScreens::trayRowReopensTheClosedWindowOnItsPage()
+{
+    LumarinApp &app = *m_app;
+    app.state()->setPage(VellPage::Apps);
+    QQuickWindow *window = loadMain(app);
+    QVERIFY(window);
+    window->close();
+    QVERIFY(!window->isVisible());
+
+    QObject *row = find(u"menuRow"_s + QString::number(int(VellPage::Saved)));
+    QVERIFY(row);
+    QMetaObject::invokeMethod(row, "clicked");
+    QTRY_VERIFY(window->isVisible());
+    QCOMPARE(app.state()->page(), VellPage::Saved);
+    QCOMPARE(app.state()->navigationHistory().last(), VellPage::Saved);
+    QVERIFY(app.state()->canGoBack()); // the history from before the window closed is kept
+
+    QMetaObject::invokeMethod(find(u"openLumarin"_s), "clicked");
+    QCOMPARE(app.state()->page(), VellPage::Home);
+}
+
+void TestScreens::trayCountsSavedSkillsOnly()
+{
+    LumarinApp &app = *m_app;
+    for (const SkillItem &skill : SampleCatalog::skills().mid(0, 2))
+        app.state()->toggleSave(skill.id);
+    for (const QString &name : {u"a/one"_s, u"b/two"_s, u"c/three"_s})
+        app.state()->toggleRepoSave(*GitHubRepo::fromJson(FakeGitHub::repository(1, name)));
+    QVERIFY(loadMain(app));
+    QCOMPARE(find(u"savedFigure"_s)->property("value").toString(), u"2"_s);
+    QCOMPARE(find(u"discoverFigure"_s)->property("value").toString(), QString::number(SampleCatalog::skills().size()));
+    QCOMPARE(find(u"libraryBadge"_s)->property("text").toString(), u"5"_s);
+    for (const SkillItem &skill : SampleCatalog::skills().mid(0, 2))
+        app.state()->toggleSave(skill.id);
+    for (const QString &name : {u"a/one"_s, u"b/two"_s, u"c/three"_s})
+        app.state()->toggleRepoSave(*GitHubRepo::fromJson(FakeGitHub::repository(1, name)));
+}
+
+void TestScreens::catalogLoadsOncePerVisitAndFollowsItsControls()
+{
+    LumarinApp &app = *m_app;
+    app.state()->setPage(VellPage::Home);
+    QVERIFY(loadMain(app));
+    m_github.clearRequests();
+
+    app.state()->setPage(VellPage::Apps);
+    QTRY_VERIFY(find(u"showMore"_s) && find(u"showMore"_s)->property("visible").toBool());
+    QCOMPARE(searches().size(), 2); // the two searches of the apps kind, once
+    QVERIFY(!find(u"emptyState"_s)->property("visible").toBool());
+
+    m_github.clearRequests();
+    QMetaObject::invokeMethod(find(u"showMore"_s), "clicked");
+    QTRY_COMPARE(searches().size(), 2);
+    QCOMPARE(searches().first().query.queryItemValue(u"page"_s), u"2"_s);
+    QTRY_VERIFY(!find(u"showMore"_s)->property("visible").toBool()); // the demo's apps fit in two pages
+
+    m_github.clearRequests();
+    app.state()->setSearch(u"cl"_s);
+    app.state()->setSearch(u"clipboard"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(searches().size(), 2, 3000); // typing settles into one refresh
+    QTest::qWait(800);
+    QCOMPARE(searches().size(), 2);
+    QVERIFY(searches().first().query.queryItemValue(u"q"_s).contains(u"clipboard"_s));
+    QTRY_VERIFY(find(u"emptyState"_s)->property("visible").toBool());
+
+    app.state()->setSearch({}); // answered from the search cache
+    QTRY_VERIFY_WITH_TIMEOUT(find(u"showMore"_s)->property("visible").toBool(), 3000);
+    m_github.clearRequests();
+    QObject *sortMenu = find(u"sortMenu"_s);
+    QMetaObject::invokeMethod(sortMenu, "open");
+    QQuickItem *stars = nullptr;
+    QMetaObject::invokeMethod(sortMenu, "itemAt", Q_RETURN_ARG(QQuickItem *, stars), Q_ARG(int, 1));
+    QVERIFY(stars);
+    QCOMPARE(stars->property("text").toString(), u"Stars"_s);
+    QMetaObject::invokeMethod(stars, "triggered");
+    QTRY_COMPARE(searches().size(), 2);
+    QCOMPARE(searches().first().query.queryItemValue(u"sort"_s), u"stars"_s);
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 
 QTEST_MAIN(TestScreens)

@@ -63,6 +63,7 @@ Rectangle {
                 implicitHeight: badge.implicitHeight + 6
                 Text {
                     id: badge
+                    objectName: "libraryBadge"
                     anchors.centerIn: parent
                     text: sidebar.savedCount
                     color: VellPalette.lavender
