@@ -13,6 +13,8 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cstdio>
+
 Q_IMPORT_QML_PLUGIN(LumarinPlugin)
 
 using namespace Qt::StringLiterals;
@@ -39,11 +41,18 @@ int main(int argc, char *argv[])
     engine.addImportPath(u"qrc:/"_s); // the static "Lumarin" module lives at qrc:/Lumarin
     engine.addImageProvider(u"symbol"_s, new SymbolIcons);
     engine.setInitialProperties({{u"app"_s, QVariant::fromValue(&app)}});
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &application, [] { QCoreApplication::exit(1); },
-        Qt::QueuedConnection);
     engine.load(QUrl(u"qrc:/Lumarin/Main.qml"_s));
-    if (auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first()))
-        WindowSizing::applyOnce(*window, UserDefaults::standard());
+    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window)
+        return 1;
+    WindowSizing::applyOnce(*window, UserDefaults::standard());
+    // The start-up benchmark times the process from its start to the window's first frame.
+    if (qEnvironmentVariableIsSet("LUMARIN_QUIT_AFTER_FIRST_FRAME")) {
+        QObject::connect(window, &QQuickWindow::frameSwapped, &application, [] {
+            std::puts("first frame");
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+    }
     return QGuiApplication::exec();
 }

@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQml.Models
 import Lumarin
 
 // The main window: the sidebar, the toolbar and the current page, and every sheet of the application.
@@ -32,9 +33,6 @@ ApplicationWindow {
         window.raise()
         window.requestActivate()
     }
-
-    // With a tray icon the application outlives its window, as the tray can bring it back.
-    Component.onCompleted: Desktop.keepRunningWithoutWindows(tray.available)
 
     Connections {
         target: window.appState
@@ -124,11 +122,22 @@ ApplicationWindow {
     Component { id: updates; UpdatesPage { app: window.app } }
     Component { id: settings; SettingsPage { app: window.app } }
 
-    TrayPanel { id: tray; appState: window.appState; onOpenRequested: window.bringForward() }
+    // The sheets and the tray wait for the first frame: nothing of them is visible at start.
+    property bool started: false
+    onFrameSwapped: if (!started) Qt.callLater(() => { window.started = true })
 
-    SkillDetailsSheet { app: window.app }
-    RepoDetailsSheet { app: window.app }
-    AccountSheet { app: window.app }
-    ReleaseSheet { app: window.app }
-    InspectorSheet { app: window.app }
+    Loader {
+        id: tray
+        readonly property bool available: item ? item.available : false
+        active: window.started
+        sourceComponent: TrayPanel { appState: window.appState; onOpenRequested: window.bringForward() }
+        // With a tray icon the application outlives its window, as the tray can bring it back.
+        onAvailableChanged: Desktop.keepRunningWithoutWindows(available)
+    }
+
+    Instantiator { active: window.started; delegate: SkillDetailsSheet { parent: window.contentItem; app: window.app } }
+    Instantiator { active: window.started; delegate: RepoDetailsSheet { parent: window.contentItem; app: window.app } }
+    Instantiator { active: window.started; delegate: AccountSheet { parent: window.contentItem; app: window.app } }
+    Instantiator { active: window.started; delegate: ReleaseSheet { parent: window.contentItem; app: window.app } }
+    Instantiator { active: window.started; delegate: InspectorSheet { parent: window.contentItem; app: window.app } }
 }

@@ -18,5 +18,6 @@ Item {
         source: icon.name.length > 0 ? "image://symbol/" + icon.name + "?" + icon.color.toString() : ""
         fillMode: Image.PreserveAspectFit
         smooth: true
+        asynchronous: true // drawn off the main thread, so a screen full of symbols opens at once
     }
 }

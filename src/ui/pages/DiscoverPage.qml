@@ -4,7 +4,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Shapes
-import Qt5Compat.GraphicalEffects
 import Lumarin
 
 // The front page: hero, category strip, featured skills, popular apps and the safety note.
@@ -33,12 +32,6 @@ ColumnLayout {
             id: hero
             anchors.fill: parent
             radius: 26
-            clip: true
-            // Keeps the drawn mountains inside the rounded corners.
-            layer.enabled: true
-            layer.effect: OpacityMask {
-                maskSource: Rectangle { width: hero.width; height: hero.height; radius: hero.radius }
-            }
             gradient: Gradient {
                 GradientStop { position: 0; color: "#3b3f8f" }
                 GradientStop { position: 0.55; color: "#7d6fd1" }
@@ -55,8 +48,11 @@ ColumnLayout {
                     PathLine { x: hero.width * 0.6; y: hero.height * 0.33 }
                     PathLine { x: hero.width * 0.82; y: hero.height * 0.58 }
                     PathLine { x: hero.width; y: hero.height * 0.47 }
-                    PathLine { x: hero.width; y: hero.height }
-                    PathLine { x: 0; y: hero.height }
+                    PathLine { x: hero.width; y: hero.height - hero.radius }
+                    // The bottom edge follows the hero's rounded corners.
+                    PathArc { x: hero.width - hero.radius; y: hero.height; radiusX: hero.radius; radiusY: hero.radius }
+                    PathLine { x: hero.radius; y: hero.height }
+                    PathArc { x: 0; y: hero.height - hero.radius; radiusX: hero.radius; radiusY: hero.radius }
                 }
                 ShapePath {
                     strokeColor: "transparent"
@@ -66,12 +62,16 @@ ColumnLayout {
                     PathLine { x: hero.width * 0.55; y: hero.height * 0.8 }
                     PathLine { x: hero.width * 0.75; y: hero.height * 0.64 }
                     PathLine { x: hero.width; y: hero.height * 0.82 }
-                    PathLine { x: hero.width; y: hero.height }
-                    PathLine { x: 0; y: hero.height }
+                    PathLine { x: hero.width; y: hero.height - hero.radius }
+                    // The bottom edge follows the hero's rounded corners.
+                    PathArc { x: hero.width - hero.radius; y: hero.height; radiusX: hero.radius; radiusY: hero.radius }
+                    PathLine { x: hero.radius; y: hero.height }
+                    PathArc { x: 0; y: hero.height - hero.radius; radiusX: hero.radius; radiusY: hero.radius }
                 }
             }
             Rectangle {
                 anchors.fill: parent
+                radius: hero.radius
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
                     GradientStop { position: 0; color: Qt.rgba(0.06, 0.07, 0.2, 0.55) }

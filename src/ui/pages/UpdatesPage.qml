@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Lumarin
 
@@ -69,7 +69,7 @@ ColumnLayout {
 
     Dialog {
         id: confirm
-        anchors.centerIn: Overlay.overlay
+        anchors.centerIn: T.Overlay.overlay
         modal: true
         visible: panel.installer.pendingRemoval !== undefined && panel.installer.pendingRemoval !== null
         title: visible ? "Remove " + panel.installer.pendingRemoval.skillName + "?" : ""

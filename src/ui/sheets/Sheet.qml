@@ -1,7 +1,7 @@
 import QtQuick
 import Lumarin
 import QtQuick.Controls.Basic
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 
 // A modal sheet over the main window: atmosphere, a header with its title and a close button.
@@ -13,7 +13,7 @@ Popup {
     default property alias content: body.data
     signal closeRequested()
 
-    anchors.centerIn: Overlay.overlay
+    anchors.centerIn: T.Overlay.overlay
     modal: true
     dim: true
     padding: 0

@@ -1,0 +1,25 @@
+// The reference for the start-up benchmark: the smallest Qt Quick window, one filled rectangle,
+// reporting its first frame the way Lumarin does.
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication application(argc, argv);
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nWindow { width: 1260; height: 860; visible: true; color: \"#f4f6fa\" }", QUrl());
+    auto *window = qobject_cast<QQuickWindow *>(component.create());
+    if (!window)
+        return 1;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &application, [] {
+        std::puts("first frame");
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+    return QGuiApplication::exec();
+}
