@@ -176,6 +176,17 @@ std::optional<SkillCandidate> SkillInstaller::selectedCandidate() const
     return std::nullopt;
 }
 
+QString SkillInstaller::destinationPreview() const
+{
+    const std::optional<SkillCandidate> candidate = selectedCandidate();
+    if (!candidate)
+        return {};
+    QStringList lines;
+    for (SkillTarget target : SkillTargets::sortedByRawValue(m_selectedTargets.values()))
+        lines.append(u"~/"_s + SkillTargets::pathComponent(target) + u'/' + candidate->name);
+    return lines.join(u"  •  "_s);
+}
+
 void SkillInstaller::setTargetSelected(SkillTarget target, bool selected)
 {
     if (m_selectedTargets.contains(target) == selected)
@@ -185,6 +196,7 @@ void SkillInstaller::setTargetSelected(SkillTarget target, bool selected)
     else
         m_selectedTargets.remove(target);
     Q_EMIT selectedTargetsChanged();
+    Q_EMIT destinationPreviewChanged();
 }
 
 void SkillInstaller::setShowingInspector(bool showing)
@@ -210,6 +222,7 @@ void SkillInstaller::setScan(const std::optional<SkillInspection> &scan)
     m_scan = scan;
     Q_EMIT scanChanged();
     Q_EMIT selectedPathChanged(); // the selected candidate is derived from the scan
+    Q_EMIT destinationPreviewChanged();
 }
 
 void SkillInstaller::setSelectedPath(const QString &path)
@@ -218,6 +231,7 @@ void SkillInstaller::setSelectedPath(const QString &path)
         return;
     m_selectedPath = path;
     Q_EMIT selectedPathChanged();
+    Q_EMIT destinationPreviewChanged();
 }
 
 void SkillInstaller::setError(const QString &error)

@@ -23,6 +23,7 @@ class SkillInstaller : public QObject
     Q_PROPERTY(QString selectedPath READ selectedPath WRITE setSelectedPath NOTIFY selectedPathChanged)
     Q_PROPERTY(QVariant selectedCandidate READ selectedCandidateValue NOTIFY selectedPathChanged)
     Q_PROPERTY(QStringList selectedTargets READ selectedTargetNames NOTIFY selectedTargetsChanged)
+    Q_PROPERTY(QString destinationPreview READ destinationPreview NOTIFY destinationPreviewChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(QString note READ note NOTIFY noteChanged)
     Q_PROPERTY(bool approvedRisk READ approvedRisk WRITE setApprovedRisk NOTIFY approvedRiskChanged)
@@ -47,6 +48,9 @@ public:
     [[nodiscard]] std::optional<SkillCandidate> selectedCandidate() const;
     [[nodiscard]] const QSet<SkillTarget> &selectedTargets() const { return m_selectedTargets; }
     Q_INVOKABLE void setTargetSelected(SkillTargets::SkillTarget target, bool selected);
+    // Where the selected skill would be written for each selected agent, home written as "~", in the
+    // order installs run, joined by "  •  "; empty without a skill or an agent.
+    [[nodiscard]] QString destinationPreview() const;
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] QString note() const { return m_note; }
     [[nodiscard]] bool approvedRisk() const { return m_approvedRisk; }
@@ -76,6 +80,7 @@ Q_SIGNALS:
     void scanChanged();
     void selectedPathChanged();
     void selectedTargetsChanged();
+    void destinationPreviewChanged();
     void errorChanged();
     void noteChanged();
     void approvedRiskChanged();

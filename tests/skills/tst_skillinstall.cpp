@@ -72,6 +72,8 @@ private Q_SLOTS:
 
     void installsProvenFilesForEachAgentThenRemovesThem();
     void doesNothingWithoutATarget();
+    void destinationPreview_data();
+    void destinationPreview();
     void refusals_data();
     void refusals();
     void destinationAppearingBeforeTheRenameRollsBack();
@@ -218,6 +220,28 @@ void TestSkillInstall::doesNothingWithoutATarget()
     install();
     QCOMPARE(busy.count(), 0);
     QCOMPARE(blobRequests(), 0);
+}
+
+void TestSkillInstall::destinationPreview_data()
+{
+    QTest::addColumn<QList<SkillTarget>>("targets");
+    QTest::addColumn<QString>("preview");
+    QTest::newRow("none") << QList<SkillTarget>{} << QString();
+    QTest::newRow("Cursor and Codex, in install order")
+        << QList<SkillTarget>{SkillTarget::Cursor, SkillTarget::Codex}
+        << u"~/.agents/skills/pdf-tools  •  ~/.cursor/skills/pdf-tools"_s;
+    QTest::newRow("all three") << QList<SkillTarget>{SkillTarget::Codex, SkillTarget::Cursor, SkillTarget::Claude}
+                               << u"~/.claude/skills/pdf-tools  •  ~/.agents/skills/pdf-tools  •  ~/.cursor/skills/pdf-tools"_s;
+}
+
+void TestSkillInstall::destinationPreview()
+{
+    QFETCH(QList<SkillTarget>, targets);
+    QFETCH(QString, preview);
+    prepare(targets);
+    QCOMPARE(m_installer->destinationPreview(), preview);
+    m_installer->setSelectedPath(u"no/such/skill"_s);
+    QCOMPARE(m_installer->destinationPreview(), QString());
 }
 
 void TestSkillInstall::refusals_data()

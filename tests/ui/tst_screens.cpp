@@ -269,7 +269,7 @@ void TestScreens::catalogLoadsOncePerVisitAndFollowsItsControls()
     app.state()->setSearch({}); // answered from the search cache
     QTRY_VERIFY_WITH_TIMEOUT(find(u"showMore"_s)->property("visible").toBool(), 3000);
     m_github.clearRequests();
-    QObject *sortMenu = find(u"sortMenu"_s);
+    QObject *sortMenu = find(u"sortButton"_s)->findChild<QObject *>(u"choices"_s);
     QMetaObject::invokeMethod(sortMenu, "open");
     QQuickItem *stars = nullptr;
     QMetaObject::invokeMethod(sortMenu, "itemAt", Q_RETURN_ARG(QQuickItem *, stars), Q_ARG(int, 1));

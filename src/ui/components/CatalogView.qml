@@ -67,40 +67,12 @@ ColumnLayout {
             text: Number(catalog.total).toLocaleString(Qt.locale(), "f", 0) + " matching repositories"
             color: VellPalette.muted; font.pixelSize: 12
         }
-        Button {
-            id: sortButton
+        ChoiceButton {
             objectName: "sortButton"
-            implicitHeight: 26
-            leftPadding: 10; rightPadding: 10
-            onClicked: sortMenu.open()
-            background: Rectangle { radius: 13; color: sortButton.hovered ? VellPalette.tintSurface : "transparent"; border.width: 1; border.color: VellPalette.line }
-            contentItem: RowLayout {
-                spacing: 5
-                Text { text: catalog.sort; color: VellPalette.ink; font.pixelSize: 12 }
-                Icon { name: "chevron.down"; size: 9; color: VellPalette.muted }
-            }
-            Menu {
-                id: sortMenu
-                objectName: "sortMenu"
-                y: sortButton.height + 4
-                padding: 5
-                background: Rectangle { implicitWidth: 190; radius: 10; color: VellPalette.dark ? Qt.rgba(0.11, 0.13, 0.21, 0.98) : Qt.rgba(1, 1, 1, 0.98); border.width: 1; border.color: VellPalette.line }
-                Repeater {
-                    model: ["Best match", "Stars", "Recently updated"]
-                    MenuItem {
-                        id: sortItem
-                        required property string modelData
-                        text: modelData
-                        onTriggered: catalog.changeSort(modelData, view.app.account.currentToken())
-                        background: Rectangle { radius: 6; color: sortItem.highlighted ? VellPalette.alpha(VellPalette.lavender, 0.14) : "transparent" }
-                        contentItem: RowLayout {
-                            spacing: 8
-                            Icon { name: "checkmark"; size: 11; color: VellPalette.lavender; opacity: catalog.sort === sortItem.modelData ? 1 : 0 }
-                            Text { text: sortItem.text; color: VellPalette.ink; font.pixelSize: 13; Layout.fillWidth: true }
-                        }
-                    }
-                }
-            }
+            choices: [{ label: "Best match", value: "Best match" }, { label: "Stars", value: "Stars" },
+                      { label: "Recently updated", value: "Recently updated" }]
+            current: catalog.sort
+            onChosen: value => catalog.changeSort(value, view.app.account.currentToken())
         }
     }
 

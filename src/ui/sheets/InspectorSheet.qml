@@ -13,96 +13,270 @@ Sheet {
     readonly property var installer: app.installer
     readonly property var scan: installer.scan
     readonly property var candidate: installer.selectedCandidate
+    readonly property bool hasScan: scan !== undefined && scan !== null
+    readonly property bool hasCandidate: candidate !== undefined && candidate !== null
+    readonly property string sourceURL: hasScan ? "https://github.com/" + scan.repository + "/tree/" + scan.commitSHA : ""
+    readonly property var targets: [
+        { target: SkillTarget.Codex, name: "Codex", symbol: "circle.hexagongrid" },
+        { target: SkillTarget.Claude, name: "Claude Code", symbol: "asterisk" },
+        { target: SkillTarget.Cursor, name: "Cursor", symbol: "cursorarrow.rays" }
+    ]
 
-    width: 640
-    height: 660
-    title: scan ? scan.repository : "Reading GitHub source…"
+    width: 625
+    height: 646
+    title: "Inspect & install"
+    subtitle: hasScan ? scan.repository : "Reading GitHub source…"
     symbol: "checkmark.shield"
     visible: installer.showingInspector
     onCloseRequested: installer.showingInspector = false
 
-    BusyIndicator { visible: sheet.installer.busy && !sheet.scan; running: visible; Layout.alignment: Qt.AlignHCenter }
-
-    ScrollView {
-        visible: sheet.scan !== undefined && sheet.scan !== null
-        Layout.fillWidth: true
-        Layout.fillHeight: true
-        contentWidth: availableWidth
-        ColumnLayout {
-            width: parent.width
-            spacing: 12
-            Text {
-                text: sheet.scan ? sheet.scan.candidates.length + (sheet.scan.candidates.length === 1 ? " skill" : " skills") + "  ·  PINNED TO " + sheet.scan.commitSHA.substring(0, 12) : ""
-                color: VellPalette.muted; font.pixelSize: 12; font.weight: Font.DemiBold
-            }
-            ComboBox {
-                Layout.fillWidth: true
-                visible: !!sheet.scan && sheet.scan.candidates.length > 1
-                model: sheet.scan ? sheet.scan.candidates.map(c => c.name) : []
-                currentIndex: sheet.scan ? sheet.scan.candidates.findIndex(c => c.path === sheet.installer.selectedPath) : -1
-                onActivated: index => { sheet.installer.selectedPath = sheet.scan.candidates[index].path; sheet.installer.approvedRisk = false }
-            }
-            Item {
-                visible: sheet.candidate !== undefined && sheet.candidate !== null
-                Layout.fillWidth: true
-                implicitHeight: details.implicitHeight + 28
-                GlassDepthSurface { anchors.fill: parent; radius: 18 }
-                ColumnLayout {
-                    id: details
-                    anchors.fill: parent
-                    anchors.margins: 14
-                    spacing: 4
-                    Text { text: sheet.candidate ? sheet.candidate.name : ""; color: VellPalette.ink; font.pixelSize: 16; font.weight: Font.DemiBold }
-                    Text {
-                        text: sheet.candidate ? (sheet.candidate.path === "." ? "Repository root" : sheet.candidate.path) + "  ·  " + sheet.candidate.fileCount + " files  ·  " + sheet.candidate.sizeText : ""
-                        color: VellPalette.muted; font.pixelSize: 12
-                    }
-                    Text { Layout.fillWidth: true; text: sheet.candidate ? sheet.candidate.description : ""; color: VellPalette.ink; font.pixelSize: 13; wrapMode: Text.WordWrap }
-                }
-            }
-            Text { text: "Install for"; color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold }
-            RowLayout {
-                spacing: 8
-                Repeater {
-                    model: [{ target: SkillTarget.Codex, name: "Codex" }, { target: SkillTarget.Claude, name: "Claude Code" }, { target: SkillTarget.Cursor, name: "Cursor" }]
-                    CheckBox {
-                        required property var modelData
-                        text: modelData.name
-                        checked: sheet.installer.selectedTargets.indexOf(modelData.name) >= 0
-                        onToggled: sheet.installer.setTargetSelected(modelData.target, checked)
-                    }
-                }
-            }
-            Text { text: "Security review"; color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold }
-            Repeater {
-                model: sheet.candidate ? sheet.candidate.warnings : []
-                RowLayout {
-                    required property string modelData
-                    Layout.fillWidth: true
-                    spacing: 8
-                    Icon { name: "exclamationmark.triangle"; size: 13; color: VellPalette.peach; Layout.alignment: Qt.AlignTop }
-                    Text { text: parent.modelData; color: VellPalette.ink; font.pixelSize: 12; wrapMode: Text.WordWrap; Layout.fillWidth: true }
-                }
-            }
-            CheckBox {
-                text: "I reviewed the source and understand these risks."
-                checked: sheet.installer.approvedRisk
-                onToggled: sheet.installer.approvedRisk = checked
-            }
+    // An acknowledgement always belongs to the skill currently chosen.
+    Connections {
+        target: sheet.installer
+        function onSelectedPathChanged() {
+            if (sheet.installer.showingInspector)
+                sheet.installer.approvedRisk = false
         }
     }
 
-    Text { visible: sheet.installer.error.length > 0; text: sheet.installer.error; color: VellPalette.peach; font.pixelSize: 13; wrapMode: Text.WordWrap; Layout.fillWidth: true }
-    Text { visible: sheet.installer.note.length > 0; text: sheet.installer.note; color: VellPalette.aqua; font.pixelSize: 13; wrapMode: Text.WordWrap; Layout.fillWidth: true }
+    component Label: Text { color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold }
+
+    // Working.
+    ColumnLayout {
+        visible: sheet.installer.busy && !sheet.hasScan
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        spacing: 12
+        Item { Layout.fillHeight: true }
+        BusyIndicator { running: parent.visible; Layout.alignment: Qt.AlignHCenter }
+        Text {
+            text: "Examining SKILL.md, dependencies, file types and immutable GitHub references."
+            color: VellPalette.muted; font.pixelSize: 13; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; Layout.fillWidth: true
+        }
+        Item { Layout.fillHeight: true }
+    }
+
+    // Nothing to show.
+    ColumnLayout {
+        objectName: "nothingToShow"
+        visible: !sheet.installer.busy && !sheet.hasScan
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        spacing: 10
+        Item { Layout.fillHeight: true }
+        Icon { name: "exclamationmark.shield"; size: 34; color: VellPalette.peach; Layout.alignment: Qt.AlignHCenter }
+        Text {
+            text: sheet.installer.error.length > 0 ? sheet.installer.error : "No installable skills found"
+            color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.Medium; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; Layout.fillWidth: true
+        }
+        Text { text: "No files were changed."; color: VellPalette.muted; font.pixelSize: 12; Layout.alignment: Qt.AlignHCenter }
+        Item { Layout.fillHeight: true }
+    }
+
+    // The inspection.
+    ColumnLayout {
+        visible: sheet.hasScan
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        spacing: 13
+
+        RowLayout {
+            spacing: 10
+            Text { text: (sheet.hasScan ? sheet.scan.candidates.length : 0) + " discovered"; color: VellPalette.muted; font.pixelSize: 12; font.weight: Font.Medium }
+            Rectangle {
+                implicitWidth: pinned.implicitWidth + 16; implicitHeight: 20; radius: 10
+                color: VellPalette.alpha(VellPalette.lavender, 0.12)
+                Text {
+                    id: pinned
+                    anchors.centerIn: parent
+                    text: "PINNED TO " + (sheet.hasScan ? sheet.scan.commitSHA.substring(0, 12) : "")
+                    color: VellPalette.lavender; font.pixelSize: 10; font.weight: Font.DemiBold; font.family: "monospace"
+                }
+            }
+            Item { Layout.fillWidth: true }
+            AbstractButton {
+                visible: /^https:\/\/github\.com\/[^\s]+$/.test(sheet.sourceURL)
+                hoverEnabled: true
+                onClicked: Desktop.openUrl(sheet.sourceURL)
+                contentItem: RowLayout {
+                    spacing: 4
+                    Text { text: "View pinned source"; color: VellPalette.lavender; font.pixelSize: 12; font.weight: Font.Medium; font.underline: parent.parent.hovered }
+                    Icon { name: "arrow.up.right"; size: 10; color: VellPalette.lavender }
+                }
+            }
+        }
+
+        RowLayout {
+            spacing: 10
+            Label { text: "Skill package"; Layout.fillWidth: true }
+            ChoiceButton {
+                objectName: "skillPicker"
+                Layout.preferredWidth: 265
+                Accessible.name: "Choose skill"
+                choices: sheet.hasScan ? sheet.scan.candidates.map(c => ({ label: c.name, value: c.path })) : []
+                current: sheet.installer.selectedPath
+                onChosen: value => sheet.installer.selectedPath = value
+            }
+        }
+
+        Item {
+            visible: sheet.hasCandidate
+            Layout.fillWidth: true
+            implicitHeight: card.implicitHeight + 28
+            GlassDepthSurface { anchors.fill: parent; radius: 16 }
+            RowLayout {
+                id: card
+                anchors.fill: parent
+                anchors.margins: 14
+                spacing: 12
+                Rectangle {
+                    Layout.alignment: Qt.AlignTop
+                    implicitWidth: 38; implicitHeight: 38; radius: 11
+                    color: VellPalette.alpha(VellPalette.lavender, 0.14)
+                    Icon { anchors.centerIn: parent; name: "square.stack.3d.up.fill"; size: 18; color: VellPalette.lavender }
+                }
+                ColumnLayout {
+                    spacing: 3
+                    Layout.fillWidth: true
+                    RowLayout {
+                        Text { text: sheet.hasCandidate ? sheet.candidate.name : ""; color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideRight }
+                        Text { text: sheet.hasCandidate ? sheet.candidate.fileCount + " files  ·  " + sheet.candidate.sizeText : ""; color: VellPalette.muted; font.pixelSize: 12 }
+                    }
+                    Text { text: sheet.hasCandidate ? (sheet.candidate.path === "." ? "Repository root" : sheet.candidate.path) : ""; color: VellPalette.muted; font.pixelSize: 11; font.family: "monospace" }
+                    Text {
+                        Layout.fillWidth: true
+                        text: sheet.hasCandidate ? sheet.candidate.description : ""
+                        color: VellPalette.ink; font.pixelSize: 12; wrapMode: Text.WordWrap; maximumLineCount: 3; elide: Text.ElideRight
+                    }
+                }
+            }
+        }
+
+        ColumnLayout {
+            visible: sheet.hasCandidate
+            Layout.fillWidth: true
+            spacing: 8
+            Label { text: "Install for" }
+            Text {
+                objectName: "destinations"
+                visible: text.length > 0
+                Layout.fillWidth: true
+                text: sheet.installer.destinationPreview
+                color: VellPalette.muted; font.pixelSize: 11; font.family: "monospace"; wrapMode: Text.WrapAnywhere; maximumLineCount: 2; elide: Text.ElideRight
+            }
+            RowLayout {
+                spacing: 8
+                Repeater {
+                    model: sheet.targets
+                    Button {
+                        id: toggle
+                        required property var modelData
+                        readonly property bool chosen: sheet.installer.selectedTargets.indexOf(modelData.name) >= 0
+                        objectName: "target-" + modelData.name
+                        implicitHeight: 32
+                        leftPadding: 12; rightPadding: 14
+                        hoverEnabled: true
+                        onClicked: sheet.installer.setTargetSelected(modelData.target, !chosen)
+                        scale: pressed ? 0.96 : 1
+                        Behavior on scale { NumberAnimation { duration: 120 } }
+                        background: Rectangle {
+                            radius: height / 2
+                            color: toggle.chosen ? VellPalette.alpha(VellPalette.lavender, 0.16) : VellPalette.surface
+                            border.width: 1
+                            border.color: toggle.chosen ? VellPalette.alpha(VellPalette.lavender, 0.55) : VellPalette.line
+                        }
+                        contentItem: RowLayout {
+                            spacing: 6
+                            Icon { name: toggle.modelData.symbol; size: 13; color: toggle.chosen ? VellPalette.lavender : VellPalette.muted }
+                            Text { text: toggle.modelData.name; color: VellPalette.ink; font.pixelSize: 12; font.weight: toggle.chosen ? Font.DemiBold : Font.Normal }
+                        }
+                    }
+                }
+            }
+        }
+
+        ColumnLayout {
+            visible: sheet.hasCandidate
+            Layout.fillWidth: true
+            spacing: 6
+            RowLayout {
+                spacing: 7
+                Icon { name: "shield.lefthalf.filled"; size: 14; color: VellPalette.lavender }
+                Label { text: "Security review" }
+            }
+            ScrollView {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 66
+                contentWidth: availableWidth
+                clip: true
+                ColumnLayout {
+                    width: parent.width
+                    spacing: 4
+                    Repeater {
+                        model: sheet.hasCandidate ? sheet.candidate.warnings : []
+                        RowLayout {
+                            id: warning
+                            required property string modelData
+                            Layout.fillWidth: true
+                            spacing: 8
+                            Icon { name: "circle.fill"; size: 5; color: VellPalette.peach; Layout.alignment: Qt.AlignTop; Layout.topMargin: 6 }
+                            Text { text: warning.modelData; color: VellPalette.ink; font.pixelSize: 12; wrapMode: Text.WordWrap; Layout.fillWidth: true }
+                        }
+                    }
+                }
+            }
+        }
+
+        CheckBox {
+            id: acknowledge
+            objectName: "acknowledge"
+            visible: sheet.hasCandidate
+            Layout.fillWidth: true
+            text: "I've reviewed the source and understand agent skills may run code later."
+            checked: sheet.installer.approvedRisk
+            onToggled: sheet.installer.approvedRisk = checked
+            indicator: Rectangle {
+                x: acknowledge.leftPadding
+                anchors.verticalCenter: parent.verticalCenter
+                implicitWidth: 18; implicitHeight: 18; radius: 5
+                color: acknowledge.checked ? VellPalette.lavender : VellPalette.surface
+                border.width: 1
+                border.color: acknowledge.checked ? VellPalette.lavender : VellPalette.muted
+                Icon { anchors.centerIn: parent; visible: acknowledge.checked; name: "checkmark"; size: 11; color: "white" }
+            }
+            contentItem: Text {
+                leftPadding: acknowledge.indicator.width + 9
+                text: acknowledge.text; color: VellPalette.ink; font.pixelSize: 12; wrapMode: Text.WordWrap; verticalAlignment: Text.AlignVCenter
+            }
+        }
+        Item { Layout.fillHeight: true }
+    }
+
+    RowLayout {
+        visible: sheet.hasScan && sheet.installer.error.length > 0
+        Layout.fillWidth: true
+        spacing: 8
+        Icon { name: "exclamationmark.triangle"; size: 14; color: VellPalette.peach; Layout.alignment: Qt.AlignTop }
+        Text { objectName: "inspectorError"; text: sheet.installer.error; color: VellPalette.peach; font.pixelSize: 12; wrapMode: Text.WordWrap; Layout.fillWidth: true }
+    }
+    RowLayout {
+        visible: sheet.installer.note.length > 0
+        Layout.fillWidth: true
+        spacing: 8
+        Icon { name: "checkmark.circle"; size: 14; color: VellPalette.aqua; Layout.alignment: Qt.AlignTop }
+        Text { objectName: "inspectorNote"; text: sheet.installer.note; color: VellPalette.aqua; font.pixelSize: 12; wrapMode: Text.WordWrap; Layout.fillWidth: true }
+    }
 
     RowLayout {
         Layout.fillWidth: true
+        spacing: 10
         Text { text: "Files are copied only. No scripts or install commands are run."; color: VellPalette.muted; font.pixelSize: 11; Layout.fillWidth: true; wrapMode: Text.WordWrap }
         GlassPillButton { text: "Cancel"; onClicked: sheet.installer.showingInspector = false }
         GlassPillButton {
-            text: sheet.installer.busy && sheet.scan ? "Installing…" : "Install skill"
+            objectName: "installButton"
+            text: sheet.installer.busy && sheet.hasScan ? "Installing…" : "Install skill"
             symbol: "arrow.down.to.line.compact"
-            enabled: !sheet.installer.busy && sheet.installer.approvedRisk && sheet.installer.selectedTargets.length > 0 && sheet.candidate !== undefined && sheet.candidate !== null
+            enabled: !sheet.installer.busy && sheet.installer.approvedRisk && sheet.installer.selectedTargets.length > 0 && sheet.hasCandidate
             onClicked: sheet.installer.startInstall(sheet.app.account.currentToken())
         }
     }

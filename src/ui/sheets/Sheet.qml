@@ -9,6 +9,7 @@ Popup {
     id: sheet
 
     required property string title
+    property string subtitle: ""
     property string symbol: ""
     default property alias content: body.data
     signal closeRequested()
@@ -46,7 +47,12 @@ Popup {
             Layout.topMargin: 20
             spacing: 10
             Icon { visible: sheet.symbol.length > 0; name: sheet.symbol; size: 22; color: VellPalette.lavender }
-            Text { text: sheet.title; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
+            ColumnLayout {
+                spacing: 2
+                Layout.fillWidth: true
+                Text { text: sheet.title; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
+                Text { visible: text.length > 0; text: sheet.subtitle; color: VellPalette.muted; font.pixelSize: 12; elide: Text.ElideRight; Layout.fillWidth: true }
+            }
             GlassNavigationButton { symbol: "xmark"; onClicked: sheet.closeRequested() }
         }
         ColumnLayout {
