@@ -42,17 +42,32 @@ private Q_SLOTS:
     void trayRowReopensTheClosedWindowOnItsPage();
     void trayCountsSavedSkillsOnly();
     void catalogLoadsOncePerVisitAndFollowsItsControls();
+    void inspectInstallAndRemoveThroughTheSheets();
 
 private:
     // The main window over `app`, shown and active; warnings from QML are collected in m_warnings.
     QQuickWindow *loadMain(LumarinApp &app);
-    template<typename T = QObject>
-    T *find(const QString &name) const
+    // An object by name anywhere under the window: QObject children, and the visual children that
+    // repeaters and popups hang elsewhere.
+    QObject *find(const QString &name) const
     {
-        T *found = m_engine->rootObjects().first()->findChild<T *>(name);
-        if (!found)
-            qWarning("no object named %s", qPrintable(name));
-        return found;
+        QList<QObject *> queue{m_engine->rootObjects().first()};
+        QSet<QObject *> seen;
+        while (!queue.isEmpty()) {
+            QObject *object = queue.takeFirst();
+            if (seen.contains(object))
+                continue;
+            seen.insert(object);
+            if (object->objectName() == name)
+                return object;
+            queue += object->children();
+            if (auto *item = qobject_cast<QQuickItem *>(object)) {
+                for (QQuickItem *child : item->childItems())
+                    queue.append(child);
+            }
+        }
+        qWarning("no object named %s", qPrintable(name));
+        return nullptr;
     }
     [[nodiscard]] QList<FakeRequest> searches() const { return m_github.requestsTo(u"/search/repositories"_s); }
 
@@ -278,6 +293,61 @@ void TestScreens::catalogLoadsOncePerVisitAndFollowsItsControls()
     QMetaObject::invokeMethod(stars, "triggered");
     QTRY_COMPARE(searches().size(), 2);
     QCOMPARE(searches().first().query.queryItemValue(u"sort"_s), u"stars"_s);
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
+}
+
+// The path a user walks: inspect, choose a skill, choose agents, acknowledge, install, see the note,
+// find the skill under Updates, remove it after confirming.
+void TestScreens::inspectInstallAndRemoveThroughTheSheets()
+{
+    LumarinApp &app = *m_app;
+    app.state()->setPage(VellPage::Home);
+    QVERIFY(loadMain(app));
+    SkillInstaller &installer = *app.installer();
+
+    installer.startInspect(u"anthropics/skills"_s, {});
+    QTRY_VERIFY(installer.scan().has_value());
+    QObject *install = find(u"installButton"_s);
+    QMetaObject::invokeMethod(find(u"skillPicker"_s), "chosen", Q_ARG(QVariant, u"skills/pdf-tools"_s));
+    QCOMPARE(installer.selectedPath(), u"skills/pdf-tools"_s);
+
+    QMetaObject::invokeMethod(find(u"target-Claude Code"_s), "clicked");
+    QMetaObject::invokeMethod(find(u"target-Codex"_s), "clicked"); // chosen by default: now off
+    QCOMPARE(installer.selectedTargets(), QSet<SkillTarget>{SkillTarget::Claude});
+    QCOMPARE(find(u"destinations"_s)->property("text").toString(), u"~/.claude/skills/pdf-tools"_s);
+    QVERIFY(!install->property("enabled").toBool());
+
+    QObject *acknowledge = find(u"acknowledge"_s);
+    acknowledge->setProperty("checked", true);
+    QMetaObject::invokeMethod(acknowledge, "toggled");
+    QVERIFY(installer.approvedRisk());
+    QVERIFY(install->property("enabled").toBool());
+    // Another skill takes the acknowledgement back.
+    QMetaObject::invokeMethod(find(u"skillPicker"_s), "chosen", Q_ARG(QVariant, u"skills/frontend-design"_s));
+    QVERIFY(!installer.approvedRisk());
+    QVERIFY(!install->property("enabled").toBool());
+    QMetaObject::invokeMethod(find(u"skillPicker"_s), "chosen", Q_ARG(QVariant, u"skills/pdf-tools"_s));
+    acknowledge->setProperty("checked", true);
+    QMetaObject::invokeMethod(acknowledge, "toggled");
+
+    QMetaObject::invokeMethod(install, "clicked");
+    QTRY_VERIFY_WITH_TIMEOUT(!installer.note().isEmpty(), 10000);
+    QCOMPARE(find(u"inspectorNote"_s)->property("text").toString(), installer.note());
+    QVERIFY(QFileInfo::exists(m_home.path() + u"/.claude/skills/pdf-tools/SKILL.md"_s));
+    QVERIFY(installer.showingInspector()); // the sheet stays until the user closes it
+
+    installer.setShowingInspector(false);
+    app.state()->setPage(VellPage::Updates);
+    QTRY_VERIFY(find(u"installed-0"_s));
+    QVERIFY(!find(u"installedEmpty"_s)->property("visible").toBool());
+    QMetaObject::invokeMethod(find(u"installed-0"_s)->findChild<QObject *>(u"remove"_s), "clicked");
+    QTRY_VERIFY(find(u"removeConfirmation"_s)->property("visible").toBool());
+    QMetaObject::invokeMethod(find(u"confirmRemoval"_s), "clicked");
+    QTRY_VERIFY(!find(u"removeConfirmation"_s)->property("visible").toBool());
+    QVERIFY(!installer.pendingRemoval());
+    QCOMPARE(find(u"installedMessage"_s)->property("text").toString(), u"Removed pdf-tools from Claude Code."_s);
+    QVERIFY(!QFileInfo::exists(m_home.path() + u"/.claude/skills/pdf-tools"_s));
+    QTRY_VERIFY(find(u"installedEmpty"_s)->property("visible").toBool());
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 

@@ -12,29 +12,33 @@ ColumnLayout {
 
     required property LumarinApp app
     readonly property var installer: app.installer
+    readonly property bool confirming: installer.pendingRemoval !== undefined && installer.pendingRemoval !== null
 
     spacing: 14
 
     RowLayout {
         Layout.fillWidth: true
-        Text { text: "Installed skills"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
+        ColumnLayout {
+            spacing: 4
+            Text { text: "Managed skills"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
+            Text { text: "Installed by Lumarin. Nothing here runs automatically."; color: VellPalette.muted; font.pixelSize: 13 }
+        }
         Item { Layout.fillWidth: true }
-        GlassPillButton { text: "Refresh"; symbol: "arrow.clockwise"; onClicked: panel.installer.reload() }
+        GlassPillButton { objectName: "refreshInstalled"; text: "Refresh"; symbol: "arrow.clockwise"; onClicked: panel.installer.reload() }
     }
-    Text { visible: panel.installer.error.length > 0; text: panel.installer.error; color: VellPalette.peach; font.pixelSize: 13; wrapMode: Text.WordWrap; Layout.fillWidth: true }
-    Text { visible: panel.installer.note.length > 0; text: panel.installer.note; color: VellPalette.aqua; font.pixelSize: 13; wrapMode: Text.WordWrap; Layout.fillWidth: true }
 
     Item {
+        objectName: "installedEmpty"
         visible: panel.installer.installed.length === 0
         Layout.fillWidth: true
-        implicitHeight: 200
+        implicitHeight: 210
         GlassDepthSurface { anchors.fill: parent; radius: 23 }
         ColumnLayout {
             anchors.centerIn: parent
             spacing: 10
             Icon { Layout.alignment: Qt.AlignHCenter; name: "shippingbox"; size: 34; color: VellPalette.lavender }
-            Text { Layout.alignment: Qt.AlignHCenter; text: "No skills installed with Lumarin yet."; color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold }
-            Text { Layout.alignment: Qt.AlignHCenter; text: "Skills you install appear here, ready to review or remove."; color: VellPalette.muted; font.pixelSize: 13 }
+            Text { Layout.alignment: Qt.AlignHCenter; text: "Your managed skills will appear here."; color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold }
+            Text { Layout.alignment: Qt.AlignHCenter; text: "Browse Skills, inspect a package, and install it for your chosen agents."; color: VellPalette.muted; font.pixelSize: 13 }
         }
     }
 
@@ -43,48 +47,94 @@ ColumnLayout {
         Item {
             id: row
             required property var modelData
+            required property int index
+            objectName: "installed-" + index
             Layout.fillWidth: true
-            implicitHeight: 72
+            implicitHeight: 82
             GlassDepthSurface { anchors.fill: parent; radius: 18 }
             RowLayout {
                 anchors.fill: parent
                 anchors.margins: 14
                 spacing: 12
-                CategoryArtwork { symbol: "sparkles"; accent: VellPalette.lavender; size: 40 }
+                Icon { name: "checkmark.shield.fill"; size: 22; color: VellPalette.aqua }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 3
-                    Text { text: row.modelData.skillName + "  ·  " + row.modelData.target; color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.DemiBold }
+                    Text { text: row.modelData.skillName; color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.DemiBold }
+                    Text { text: row.modelData.repository + " • " + row.modelData.target; color: VellPalette.muted; font.pixelSize: 12 }
                     Text {
                         Layout.fillWidth: true
-                        text: row.modelData.repository + "  ·  " + row.modelData.displayDirectory
-                        color: VellPalette.muted; font.pixelSize: 12; elide: Text.ElideMiddle
+                        text: row.modelData.displayDirectory
+                        color: VellPalette.muted; font.pixelSize: 11; font.family: "monospace"; elide: Text.ElideMiddle
                     }
                 }
-                GlassPillButton { text: "Reveal"; symbol: "folder"; onClicked: Desktop.revealFile(row.modelData.directory) }
-                GlassPillButton { text: "Remove"; symbol: "trash"; onClicked: panel.installer.pendingRemoval = row.modelData }
+                GlassNavigationButton {
+                    symbol: "folder"
+                    ToolTip.text: "Reveal installed files"
+                    onClicked: Desktop.revealFile(row.modelData.directory)
+                }
+                GlassPillButton {
+                    objectName: "remove"
+                    text: "Remove"; symbol: "trash"; labelColor: VellPalette.peach
+                    onClicked: panel.installer.pendingRemoval = row.modelData
+                }
             }
         }
     }
 
-    Dialog {
-        id: confirm
-        anchors.centerIn: T.Overlay.overlay
-        modal: true
-        visible: panel.installer.pendingRemoval !== undefined && panel.installer.pendingRemoval !== null
-        title: visible ? "Remove " + panel.installer.pendingRemoval.skillName + "?" : ""
-        footer: DialogButtonBox {
-            Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: "Remove"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+    RowLayout {
+        visible: panel.installer.error.length > 0 || panel.installer.note.length > 0
+        Layout.fillWidth: true
+        spacing: 8
+        Icon {
+            name: panel.installer.error.length > 0 ? "exclamationmark.triangle" : "checkmark.circle"
+            size: 14; color: panel.installer.error.length > 0 ? VellPalette.peach : VellPalette.aqua
+            Layout.alignment: Qt.AlignTop
         }
         Text {
-            text: "Lumarin deletes the folder only if its files are exactly as installed."
-            color: VellPalette.muted
+            objectName: "installedMessage"
+            text: panel.installer.error.length > 0 ? panel.installer.error : panel.installer.note
+            color: panel.installer.error.length > 0 ? VellPalette.peach : VellPalette.aqua
+            font.pixelSize: 13; wrapMode: Text.WordWrap; Layout.fillWidth: true
         }
-        onAccepted: {
-            panel.installer.uninstall(panel.installer.pendingRemoval)
-            panel.installer.pendingRemoval = null
+    }
+
+    // The confirmation: Remove deletes (if unchanged); Cancel or any other dismissal clears the request.
+    Popup {
+        id: confirm
+        objectName: "removeConfirmation"
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        width: 380
+        modal: true
+        dim: true
+        padding: 22
+        visible: panel.confirming
+        onClosed: panel.installer.pendingRemoval = null
+        background: Rectangle { radius: 18; color: VellPalette.dark ? Qt.rgba(0.11, 0.13, 0.21, 1) : "white"; border.width: 1; border.color: VellPalette.line }
+        contentItem: ColumnLayout {
+            spacing: 10
+            Text { text: "Remove managed skill?"; color: VellPalette.ink; font.pixelSize: 16; font.weight: Font.DemiBold }
+            Text {
+                Layout.fillWidth: true
+                text: "Lumarin will remove only files it installed, and will refuse to delete a skill if you've edited its files."
+                color: VellPalette.muted; font.pixelSize: 13; wrapMode: Text.WordWrap
+            }
+            RowLayout {
+                Layout.topMargin: 8
+                spacing: 8
+                Item { Layout.fillWidth: true }
+                GlassPillButton { objectName: "cancelRemoval"; text: "Cancel"; onClicked: confirm.close() }
+                GlassPillButton {
+                    objectName: "confirmRemoval"
+                    text: "Remove"; symbol: "trash"; labelColor: VellPalette.peach
+                    onClicked: {
+                        if (panel.confirming)
+                            panel.installer.uninstall(panel.installer.pendingRemoval)
+                        confirm.close()
+                    }
+                }
+            }
         }
-        onRejected: panel.installer.pendingRemoval = null
     }
 }
