@@ -23,6 +23,7 @@ public:
 
     Q_INVOKABLE void openUrl(const QUrl &url) { Workspace::system().openUrl(url); }
     Q_INVOKABLE void revealFile(const QString &path) { Workspace::system().revealFile(path); }
+    Q_INVOKABLE void revealFileUrl(const QUrl &url) { Workspace::system().revealFile(url.toLocalFile()); }
     Q_INVOKABLE void copyText(const QString &text) { Workspace::system().copyText(text); }
     Q_INVOKABLE void keepRunningWithoutWindows(bool keep) { QGuiApplication::setQuitOnLastWindowClosed(!keep); }
 };

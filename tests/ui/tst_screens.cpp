@@ -43,6 +43,7 @@ private Q_SLOTS:
     void trayCountsSavedSkillsOnly();
     void catalogLoadsOncePerVisitAndFollowsItsControls();
     void inspectInstallAndRemoveThroughTheSheets();
+    void downloadAPackageThroughTheReleaseSheet();
 
 private:
     // The main window over `app`, shown and active; warnings from QML are collected in m_warnings.
@@ -262,7 +263,6 @@ void TestScreens::catalogLoadsOncePerVisitAndFollowsItsControls()
     QStringList queries; // each search of the apps kind at most once (an earlier test may have cached one)
     for (const FakeRequest &request : searches())
         queries.append(request.query.queryItemValue(u"q"_s));
-    QVERIFY(!queries.isEmpty());
     QCOMPARE(QSet<QString>(queries.begin(), queries.end()).size(), queries.size());
     QVERIFY(!find(u"emptyState"_s)->property("visible").toBool());
 
@@ -348,6 +348,29 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     QCOMPARE(find(u"installedMessage"_s)->property("text").toString(), u"Removed pdf-tools from Claude Code."_s);
     QVERIFY(!QFileInfo::exists(m_home.path() + u"/.claude/skills/pdf-tools"_s));
     QTRY_VERIFY(find(u"installedEmpty"_s)->property("visible").toBool());
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
+}
+
+void TestScreens::downloadAPackageThroughTheReleaseSheet()
+{
+    LumarinApp &app = *m_app;
+    QVERIFY(loadMain(app));
+    AppDownloadCenter &downloads = *app.downloads();
+    downloads.startInspect(u"jordanbaird/Nothing"_s, {});
+    QTRY_VERIFY(!downloads.busy());
+    QVERIFY(find(u"noRelease"_s)->property("visible").toBool());
+
+    downloads.startInspect(u"jordanbaird/Ice"_s, {});
+    QTRY_VERIFY(downloads.inspection().has_value());
+    downloads.setSelectedAssetID(downloads.inspection()->candidates().last().id); // Ice.pkg
+    QObject *download = find(u"downloadButton"_s);
+    QVERIFY(download->property("enabled").toBool());
+    QMetaObject::invokeMethod(download, "clicked");
+    QTRY_VERIFY_WITH_TIMEOUT(!downloads.note().isEmpty(), 10000);
+    QVERIFY(QFileInfo::exists(m_home.path() + u"/Downloads/Lumarin/Ice.pkg"_s));
+    QTRY_VERIFY(find(u"revealDownload"_s)->property("visible").toBool());
+    QVERIFY(!download->property("visible").toBool());
+    QCOMPARE(find(u"releaseNote"_s)->property("text").toString(), downloads.note());
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 

@@ -260,7 +260,7 @@ QCoro::Task<GitHubAccount::Outcome> GitHubAccount::deviceFlow(QString clientID, 
             co_return failed(token.error());
         if (token->access_token) {
             if (!GitHubKeychain::save(*token->access_token))
-                co_return failed(u"Couldn't securely save the sign-in token to Keychain."_s);
+                co_return failed(u"Couldn't securely save the sign-in token to the keyring."_s);
             co_await reloadIdentity();
             co_return Outcome{true, QString()};
         }

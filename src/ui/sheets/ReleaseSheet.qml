@@ -12,79 +12,178 @@ Sheet {
     required property LumarinApp app
     readonly property var downloads: app.downloads
     readonly property var inspection: downloads.inspection
+    readonly property bool hasInspection: inspection !== undefined && inspection !== null
+    readonly property bool saved: downloads.revealURL.toString().length > 0
 
     width: 600
-    height: 560
-    title: inspection ? inspection.repository : "Looking up the latest release…"
-    symbol: "shippingbox"
+    height: 590
+    title: "GitHub release"
+    subtitle: hasInspection ? inspection.repository : "Checking official release assets…"
+    symbol: "shippingbox.and.arrow.backward"
     visible: downloads.showingRelease
     onCloseRequested: downloads.showingRelease = false
 
-    BusyIndicator { visible: sheet.downloads.busy && !sheet.inspection; running: visible; Layout.alignment: Qt.AlignHCenter }
-    Text {
-        visible: sheet.inspection !== undefined && sheet.inspection !== null
-        text: sheet.inspection ? sheet.inspection.release.title + "  ·  " + sheet.inspection.release.tag_name : ""
-        color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold
+    function typeSymbol(fileType) {
+        return fileType === "dmg" ? "opticaldiscdrive" : fileType === "pkg" ? "shippingbox" : "archivebox"
     }
-    ListView {
+
+    // Loading.
+    ColumnLayout {
+        visible: sheet.downloads.busy && !sheet.hasInspection
         Layout.fillWidth: true
         Layout.fillHeight: true
-        spacing: 8
-        clip: true
-        model: sheet.inspection ? sheet.inspection.candidates : []
-        delegate: AbstractButton {
-            id: row
-            required property var modelData
-            width: ListView.view.width
-            implicitHeight: 60
-            readonly property bool chosen: sheet.downloads.selectedAssetID === modelData.id
-            onClicked: sheet.downloads.selectedAssetID = modelData.id
-            background: Rectangle {
-                radius: 14
-                color: row.chosen ? VellPalette.alpha(VellPalette.lavender, 0.14) : VellPalette.surface
-                border.width: row.chosen ? 1.5 : 1
-                border.color: row.chosen ? VellPalette.lavender : VellPalette.line
+        spacing: 12
+        Item { Layout.fillHeight: true }
+        BusyIndicator { running: parent.visible; Layout.alignment: Qt.AlignHCenter; implicitWidth: 44; implicitHeight: 44 }
+        Text { text: "Finding published Mac downloads on GitHub"; color: VellPalette.muted; font.pixelSize: 13; Layout.alignment: Qt.AlignHCenter }
+        Item { Layout.fillHeight: true }
+    }
+
+    // No release.
+    ColumnLayout {
+        objectName: "noRelease"
+        visible: !sheet.downloads.busy && !sheet.hasInspection
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        spacing: 10
+        Item { Layout.fillHeight: true }
+        Icon { name: "exclamationmark.shield"; size: 34; color: VellPalette.peach; Layout.alignment: Qt.AlignHCenter }
+        Text {
+            text: sheet.downloads.error.length > 0 ? sheet.downloads.error : "No installable release found"
+            color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.Medium; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; Layout.fillWidth: true
+        }
+        Text { text: "Use GitHub to inspect source and other release options."; color: VellPalette.muted; font.pixelSize: 12; Layout.alignment: Qt.AlignHCenter }
+        Item { Layout.fillHeight: true }
+    }
+
+    // The release.
+    ColumnLayout {
+        visible: sheet.hasInspection
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            ColumnLayout {
+                spacing: 3
+                Layout.fillWidth: true
+                Text {
+                    text: sheet.hasInspection ? sheet.inspection.release.title : ""
+                    color: VellPalette.ink; font.pixelSize: 17; font.weight: Font.DemiBold; wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight; Layout.fillWidth: true
+                }
+                Text { text: sheet.hasInspection ? "Stable release · " + sheet.inspection.release.tag_name : ""; color: VellPalette.muted; font.pixelSize: 12 }
             }
-            contentItem: RowLayout {
-                spacing: 12
-                Icon { Layout.leftMargin: 14; name: row.modelData.fileType === "zip" ? "archivebox" : "shippingbox"; size: 22; color: VellPalette.lavender }
-                ColumnLayout {
-                    spacing: 2
-                    Layout.fillWidth: true
-                    Text { text: row.modelData.name; color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold; elide: Text.ElideMiddle; Layout.fillWidth: true }
-                    Text { text: row.modelData.subtitle; color: VellPalette.muted; font.pixelSize: 12 }
+            AbstractButton {
+                visible: sheet.hasInspection && /^https:\/\/\S+$/.test(sheet.inspection.release.html_url)
+                Layout.alignment: Qt.AlignTop
+                hoverEnabled: true
+                onClicked: Desktop.openUrl(sheet.inspection.release.html_url)
+                contentItem: RowLayout {
+                    spacing: 4
+                    Text { text: "View release"; color: VellPalette.lavender; font.pixelSize: 12; font.weight: Font.Medium }
+                    Icon { name: "arrow.up.right"; size: 10; color: VellPalette.lavender }
                 }
             }
         }
-    }
-    Rectangle {
-        Layout.fillWidth: true
-        implicitHeight: noteText.implicitHeight + 20
-        radius: 12
-        color: VellPalette.tintSurface
-        Text {
-            id: noteText
-            anchors.fill: parent
-            anchors.margins: 10
-            text: "Lumarin checks the origin, size, SHA-256 and format before saving. It never opens, mounts or runs the package."
-            color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap
+
+        Text { text: "Select a downloadable package"; color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold }
+        ListView {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 190
+            spacing: 8
+            clip: true
+            model: sheet.hasInspection ? sheet.inspection.candidates : []
+            delegate: AbstractButton {
+                id: row
+                required property var modelData
+                readonly property bool chosen: sheet.downloads.selectedAssetID === modelData.id
+                width: ListView.view.width
+                implicitHeight: 58
+                onClicked: sheet.downloads.selectedAssetID = modelData.id
+                background: Rectangle {
+                    radius: 14
+                    color: row.chosen ? VellPalette.alpha(VellPalette.aqua, 0.12) : VellPalette.surface
+                    border.width: 1
+                    border.color: row.chosen ? VellPalette.alpha(VellPalette.aqua, 0.6) : VellPalette.line
+                }
+                contentItem: RowLayout {
+                    spacing: 12
+                    Icon { Layout.leftMargin: 14; name: sheet.typeSymbol(row.modelData.fileType); size: 20; color: row.chosen ? VellPalette.aqua : VellPalette.lavender }
+                    ColumnLayout {
+                        spacing: 2
+                        Layout.fillWidth: true
+                        Text { text: row.modelData.name; color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold; elide: Text.ElideMiddle; Layout.fillWidth: true }
+                        Text { text: row.modelData.subtitle; color: VellPalette.muted; font.pixelSize: 12 }
+                    }
+                    Icon {
+                        Layout.rightMargin: 14
+                        name: row.chosen ? "checkmark.circle.fill" : "circle"
+                        size: 17
+                        color: row.chosen ? VellPalette.aqua : VellPalette.muted
+                    }
+                }
+            }
         }
-    }
-    Text { visible: sheet.downloads.error.length > 0; text: sheet.downloads.error; color: VellPalette.peach; font.pixelSize: 13; wrapMode: Text.WordWrap; Layout.fillWidth: true }
-    Text { visible: sheet.downloads.note.length > 0; text: sheet.downloads.note; color: VellPalette.aqua; font.pixelSize: 13; wrapMode: Text.WordWrap; Layout.fillWidth: true }
-    RowLayout {
-        Layout.fillWidth: true
-        Item { Layout.fillWidth: true }
-        GlassPillButton {
-            visible: sheet.downloads.revealURL.toString().length > 0
-            text: "Show in Files"; symbol: "folder"
-            onClicked: Desktop.revealFile(sheet.downloads.revealURL.toString().replace(/^file:\/\//, ""))
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: box.implicitHeight + 24
+            radius: 14
+            color: VellPalette.alpha(VellPalette.aqua, 0.08)
+            border.width: 1
+            border.color: VellPalette.alpha(VellPalette.aqua, 0.25)
+            ColumnLayout {
+                id: box
+                x: 12; y: 12
+                width: parent.width - 24
+                spacing: 5
+                RowLayout {
+                    spacing: 7
+                    Icon { name: "checkmark.shield"; size: 14; color: VellPalette.aqua }
+                    Text { text: "Safe download, not silent installation"; color: VellPalette.aqua; font.pixelSize: 13; font.weight: Font.DemiBold }
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: "Lumarin downloads the GitHub release into Downloads/Lumarin and adds macOS quarantine metadata. It checks the advertised file size and SHA-256 when GitHub supplies one. You decide whether to open or install the package. Signed apps must still pass Gatekeeper and notarization checks."
+                    color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap
+                }
+            }
         }
-        GlassPillButton {
-            text: sheet.downloads.busy && sheet.inspection ? "Downloading…" : "Download package"
-            symbol: "arrow.down.to.line"
-            enabled: !sheet.downloads.busy && sheet.downloads.selectedAsset !== undefined && sheet.downloads.selectedAsset !== null
-            onClicked: sheet.downloads.startDownload()
+
+        RowLayout {
+            visible: sheet.downloads.error.length > 0
+            Layout.fillWidth: true
+            spacing: 8
+            Icon { name: "exclamationmark.triangle"; size: 14; color: VellPalette.peach; Layout.alignment: Qt.AlignTop }
+            Text { objectName: "releaseError"; text: sheet.downloads.error; color: VellPalette.peach; font.pixelSize: 12; wrapMode: Text.WordWrap; Layout.fillWidth: true }
+        }
+        RowLayout {
+            visible: sheet.downloads.note.length > 0
+            Layout.fillWidth: true
+            spacing: 8
+            Icon { name: "checkmark.circle"; size: 14; color: VellPalette.aqua; Layout.alignment: Qt.AlignTop }
+            Text { objectName: "releaseNote"; text: sheet.downloads.note; color: VellPalette.aqua; font.pixelSize: 12; wrapMode: Text.WordWrap; Layout.fillWidth: true }
+        }
+        Item { Layout.fillHeight: true }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Text { text: "No package is executed by Lumarin"; color: VellPalette.muted; font.pixelSize: 11; Layout.fillWidth: true }
+            GlassPillButton {
+                objectName: "revealDownload"
+                visible: sheet.saved
+                text: "Show in Files"; symbol: "folder"
+                onClicked: Desktop.revealFileUrl(sheet.downloads.revealURL)
+            }
+            GlassPillButton {
+                objectName: "downloadButton"
+                visible: !sheet.saved
+                text: sheet.downloads.busy ? "Downloading…" : "Download package"
+                symbol: "arrow.down.to.line"
+                enabled: !sheet.downloads.busy && sheet.downloads.selectedAsset !== undefined && sheet.downloads.selectedAsset !== null
+                onClicked: sheet.downloads.startDownload()
+            }
         }
     }
 }
