@@ -133,8 +133,11 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window)
         {u"updates"_s, page(VellPage::Updates)},
         {u"settings"_s, page(VellPage::Settings)},
         {u"app-menu"_s, [&window] { QMetaObject::invokeMethod(window.findChild<QObject *>(u"appMenu"_s), "open"); }},
-        {u"settings-again"_s, [&window] { QMetaObject::invokeMethod(window.findChild<QObject *>(u"appMenu"_s), "close"); }, 300},
-        {u"sheet-skill-details"_s, [&state] { state.setSelected(SampleCatalog::skills().first()); }},
+        {u"sheet-skill-details"_s,
+            [&state, &window] {
+                QMetaObject::invokeMethod(window.findChild<QObject *>(u"appMenu"_s), "close");
+                state.setSelected(SampleCatalog::skills().first());
+            }},
         {u"sheet-repo-details"_s, [&state, page] { page(VellPage::Apps)(); state.setSelectedRepo(sampleRepo()); }},
         {u"sheet-account"_s, [&state, page] { page(VellPage::Home)(); state.setShowAccount(true); }},
         {u"sheet-inspector"_s,
@@ -168,6 +171,7 @@ int main(int argc, char *argv[])
         qputenv(variable, QFile::encodeName(scratch.path()));
     QApplication application(argc, argv);
     QApplication::setFont(QFont(u"Inter"_s, 10));
+    QApplication::setApplicationVersion(QStringLiteral(LUMARIN_VERSION));
     const QString folder = QDir(application.arguments().value(1, u"gallery"_s)).absolutePath();
     QDir().mkpath(folder);
 

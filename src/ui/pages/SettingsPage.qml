@@ -1,54 +1,87 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumarin
 
-// Settings: the account, and where Lumarin keeps things.
+// Settings: how Lumarin behaves, stated rather than configured, the account, and the version.
 ColumnLayout {
     id: page
 
     required property LumarinApp app
 
-    spacing: 14
+    spacing: 17
 
-    Item {
+    component SettingsCard: Rectangle {
+        id: card
+        required property string title
+        required property string symbol
+        required property string message
+        default property alias content: extra.data
         Layout.fillWidth: true
-        implicitHeight: 96
-        GlassDepthSurface { anchors.fill: parent; radius: 20 }
+        implicitHeight: row.implicitHeight + 36
+        radius: 19
+        color: VellPalette.surface
+        border.width: 1
+        border.color: Qt.rgba(1, 1, 1, VellPalette.dark ? 0.14 : 0.70)
         RowLayout {
-            anchors.fill: parent
-            anchors.margins: 18
+            id: row
+            x: 18; y: 18
+            width: parent.width - 36
             spacing: 14
-            CategoryArtwork { symbol: "person.crop.circle"; accent: VellPalette.lavender; size: 46 }
+            CategoryArtwork { Layout.alignment: Qt.AlignTop; symbol: card.symbol; accent: VellPalette.lavender; size: 45 }
             ColumnLayout {
+                spacing: 9
                 Layout.fillWidth: true
-                Text { text: "GitHub account"; color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold }
-                Text {
-                    text: page.app.account.profile ? "Signed in as " + page.app.account.profile.login : "Not connected. Public browsing works without an account."
-                    color: VellPalette.muted; font.pixelSize: 13
-                }
+                Text { text: card.title; color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold }
+                Text { text: card.message; color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap; Layout.fillWidth: true }
+                ColumnLayout { id: extra; spacing: 6 }
             }
-            GlassPillButton { text: "Manage"; onClicked: page.app.state.showAccount = true }
         }
     }
-    Item {
-        Layout.fillWidth: true
-        implicitHeight: 96
-        GlassDepthSurface { anchors.fill: parent; radius: 20 }
+
+    SettingsCard {
+        title: "Appearance"
+        symbol: "circle.lefthalf.filled"
+        message: "Lumarin follows your desktop's Light and Dark appearance automatically."
         RowLayout {
-            anchors.fill: parent
-            anchors.margins: 18
-            spacing: 14
-            CategoryArtwork { symbol: "checkmark.shield"; accent: VellPalette.aqua; size: 46 }
-            ColumnLayout {
-                Layout.fillWidth: true
-                Text { text: "Safety"; color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold }
-                Text {
-                    Layout.fillWidth: true
-                    text: "Lumarin never runs, opens or unpacks what it downloads, never replaces existing files, and removes only the skills it installed."
-                    color: VellPalette.muted; font.pixelSize: 13; wrapMode: Text.WordWrap
-                }
-            }
+            objectName: "schemeLine"
+            spacing: 8
+            Icon { name: VellPalette.dark ? "moon.stars.fill" : "sun.max.fill"; size: 13; color: VellPalette.ink }
+            Text { text: VellPalette.dark ? "Dark appearance" : "Light appearance"; color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.Medium }
+            Text { text: "· System"; color: VellPalette.muted; font.pixelSize: 12; font.weight: Font.Medium }
+        }
+    }
+    SettingsCard {
+        title: "GitHub"
+        symbol: "person.crop.circle"
+        message: "Connect your account to increase search limits and personalize your experience."
+        GlassPillButton {
+            objectName: "accountButton"
+            text: page.app.account.profile ? "Manage account" : "Connect GitHub"
+            onClicked: page.app.state.showAccount = true
+        }
+    }
+    SettingsCard {
+        title: "Installation & security"
+        symbol: "checkmark.shield"
+        message: "Every skill installation starts with a source inspection and explicit approval."
+        RowLayout {
+            spacing: 10
+            Icon { name: "checkmark.circle.fill"; size: 12; color: VellPalette.aqua }
+            Text { text: "No silent code execution"; color: VellPalette.aqua; font.pixelSize: 11 }
+            Icon { name: "lock.shield"; size: 12; color: VellPalette.aqua; Layout.leftMargin: 4 }
+            Text { text: "Protected downloads"; color: VellPalette.aqua; font.pixelSize: 11 }
+        }
+    }
+    SettingsCard {
+        title: "Lumarin"
+        symbol: "square.stack.3d.up.fill"
+        message: "Native desktop marketplace companion, currently under active development."
+        Text {
+            text: "Version " + Qt.application.version.split(".").slice(0, 2).join(".") + " · Development build"
+            color: VellPalette.muted; font.pixelSize: 11
         }
     }
 }
