@@ -3,10 +3,12 @@
 //   install ratio: a verified install of a 120-file, 12 MB skill from the fake GitHub, against
 //                  fetching the same 120 blobs through the same connection without verifying or writing.
 //   digest ratio:  the directory digest of a 200-entry skill folder, against `sha256sum` over its files.
+//   blob id ratio: git blob ids of 200 files read from disk, against `git hash-object` over the same files.
 
 #include "awaittask.h"
 #include "fakegithub.h"
 #include "skills/directorydigest.h"
+#include "skills/gitblobhasher.h"
 #include "skills/githubskilltransport.h"
 #include "skills/skillinstaller.h"
 
@@ -77,9 +79,9 @@ void benchInstall(FakeGitHub &github)
         qint64(candidate.files.size()), double(candidate.totalBytes()) / 1e6, install, fetchOnly, install / fetchOnly);
 }
 
-void benchDigest()
+// 199 files of 60 kB in a folder and a subfolder.
+QStringList writeFiles(const QTemporaryDir &folder)
 {
-    QTemporaryDir folder;
     QStringList files;
     QDir().mkpath(folder.filePath(u"nested"_s));
     for (int i = 0; i < 199; ++i) { // 199 files and one folder: 200 entries
@@ -89,6 +91,13 @@ void benchDigest()
         file.write(filler(i, 60'000));
         files.append(path);
     }
+    return files;
+}
+
+void benchDigest()
+{
+    QTemporaryDir folder;
+    const QStringList files = writeFiles(folder);
     const double digest = medianMilliseconds(9, [&] {
         if (!SkillSecurity::directoryDigest(folder.path()))
             qFatal("no digest");
@@ -103,6 +112,34 @@ void benchDigest()
         digest, reference, digest / reference);
 }
 
+void benchBlobIds()
+{
+    QTemporaryDir folder;
+    const QStringList files = writeFiles(folder);
+    QByteArray ours;
+    const double hashed = medianMilliseconds(9, [&] {
+        ours.clear();
+        for (const QString &path : files) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                qFatal("unreadable");
+            ours += GitBlobHasher::digest(file.readAll()) + '\n';
+        }
+    });
+    QByteArray git;
+    const double reference = medianMilliseconds(9, [&] {
+        QProcess process;
+        process.start(u"git"_s, QStringList{u"hash-object"_s} + files);
+        process.waitForFinished();
+        git = process.readAllStandardOutput();
+    });
+    if (ours != git)
+        qFatal("blob ids differ from git's");
+    std::printf("git blob ids of 199 files, 11.9 MB: %.2f ms; git hash-object over the same files: %.2f ms; "
+                "ratio %.2f (ids identical)\n",
+        hashed, reference, hashed / reference);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -113,5 +150,6 @@ int main(int argc, char *argv[])
         return 1;
     benchInstall(github);
     benchDigest();
+    benchBlobIds();
     return 0;
 }

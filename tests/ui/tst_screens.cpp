@@ -43,6 +43,11 @@ private Q_SLOTS:
     void trayCountsSavedSkillsOnly();
     void catalogLoadsOncePerVisitAndFollowsItsControls();
     void inspectInstallAndRemoveThroughTheSheets();
+    void returnInSearch_data();
+    void returnInSearch();
+    void searchFieldSwapsHintAndClearButton();
+    void categoryResetsOutsideTheSkillPages();
+    void libraryShowsSectionsOrTheEmptyCard();
     void downloadAPackageThroughTheReleaseSheet();
 
 private:
@@ -372,6 +377,91 @@ void TestScreens::downloadAPackageThroughTheReleaseSheet()
     QVERIFY(!download->property("visible").toBool());
     QCOMPARE(find(u"releaseNote"_s)->property("text").toString(), downloads.note());
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
+}
+
+void TestScreens::returnInSearch_data()
+{
+    QTest::addColumn<VellPage>("from");
+    QTest::addColumn<VellPage>("to");
+    QTest::newRow("Discover goes to Skills") << VellPage::Home << VellPage::Discover;
+    QTest::newRow("Apps stays") << VellPage::Apps << VellPage::Apps;
+    QTest::newRow("My Library goes to Skills") << VellPage::Saved << VellPage::Discover;
+    QTest::newRow("Settings goes to Skills") << VellPage::Settings << VellPage::Discover;
+}
+
+void TestScreens::returnInSearch()
+{
+    QFETCH(VellPage, from);
+    QFETCH(VellPage, to);
+    LumarinApp &app = *m_app;
+    app.state()->setPage(from);
+    QQuickWindow *window = loadMain(app);
+    QVERIFY(window);
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    QTRY_VERIFY(window->activeFocusItem() && window->activeFocusItem()->inherits("QQuickTextInput"));
+    for (const char key : {'p', 'd', 'f'})
+        QTest::keyClick(window, key);
+    QCOMPARE(app.state()->search(), u"pdf"_s); // typing changes the search at once
+    QTest::keyClick(window, Qt::Key_Return);
+    QCOMPARE(app.state()->page(), to);
+    app.state()->setSearch({});
+}
+
+void TestScreens::searchFieldSwapsHintAndClearButton()
+{
+    LumarinApp &app = *m_app;
+    QVERIFY(loadMain(app));
+    QVERIFY(find(u"searchHint"_s)->property("visible").toBool());
+    QVERIFY(!find(u"clearSearch"_s)->property("visible").toBool());
+    app.state()->setSearch(u"design"_s);
+    QCOMPARE(find(u"searchField"_s)->property("text").toString(), u"design"_s);
+    QVERIFY(!find(u"searchHint"_s)->property("visible").toBool());
+    QMetaObject::invokeMethod(find(u"clearSearch"_s), "clicked");
+    QCOMPARE(app.state()->search(), QString());
+    QVERIFY(find(u"searchHint"_s)->property("visible").toBool());
+}
+
+void TestScreens::categoryResetsOutsideTheSkillPages()
+{
+    LumarinApp &app = *m_app;
+    app.state()->setPage(VellPage::Discover);
+    QVERIFY(loadMain(app));
+    app.state()->setCategory(u"Design"_s);
+    app.state()->setPage(VellPage::Home);
+    QCOMPARE(app.state()->category(), u"Design"_s);
+    app.state()->setPage(VellPage::Discover);
+    QCOMPARE(app.state()->category(), u"Design"_s);
+    app.state()->setPage(VellPage::Apps);
+    QCOMPARE(app.state()->category(), u"All"_s);
+}
+
+void TestScreens::libraryShowsSectionsOrTheEmptyCard()
+{
+    LumarinApp &app = *m_app;
+    const SkillItem skill = SampleCatalog::skills().first();
+    app.state()->toggleSave(skill.id);
+    app.state()->setSearch(u"no skill is called this"_s);
+    app.state()->setPage(VellPage::Saved);
+    QVERIFY(loadMain(app));
+    QVERIFY(find(u"libraryEmpty"_s)->property("visible").toBool()); // the saved skill does not match
+    QCOMPARE(find(u"libraryBadge"_s)->property("text").toString(), u"1"_s);
+
+    app.state()->setSearch({});
+    QTRY_VERIFY(find(u"savedSkillsHeading"_s)->property("visible").toBool());
+    QVERIFY(!find(u"savedReposHeading"_s)->property("visible").toBool());
+    QVERIFY(!find(u"libraryEmpty"_s)->property("visible").toBool());
+
+    for (const QString &name : {u"octo/beta"_s, u"octo/Zed"_s, u"octo/alpha"_s})
+        app.state()->toggleRepoSave(*GitHubRepo::fromJson(FakeGitHub::repository(1, name)));
+    QTRY_VERIFY(find(u"savedReposHeading"_s)->property("visible").toBool());
+    QStringList order;
+    for (const QVariant &repo : find(u"libraryEmpty"_s)->parent()->property("repos").toList())
+        order.append(repo.value<GitHubRepo>().name);
+    QCOMPARE(order, (QStringList{u"Zed"_s, u"alpha"_s, u"beta"_s}));
+
+    app.state()->toggleSave(skill.id);
+    for (const QString &name : {u"octo/beta"_s, u"octo/Zed"_s, u"octo/alpha"_s})
+        app.state()->toggleRepoSave(*GitHubRepo::fromJson(FakeGitHub::repository(1, name)));
 }
 
 QTEST_MAIN(TestScreens)

@@ -24,6 +24,7 @@ Rectangle {
         Icon { name: "magnifyingglass"; size: 15; color: VellPalette.muted }
         TextField {
             id: input
+            objectName: "searchField"
             Layout.fillWidth: true
             text: capsule.appState.search
             placeholderText: "Search skills, apps, and GitHub repositories…"
@@ -36,12 +37,14 @@ Rectangle {
             onAccepted: if (capsule.appState.page !== VellPage.Apps) capsule.appState.page = VellPage.Discover
         }
         AbstractButton {
+            objectName: "clearSearch"
             visible: capsule.appState.search.length > 0
             implicitWidth: 18; implicitHeight: 18
             contentItem: Icon { name: "xmark.circle.fill"; size: 16; color: VellPalette.muted }
             onClicked: capsule.appState.search = ""
         }
         Rectangle {
+            objectName: "searchHint"
             visible: capsule.appState.search.length === 0
             radius: 6
             color: VellPalette.tintSurface

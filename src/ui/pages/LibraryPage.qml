@@ -11,11 +11,13 @@ ColumnLayout {
 
     required property LumarinApp app
     readonly property var appState: app.state
+    // By name, plain case-sensitive comparison.
     readonly property var repos: appState.savedRepos.slice().sort((a, b) => a.name < b.name ? -1 : (a.name > b.name ? 1 : 0))
 
     spacing: 16
 
     Item {
+        objectName: "libraryEmpty"
         visible: page.appState.visible.length === 0 && page.repos.length === 0
         Layout.fillWidth: true
         implicitHeight: 260
@@ -30,7 +32,7 @@ ColumnLayout {
         }
     }
 
-    Text { visible: page.appState.visible.length > 0; text: "Saved Skills"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
+    Text { objectName: "savedSkillsHeading"; visible: page.appState.visible.length > 0; text: "Saved Skills"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
     AdaptiveGrid {
         visible: page.appState.visible.length > 0
         Repeater {
@@ -38,7 +40,7 @@ ColumnLayout {
             SkillCard { required property var modelData; skill: modelData; app: page.app; Layout.fillWidth: true }
         }
     }
-    Text { visible: page.repos.length > 0; text: "Saved GitHub repositories"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
+    Text { objectName: "savedReposHeading"; visible: page.repos.length > 0; text: "Saved GitHub repositories"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
     AdaptiveGrid {
         visible: page.repos.length > 0
         minimumColumnWidth: 245
