@@ -10,7 +10,7 @@ QNetworkAccessManager *createSession()
     // Ends with the event loop, so that a transfer still running at exit is stopped, and Qt's network
     // thread joined, while everything else still exists.
     QCoreApplication *application = QCoreApplication::instance();
-    auto *session = new QNetworkAccessManager(application);
+    auto *session = new QNetworkAccessManager;
     session->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     if (application)
         QObject::connect(application, &QCoreApplication::aboutToQuit, application, [session] { delete session; });
