@@ -18,6 +18,7 @@ struct GitHubRepo {
     Q_PROPERTY(QString full_name MEMBER full_name)
     Q_PROPERTY(QString html_url MEMBER html_url)
     Q_PROPERTY(QString description READ descriptionText)
+    Q_PROPERTY(bool hasDescription READ hasDescription)
     Q_PROPERTY(qint64 stargazers_count MEMBER stargazers_count)
     Q_PROPERTY(qint64 forks_count MEMBER forks_count)
     Q_PROPERTY(QString language READ languageText)
@@ -70,6 +71,7 @@ public:
 
 private:
     [[nodiscard]] QString descriptionText() const { return description.value_or(QString()); }
+    [[nodiscard]] bool hasDescription() const { return description.has_value(); }
     [[nodiscard]] QString languageText() const { return language.value_or(QString()); }
     [[nodiscard]] QStringList topicList() const { return topics.value_or(QStringList()); }
     [[nodiscard]] bool isArchived() const { return archived.value_or(false); }

@@ -6,15 +6,16 @@ import QtQuick.Controls.Basic
 Button {
     id: pill
 
-    property string kind: "card"
+    property string kind: "card" // "card", "prominent" (card-sized, filled), "heroPrimary", "heroSecondary"
+    readonly property bool compact: kind === "card" || kind === "prominent"
     property string symbol: ""
     property color labelColor: VellPalette.ink
     property real fontSize: 10.5
     readonly property bool dark: VellPalette.dark
 
-    leftPadding: kind === "card" ? 10 : 15
+    leftPadding: compact ? 10 : 15
     rightPadding: leftPadding
-    implicitHeight: kind === "card" ? 28 : 38
+    implicitHeight: compact ? 28 : 38
     scale: pressed ? 0.965 : 1
     Behavior on scale { NumberAnimation { duration: 160; easing.type: Easing.OutQuad } }
     hoverEnabled: true
@@ -39,7 +40,8 @@ Button {
     }
     background: Rectangle {
         radius: height / 2
-        color: pill.kind === "heroPrimary" ? Qt.rgba(1, 1, 1, 0.81)
+        color: pill.kind === "prominent" ? VellPalette.lavender
+             : pill.kind === "heroPrimary" ? Qt.rgba(1, 1, 1, 0.81)
              : pill.kind === "heroSecondary" ? Qt.rgba(1, 1, 1, 0.11)
              : Qt.rgba(1, 1, 1, pill.dark ? 0.14 : 0.67)
         border.width: 1
@@ -47,8 +49,8 @@ Button {
         Rectangle {
             z: -1
             anchors.fill: parent
-            anchors.topMargin: pill.kind === "card" ? 3 : 6
-            anchors.bottomMargin: -(pill.kind === "card" ? 3 : 6)
+            anchors.topMargin: pill.compact ? 3 : 6
+            anchors.bottomMargin: -(pill.compact ? 3 : 6)
             radius: parent.radius
             color: Qt.rgba(0, 0, 0, pill.kind === "heroSecondary" ? 0.12 : (pill.dark ? 0.12 : 0.06))
         }

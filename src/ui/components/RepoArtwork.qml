@@ -34,7 +34,7 @@ Rectangle {
         id: avatar
         anchors.fill: parent
         anchors.margins: 1
-        source: artwork.repo.avatar
+        source: artwork.repo && artwork.repo.avatar ? artwork.repo.avatar : ""
         asynchronous: true
         fillMode: Image.PreserveAspectCrop
         sourceSize: Qt.size(98, 98)

@@ -1,66 +1,154 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumarin
 
-// One repository: identity, description, figures, and the kind's action.
+// One repository before acting on it: identity, figures, labels, the kind's safety note, and Save,
+// the kind's inspection and Open GitHub.
 Sheet {
     id: sheet
 
     required property LumarinApp app
     readonly property var repo: app.state.selectedRepo
-    readonly property bool isApp: repo ? repo.topics.indexOf("macos-app") >= 0 : false
+    readonly property bool hasRepo: repo !== undefined && repo !== null
+    readonly property bool isApp: hasRepo ? repo.topics.indexOf("macos-app") >= 0 : false
+    readonly property bool saved: hasRepo && app.state.savedRepos.length >= 0 && app.state.isRepoSaved(repo.full_name)
+    readonly property var pills: {
+        if (!hasRepo)
+            return []
+        const list = []
+        if (repo.language.length > 0)
+            list.push(repo.language)
+        if (repo.licenseId.length > 0 && repo.licenseId !== "NOASSERTION")
+            list.push(repo.licenseId)
+        list.push(isApp ? "Mac compatibility unchecked" : "Inspect before installing")
+        return list
+    }
 
-    width: 560
-    height: 430
-    title: repo ? repo.full_name : ""
-    symbol: isApp ? "app.badge" : "sparkles"
-    visible: repo !== undefined && repo !== null
+    width: 570
+    height: 510
+    title: isApp ? "App on GitHub" : "Skill repository"
+    visible: hasRepo
     onCloseRequested: app.state.selectedRepo = null
 
-    Text {
-        Layout.fillWidth: true
-        text: sheet.repo && sheet.repo.description.length > 0 ? sheet.repo.description : "No description provided."
-        color: VellPalette.ink; font.pixelSize: 14; wrapMode: Text.WordWrap
-    }
     RowLayout {
-        spacing: 18
+        spacing: 14
+        RepoArtwork { repo: sheet.hasRepo ? sheet.repo : ({}); isApp: sheet.isApp; implicitWidth: 73; implicitHeight: 73; radius: 18 }
+        ColumnLayout {
+            spacing: 3
+            Layout.fillWidth: true
+            Text { text: sheet.hasRepo ? sheet.repo.name : ""; color: VellPalette.ink; font.pixelSize: 23; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
+            Text { text: sheet.hasRepo ? sheet.repo.full_name : ""; color: VellPalette.muted; font.pixelSize: 12 }
+        }
+    }
+
+    Text {
+        objectName: "repoDescription"
+        Layout.fillWidth: true
+        text: !sheet.hasRepo ? "" : sheet.repo.hasDescription ? sheet.repo.description : "An open-source project hosted on GitHub."
+        color: VellPalette.ink; font.pixelSize: 13; wrapMode: Text.WordWrap; maximumLineCount: 3; elide: Text.ElideRight
+    }
+
+    RowLayout {
+        spacing: 26
         Repeater {
-            model: sheet.repo ? [["Stars", sheet.repo.prettyStars], ["Forks", String(sheet.repo.forks_count)], ["Updated", sheet.repo.updateText]] : []
+            model: sheet.hasRepo ? [{ value: sheet.repo.prettyStars, label: "Stars", symbol: "star" },
+                                    { value: String(sheet.repo.forks_count), label: "Forks", symbol: "arrow.triangle.branch" },
+                                    { value: sheet.repo.updateText, label: "Activity", symbol: "clock" }] : []
             ColumnLayout {
+                id: figure
                 required property var modelData
-                Text { text: parent.modelData[1]; color: VellPalette.ink; font.pixelSize: 16; font.weight: Font.DemiBold }
-                Text { text: parent.modelData[0]; color: VellPalette.muted; font.pixelSize: 12 }
+                spacing: 3
+                Text { text: figure.modelData.value; color: VellPalette.ink; font.pixelSize: 17; font.weight: Font.DemiBold }
+                RowLayout {
+                    spacing: 5
+                    Icon { name: figure.modelData.symbol; size: 11; color: VellPalette.muted }
+                    Text { text: figure.modelData.label; color: VellPalette.muted; font.pixelSize: 11 }
+                }
             }
         }
     }
-    Text {
+
+    Flow {
+        objectName: "repoPills"
         Layout.fillWidth: true
-        text: sheet.isApp ? "Lumarin downloads only verified DMG, ZIP or PKG packages from the latest stable release."
-                          : "Lumarin pins the repository to one commit and shows a security review before installing any skill."
-        color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap
+        spacing: 8
+        Repeater {
+            model: sheet.pills
+            Rectangle {
+                id: pill
+                required property string modelData
+                implicitWidth: pillText.implicitWidth + 20
+                implicitHeight: 24
+                radius: 12
+                color: VellPalette.alpha(VellPalette.lavender, 0.1)
+                border.width: 1
+                border.color: VellPalette.alpha(VellPalette.lavender, 0.25)
+                Text { id: pillText; anchors.centerIn: parent; text: pill.modelData; color: VellPalette.lavender; font.pixelSize: 11; font.weight: Font.Medium }
+            }
+        }
     }
+
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: note.implicitHeight + 24
+        radius: 14
+        color: VellPalette.tintSurface
+        ColumnLayout {
+            id: note
+            x: 12; y: 12
+            width: parent.width - 24
+            spacing: 5
+            Text { text: "Before you install"; color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold }
+            Text {
+                Layout.fillWidth: true
+                wrapMode: Text.WordWrap
+                color: VellPalette.muted
+                font.pixelSize: 12
+                text: sheet.isApp
+                      ? "Lumarin checks published GitHub release assets before downloading. It never runs installers or bypasses macOS Gatekeeper. Verify the developer and compatibility before opening a package."
+                      : "Lumarin checks SKILL.md, file paths, file types and GitHub blobs before copying skill files. It never executes downloaded scripts. Review all source carefully."
+            }
+        }
+    }
+
     Item { Layout.fillHeight: true }
+
     RowLayout {
         Layout.fillWidth: true
         spacing: 8
         GlassPillButton {
-            text: sheet.repo && sheet.app.state.savedRepos.length >= 0 && sheet.app.state.isRepoSaved(sheet.repo.full_name) ? "Saved" : "Save"
-            symbol: "bookmark"
+            objectName: "saveRepo"
+            text: sheet.saved ? "Saved" : "Save"
+            symbol: sheet.saved ? "bookmark.fill" : "bookmark"
             onClicked: sheet.app.state.toggleRepoSave(sheet.repo)
         }
         Item { Layout.fillWidth: true }
-        GlassPillButton { text: "Open GitHub"; symbol: "arrow.up.right"; onClicked: Desktop.openUrl(sheet.repo.html_url) }
         GlassPillButton {
+            objectName: "inspectRepo"
             text: sheet.isApp ? "Inspect release" : "Inspect & install"
-            symbol: sheet.isApp ? "arrow.down.to.line" : "checkmark.shield"
+            symbol: "checkmark.shield"
             onClicked: {
-                const name = sheet.repo.full_name
-                sheet.app.state.selectedRepo = null
+                const repository = sheet.repo.full_name
+                const token = sheet.app.account.currentToken()
+                sheet.app.state.selectedRepo = null // this sheet goes first
                 if (sheet.isApp)
-                    sheet.app.downloads.startInspect(name, sheet.app.account.currentToken())
+                    sheet.app.downloads.startInspect(repository, token)
                 else
-                    sheet.app.installer.startInspect(name, sheet.app.account.currentToken())
+                    sheet.app.installer.startInspect(repository, token)
+            }
+        }
+        GlassPillButton {
+            objectName: "openGitHub"
+            text: "Open GitHub"
+            symbol: "arrow.up.right"
+            labelColor: "white"
+            kind: "prominent"
+            onClicked: {
+                if (/^https:\/\/\S+$/.test(sheet.repo.html_url))
+                    Desktop.openUrl(sheet.repo.html_url)
             }
         }
     }
