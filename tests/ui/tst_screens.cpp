@@ -48,6 +48,7 @@ private Q_SLOTS:
     void searchFieldSwapsHintAndClearButton();
     void categoryResetsOutsideTheSkillPages();
     void libraryShowsSectionsOrTheEmptyCard();
+    void repositoryDetailsLabelsAndActions();
     void downloadAPackageThroughTheReleaseSheet();
 
 private:
@@ -462,6 +463,36 @@ void TestScreens::libraryShowsSectionsOrTheEmptyCard()
     app.state()->toggleSave(skill.id);
     for (const QString &name : {u"octo/beta"_s, u"octo/Zed"_s, u"octo/alpha"_s})
         app.state()->toggleRepoSave(*GitHubRepo::fromJson(FakeGitHub::repository(1, name)));
+}
+
+void TestScreens::repositoryDetailsLabelsAndActions()
+{
+    LumarinApp &app = *m_app;
+    QVERIFY(loadMain(app));
+    QJsonObject json = FakeGitHub::repository(9, u"anthropics/skills"_s, 10, {{u"license"_s, QJsonObject{{u"spdx_id"_s, u"NOASSERTION"_s}}}});
+    json.remove(u"description"_s);
+    app.state()->setSelectedRepo(GitHubRepo::fromJson(json));
+    QTRY_VERIFY(find(u"repoPills"_s));
+    QCOMPARE(find(u"repoDescription"_s)->property("text").toString(), u"An open-source project hosted on GitHub."_s);
+    QStringList pills;
+    for (const QVariant &pill : find(u"repoDetails"_s)->property("pills").toList())
+        pills.append(pill.toString());
+    QCOMPARE(pills, (QStringList{u"Swift"_s, u"Inspect before installing"_s}));
+
+    QObject *save = find(u"saveRepo"_s);
+    QMetaObject::invokeMethod(save, "clicked");
+    QCOMPARE(save->property("text").toString(), u"Saved"_s);
+    QVERIFY(app.state()->isRepoSaved(u"anthropics/skills"_s));
+    QMetaObject::invokeMethod(save, "clicked");
+    QCOMPARE(save->property("text").toString(), u"Save"_s);
+
+    QMetaObject::invokeMethod(find(u"inspectRepo"_s), "clicked");
+    QVERIFY(!app.state()->selectedRepo()); // the details sheet goes first
+    QVERIFY(app.installer()->showingInspector());
+    QTRY_VERIFY(app.installer()->scan().has_value());
+    QCOMPARE(app.installer()->scan()->repository, u"anthropics/skills"_s);
+    app.installer()->setShowingInspector(false);
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 
 QTEST_MAIN(TestScreens)

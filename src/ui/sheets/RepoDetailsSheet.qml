@@ -27,6 +27,7 @@ Sheet {
         return list
     }
 
+    objectName: "repoDetails"
     width: 570
     height: 510
     title: isApp ? "App on GitHub" : "Skill repository"
