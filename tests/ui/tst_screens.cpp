@@ -5,6 +5,7 @@
 #include "ui/symbolicons.h"
 #include "ui/windowsizing.h"
 
+#include <QClipboard>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QFile>
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void categoryResetsOutsideTheSkillPages();
     void libraryShowsSectionsOrTheEmptyCard();
     void repositoryDetailsLabelsAndActions();
+    void skillDetailsCopyTheCommandOfOneSkillAtATime();
     void downloadAPackageThroughTheReleaseSheet();
 
 private:
@@ -491,6 +493,36 @@ void TestScreens::repositoryDetailsLabelsAndActions()
     QVERIFY(app.installer()->showingInspector());
     QTRY_VERIFY(app.installer()->scan().has_value());
     QCOMPARE(app.installer()->scan()->repository, u"anthropics/skills"_s);
+    app.installer()->setShowingInspector(false);
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
+}
+
+void TestScreens::skillDetailsCopyTheCommandOfOneSkillAtATime()
+{
+    LumarinApp &app = *m_app;
+    QVERIFY(loadMain(app));
+    const SkillItem first = SampleCatalog::skills().at(0);
+    const SkillItem second = SampleCatalog::skills().at(1);
+
+    app.state()->setSelected(first);
+    QTRY_VERIFY(find(u"skillDetails"_s)->property("visible").toBool());
+    QObject *copy = find(u"copyCommand"_s);
+    QCOMPARE(copy->property("text").toString(), u"Copy install command"_s);
+    QMetaObject::invokeMethod(copy, "clicked");
+    QCOMPARE(QGuiApplication::clipboard()->text(), first.command());
+    QCOMPARE(copy->property("text").toString(), u"Command copied"_s);
+
+    app.state()->setSelected(second);
+    QCOMPARE(copy->property("text").toString(), u"Copy install command"_s);
+    QMetaObject::invokeMethod(copy, "clicked");
+    QCOMPARE(QGuiApplication::clipboard()->text(), second.command());
+    app.state()->setSelected(first);
+    QCOMPARE(copy->property("text").toString(), u"Copy install command"_s);
+
+    QMetaObject::invokeMethod(find(u"inspectSkill"_s), "clicked");
+    QVERIFY(!app.state()->selected()); // the details sheet goes before the inspection
+    QVERIFY(app.installer()->showingInspector());
+    QTRY_VERIFY(!app.installer()->busy());
     app.installer()->setShowingInspector(false);
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }

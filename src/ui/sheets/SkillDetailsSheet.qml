@@ -1,58 +1,132 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumarin
 
-// A curated skill: its summary, agents, install command, and the reviewed install.
+// A curated skill: identity, summary, supported agents, and Save, copy the install command, the
+// reviewed install, and its GitHub page.
 Sheet {
     id: sheet
 
     required property LumarinApp app
     readonly property var skill: app.state.selected
+    readonly property bool hasSkill: skill !== undefined && skill !== null
+    readonly property color accent: hasSkill ? VellPalette.accent(skill.accentPaletteName, skill.accentColor) : VellPalette.lavender
+    readonly property bool saved: hasSkill && app.state.saved.indexOf(skill.id) >= 0
+    readonly property bool copied: hasSkill && app.state.copiedSkillId === skill.id
 
-    width: 540
-    height: 420
-    title: skill ? skill.name : ""
-    symbol: skill ? skill.symbol : ""
-    visible: skill !== undefined && skill !== null
+    objectName: "skillDetails"
+    width: 575
+    height: 515
+    title: "Skill details"
+    visible: hasSkill
     onCloseRequested: app.state.selected = null
 
-    Text { text: sheet.skill ? sheet.skill.owner + "/" + sheet.skill.repo : ""; color: VellPalette.muted; font.pixelSize: 12 }
-    Text { Layout.fillWidth: true; text: sheet.skill ? sheet.skill.summary : ""; color: VellPalette.ink; font.pixelSize: 14; wrapMode: Text.WordWrap }
-    Text { text: sheet.skill ? "For " + sheet.skill.agents.join(", ") : ""; color: VellPalette.muted; font.pixelSize: 12 }
-    Rectangle {
-        Layout.fillWidth: true
-        implicitHeight: command.implicitHeight + 20
-        radius: 12
-        color: VellPalette.tintSurface
-        TextEdit { id: command; anchors.fill: parent; anchors.margins: 10; anchors.rightMargin: 110; text: sheet.skill ? sheet.skill.command : ""; readOnly: true; selectByMouse: true; wrapMode: TextEdit.WrapAnywhere; color: VellPalette.ink; font.family: "monospace"; font.pixelSize: 12 }
-        GlassPillButton {
-            anchors.right: parent.right
-            anchors.rightMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            readonly property bool copied: !!sheet.skill && sheet.app.state.copiedSkillId === sheet.skill.id
-            text: copied ? "Command copied" : "Copy"
-            symbol: copied ? "checkmark" : "doc.on.doc"
-            onClicked: { Desktop.copyText(sheet.skill.command); sheet.app.state.copiedSkillId = sheet.skill.id }
+    RowLayout {
+        spacing: 18
+        Rectangle {
+            implicitWidth: 77; implicitHeight: 77; radius: 21
+            gradient: Gradient {
+                GradientStop { position: 0; color: sheet.accent }
+                GradientStop { position: 1; color: VellPalette.alpha(sheet.accent, 0.4) }
+            }
+            Icon { anchors.centerIn: parent; name: sheet.hasSkill ? sheet.skill.symbol : ""; size: 34; color: VellPalette.base }
+        }
+        ColumnLayout {
+            spacing: 6
+            Layout.fillWidth: true
+            Text { text: sheet.hasSkill ? sheet.skill.name : ""; color: VellPalette.ink; font.pixelSize: 24; font.weight: Font.DemiBold; font.letterSpacing: -0.5; elide: Text.ElideRight; Layout.fillWidth: true }
+            Text { text: sheet.hasSkill ? "by " + sheet.skill.owner : ""; color: sheet.accent; font.pixelSize: 12 }
         }
     }
-    Item { Layout.fillHeight: true }
-    RowLayout {
+
+    Text {
         Layout.fillWidth: true
+        text: sheet.hasSkill ? sheet.skill.summary : ""
+        color: VellPalette.alpha(VellPalette.ink, 0.79); font.pixelSize: 13; lineHeight: 1.25; wrapMode: Text.WordWrap
+    }
+
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: targets.implicitHeight + 34
+        radius: 16
+        color: VellPalette.surface
+        border.width: 1
+        border.color: VellPalette.line
+        ColumnLayout {
+            id: targets
+            x: 17; y: 17
+            width: parent.width - 34
+            spacing: 11
+            Text { text: "Supported targets"; color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.DemiBold }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 9
+                Repeater {
+                    model: sheet.hasSkill ? sheet.skill.agents : []
+                    Rectangle {
+                        id: chip
+                        required property string modelData
+                        implicitWidth: chipText.implicitWidth + 22
+                        implicitHeight: chipText.implicitHeight + 14
+                        radius: height / 2
+                        color: VellPalette.dark ? Qt.rgba(1, 1, 1, 0.085) : Qt.rgba(0, 0, 0, 0.045)
+                        Text { id: chipText; anchors.centerIn: parent; text: chip.modelData; color: VellPalette.ink; font.pixelSize: 11 }
+                    }
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        spacing: 9
+        Layout.fillWidth: true
+        Text { text: "Before installing"; color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.DemiBold }
+        Text {
+            Layout.fillWidth: true
+            text: "This first build is a design preview. Review the source and scripts before installing skills. A verified, one-click installer is not active yet."
+            color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap
+        }
+    }
+
+    Item { Layout.fillHeight: true }
+
+    Flow {
+        Layout.fillWidth: true
+        spacing: 10
         GlassPillButton {
-            text: sheet.skill && sheet.app.state.saved.indexOf(sheet.skill.id) >= 0 ? "Saved" : "Save"
-            symbol: "bookmark"
+            objectName: "saveSkill"
+            text: sheet.saved ? "Saved" : "Save"
+            symbol: sheet.saved ? "bookmark.fill" : "bookmark"
             onClicked: sheet.app.state.toggleSave(sheet.skill.id)
         }
-        Item { Layout.fillWidth: true }
-        GlassPillButton { text: "Open GitHub"; symbol: "arrow.up.right"; onClicked: Desktop.openUrl(sheet.skill.github) }
         GlassPillButton {
-            text: "Install"; symbol: "arrow.down.to.line.compact"
+            objectName: "copyCommand"
+            text: sheet.copied ? "Command copied" : "Copy install command"
+            symbol: sheet.copied ? "checkmark" : "doc.on.doc"
+            onClicked: {
+                Desktop.copyText(sheet.skill.command)
+                sheet.app.state.copiedSkillId = sheet.skill.id
+            }
+        }
+        GlassPillButton {
+            objectName: "inspectSkill"
+            kind: "prominent"; labelColor: "white"
+            text: "Inspect & install"; symbol: "checkmark.shield"
             onClicked: {
                 const repository = sheet.skill.owner + "/" + sheet.skill.repo
-                sheet.app.state.selected = null
-                sheet.app.installer.startInspect(repository, sheet.app.account.currentToken())
+                const token = sheet.app.account.currentToken()
+                sheet.app.state.selected = null // this sheet goes first
+                sheet.app.installer.startInspect(repository, token)
             }
+        }
+        GlassPillButton {
+            objectName: "viewGitHub"
+            kind: "prominent"; labelColor: "white"
+            text: "View GitHub"; symbol: "arrow.up.right"
+            onClicked: Desktop.openUrl(sheet.skill.github)
         }
     }
 }
