@@ -13,6 +13,7 @@ AbstractButton {
     property bool isApp: false
     readonly property bool saved: app.state.savedRepos.length >= 0 && app.state.isRepoSaved(repo.full_name)
 
+    implicitWidth: 245
     implicitHeight: 177
     hoverEnabled: true
     onClicked: app.state.selectedRepo = repo

@@ -11,6 +11,7 @@ AbstractButton {
     required property LumarinApp app
     readonly property color accent: VellPalette.accent(skill.accentPaletteName, skill.accentColor)
 
+    implicitWidth: 240 // cells share the row equally, whatever their texts
     implicitHeight: 218
     hoverEnabled: true
     onClicked: app.state.selected = skill

@@ -67,11 +67,13 @@ ColumnLayout {
                 Layout.fillWidth: true
                 Text { text: "Editor's picks"; color: VellPalette.ink; font.pixelSize: 20; font.weight: Font.DemiBold }
                 Item { Layout.fillWidth: true }
-                ComboBox {
-                    implicitWidth: 170
-                    model: ["All", "Design", "Development", "Automation", "Productivity"]
-                    displayText: page.appState.category === "All" ? "All categories" : page.appState.category
-                    onActivated: index => page.appState.category = model[index]
+                ChoiceButton {
+                    objectName: "categoryPicker"
+                    implicitHeight: 32
+                    leftPadding: 13; rightPadding: 13
+                    choices: ["All", "Design", "Development", "Automation", "Productivity"].map(c => ({ label: c === "All" ? "All categories" : c, value: c }))
+                    current: page.appState.category
+                    onChosen: value => page.appState.category = value
                 }
             }
             AdaptiveGrid {

@@ -145,7 +145,6 @@ Sheet {
             objectName: "openGitHub"
             text: "Open GitHub"
             symbol: "arrow.up.right"
-            labelColor: "white"
             kind: "prominent"
             onClicked: {
                 if (/^https:\/\/\S+$/.test(sheet.repo.html_url))

@@ -113,7 +113,7 @@ Sheet {
         }
         GlassPillButton {
             objectName: "inspectSkill"
-            kind: "prominent"; labelColor: "white"
+            kind: "prominent"
             text: "Inspect & install"; symbol: "checkmark.shield"
             onClicked: {
                 const repository = sheet.skill.owner + "/" + sheet.skill.repo
@@ -124,7 +124,7 @@ Sheet {
         }
         GlassPillButton {
             objectName: "viewGitHub"
-            kind: "prominent"; labelColor: "white"
+            kind: "prominent"
             text: "View GitHub"; symbol: "arrow.up.right"
             onClicked: Desktop.openUrl(sheet.skill.github)
         }
