@@ -1,6 +1,8 @@
 #include "app/lumarinapp.h"
 #include "demodata.h"
 #include "fakegithub.h"
+#include "github/account/githubkeychain.h"
+#include "recordingworkspace.h"
 #include "platform/userdefaults.h"
 #include "ui/symbolicons.h"
 #include "ui/windowsizing.h"
@@ -28,7 +30,7 @@ class TestScreens : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void init() { m_app = std::make_unique<LumarinApp>(); }
+    void init() { m_app = std::make_unique<LumarinApp>(m_workspace); }
     // The screens go before the models they show.
     void cleanup()
     {
@@ -51,6 +53,7 @@ private Q_SLOTS:
     void libraryShowsSectionsOrTheEmptyCard();
     void repositoryDetailsLabelsAndActions();
     void skillDetailsCopyTheCommandOfOneSkillAtATime();
+    void connectShowsTheCodeThenTheIdentityThenSignsOut();
     void downloadAPackageThroughTheReleaseSheet();
 
 private:
@@ -83,6 +86,7 @@ private:
     QTemporaryDir m_home;
     FakeGitHub m_github;
     QList<std::shared_ptr<FakeGitRepository>> m_repositories;
+    RecordingWorkspace m_workspace;
     std::unique_ptr<LumarinApp> m_app;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QStringList m_warnings;
@@ -525,6 +529,33 @@ void TestScreens::skillDetailsCopyTheCommandOfOneSkillAtATime()
     QTRY_VERIFY(!app.installer()->busy());
     app.installer()->setShowingInspector(false);
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
+}
+
+void TestScreens::connectShowsTheCodeThenTheIdentityThenSignsOut()
+{
+    GitHubKeychain::remove();
+    LumarinApp &app = *m_app;
+    app.state()->setPage(VellPage::Settings);
+    QVERIFY(loadMain(app));
+    QCOMPARE(find(u"accountButton"_s)->property("text").toString(), u"Connect GitHub"_s);
+    app.state()->setShowAccount(true);
+    app.account()->setClientID(u"Iv1.screens"_s);
+    m_workspace.calls.clear();
+
+    QMetaObject::invokeMethod(find(u"connectGitHub"_s), "clicked");
+    QTRY_COMPARE(find(u"deviceCode"_s)->property("text").toString(), u"WDJB-MJHT"_s);
+    QCOMPARE(find(u"connectGitHub"_s)->property("text").toString(), u"Connecting…"_s);
+    QCOMPARE(m_workspace.calls, (QStringList{u"copy WDJB-MJHT"_s, u"open https://github.com/login/device"_s}));
+
+    QTRY_VERIFY_WITH_TIMEOUT(app.account()->profile().has_value(), 15000); // one poll, five seconds on
+    QTRY_COMPARE(find(u"identityLogin"_s)->property("text").toString(), u"@octocat"_s);
+    QCOMPARE(find(u"accountButton"_s)->property("text").toString(), u"Manage account"_s);
+
+    QMetaObject::invokeMethod(find(u"signOut"_s), "clicked");
+    QVERIFY(!app.account()->profile());
+    QCOMPARE(GitHubKeychain::read(), std::nullopt);
+    QCOMPARE(find(u"accountButton"_s)->property("text").toString(), u"Connect GitHub"_s);
+    app.account()->setClientID({});
 }
 
 QTEST_MAIN(TestScreens)

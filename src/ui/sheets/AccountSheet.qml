@@ -24,15 +24,21 @@ Sheet {
         spacing: 12
         RowLayout {
             spacing: 12
-            Image { source: sheet.profile ? sheet.profile.avatar : ""; sourceSize: Qt.size(60, 60); visible: status === Image.Ready }
+            Item {
+                visible: !!sheet.profile && sheet.profile.avatar.toString().length > 0
+                implicitWidth: 60; implicitHeight: 60
+                // The placeholder stays while the avatar loads and when it cannot.
+                Icon { anchors.fill: parent; visible: avatar.status !== Image.Ready; name: "person.crop.circle.fill"; size: 60; color: VellPalette.muted }
+                Image { id: avatar; anchors.fill: parent; source: sheet.profile ? sheet.profile.avatar : ""; sourceSize: Qt.size(120, 120); asynchronous: true; fillMode: Image.PreserveAspectCrop }
+            }
             ColumnLayout {
                 Text { text: sheet.profile ? sheet.profile.displayName : ""; color: VellPalette.ink; font.pixelSize: 16; font.weight: Font.DemiBold }
-                Text { text: sheet.profile ? "@" + sheet.profile.login : ""; color: VellPalette.muted; font.pixelSize: 13 }
+                Text { objectName: "identityLogin"; text: sheet.profile ? "@" + sheet.profile.login : ""; color: VellPalette.muted; font.pixelSize: 13 }
             }
             Icon { name: "checkmark.seal.fill"; size: 20; color: VellPalette.aqua }
         }
         Text { Layout.fillWidth: true; text: "Your identity is connected. Your Lumarin bookmarks are stored locally on this computer."; color: VellPalette.muted; font.pixelSize: 13; wrapMode: Text.WordWrap }
-        GlassPillButton { text: "Sign out of GitHub"; onClicked: sheet.account.signOut() }
+        GlassPillButton { objectName: "signOut"; text: "Sign out of GitHub"; labelColor: VellPalette.peach; onClicked: sheet.account.signOut() }
     }
 
     ColumnLayout {
@@ -54,7 +60,7 @@ Sheet {
                 anchors.margins: 12
                 Text { text: "Enter this code on GitHub"; color: VellPalette.muted; font.pixelSize: 12 }
                 RowLayout {
-                    TextEdit { text: sheet.account.code; readOnly: true; selectByMouse: true; color: VellPalette.ink; font.family: "monospace"; font.pixelSize: 24; font.bold: true }
+                    TextEdit { objectName: "deviceCode"; text: sheet.account.code; readOnly: true; selectByMouse: true; color: VellPalette.ink; font.family: "monospace"; font.pixelSize: 24; font.bold: true }
                     GlassNavigationButton { symbol: "doc.on.doc"; ToolTip.text: "Copy code"; onClicked: Desktop.copyText(sheet.account.code) }
                 }
                 Text { Layout.fillWidth: true; text: "Your browser has been opened. This window updates when authorization finishes."; color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap }
@@ -68,6 +74,7 @@ Sheet {
             Text { Layout.fillWidth: true; text: "A GitHub OAuth app must be registered with Device Flow enabled. Lumarin does not request your GitHub password."; color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap }
         }
         GlassPillButton {
+            objectName: "connectGitHub"
             text: sheet.account.signingIn ? "Connecting…" : "Connect with GitHub"
             symbol: "person.crop.circle.badge.checkmark"
             enabled: !sheet.account.signingIn && sheet.account.clientID.length > 0
