@@ -37,7 +37,7 @@ ColumnLayout {
         visible: page.appState.visible.length > 0
         Repeater {
             model: page.appState.visible
-            SkillCard { required property var modelData; skill: modelData; app: page.app; Layout.fillWidth: true }
+            SkillTile { required property var modelData; skill: modelData; appState: page.appState; Layout.fillWidth: true }
         }
     }
     Text { objectName: "savedReposHeading"; visible: page.repos.length > 0; text: "Saved GitHub repositories"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }

@@ -77,10 +77,10 @@ ColumnLayout {
                 }
             }
             AdaptiveGrid {
-                minimumColumnWidth: 229
+                minimumColumnWidth: 235
                 Repeater {
                     model: page.appState.visible
-                    SkillCard { required property var modelData; skill: modelData; app: page.app; Layout.fillWidth: true }
+                    SkillTile { required property var modelData; skill: modelData; appState: page.appState; Layout.fillWidth: true }
                 }
             }
         }
