@@ -52,6 +52,7 @@ private Q_SLOTS:
     void categoryResetsOutsideTheSkillPages();
     void libraryShowsSectionsOrTheEmptyCard();
     void repositoryDetailsLabelsAndActions();
+    void bookmarksOnCardsSaveWithoutOpening();
     void skillDetailsCopyTheCommandOfOneSkillAtATime();
     void connectShowsTheCodeThenTheIdentityThenSignsOut();
     void downloadAPackageThroughTheReleaseSheet();
@@ -556,6 +557,25 @@ void TestScreens::connectShowsTheCodeThenTheIdentityThenSignsOut()
     QCOMPARE(GitHubKeychain::read(), std::nullopt);
     QCOMPARE(find(u"accountButton"_s)->property("text").toString(), u"Connect GitHub"_s);
     app.account()->setClientID({});
+}
+
+void TestScreens::bookmarksOnCardsSaveWithoutOpening()
+{
+    LumarinApp &app = *m_app;
+    const SkillItem skill = SampleCatalog::skills().first();
+    app.state()->toggleSave(skill.id);
+    app.state()->toggleRepoSave(*GitHubRepo::fromJson(FakeGitHub::repository(3, u"octo/Clipper"_s)));
+    app.state()->setPage(VellPage::Saved);
+    QVERIFY(loadMain(app));
+
+    QMetaObject::invokeMethod(find(u"bookmark"_s), "clicked"); // the repository card's
+    QVERIFY(!app.state()->isRepoSaved(u"octo/Clipper"_s));
+    QVERIFY(!app.state()->selectedRepo());
+
+    QMetaObject::invokeMethod(find(u"saveTile"_s), "clicked");
+    QVERIFY(!app.state()->isSaved(skill.id));
+    QVERIFY(!app.state()->selected());
+    QTRY_VERIFY(find(u"libraryEmpty"_s)->property("visible").toBool());
 }
 
 QTEST_MAIN(TestScreens)
