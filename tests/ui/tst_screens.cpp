@@ -53,6 +53,8 @@ private Q_SLOTS:
     void libraryShowsSectionsOrTheEmptyCard();
     void repositoryDetailsLabelsAndActions();
     void bookmarksOnCardsSaveWithoutOpening();
+    void landingShortcuts_data();
+    void landingShortcuts();
     void skillDetailsCopyTheCommandOfOneSkillAtATime();
     void connectShowsTheCodeThenTheIdentityThenSignsOut();
     void downloadAPackageThroughTheReleaseSheet();
@@ -576,6 +578,41 @@ void TestScreens::bookmarksOnCardsSaveWithoutOpening()
     QVERIFY(!app.state()->isSaved(skill.id));
     QVERIFY(!app.state()->selected());
     QTRY_VERIFY(find(u"libraryEmpty"_s)->property("visible").toBool());
+}
+
+void TestScreens::landingShortcuts_data()
+{
+    QTest::addColumn<QString>("control"); // a category tile, or a section header's "View all"
+    QTest::addColumn<VellPage>("page");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("Development") << u"category-Development"_s << VellPage::Discover << u"Development"_s << u"Featured"_s;
+    QTest::newRow("Data") << u"category-Data"_s << VellPage::Discover << u"All"_s << u"GitHub"_s;
+    QTest::newRow("AI Agents") << u"category-AI Agents"_s << VellPage::Discover << u"All"_s << u"GitHub"_s;
+    QTest::newRow("All Categories") << u"category-All Categories"_s << VellPage::Discover << u"All"_s << u"GitHub"_s;
+    QTest::newRow("Utilities") << u"category-Utilities"_s << VellPage::Apps << u"All"_s << u"GitHub"_s;
+    QTest::newRow("View all skills") << u"featuredHeader"_s << VellPage::Discover << u"All"_s << u"Featured"_s;
+    QTest::newRow("View all apps") << u"appsHeader"_s << VellPage::Apps << u"All"_s << u"GitHub"_s;
+}
+
+void TestScreens::landingShortcuts()
+{
+    QFETCH(QString, control);
+    QFETCH(VellPage, page);
+    QFETCH(QString, category);
+    QFETCH(QString, mode);
+    LumarinApp &app = *m_app;
+    app.state()->setPage(VellPage::Home);
+    app.state()->setSkillsMode(u"GitHub"_s);
+    app.state()->setCategory(u"Design"_s);
+    QVERIFY(loadMain(app));
+    QObject *target = find(control);
+    QVERIFY(target);
+    QMetaObject::invokeMethod(target, control.startsWith(u"category-"_s) ? "clicked" : "viewAll");
+    QCOMPARE(app.state()->page(), page);
+    QCOMPARE(app.state()->category(), category);
+    QCOMPARE(app.state()->skillsMode(), mode);
+    app.state()->setSkillsMode(u"GitHub"_s);
 }
 
 QTEST_MAIN(TestScreens)

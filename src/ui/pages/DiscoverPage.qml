@@ -122,6 +122,7 @@ ColumnLayout {
                 AbstractButton {
                     id: tile
                     required property var modelData
+                    objectName: "category-" + modelData.title
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Accessible.name: "Browse " + modelData.title
@@ -131,9 +132,14 @@ ColumnLayout {
                         landing.appState.skillsMode = modelData.filter === "All" ? "GitHub" : "Featured"
                     }
                     contentItem: ColumnLayout {
-                        spacing: 8
-                        CategoryArtwork { Layout.alignment: Qt.AlignHCenter; symbol: tile.modelData.symbol; accent: tile.modelData.color; size: 40 }
-                        Text { Layout.alignment: Qt.AlignHCenter; text: tile.modelData.title; color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.Medium }
+                        spacing: 10
+                        CategoryArtwork { Layout.alignment: Qt.AlignHCenter; symbol: tile.modelData.symbol; accent: tile.modelData.color; size: 61 }
+                        Text {
+                            Layout.alignment: Qt.AlignHCenter
+                            Layout.maximumWidth: tile.width - 8
+                            text: tile.modelData.title; color: VellPalette.ink; font.pixelSize: 11; font.weight: Font.Medium
+                            fontSizeMode: Text.HorizontalFit; minimumPixelSize: 8; elide: Text.ElideRight
+                        }
                     }
                 }
             }
@@ -141,6 +147,7 @@ ColumnLayout {
     }
 
     SectionHeader {
+        objectName: "featuredHeader"
         title: "Featured Skills"
         subtitle: "Handpicked tools for more capable AI agents."
         onViewAll: { landing.appState.page = VellPage.Discover; landing.appState.skillsMode = "Featured"; landing.appState.category = "All" }
@@ -154,6 +161,7 @@ ColumnLayout {
     }
 
     SectionHeader {
+        objectName: "appsHeader"
         title: "Popular Apps"
         subtitle: "Independent Mac software, discovered on GitHub."
         onViewAll: landing.appState.page = VellPage.Apps
