@@ -7,6 +7,8 @@
 #include "awaittask.h"
 #include "demodata.h"
 #include "fakegithub.h"
+#include "github/account/githubkeychain.h"
+#include "recordingworkspace.h"
 #include "ui/symbolicons.h"
 
 #include <QApplication>
@@ -140,6 +142,14 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window)
             }},
         {u"sheet-repo-details"_s, [&state, page] { page(VellPage::Apps)(); state.setSelectedRepo(sampleRepo()); }},
         {u"sheet-account"_s, [&state, page] { page(VellPage::Home)(); state.setShowAccount(true); }},
+        {u"sheet-account-code"_s,
+            [&app] {
+                app.account()->setClientID(u"Iv1.gallery"_s);
+                app.account()->startLogin();
+            },
+            1500},
+        {u"sheet-account-signed-in"_s, [] {}, 6000}, // the demo's device flow answers the first poll
+        {u"sheet-account-signed-out"_s, [&app] { app.account()->signOut(); app.account()->setClientID({}); }, 500},
         {u"sheet-inspector"_s,
             [&app, page] {
                 page(VellPage::Home)();
@@ -180,7 +190,9 @@ int main(int argc, char *argv[])
         return 1;
     const auto repositories = DemoData::populate(github);
 
-    LumarinApp app;
+    RecordingWorkspace desktop; // no browser opens while the gallery signs in
+    GitHubKeychain::remove();
+    LumarinApp app(desktop);
     for (const SkillItem &skill : SampleCatalog::skills().mid(0, 2))
         app.state()->toggleSave(skill.id);
     app.state()->toggleRepoSave(sampleRepo());

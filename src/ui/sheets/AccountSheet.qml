@@ -84,6 +84,7 @@ Sheet {
     }
     Item { Layout.fillHeight: true }
     RowLayout {
+        visible: !sheet.profile // signed in, the identity card stands alone
         Icon { name: "lock.shield"; size: 13; color: VellPalette.muted }
         Text { text: "OAuth device flow · token stored in your desktop keyring"; color: VellPalette.muted; font.pixelSize: 12 }
     }
