@@ -53,6 +53,7 @@ private Q_SLOTS:
     void libraryShowsSectionsOrTheEmptyCard();
     void repositoryDetailsLabelsAndActions();
     void bookmarksOnCardsSaveWithoutOpening();
+    void sheetsTakeRealClicks();
     void landingShortcuts_data();
     void landingShortcuts();
     void skillDetailsCopyTheCommandOfOneSkillAtATime();
@@ -613,6 +614,24 @@ void TestScreens::landingShortcuts()
     QCOMPARE(app.state()->category(), category);
     QCOMPARE(app.state()->skillsMode(), mode);
     app.state()->setSkillsMode(u"GitHub"_s);
+}
+
+// A real pointer click reaches the controls of a sheet made after the first frame.
+void TestScreens::sheetsTakeRealClicks()
+{
+    LumarinApp &app = *m_app;
+    app.state()->setPage(VellPage::Home);
+    QQuickWindow *window = loadMain(app);
+    QVERIFY(window);
+    app.installer()->startInspect(u"anthropics/skills"_s, {});
+    QTRY_VERIFY(app.installer()->scan().has_value());
+    auto *toggle = qobject_cast<QQuickItem *>(find(u"target-Claude Code"_s));
+    QVERIFY(toggle);
+    QTest::qWait(300);
+    const QPoint centre = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint();
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+    QTRY_VERIFY(app.installer()->selectedTargets().contains(SkillTarget::Claude));
+    app.installer()->setShowingInspector(false);
 }
 
 QTEST_MAIN(TestScreens)

@@ -43,7 +43,8 @@ Item {
                     text: "Get"
                     symbol: "arrow.down.to.line"
                     ToolTip.text: "Inspect GitHub release before downloading"
-                    onClicked: card.app.downloads.startInspect(card.showcase.repository, card.app.account.currentToken())
+                    // After the click has finished, so the pointer is not left with the card under the sheet.
+                    onClicked: Qt.callLater(() => card.app.downloads.startInspect(card.showcase.repository, card.app.account.currentToken()))
                 }
             }
         }

@@ -55,7 +55,9 @@ AbstractButton {
                 text: "Install"
                 symbol: "arrow.down.to.line.compact"
                 ToolTip.text: "Review source and install skill"
-                onClicked: card.app.installer.startInspect(card.skill.owner + "/" + card.skill.repo, card.app.account.currentToken())
+                // After the click has finished: a sheet that opens while the card still holds the
+                // pointer would leave the pointer with the card, under the sheet.
+                onClicked: Qt.callLater(() => card.app.installer.startInspect(card.skill.owner + "/" + card.skill.repo, card.app.account.currentToken()))
             }
         }
     }
