@@ -502,6 +502,17 @@ void TestScreens::repositoryDetailsLabelsAndActions()
     QTRY_VERIFY(app.installer()->scan().has_value());
     QCOMPARE(app.installer()->scan()->repository, u"anthropics/skills"_s);
     app.installer()->setShowingInspector(false);
+
+    // An app goes to its release, not to the skill inspector.
+    app.state()->setSelectedRepo(GitHubRepo::fromJson(FakeGitHub::repository(
+        10, u"jordanbaird/Ice"_s, 10, {{u"topics"_s, QJsonArray{u"macos-app"_s}}})));
+    QTRY_COMPARE(find(u"inspectRepo"_s)->property("text").toString(), u"Inspect release"_s);
+    QMetaObject::invokeMethod(find(u"inspectRepo"_s), "clicked");
+    QVERIFY(!app.state()->selectedRepo());
+    QVERIFY(app.downloads()->showingRelease());
+    QVERIFY(!app.installer()->showingInspector());
+    QTRY_VERIFY(app.downloads()->inspection().has_value());
+    app.downloads()->setShowingRelease(false);
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 

@@ -134,8 +134,9 @@ Sheet {
             onClicked: {
                 const repository = sheet.repo.full_name
                 const token = sheet.app.account.currentToken()
+                const isApp = sheet.isApp // read before the selection, and with it the kind, is cleared
                 sheet.app.state.selectedRepo = null // this sheet goes first
-                if (sheet.isApp)
+                if (isApp)
                     sheet.app.downloads.startInspect(repository, token)
                 else
                     sheet.app.installer.startInspect(repository, token)
