@@ -285,6 +285,15 @@ QVariant SkillInstaller::selectedCandidateValue() const
     return candidate ? QVariant::fromValue(*candidate) : QVariant();
 }
 
+QVariantList SkillInstaller::targetList()
+{
+    QVariantList targets;
+    for (SkillTarget target : SkillTargets::all)
+        targets.append(QVariantMap{{u"target"_s, int(target)}, {u"name"_s, SkillTargets::rawValue(target)},
+            {u"symbol"_s, SkillTargets::symbol(target)}});
+    return targets;
+}
+
 QStringList SkillInstaller::selectedTargetNames() const
 {
     QStringList names;

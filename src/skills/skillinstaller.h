@@ -24,6 +24,8 @@ class SkillInstaller : public QObject
     Q_PROPERTY(QVariant selectedCandidate READ selectedCandidateValue NOTIFY selectedPathChanged)
     Q_PROPERTY(QStringList selectedTargets READ selectedTargetNames NOTIFY selectedTargetsChanged)
     Q_PROPERTY(QString destinationPreview READ destinationPreview NOTIFY destinationPreviewChanged)
+    // Every agent in declaration order, as { target, name, symbol }, for the target toggles.
+    Q_PROPERTY(QVariantList targets READ targetList CONSTANT)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(QString note READ note NOTIFY noteChanged)
     Q_PROPERTY(bool approvedRisk READ approvedRisk WRITE setApprovedRisk NOTIFY approvedRiskChanged)
@@ -100,6 +102,7 @@ private:
     [[nodiscard]] QVariant scanValue() const;
     [[nodiscard]] QVariant selectedCandidateValue() const;
     [[nodiscard]] QStringList selectedTargetNames() const;
+    [[nodiscard]] static QVariantList targetList();
     [[nodiscard]] QVariantList installedList() const;
     [[nodiscard]] QVariant pendingRemovalValue() const;
     void setPendingRemovalValue(const QVariant &value);

@@ -60,9 +60,8 @@ GitHubRepo sampleRepo()
 class Gallery
 {
 public:
-    Gallery(LumarinApp &app, QQmlApplicationEngine &engine, QString folder)
-        : m_app(app)
-        , m_engine(engine)
+    Gallery(QQmlApplicationEngine &engine, QString folder)
+        : m_engine(engine)
         , m_folder(std::move(folder))
     {
     }
@@ -88,7 +87,6 @@ public:
     }
 
 private:
-    LumarinApp &m_app;
     QQmlApplicationEngine &m_engine;
     QString m_folder;
 };
@@ -209,7 +207,7 @@ int main(int argc, char *argv[])
     window->resize(1260, 860);
     QTest::qWait(500);
 
-    Gallery gallery(app, engine, folder);
+    Gallery gallery(engine, folder);
     const QList<Scene> list = scenes(app, github, *window);
     for (bool dark : {false, true}) {
         gallery.shoot(list, dark);

@@ -16,11 +16,6 @@ Sheet {
     readonly property bool hasScan: scan !== undefined && scan !== null
     readonly property bool hasCandidate: candidate !== undefined && candidate !== null
     readonly property string sourceURL: hasScan ? "https://github.com/" + scan.repository + "/tree/" + scan.commitSHA : ""
-    readonly property var targets: [
-        { target: SkillTarget.Codex, name: "Codex", symbol: "circle.hexagongrid" },
-        { target: SkillTarget.Claude, name: "Claude Code", symbol: "asterisk" },
-        { target: SkillTarget.Cursor, name: "Cursor", symbol: "cursorarrow.rays" }
-    ]
 
     width: 625
     height: 646
@@ -167,7 +162,7 @@ Sheet {
             RowLayout {
                 spacing: 8
                 Repeater {
-                    model: sheet.targets
+                    model: sheet.installer.targets
                     Button {
                         id: toggle
                         required property var modelData
