@@ -4,6 +4,9 @@
 #include "platform/networkconfiguration.h"
 #include "platform/userdefaults.h"
 #include "ui/symbolicons.h"
+#ifdef LUMARIN_AUTOMATION
+#include "ui/uiautomation.h"
+#endif
 #include "ui/windowsizing.h"
 
 #include <QFont>
@@ -46,6 +49,9 @@ int main(int argc, char *argv[])
     if (!window)
         return 1;
     WindowSizing::applyOnce(*window, UserDefaults::standard());
+#ifdef LUMARIN_AUTOMATION
+    UiAutomation::listenIfAsked(*window);
+#endif
     // The start-up benchmark times the process from its start to the window's first frame.
     if (qEnvironmentVariableIsSet("LUMARIN_QUIT_AFTER_FIRST_FRAME")) {
         QObject::connect(window, &QQuickWindow::frameSwapped, &application, [] {

@@ -7,6 +7,7 @@ import Lumarin
 // details, the description, and the figures.
 AbstractButton {
     id: card
+    objectName: "repoCard"
 
     required property var repo
     required property LumarinApp app

@@ -6,6 +6,7 @@ import Lumarin
 // A showcase app with its icon tile and a Get button that inspects the latest release.
 Item {
     id: card
+    objectName: "showcase-" + showcase.title
 
     required property var showcase
     required property LumarinApp app

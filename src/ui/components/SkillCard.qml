@@ -6,6 +6,7 @@ import Lumarin
 // A curated skill: artwork, name, owner, summary, agents and an Install button.
 AbstractButton {
     id: card
+    objectName: "skillCard-" + skill.id
 
     required property var skill
     required property LumarinApp app

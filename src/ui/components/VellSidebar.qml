@@ -8,6 +8,7 @@ import Lumarin
 // The sidebar: brand, the page rows, and the account card.
 Rectangle {
     id: sidebar
+    objectName: "sidebar"
 
     required property LumarinApp app
     readonly property var appState: app.state
