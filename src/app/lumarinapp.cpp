@@ -5,6 +5,17 @@
 #include "platform/userdefaults.h"
 #include "platform/workspace.h"
 
+#include <QCoreApplication>
+
+using namespace Qt::StringLiterals;
+
+void LumarinApp::nameTheApplication()
+{
+    QCoreApplication::setApplicationName(u"Lumarin"_s);
+    QCoreApplication::setOrganizationName(u"Lumarin"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(LUMARIN_VERSION));
+}
+
 LumarinApp::LumarinApp(QObject *parent)
     : LumarinApp(Workspace::system(), parent)
 {

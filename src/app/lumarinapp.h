@@ -24,6 +24,9 @@ public:
     // The account opens addresses and copies codes through `workspace`: the desktop, or a terminal.
     explicit LumarinApp(Workspace &workspace, QObject *parent = nullptr);
 
+    // Names the running application (window and terminal alike): settings and data folders follow it.
+    static void nameTheApplication();
+
     [[nodiscard]] LumarinState *state() const { return m_state; }
     [[nodiscard]] GitHubAccount *account() const { return m_account; }
     [[nodiscard]] SkillInstaller *installer() const { return m_installer; }

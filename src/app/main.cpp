@@ -32,9 +32,7 @@ int main(int argc, char *argv[])
         return LumarinTerminal::exec(argc, argv);
 
     QApplication application(argc, argv); // widgets only for the tray icon on desktops without a D-Bus tray
-    QGuiApplication::setApplicationName(u"Lumarin"_s);
-    QGuiApplication::setOrganizationName(u"Lumarin"_s);
-    QGuiApplication::setApplicationVersion(QStringLiteral(LUMARIN_VERSION));
+    LumarinApp::nameTheApplication();
 
     NetworkConfiguration::fromEnvironment().install();
     LumarinApp app;

@@ -70,9 +70,7 @@ namespace LumarinTerminal {
 int exec(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(u"Lumarin"_s);
-    QCoreApplication::setOrganizationName(u"Lumarin"_s);
-    QCoreApplication::setApplicationVersion(QStringLiteral(LUMARIN_VERSION));
+    LumarinApp::nameTheApplication();
     QTextStream out(stdout);
     QTextStream err(stderr);
 

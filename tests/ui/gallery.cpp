@@ -160,6 +160,7 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window)
                 app.installer()->setTargetSelected(SkillTarget::Claude, true);
                 app.installer()->setApprovedRisk(true);
             }},
+        {u"sheet-inspector-invalid"_s, [&app] { app.installer()->startInspect(u"studio-north/code-review"_s, {}); }, 1500},
         {u"sheet-release"_s,
             [&app] {
                 app.installer()->setShowingInspector(false);
@@ -167,6 +168,7 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window)
             },
             1500},
         {u"sheet-release-downloaded"_s, [&app] { app.downloads()->startDownload(); }, 2500},
+        {u"sheet-release-none"_s, [&app] { app.downloads()->startInspect(u"jordanbaird/Nothing"_s, {}); }, 1500},
     };
 }
 
@@ -179,7 +181,7 @@ int main(int argc, char *argv[])
         qputenv(variable, QFile::encodeName(scratch.path()));
     QApplication application(argc, argv);
     QApplication::setFont(QFont(u"Inter"_s, 10));
-    QApplication::setApplicationVersion(QStringLiteral(LUMARIN_VERSION));
+    LumarinApp::nameTheApplication();
     const QString folder = QDir(application.arguments().value(1, u"gallery"_s)).absolutePath();
     QDir().mkpath(folder);
 

@@ -51,7 +51,7 @@ GlassNavigationButton {
         padding: 6
         background: Rectangle {
             radius: 12
-            color: VellPalette.dark ? Qt.rgba(0.11, 0.13, 0.21, 0.98) : Qt.rgba(1, 1, 1, 0.98)
+            color: VellPalette.popupSurface
             border.width: 1
             border.color: VellPalette.line
         }

@@ -76,13 +76,7 @@ ColumnLayout {
         }
     }
 
-    RowLayout {
-        visible: catalog.error.length > 0
-        Layout.fillWidth: true
-        spacing: 8
-        Icon { name: "exclamationmark.triangle"; size: 14; color: VellPalette.peach; Layout.alignment: Qt.AlignTop }
-        Text { text: catalog.error; color: VellPalette.peach; font.pixelSize: 13; wrapMode: Text.WordWrap; Layout.fillWidth: true }
-    }
+    OutcomeMessage { failure: true; text: catalog.error; pixelSize: 13 }
 
     AdaptiveGrid {
         visible: catalog.repos.length > 0

@@ -44,7 +44,7 @@ Button {
         background: Rectangle {
             implicitWidth: Math.max(190, picker.width)
             radius: 10
-            color: VellPalette.dark ? Qt.rgba(0.11, 0.13, 0.21, 0.98) : Qt.rgba(1, 1, 1, 0.98)
+            color: VellPalette.popupSurface
             border.width: 1
             border.color: VellPalette.line
         }

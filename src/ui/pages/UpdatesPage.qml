@@ -82,21 +82,11 @@ ColumnLayout {
         }
     }
 
-    RowLayout {
-        visible: panel.installer.error.length > 0 || panel.installer.note.length > 0
-        Layout.fillWidth: true
-        spacing: 8
-        Icon {
-            name: panel.installer.error.length > 0 ? "exclamationmark.triangle" : "checkmark.circle"
-            size: 14; color: panel.installer.error.length > 0 ? VellPalette.peach : VellPalette.aqua
-            Layout.alignment: Qt.AlignTop
-        }
-        Text {
-            objectName: "installedMessage"
-            text: panel.installer.error.length > 0 ? panel.installer.error : panel.installer.note
-            color: panel.installer.error.length > 0 ? VellPalette.peach : VellPalette.aqua
-            font.pixelSize: 13; wrapMode: Text.WordWrap; Layout.fillWidth: true
-        }
+    OutcomeMessage {
+        objectName: "installedMessage"
+        failure: panel.installer.error.length > 0
+        text: failure ? panel.installer.error : panel.installer.note
+        pixelSize: 13
     }
 
     // The confirmation: Remove deletes (if unchanged); Cancel or any other dismissal clears the request.
@@ -111,7 +101,7 @@ ColumnLayout {
         padding: 22
         visible: panel.confirming
         onClosed: panel.installer.pendingRemoval = null
-        background: Rectangle { radius: 18; color: VellPalette.dark ? Qt.rgba(0.11, 0.13, 0.21, 1) : "white"; border.width: 1; border.color: VellPalette.line }
+        background: Rectangle { radius: 18; color: VellPalette.popupSurface; border.width: 1; border.color: VellPalette.line }
         contentItem: ColumnLayout {
             spacing: 10
             Text { text: "Remove managed skill?"; color: VellPalette.ink; font.pixelSize: 16; font.weight: Font.DemiBold }

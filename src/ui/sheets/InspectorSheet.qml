@@ -36,36 +36,16 @@ Sheet {
 
     component Label: Text { color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold }
 
-    // Working.
-    ColumnLayout {
+    SheetState {
         visible: sheet.installer.busy && !sheet.hasScan
-        Layout.fillWidth: true
-        Layout.fillHeight: true
-        spacing: 12
-        Item { Layout.fillHeight: true }
-        BusyIndicator { running: parent.visible; Layout.alignment: Qt.AlignHCenter }
-        Text {
-            text: "Examining SKILL.md, dependencies, file types and immutable GitHub references."
-            color: VellPalette.muted; font.pixelSize: 13; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; Layout.fillWidth: true
-        }
-        Item { Layout.fillHeight: true }
+        working: true
+        detail: "Examining SKILL.md, dependencies, file types and immutable GitHub references."
     }
-
-    // Nothing to show.
-    ColumnLayout {
+    SheetState {
         objectName: "nothingToShow"
         visible: !sheet.installer.busy && !sheet.hasScan
-        Layout.fillWidth: true
-        Layout.fillHeight: true
-        spacing: 10
-        Item { Layout.fillHeight: true }
-        Icon { name: "exclamationmark.shield"; size: 34; color: VellPalette.peach; Layout.alignment: Qt.AlignHCenter }
-        Text {
-            text: sheet.installer.error.length > 0 ? sheet.installer.error : "No installable skills found"
-            color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.Medium; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; Layout.fillWidth: true
-        }
-        Text { text: "No files were changed."; color: VellPalette.muted; font.pixelSize: 12; Layout.alignment: Qt.AlignHCenter }
-        Item { Layout.fillHeight: true }
+        headline: sheet.installer.error.length > 0 ? sheet.installer.error : "No installable skills found"
+        detail: "No files were changed."
     }
 
     // The inspection.
@@ -247,20 +227,8 @@ Sheet {
         Item { Layout.fillHeight: true }
     }
 
-    RowLayout {
-        visible: sheet.hasScan && sheet.installer.error.length > 0
-        Layout.fillWidth: true
-        spacing: 8
-        Icon { name: "exclamationmark.triangle"; size: 14; color: VellPalette.peach; Layout.alignment: Qt.AlignTop }
-        Text { objectName: "inspectorError"; text: sheet.installer.error; color: VellPalette.peach; font.pixelSize: 12; wrapMode: Text.WordWrap; Layout.fillWidth: true }
-    }
-    RowLayout {
-        visible: sheet.installer.note.length > 0
-        Layout.fillWidth: true
-        spacing: 8
-        Icon { name: "checkmark.circle"; size: 14; color: VellPalette.aqua; Layout.alignment: Qt.AlignTop }
-        Text { objectName: "inspectorNote"; text: sheet.installer.note; color: VellPalette.aqua; font.pixelSize: 12; wrapMode: Text.WordWrap; Layout.fillWidth: true }
-    }
+    OutcomeMessage { objectName: "inspectorError"; visible: sheet.hasScan && text.length > 0; failure: true; text: sheet.installer.error }
+    OutcomeMessage { objectName: "inspectorNote"; text: sheet.installer.note }
 
     RowLayout {
         Layout.fillWidth: true

@@ -27,33 +27,16 @@ Sheet {
         return fileType === "dmg" ? "opticaldiscdrive" : fileType === "pkg" ? "shippingbox" : "archivebox"
     }
 
-    // Loading.
-    ColumnLayout {
+    SheetState {
         visible: sheet.downloads.busy && !sheet.hasInspection
-        Layout.fillWidth: true
-        Layout.fillHeight: true
-        spacing: 12
-        Item { Layout.fillHeight: true }
-        BusyIndicator { running: parent.visible; Layout.alignment: Qt.AlignHCenter; implicitWidth: 44; implicitHeight: 44 }
-        Text { text: "Finding published Mac downloads on GitHub"; color: VellPalette.muted; font.pixelSize: 13; Layout.alignment: Qt.AlignHCenter }
-        Item { Layout.fillHeight: true }
+        working: true
+        detail: "Finding published Mac downloads on GitHub"
     }
-
-    // No release.
-    ColumnLayout {
+    SheetState {
         objectName: "noRelease"
         visible: !sheet.downloads.busy && !sheet.hasInspection
-        Layout.fillWidth: true
-        Layout.fillHeight: true
-        spacing: 10
-        Item { Layout.fillHeight: true }
-        Icon { name: "exclamationmark.shield"; size: 34; color: VellPalette.peach; Layout.alignment: Qt.AlignHCenter }
-        Text {
-            text: sheet.downloads.error.length > 0 ? sheet.downloads.error : "No installable release found"
-            color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.Medium; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; Layout.fillWidth: true
-        }
-        Text { text: "Use GitHub to inspect source and other release options."; color: VellPalette.muted; font.pixelSize: 12; Layout.alignment: Qt.AlignHCenter }
-        Item { Layout.fillHeight: true }
+        headline: sheet.downloads.error.length > 0 ? sheet.downloads.error : "No installable release found"
+        detail: "Use GitHub to inspect source and other release options."
     }
 
     // The release.
@@ -151,20 +134,8 @@ Sheet {
             }
         }
 
-        RowLayout {
-            visible: sheet.downloads.error.length > 0
-            Layout.fillWidth: true
-            spacing: 8
-            Icon { name: "exclamationmark.triangle"; size: 14; color: VellPalette.peach; Layout.alignment: Qt.AlignTop }
-            Text { objectName: "releaseError"; text: sheet.downloads.error; color: VellPalette.peach; font.pixelSize: 12; wrapMode: Text.WordWrap; Layout.fillWidth: true }
-        }
-        RowLayout {
-            visible: sheet.downloads.note.length > 0
-            Layout.fillWidth: true
-            spacing: 8
-            Icon { name: "checkmark.circle"; size: 14; color: VellPalette.aqua; Layout.alignment: Qt.AlignTop }
-            Text { objectName: "releaseNote"; text: sheet.downloads.note; color: VellPalette.aqua; font.pixelSize: 12; wrapMode: Text.WordWrap; Layout.fillWidth: true }
-        }
+        OutcomeMessage { objectName: "releaseError"; failure: true; text: sheet.downloads.error }
+        OutcomeMessage { objectName: "releaseNote"; text: sheet.downloads.note }
         Item { Layout.fillHeight: true }
 
         RowLayout {
