@@ -119,7 +119,9 @@ QJsonObject UiAutomation::answer(const QJsonObject &request)
     if (op == u"state"_s)
         return state(item, request.value(u"property"_s).toString());
     if (op == u"click"_s)
-        return item ? click(*item) : failure(u"no visible control matches "_s + QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+        return item ? click(*item)
+                    : failure(u"no visible control matches "_s
+                        + QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
     return failure(u"unknown request “"_s + op + u"”"_s);
 }
 

@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/xattr.h>
 
 using namespace Qt::StringLiterals;
 
@@ -309,8 +308,7 @@ void TestTerminal::downloadSavesAVerifiedPackage()
     const QString saved = home() + u"/Downloads/Lumarin/Ice.pkg"_s;
     QCOMPARE(downloaded.json()[u"file"_s].toString(), saved);
     QCOMPARE(readFile(saved).left(4), QByteArray("xar!"));
-    char value[256];
-    QVERIFY(::getxattr(QFile::encodeName(saved).constData(), "user.com.apple.quarantine", value, sizeof value) > 0);
+    QVERIFY(!xattr(saved, "user.com.apple.quarantine").isEmpty());
 
     const Run missing = run({u"app"_s, u"download"_s, u"jordanbaird/Ice"_s, u"--asset"_s, u"Ice.dmg"_s});
     QCOMPARE(missing.exitCode, 1);

@@ -15,7 +15,6 @@
 
 #include <QTest>
 
-#include <sys/xattr.h>
 
 using namespace Qt::StringLiterals;
 
@@ -38,13 +37,6 @@ QByteArray dmgPackage(qsizetype size = 8192)
 QString sha256(const QByteArray &bytes)
 {
     return QString::fromLatin1(Digest::hex(Digest::Algorithm::Sha256, bytes));
-}
-
-QByteArray xattr(const QString &path, const char *name)
-{
-    char value[1024];
-    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name, value, sizeof value);
-    return size < 0 ? QByteArray() : QByteArray(value, size);
 }
 
 QJsonObject assetJson(qint64 id, const QString &name, qint64 size, const QString &url, const QJsonValue &digest = {})

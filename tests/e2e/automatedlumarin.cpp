@@ -28,7 +28,8 @@ QJsonObject namedWithin(const QString &name, const QString &within)
 
 } // namespace Control
 
-AutomatedLumarin::AutomatedLumarin(const QString &binary, const QProcessEnvironment &environment, const QString &socketPath)
+AutomatedLumarin::AutomatedLumarin(
+    const QString &binary, const QProcessEnvironment &environment, const QString &socketPath)
     : m_binary(binary)
     , m_socketPath(socketPath)
 {
@@ -113,7 +114,8 @@ bool AutomatedLumarin::type(const QString &text)
     return answer.value(u"ok"_s).toBool() || fail("text " + text.toUtf8() + " not delivered");
 }
 
-bool AutomatedLumarin::waitFor(const QJsonObject &selector, const std::function<bool(const QJsonObject &)> &test, int timeout)
+bool AutomatedLumarin::waitFor(
+    const QJsonObject &selector, const std::function<bool(const QJsonObject &)> &test, int timeout)
 {
     QDeadlineTimer deadline(timeout);
     QJsonObject last;
@@ -129,7 +131,8 @@ bool AutomatedLumarin::waitFor(const QJsonObject &selector, const std::function<
 
 bool AutomatedLumarin::waitForText(const QJsonObject &selector, const QString &text, int timeout)
 {
-    return waitFor(selector, [&text](const QJsonObject &state) { return state.value(u"text"_s).toString() == text; }, timeout);
+    return waitFor(
+        selector, [&text](const QJsonObject &state) { return state.value(u"text"_s).toString() == text; }, timeout);
 }
 
 QJsonObject AutomatedLumarin::state(const QJsonObject &selector)
@@ -151,7 +154,8 @@ QJsonObject AutomatedLumarin::request(QJsonObject request)
     if (m_socket.state() != QLocalSocket::ConnectedState)
         return {};
     m_socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-    if (!QTest::qWaitFor([this] { return m_socket.canReadLine() || m_socket.state() != QLocalSocket::ConnectedState; }, 30'000))
+    if (!QTest::qWaitFor(
+            [this] { return m_socket.canReadLine() || m_socket.state() != QLocalSocket::ConnectedState; }, 30'000))
         return {};
     return QJsonDocument::fromJson(m_socket.readLine()).object();
 }

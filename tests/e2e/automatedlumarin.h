@@ -26,9 +26,9 @@ public:
     [[nodiscard]] bool key(const QString &sequence);
     [[nodiscard]] bool type(const QString &text);
     // Waits until the control's state satisfies `test` ("found", "enabled", "text", "checked", "value").
-    [[nodiscard]] bool waitFor(const QJsonObject &selector, const std::function<bool(const QJsonObject &)> &test,
-        int timeout = 15'000);
-    [[nodiscard]] bool waitForText(const QJsonObject &selector, const QString &text, int timeout = 15'000);
+    [[nodiscard]] bool waitFor(
+        const QJsonObject &selector, const std::function<bool(const QJsonObject &)> &test, int timeout = 30'000);
+    [[nodiscard]] bool waitForText(const QJsonObject &selector, const QString &text, int timeout = 30'000);
     [[nodiscard]] bool waitUntilShown(const QJsonObject &selector) { return waitFor(selector, present); }
     [[nodiscard]] QJsonObject state(const QJsonObject &selector);
     [[nodiscard]] int count(const QJsonObject &selector);

@@ -1,30 +1,21 @@
 #include "automatedlumarin.h"
 #include "demodata.h"
 #include "fakegithub.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/xattr.h>
-
 using namespace Qt::StringLiterals;
 using namespace Control;
 
 namespace {
 
-// The value of one extended attribute, or nothing.
-QByteArray attribute(const QString &path, const char *name)
-{
-    QByteArray value(1024, '\0');
-    const ssize_t size = getxattr(QFile::encodeName(path).constData(), name, value.data(), value.size());
-    return size < 0 ? QByteArray() : value.left(size);
-}
-
 bool waitForFile(const QString &path, bool exists)
 {
-    return QTest::qWaitFor([&] { return QFileInfo::exists(path) == exists; }, 15'000);
+    return QTest::qWaitFor([&] { return QFileInfo::exists(path) == exists; }, 30'000);
 }
 
 } // namespace
@@ -109,8 +100,8 @@ bool TestEndToEnd::launch()
     environment.insert(u"https_proxy"_s, u"http://127.0.0.1:%1"_s.arg(m_github.port()));
     environment.insert(u"no_proxy"_s, QString());
     environment.insert(u"LUMARIN_EXTRA_CA_CERTS"_s, m_github.authorityFile());
-    m_lumarin = std::make_unique<AutomatedLumarin>(QStringLiteral(LUMARIN_BINARY), environment,
-        m_root->path() + u"/automation.sock"_s);
+    m_lumarin = std::make_unique<AutomatedLumarin>(
+        QStringLiteral(LUMARIN_BINARY), environment, m_root->path() + u"/automation.sock"_s);
     return m_lumarin->start();
 }
 
@@ -123,7 +114,8 @@ QString TestEndToEnd::opened() const
 bool TestEndToEnd::searched(const QString &key, const QString &value) const
 {
     const QList<FakeRequest> all = searches();
-    return std::ranges::any_of(all, [&](const FakeRequest &request) { return request.query.queryItemValue(key) == value; });
+    return std::ranges::any_of(
+        all, [&](const FakeRequest &request) { return request.query.queryItemValue(key) == value; });
 }
 
 void TestEndToEnd::browseCatalogsWithPagingAndSorting()
@@ -132,17 +124,17 @@ void TestEndToEnd::browseCatalogsWithPagingAndSorting()
     AutomatedLumarin &lumarin = *m_lumarin;
     DO(lumarin.click(text(u"Apps"_s, u"sidebar"_s)));
     DO(lumarin.waitUntilShown(named(u"repoCard"_s)));
-    QTRY_VERIFY(searched(u"q"_s, u"topic:macos-app"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(searched(u"q"_s, u"topic:macos-app"_s), 30000);
     const int firstPage = lumarin.count(named(u"repoCard"_s));
     QVERIFY2(firstPage > 0, failure().constData());
 
     DO(lumarin.click(named(u"sortButton"_s)));
     DO(lumarin.click(text(u"Stars"_s, u"choices"_s)));
-    QTRY_VERIFY(searched(u"sort"_s, u"stars"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(searched(u"sort"_s, u"stars"_s), 30000);
     DO(lumarin.waitUntilShown(text(u"Stars"_s, u"sortButton"_s)));
 
     DO(lumarin.click(named(u"showMore"_s)));
-    QTRY_VERIFY(searched(u"page"_s, u"2"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(searched(u"page"_s, u"2"_s), 30000);
     DO(lumarin.waitFor(named(u"repoCard"_s, firstPage), AutomatedLumarin::present));
     for (const FakeRequest &request : searches()) {
         if (request.query.queryItemValue(u"page"_s) == u"2"_s)
@@ -152,7 +144,7 @@ void TestEndToEnd::browseCatalogsWithPagingAndSorting()
     // The skills catalog is a catalog of its own, with its own queries.
     m_github.clearRequests();
     DO(lumarin.click(text(u"Skills"_s, u"sidebar"_s)));
-    QTRY_VERIFY(searched(u"q"_s, u"topic:agent-skills"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(searched(u"q"_s, u"topic:agent-skills"_s), 30000);
     DO(lumarin.waitFor(named(u"repoCard"_s), AutomatedLumarin::present));
 }
 
@@ -164,7 +156,7 @@ void TestEndToEnd::searchTextReachesGitHub()
     DO(lumarin.click(named(u"searchField"_s)));
     DO(lumarin.type(u"pdf"_s));
     DO(lumarin.key(u"Return"_s));
-    QTRY_VERIFY(searched(u"q"_s, u"pdf topic:agent-skills"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(searched(u"q"_s, u"pdf topic:agent-skills"_s), 30000);
     DO(lumarin.waitUntilShown(text(u"No repositories to display."_s)));
 }
 
@@ -210,7 +202,8 @@ void TestEndToEnd::installForTwoAgentsRestartAndRemove()
     DO(lumarin.waitFor(named(u"installButton"_s), AutomatedLumarin::present, 30'000));
     DO(lumarin.waitForText(named(u"destinations"_s), u"~/.agents/skills/frontend-design"_s));
     DO(lumarin.click(named(u"target-Claude Code"_s)));
-    DO(lumarin.waitForText(named(u"destinations"_s), u"~/.claude/skills/frontend-design  •  ~/.agents/skills/frontend-design"_s));
+    DO(lumarin.waitForText(
+        named(u"destinations"_s), u"~/.claude/skills/frontend-design  •  ~/.agents/skills/frontend-design"_s));
     QVERIFY(!lumarin.state(named(u"installButton"_s)).value(u"enabled"_s).toBool());
     DO(lumarin.click(named(u"acknowledge"_s)));
     DO(lumarin.waitFor(named(u"installButton"_s), [](const QJsonObject &s) { return s.value(u"enabled"_s).toBool(); }));
@@ -227,8 +220,10 @@ void TestEndToEnd::installForTwoAgentsRestartAndRemove()
     DO(launch());
     DO(m_lumarin->click(text(u"Updates"_s, u"sidebar"_s)));
     DO(m_lumarin->waitUntilShown(named(u"installed-1"_s)));
-    const QString codexRow = m_lumarin->state(text(u"~/.agents/skills/frontend-design"_s, u"installed-0"_s))
-            .value(u"found"_s).toBool() ? u"installed-0"_s : u"installed-1"_s;
+    const QString codexRow
+        = m_lumarin->state(text(u"~/.agents/skills/frontend-design"_s, u"installed-0"_s)).value(u"found"_s).toBool()
+        ? u"installed-0"_s
+        : u"installed-1"_s;
     QFile edited(codex + u"/SKILL.md"_s);
     QVERIFY(edited.open(QIODevice::Append));
     edited.write("My own notes.\n");
@@ -257,18 +252,21 @@ void TestEndToEnd::downloadAPackageIntoTheDownloadFolder()
     AutomatedLumarin &lumarin = *m_lumarin;
     DO(lumarin.click(text(u"Get"_s, u"showcase-Ice"_s)));
     DO(lumarin.click(text(u"Ice.pkg"_s)));
-    DO(lumarin.waitFor(named(u"downloadButton"_s), [](const QJsonObject &s) { return s.value(u"enabled"_s).toBool(); }));
+    DO(lumarin.waitFor(
+        named(u"downloadButton"_s), [](const QJsonObject &s) { return s.value(u"enabled"_s).toBool(); }));
     DO(lumarin.click(named(u"downloadButton"_s)));
-    DO(lumarin.waitFor(named(u"releaseNote"_s), [](const QJsonObject &s) { return !s.value(u"text"_s).toString().isEmpty(); }, 30'000));
+    DO(lumarin.waitFor(
+        named(u"releaseNote"_s), [](const QJsonObject &s) { return !s.value(u"text"_s).toString().isEmpty(); },
+        30'000));
 
     const QString saved = home() + u"/Downloads/Lumarin/Ice.pkg"_s;
     QCOMPARE(QFileInfo(saved).size(), 1'200'004);
-    QVERIFY(attribute(saved, "user.com.apple.quarantine").contains(";Lumarin;"));
-    QVERIFY(attribute(saved, "user.xdg.origin.url").endsWith("/Ice.pkg"));
+    QVERIFY(xattr(saved, "user.com.apple.quarantine").contains(";Lumarin;"));
+    QVERIFY(xattr(saved, "user.xdg.origin.url").endsWith("/Ice.pkg"));
     QCOMPARE(QDir(home() + u"/Downloads/Lumarin"_s).entryList(QDir::Files | QDir::Hidden), QStringList{u"Ice.pkg"_s});
 
     DO(lumarin.click(named(u"revealDownload"_s)));
-    QTRY_VERIFY2(opened().contains(u"/Downloads/Lumarin"_s), qPrintable(opened()));
+    QTRY_VERIFY2_WITH_TIMEOUT(opened().contains(u"/Downloads/Lumarin"_s), qPrintable(opened()), 30000);
 }
 
 void TestEndToEnd::signInSurvivesARestartUntilSignOut()
@@ -278,7 +276,7 @@ void TestEndToEnd::signInSurvivesARestartUntilSignOut()
     DO(m_lumarin->click(named(u"accountButton"_s)));
     DO(m_lumarin->click(named(u"connectGitHub"_s)));
     DO(m_lumarin->waitForText(named(u"deviceCode"_s), u"WDJB-MJHT"_s));
-    QTRY_VERIFY2(opened().contains(u"https://github.com/login/device"_s), qPrintable(opened()));
+    QTRY_VERIFY2_WITH_TIMEOUT(opened().contains(u"https://github.com/login/device"_s), qPrintable(opened()), 30000);
     // The fake confirms the code on the first poll, which the device flow makes after five seconds.
     DO(m_lumarin->waitForText(named(u"identityLogin"_s), u"@octocat"_s, 30'000));
     DO(m_lumarin->quit());

@@ -17,7 +17,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 
 using namespace Qt::StringLiterals;
 
@@ -31,13 +30,6 @@ int modeOf(const QString &path)
     struct stat info = {};
     ::lstat(QFile::encodeName(path).constData(), &info);
     return int(info.st_mode & 07777);
-}
-
-QByteArray xattr(const QString &path, const char *name)
-{
-    char value[512];
-    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name, value, sizeof value);
-    return size < 0 ? QByteArray() : QByteArray(value, size);
 }
 
 // Every entry under a folder with its kind and content, links not followed: what a user could see.
