@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -57,9 +56,11 @@ private Q_SLOTS:
     void searchGathersPagesInTheChosenOrder();
     void rateLimitedSearchFails();
     void signInStatusAndSignOut();
+    void signInWithoutAKeyringKeepsNoToken();
 
 private:
-    Run run(const QStringList &arguments);
+    // `environment` adds to (or, with an empty value, clears) the variables the run gets.
+    Run run(const QStringList &arguments, const QHash<QString, QString> &environment = {});
     [[nodiscard]] QString home() const { return m_root->path() + u"/home"_s; }
     [[nodiscard]] QStringList filesUnder(const QString &folder) const;
 
@@ -82,7 +83,7 @@ void TestTerminal::init()
     m_github.clearRequests();
 }
 
-Run TestTerminal::run(const QStringList &arguments)
+Run TestTerminal::run(const QStringList &arguments, const QHash<QString, QString> &changes)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
@@ -93,6 +94,8 @@ Run TestTerminal::run(const QStringList &arguments)
     environment.insert(u"https_proxy"_s, u"http://127.0.0.1:%1"_s.arg(m_github.port()));
     environment.insert(u"no_proxy"_s, QString());
     environment.insert(u"LUMARIN_EXTRA_CA_CERTS"_s, m_github.authorityFile());
+    for (auto change = changes.begin(); change != changes.end(); ++change)
+        environment.insert(change.key(), change.value());
 
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -112,8 +115,8 @@ Run TestTerminal::run(const QStringList &arguments)
 QStringList TestTerminal::filesUnder(const QString &folder) const
 {
     QStringList files;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext())
         files.append(it.next().mid(folder.size()));
     files.sort();
@@ -143,14 +146,15 @@ void TestTerminal::parsing_data()
                                         << u"The page is a number from 1 to 40."_s;
     QTest::newRow("install without skill") << QStringList{u"skill"_s, u"install"_s, u"a/b"_s, u"--agent"_s, u"codex"_s}
                                            << 2 << u"Choose the skill with --skill."_s;
-    QTest::newRow("install without agent") << QStringList{u"skill"_s, u"install"_s, u"a/b"_s, u"--skill"_s, u"x"_s}
-                                           << 2 << u"Name at least one agent with --agent."_s;
+    QTest::newRow("install without agent") << QStringList{u"skill"_s, u"install"_s, u"a/b"_s, u"--skill"_s, u"x"_s} << 2
+                                           << u"Name at least one agent with --agent."_s;
     QTest::newRow("unknown agent") << QStringList{u"skill"_s, u"remove"_s, u"x"_s, u"--agent"_s, u"vim"_s} << 2
                                    << u"Unknown agent “vim”. Use codex, claude or cursor."_s;
     QTest::newRow("search words") << QStringList{u"search"_s, u"skills"_s, u"pdf"_s, u"tools"_s, u"--json"_s} << -1
                                   << u"pdf tools"_s;
     QTest::newRow("several agents") << QStringList{u"skill"_s, u"install"_s, u"a/b"_s, u"--skill"_s, u"x"_s,
-        u"--agent"_s, u"cursor"_s, u"--agent"_s, u"Claude"_s, u"--agent"_s, u"cursor"_s} << -1 << u"a/b"_s;
+        u"--agent"_s, u"cursor"_s, u"--agent"_s, u"Claude"_s, u"--agent"_s, u"cursor"_s}
+                                    << -1 << u"a/b"_s;
 }
 
 void TestTerminal::parsing()
@@ -220,15 +224,17 @@ void TestTerminal::installRefusals_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error");
 
-    const QStringList install{u"skill"_s, u"install"_s, skills, u"--skill"_s, u"pdf-tools"_s, u"--agent"_s, u"claude"_s};
+    const QStringList install{
+        u"skill"_s, u"install"_s, skills, u"--skill"_s, u"pdf-tools"_s, u"--agent"_s, u"claude"_s};
     QTest::newRow("risks not accepted") << QString() << install
                                         << u"Security check blocked this package: Review the source and acknowledge "
                                            u"the risks first."_s;
     QTest::newRow("existing folder") << u"folder"_s << install + QStringList{u"--accept-risks"_s}
                                      << u"A skill already exists at HOME/.claude/skills/pdf-tools. Lumarin won't "
                                         u"overwrite existing work."_s;
-    QTest::newRow("tampered blob") << u"tampered"_s << install + QStringList{u"--accept-risks"_s}
-                                   << u"Security check blocked this package: GitHub blob SHA mismatch: scripts/split.py"_s;
+    QTest::newRow("tampered blob")
+        << u"tampered"_s << install + QStringList{u"--accept-risks"_s}
+        << u"Security check blocked this package: GitHub blob SHA mismatch: scripts/split.py"_s;
     QTest::newRow("unknown skill") << QString()
                                    << QStringList{u"skill"_s, u"install"_s, skills, u"--skill"_s, u"pdf"_s,
                                           u"--agent"_s, u"codex"_s, u"--accept-risks"_s}
@@ -272,8 +278,7 @@ void TestTerminal::installListAndTamperEvidentRemoval()
     const Run installed = run({u"skill"_s, u"install"_s, skills, u"--skill"_s, u"skills/pdf-tools"_s, u"--agent"_s,
         u"codex"_s, u"--agent"_s, u"claude"_s, u"--accept-risks"_s});
     QCOMPARE(installed.exitCode, 0);
-    QCOMPARE(installed.out,
-        u"Installed pdf-tools for Claude Code, Codex. No downloaded code was executed.\n"_s);
+    QCOMPARE(installed.out, u"Installed pdf-tools for Claude Code, Codex. No downloaded code was executed.\n"_s);
     for (const QString &folder : {u"/.claude/skills/pdf-tools"_s, u"/.agents/skills/pdf-tools"_s})
         QCOMPARE(filesUnder(home() + folder), (QStringList{u"/SKILL.md"_s, u"/scripts"_s, u"/scripts/split.py"_s}));
 
@@ -303,7 +308,8 @@ void TestTerminal::installListAndTamperEvidentRemoval()
 
 void TestTerminal::downloadSavesAVerifiedPackage()
 {
-    const Run downloaded = run({u"app"_s, u"download"_s, u"jordanbaird/Ice"_s, u"--asset"_s, u"Ice.pkg"_s, u"--json"_s});
+    const Run downloaded
+        = run({u"app"_s, u"download"_s, u"jordanbaird/Ice"_s, u"--asset"_s, u"Ice.pkg"_s, u"--json"_s});
     QCOMPARE(downloaded.exitCode, 0);
     const QString saved = home() + u"/Downloads/Lumarin/Ice.pkg"_s;
     QCOMPARE(downloaded.json()[u"file"_s].toString(), saved);
@@ -320,7 +326,8 @@ void TestTerminal::unsafePackageIsRefused()
     m_github.publishRelease(u"octo-labs/Mimic"_s, u"1.0"_s, {{u"Mimic.dmg"_s, QByteArray(4096, 'x'), std::nullopt}});
     const Run refused = run({u"app"_s, u"download"_s, u"octo-labs/Mimic"_s});
     QCOMPARE(refused.exitCode, 1);
-    QVERIFY2(refused.err.contains(u"Package contents do not match the advertised ZIP, DMG or PKG format."_s), qPrintable(refused.err));
+    QVERIFY2(refused.err.contains(u"Package contents do not match the advertised ZIP, DMG or PKG format."_s),
+        qPrintable(refused.err));
     QCOMPARE(filesUnder(home() + u"/Downloads/Lumarin"_s), QStringList());
 }
 
@@ -361,7 +368,8 @@ void TestTerminal::signInStatusAndSignOut()
     QVERIFY2(signedIn.err.contains(u"Your one-time code: WDJB-MJHT"_s), qPrintable(signedIn.err));
     QVERIFY(signedIn.err.contains(u"Open https://github.com/login/device in your browser to continue."_s));
     QCOMPARE(signedIn.out, u"Signed in to GitHub as The Octocat (@octocat).\n"_s);
-    QVERIFY(!signedIn.out.contains(QLatin1String(DemoData::token)) && !signedIn.err.contains(QLatin1String(DemoData::token)));
+    QVERIFY(!signedIn.out.contains(QLatin1String(DemoData::token))
+        && !signedIn.err.contains(QLatin1String(DemoData::token)));
 
     const Run status = run({u"account"_s, u"status"_s, u"--json"_s});
     QCOMPARE(status.exitCode, 0);
@@ -371,6 +379,22 @@ void TestTerminal::signInStatusAndSignOut()
 
     QCOMPARE(run({u"account"_s, u"logout"_s}).out, u"Signed out of GitHub.\n"_s);
     QCOMPARE(run({u"account"_s, u"status"_s}).out, u"Not signed in to GitHub.\n"_s);
+}
+
+// With no Secret Service to hold it, the token from a finished device flow is dropped: the sign-in
+// fails with its message, and the token is neither shown nor left in any file.
+void TestTerminal::signInWithoutAKeyringKeepsNoToken()
+{
+    const QHash<QString, QString> noKeyring{
+        {u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + m_root->path() + u"/no-bus"_s}};
+    const Run signIn = run({u"account"_s, u"login"_s, u"--client-id"_s, u"Iv1.demo"_s}, noKeyring);
+    QCOMPARE(signIn.exitCode, 1);
+    QVERIFY2(
+        signIn.err.endsWith(u"Couldn't securely save the sign-in token to the keyring.\n"_s), qPrintable(signIn.err));
+    QVERIFY(
+        !signIn.out.contains(QLatin1String(DemoData::token)) && !signIn.err.contains(QLatin1String(DemoData::token)));
+    for (const QString &file : filesUnder(m_root->path()))
+        QVERIFY2(!readFile(m_root->path() + file).contains(DemoData::token), qPrintable(file));
 }
 
 QTEST_GUILESS_MAIN(TestTerminal)
