@@ -1,6 +1,7 @@
 #include "releasedownload.h"
 
 #include "downloads/githubreleaseredirects.h"
+#include "github/githubreply.h"
 #include "github/githubrequests.h"
 
 #include <QCoroNetworkReply>
@@ -76,7 +77,7 @@ QCoro::Task<ReleaseTransfer> ReleaseTransfer::fetch(QUrl url, qint64 advertisedS
             co_return transfer;
         }
         if (reply->error() != QNetworkReply::NoError && int(reply->error()) < 200) {
-            transfer.transportError = reply->errorString();
+            transfer.transportError = GitHubReply::transportErrorText(*reply);
             co_return transfer;
         }
         transfer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

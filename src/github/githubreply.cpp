@@ -21,12 +21,19 @@ GitHubReply GitHubReply::read(QNetworkReply &reply)
 {
     GitHubReply answer;
     if (isTransportFailure(reply.error())) {
-        answer.transportError = reply.errorString();
+        answer.transportError = transportErrorText(reply);
         return answer;
     }
     answer.status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.body = reply.readAll();
     return answer;
+}
+
+QString GitHubReply::transportErrorText(const QNetworkReply &reply)
+{
+    if (reply.error() == QNetworkReply::OperationCanceledError)
+        return u"The request timed out."_s;
+    return reply.errorString();
 }
 
 QString GitHubReply::errorMessage() const

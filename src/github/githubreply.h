@@ -18,6 +18,10 @@ struct GitHubReply {
     QByteArray body;
 
     [[nodiscard]] static GitHubReply read(QNetworkReply &reply);
+    // The platform's words for a transport failure, except that Qt reports a transfer time-out as
+    // "Operation canceled". Every caller handles its own aborts (cancellation, size caps) before it
+    // looks at the transport error, so a cancelled reply that gets here has timed out and says so.
+    [[nodiscard]] static QString transportErrorText(const QNetworkReply &reply);
 
     [[nodiscard]] bool isHttp() const { return !transportError && status > 0; }
     [[nodiscard]] bool isSuccess() const { return isHttp() && status >= 200 && status <= 299; }

@@ -1,5 +1,6 @@
 #include "fakegithub.h"
 #include "github/githubdirectsession.h"
+#include "github/githubreply.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void approvedAPIURL_data();
     void approvedAPIURL();
     void redirectIsTheFinalReply();
+    void stalledReplyTimesOut();
 
 private:
     FakeGitHub m_github;
@@ -99,6 +101,22 @@ void TestGitHubDirectSession::redirectIsTheFinalReply()
     QVERIFY(m_github.requestsTo(u"/elsewhere"_s).isEmpty());
     QCOMPARE(m_github.requests().size(), 1);
     QVERIFY(m_github.refusedHosts().isEmpty());
+}
+
+// A reply that stops arriving ends in a time-out, not in Qt's "Operation canceled", which would tell
+// the user they cancelled something.
+void TestGitHubDirectSession::stalledReplyTimesOut()
+{
+    using namespace std::chrono_literals;
+    m_github.override(u"api.github.com"_s, u"/user"_s, FakeReply::json(QJsonObject{}).slow(3s));
+    QNetworkRequest request(QUrl(u"https://api.github.com/user"_s));
+    request.setTransferTimeout(300);
+    std::unique_ptr<QNetworkReply> reply(GitHubDirectSession::session().get(request));
+    QCoro::waitFor(qCoro(reply.get()).waitForFinished());
+
+    const GitHubReply answer = GitHubReply::read(*reply);
+    QCOMPARE(answer.transportError.value_or(QString()), u"The request timed out."_s);
+    QVERIFY(!answer.isHttp());
 }
 
 QTEST_GUILESS_MAIN(TestGitHubDirectSession)
