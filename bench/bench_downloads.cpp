@@ -118,6 +118,6 @@ int main(int argc, char *argv[])
     QTemporaryDir home(QDir::homePath() + u"/.lumarin-bench-XXXXXX"_s);
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + u"/cache"_s));
     benchHash(home.path());
-    benchDownload(QCoreApplication::applicationDirPath() + u"/../tests/fake-github"_s, home.path());
+    benchDownload(QStringLiteral(FAKE_GITHUB_BINARY), home.path());
     return 0;
 }
