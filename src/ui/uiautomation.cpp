@@ -115,7 +115,7 @@ QJsonObject UiAutomation::answer(const QJsonObject &request)
     if (op == u"count"_s)
         return {{u"count"_s, found.size()}};
     const qsizetype index = request.value(u"index"_s).toInt();
-    QQuickItem *item = index < found.size() ? found.at(index) : nullptr;
+    QQuickItem *item = index >= 0 && index < found.size() ? found.at(index) : nullptr;
     if (op == u"state"_s)
         return state(item, request.value(u"property"_s).toString());
     if (op == u"click"_s)
