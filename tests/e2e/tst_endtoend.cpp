@@ -70,20 +70,13 @@ void TestEndToEnd::init()
     m_github.clearRequests();
     QVERIFY(QDir().mkpath(home()));
     // The device flow's client ID is a developer setting; the demo and this run fill it in beforehand.
-    const QString config = m_root->path() + u"/config/Lumarin"_s;
-    QVERIFY(QDir().mkpath(config));
-    QFile settings(config + u"/Lumarin.conf"_s);
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[General]\nGitHubOAuthClientID=Iv1.end-to-end\n");
-    settings.close();
+    QVERIFY(writeFile(
+        m_root->path() + u"/config/Lumarin/Lumarin.conf"_s, "[General]\nGitHubOAuthClientID=Iv1.end-to-end\n"));
     // Opening a browser or a folder ends in xdg-open: this one only writes down what it was asked.
-    const QString bin = m_root->path() + u"/bin"_s;
-    QVERIFY(QDir().mkpath(bin));
-    QFile opener(bin + u"/xdg-open"_s);
-    QVERIFY(opener.open(QIODevice::WriteOnly));
-    opener.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"" + QFile::encodeName(m_root->path()) + "/opened.txt\"\n");
-    opener.close();
-    QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString opener = m_root->path() + u"/bin/xdg-open"_s;
+    QVERIFY(writeFile(
+        opener, "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"" + QFile::encodeName(m_root->path()) + "/opened.txt\"\n"));
+    QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
 bool TestEndToEnd::launch()
@@ -107,8 +100,7 @@ bool TestEndToEnd::launch()
 
 QString TestEndToEnd::opened() const
 {
-    QFile file(m_root->path() + u"/opened.txt"_s);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return QString::fromUtf8(readFile(m_root->path() + u"/opened.txt"_s));
 }
 
 bool TestEndToEnd::searched(const QString &key, const QString &value) const
@@ -224,18 +216,15 @@ void TestEndToEnd::installForTwoAgentsRestartAndRemove()
         = m_lumarin->state(text(u"~/.agents/skills/frontend-design"_s, u"installed-0"_s)).value(u"found"_s).toBool()
         ? u"installed-0"_s
         : u"installed-1"_s;
-    QFile edited(codex + u"/SKILL.md"_s);
-    QVERIFY(edited.open(QIODevice::Append));
-    edited.write("My own notes.\n");
-    edited.close();
+    const QString skillFile = codex + u"/SKILL.md"_s;
+    const QByteArray edited = readFile(skillFile) + "My own notes.\n";
+    QVERIFY(writeFile(skillFile, edited));
 
     DO(m_lumarin->click(namedWithin(u"remove"_s, codexRow)));
     DO(m_lumarin->click(named(u"confirmRemoval"_s)));
     DO(m_lumarin->waitForText(named(u"installedMessage"_s),
         u"Files have changed since installation. Lumarin won't delete edited files. Review the folder manually."_s));
-    QVERIFY(QFile::exists(codex + u"/SKILL.md"_s));
-    QVERIFY(edited.open(QIODevice::ReadOnly));
-    QVERIFY(edited.readAll().endsWith("My own notes.\n"));
+    QCOMPARE(readFile(skillFile), edited);
     DO(m_lumarin->waitUntilShown(named(u"installed-1"_s)));
 
     const QString claudeRow = codexRow == u"installed-0"_s ? u"installed-1"_s : u"installed-0"_s;
