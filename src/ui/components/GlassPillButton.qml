@@ -9,7 +9,7 @@ Button {
     property string kind: "card" // "card", "prominent" (card-sized, filled), "heroPrimary", "heroSecondary"
     readonly property bool compact: kind === "card" || kind === "prominent"
     property string symbol: ""
-    property color labelColor: kind === "prominent" ? (VellPalette.dark ? "#15122b" : "white") : VellPalette.ink
+    property color labelColor: kind === "prominent" ? VellPalette.onLavender : VellPalette.ink
     property real fontSize: 10.5
     readonly property bool dark: VellPalette.dark
 

@@ -126,8 +126,8 @@ Rectangle {
             contentItem: RowLayout {
                 spacing: 6
                 Item { Layout.fillWidth: true }
-                Text { text: "Open Lumarin"; color: VellPalette.dark ? "#15122b" : "white"; font.pixelSize: 13; font.weight: Font.DemiBold }
-                Icon { name: "arrow.up.right"; size: 11; color: VellPalette.dark ? "#15122b" : "white" }
+                Text { text: "Open Lumarin"; color: VellPalette.onLavender; font.pixelSize: 13; font.weight: Font.DemiBold }
+                Icon { name: "arrow.up.right"; size: 11; color: VellPalette.onLavender }
                 Item { Layout.fillWidth: true }
             }
         }
