@@ -69,15 +69,10 @@ Sheet {
                 }
             }
             Item { Layout.fillWidth: true }
-            AbstractButton {
+            LinkButton {
                 visible: /^https:\/\/github\.com\/[^\s]+$/.test(sheet.sourceURL)
-                hoverEnabled: true
+                text: "View pinned source"
                 onClicked: Desktop.openUrl(sheet.sourceURL)
-                contentItem: RowLayout {
-                    spacing: 4
-                    Text { text: "View pinned source"; color: VellPalette.lavender; font.pixelSize: 12; font.weight: Font.Medium; font.underline: parent.parent.hovered }
-                    Icon { name: "arrow.up.right"; size: 10; color: VellPalette.lavender }
-                }
             }
         }
 

@@ -57,16 +57,11 @@ Sheet {
                 }
                 Text { text: sheet.hasInspection ? "Stable release · " + sheet.inspection.release.tag_name : ""; color: VellPalette.muted; font.pixelSize: 12 }
             }
-            AbstractButton {
+            LinkButton {
                 visible: sheet.hasInspection && /^https:\/\/\S+$/.test(sheet.inspection.release.html_url)
                 Layout.alignment: Qt.AlignTop
-                hoverEnabled: true
+                text: "View release"
                 onClicked: Desktop.openUrl(sheet.inspection.release.html_url)
-                contentItem: RowLayout {
-                    spacing: 4
-                    Text { text: "View release"; color: VellPalette.lavender; font.pixelSize: 12; font.weight: Font.Medium }
-                    Icon { name: "arrow.up.right"; size: 10; color: VellPalette.lavender }
-                }
             }
         }
 

@@ -1,0 +1,17 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumarin
+
+// A plain text button that leaves for a web page: lavender text with an outward arrow, underlined
+// while the pointer is over it.
+AbstractButton {
+    id: link
+
+    hoverEnabled: true
+    contentItem: RowLayout {
+        spacing: 4
+        Text { text: link.text; color: VellPalette.lavender; font.pixelSize: 12; font.weight: Font.Medium; font.underline: link.hovered }
+        Icon { name: "arrow.up.right"; size: 10; color: VellPalette.lavender }
+    }
+}
