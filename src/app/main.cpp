@@ -3,14 +3,14 @@
 #include "cli/lumarinterminal.h"
 #include "platform/networkconfiguration.h"
 #include "platform/userdefaults.h"
-#include "ui/symbolicons.h"
+#include "ui/lumarinscreens.h"
 #ifdef LUMARIN_AUTOMATION
 #include "ui/uiautomation.h"
 #endif
 #include "ui/windowsizing.h"
 
-#include <QFont>
 #include <QApplication>
+#include <QFont>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -39,11 +39,8 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(u"Basic"_s);
     QGuiApplication::setFont(QFont(u"Inter"_s, 10)); // falls back to the desktop's face where Inter is missing
     QQmlApplicationEngine engine;
-    engine.addImportPath(u"qrc:/"_s); // the static "Lumarin" module lives at qrc:/Lumarin
-    engine.addImageProvider(u"symbol"_s, new SymbolIcons);
-    engine.setInitialProperties({{u"app"_s, QVariant::fromValue(&app)}});
-    engine.load(QUrl(u"qrc:/Lumarin/Main.qml"_s));
-    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    LumarinScreens::prepareEngine(engine);
+    QQuickWindow *window = LumarinScreens::loadMainWindow(engine, app);
     if (!window)
         return 1;
     WindowSizing::applyOnce(*window, UserDefaults::standard());

@@ -9,7 +9,7 @@
 #include "fakegithub.h"
 #include "github/account/githubkeychain.h"
 #include "recordingworkspace.h"
-#include "ui/symbolicons.h"
+#include "ui/lumarinscreens.h"
 
 #include <QApplication>
 #include <QDir>
@@ -199,13 +199,10 @@ int main(int argc, char *argv[])
 
     QQuickStyle::setStyle(u"Basic"_s);
     QQmlApplicationEngine engine;
-    engine.addImportPath(u"qrc:/"_s);
-    engine.addImageProvider(u"symbol"_s, new SymbolIcons);
-    engine.setInitialProperties({{u"app"_s, QVariant::fromValue(&app)}});
-    engine.load(QUrl(u"qrc:/Lumarin/Main.qml"_s));
-    if (engine.rootObjects().isEmpty())
+    LumarinScreens::prepareEngine(engine);
+    QQuickWindow *window = LumarinScreens::loadMainWindow(engine, app);
+    if (!window)
         return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     window->resize(1260, 860);
     QTest::qWait(500);
 
@@ -215,8 +212,7 @@ int main(int argc, char *argv[])
         gallery.shoot(list, dark);
         app.downloads()->setShowingRelease(false);
         QQuickView panel;
-        panel.engine()->addImportPath(u"qrc:/"_s);
-        panel.engine()->addImageProvider(u"symbol"_s, new SymbolIcons);
+        LumarinScreens::prepareEngine(*panel.engine());
         panel.setInitialProperties({{u"appState"_s, QVariant::fromValue(app.state())}});
         panel.setSource(QUrl(u"qrc:/Lumarin/components/LumarinMenu.qml"_s));
         panel.show();

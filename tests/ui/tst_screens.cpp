@@ -4,6 +4,7 @@
 #include "github/account/githubkeychain.h"
 #include "recordingworkspace.h"
 #include "platform/userdefaults.h"
+#include "ui/lumarinscreens.h"
 #include "ui/symbolicons.h"
 #include "ui/windowsizing.h"
 
@@ -109,17 +110,14 @@ QQuickWindow *TestScreens::loadMain(LumarinApp &app)
 {
     m_warnings.clear();
     m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->addImportPath(u"qrc:/"_s);
-    m_engine->addImageProvider(u"symbol"_s, new SymbolIcons);
+    LumarinScreens::prepareEngine(*m_engine);
     connect(m_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &errors) {
         for (const QQmlError &error : errors)
             m_warnings.append(error.toString());
     });
-    m_engine->setInitialProperties({{u"app"_s, QVariant::fromValue(&app)}});
-    m_engine->load(QUrl(u"qrc:/Lumarin/Main.qml"_s));
-    if (m_engine->rootObjects().size() != 1)
+    QQuickWindow *window = LumarinScreens::loadMainWindow(*m_engine, app);
+    if (!window || m_engine->rootObjects().size() != 1)
         return nullptr;
-    auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
     window->requestActivate();
     if (!QTest::qWaitForWindowActive(window))
         qWarning("the main window did not become active");

@@ -1,0 +1,26 @@
+#include "lumarinscreens.h"
+
+#include "app/lumarinapp.h"
+#include "symbolicons.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+using namespace Qt::StringLiterals;
+
+namespace LumarinScreens {
+
+void prepareEngine(QQmlEngine &engine)
+{
+    engine.addImportPath(u"qrc:/"_s); // the static "Lumarin" module lives at qrc:/Lumarin
+    engine.addImageProvider(u"symbol"_s, new SymbolIcons);
+}
+
+QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, LumarinApp &app)
+{
+    engine.setInitialProperties({{u"app"_s, QVariant::fromValue(&app)}});
+    engine.load(QUrl(u"qrc:/Lumarin/Main.qml"_s));
+    return engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+}
+
+} // namespace LumarinScreens

@@ -1,0 +1,17 @@
+#pragma once
+
+class LumarinApp;
+class QQmlApplicationEngine;
+class QQmlEngine;
+class QQuickWindow;
+
+// Sets up QML engines the way the application does, so the window, the screen tests and the gallery
+// all load the same thing.
+namespace LumarinScreens {
+
+// Finds the static "Lumarin" module and draws the icon set's symbols.
+void prepareEngine(QQmlEngine &engine);
+// Loads the main window over `app` into a prepared engine; null when it could not be made.
+QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, LumarinApp &app);
+
+} // namespace LumarinScreens
