@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -30,3 +31,9 @@ private:
 };
 
 using Cancellation = std::shared_ptr<CancellationToken>;
+
+// The platform's words for an operation stopped by its user.
+inline QString operationCanceledText()
+{
+    return QStringLiteral("Operation canceled");
+}

@@ -7,7 +7,7 @@
 
 std::optional<QList<QByteArray>> directoryEntries(int directoryFd)
 {
-    Fd listing(::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd listing(::openat(directoryFd, ".", directoryOpenFlags));
     DIR *directory = listing ? ::fdopendir(listing.get()) : nullptr;
     if (!directory)
         return std::nullopt;

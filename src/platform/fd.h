@@ -1,8 +1,12 @@
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <utility>
+
+// Opens a directory for descriptor-relative work: never through a link at its name, never inherited.
+inline constexpr int directoryOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Owns one file descriptor and closes it when it goes out of scope, on every path.
 class Fd

@@ -1,6 +1,7 @@
 #include "fakegithub.h"
 #include "github/githubdirectsession.h"
-#include "github/githubreply.h"
+#include "platform/net/boundedbody.h"
+#include "platform/net/githubreply.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -112,9 +113,10 @@ void TestGitHubDirectSession::stalledReplyTimesOut()
     QNetworkRequest request(QUrl(u"https://api.github.com/user"_s));
     request.setTransferTimeout(300);
     std::unique_ptr<QNetworkReply> reply(GitHubDirectSession::session().get(request));
+    BoundedBody body(*reply, 1'000);
     QCoro::waitFor(qCoro(reply.get()).waitForFinished());
 
-    const GitHubReply answer = GitHubReply::read(*reply);
+    const GitHubReply answer = GitHubReply::read(*reply, body);
     QCOMPARE(answer.transportError.value_or(QString()), u"The request timed out."_s);
     QVERIFY(!answer.isHttp());
 }

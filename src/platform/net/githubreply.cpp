@@ -1,5 +1,7 @@
 #include "githubreply.h"
 
+#include "platform/net/boundedbody.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,15 +19,17 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
 
 } // namespace
 
-GitHubReply GitHubReply::read(QNetworkReply &reply)
+GitHubReply GitHubReply::read(QNetworkReply &reply, BoundedBody &body)
 {
     GitHubReply answer;
-    if (isTransportFailure(reply.error())) {
-        answer.transportError = transportErrorText(reply);
-        return answer;
-    }
+    answer.body = body.take();
     answer.status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.body = reply.readAll();
+    // The cap's own abort is not a transport failure. An error status stays an error status, its
+    // page cut off: the status is what the caller reports.
+    if (body.exceeded())
+        answer.exceeded = answer.status == 200 || answer.status == 0;
+    else if (isTransportFailure(reply.error()))
+        answer.transportError = transportErrorText(reply);
     return answer;
 }
 
@@ -59,6 +63,11 @@ Expected<QJsonValue, QString> parse(const QByteArray &body)
 QString unexpectedShapeText()
 {
     return u"The data couldn't be read because it isn't in the correct format."_s;
+}
+
+QString oversizedText()
+{
+    return u"GitHub's reply is larger than Lumarin accepts."_s;
 }
 
 } // namespace GitHubJson

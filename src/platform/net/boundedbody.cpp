@@ -2,15 +2,6 @@
 
 #include <QNetworkReply>
 
-namespace {
-
-int statusOf(const QNetworkReply &reply)
-{
-    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
-
-} // namespace
-
 BoundedBody::BoundedBody(QNetworkReply &reply, qint64 maxBytes)
     : m_reply(reply)
     , m_maxBytes(maxBytes)
@@ -28,13 +19,13 @@ QByteArray BoundedBody::take()
 void BoundedBody::checkAnnouncedLength()
 {
     const QVariant length = m_reply.header(QNetworkRequest::ContentLengthHeader);
-    if (statusOf(m_reply) == 200 && length.isValid() && length.toLongLong() > m_maxBytes)
+    if (length.isValid() && length.toLongLong() > m_maxBytes)
         stop();
 }
 
 void BoundedBody::collect()
 {
-    if (m_exceeded || statusOf(m_reply) != 200)
+    if (m_exceeded)
         return;
     m_body += m_reply.read(m_maxBytes + 1 - m_body.size());
     if (m_body.size() > m_maxBytes)

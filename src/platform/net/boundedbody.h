@@ -4,9 +4,8 @@
 
 class QNetworkReply;
 
-// Collects the body of a 200 reply while it arrives and aborts the transfer the moment it is known
-// to exceed the limit: from Content-Length when announced, else from the bytes counted so far. Bodies
-// of other statuses are not kept.
+// Collects a reply's body, whatever its status, while it arrives and aborts the transfer the moment it
+// is known to exceed the limit: from Content-Length when announced, else from the bytes counted so far.
 class BoundedBody
 {
 public:

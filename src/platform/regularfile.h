@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace RegularFile {
+
+// The bytes of a regular file of at most `limit` bytes, opened without following a link at its name
+// and without blocking on a FIFO or device planted there. None when the file is missing, is anything
+// but a regular file, is larger than `limit` or can't be read.
+[[nodiscard]] std::optional<QByteArray> read(const QString &path, qint64 limit);
+
+} // namespace RegularFile
