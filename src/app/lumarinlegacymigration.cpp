@@ -2,15 +2,15 @@
 
 #include "platform/applicationsupport.h"
 #include "platform/atomicfile.h"
-#include "platform/fd.h"
+#include "platform/regularfile.h"
 #include "platform/userdefaults.h"
+#include "skills/skillmanifest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -41,19 +41,8 @@ bool pathExists(const QByteArray &path)
 // size limit that holds a JSON array.
 std::optional<QByteArray> readFormerManifest(const QString &path)
 {
-    const Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    struct stat info = {};
-    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > manifestSizeLimit)
-        return std::nullopt;
-
-    QFile file;
-    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return std::nullopt;
-    // Reads one byte past the limit so a file that grew since fstat is still refused.
-    const QByteArray bytes = file.read(manifestSizeLimit + 1);
-    if (bytes.size() > manifestSizeLimit || file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    if (!QJsonDocument::fromJson(bytes).isArray())
+    std::optional<QByteArray> bytes = RegularFile::read(path, SkillManifest::sizeLimit);
+    if (!bytes || !QJsonDocument::fromJson(*bytes).isArray())
         return std::nullopt;
     return bytes;
 }

@@ -16,8 +16,6 @@ struct Places {
     QString currentManifest; // absolute path of this product's installed-skills.json
 };
 
-inline constexpr qint64 manifestSizeLimit = 2'000'000;
-
 // Runs against the real user defaults and data folders.
 void run();
 void run(const Places &places);

@@ -3,10 +3,10 @@
 #include "platform/digest.h"
 #include "platform/directoryentries.h"
 #include "platform/fd.h"
+#include "platform/text.h"
 #include "skills/skillsecurity.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +17,6 @@ namespace SkillSecurity {
 
 namespace {
 
-constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 struct Record {
     QString path;
@@ -46,10 +45,11 @@ bool walk(int directoryFd, const QString &prefix, QList<Record> &records)
     if (!names)
         return false;
     for (const QByteArray &rawName : *names) {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString name = utf8.decode(rawName);
-        const QString relative = prefix + name;
-        if (utf8.hasError() || !safeRelative(relative))
+        const std::optional<QString> name = strictUtf8(rawName);
+        if (!name)
+            return false;
+        const QString relative = prefix + *name;
+        if (!safeRelative(relative))
             return false;
 
         struct stat info = {};
@@ -57,7 +57,7 @@ bool walk(int directoryFd, const QString &prefix, QList<Record> &records)
             return false;
         if (S_ISDIR(info.st_mode)) {
             records.append({relative, u"<directory>"_s});
-            const Fd folder(::openat(directoryFd, rawName.constData(), directoryFlags));
+            const Fd folder(::openat(directoryFd, rawName.constData(), directoryOpenFlags));
             if (!folder || !walk(folder.get(), relative + u'/', records))
                 return false;
             continue;
@@ -78,7 +78,7 @@ bool walk(int directoryFd, const QString &prefix, QList<Record> &records)
 
 std::optional<QString> directoryDigest(const QString &folder)
 {
-    const Fd fd(::open(QFile::encodeName(folder).constData(), directoryFlags));
+    const Fd fd(::open(QFile::encodeName(folder).constData(), directoryOpenFlags));
     if (!fd)
         return std::nullopt;
     return directoryDigest(fd.get());

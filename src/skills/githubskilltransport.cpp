@@ -1,8 +1,8 @@
 #include "githubskilltransport.h"
 
-#include "github/boundedbody.h"
-#include "github/githubreply.h"
-#include "github/githubrequests.h"
+#include "platform/net/boundedbody.h"
+#include "platform/net/githubreply.h"
+#include "platform/net/githubrequests.h"
 #include "platform/jsonfields.h"
 
 #include <QCoroNetworkReply>
@@ -117,10 +117,9 @@ QCoro::Task<Expected<QJsonValue, InstallFailure>> requestJson(QString path, QStr
     BoundedBody body(*reply, maxBytes);
     co_await qCoro(reply.get()).waitForFinished();
 
-    QByteArray bytes = body.take();
-    if (body.exceeded())
+    const GitHubReply answer = GitHubReply::read(*reply, body);
+    if (answer.exceeded)
         co_return Unexpected(InstallFailure::unsafe(u"Metadata or file response exceeds the safety limit."_s));
-    const GitHubReply answer = GitHubReply::read(*reply);
     if (answer.transportError)
         co_return Unexpected(InstallFailure::platform(*answer.transportError));
     if (!answer.isHttp())
@@ -129,7 +128,7 @@ QCoro::Task<Expected<QJsonValue, InstallFailure>> requestJson(QString path, QStr
         co_return Unexpected(InstallFailure::response(
             u"GitHub returned HTTP %1. Try again, or sign in if rate limited."_s.arg(answer.status)));
 
-    const auto json = GitHubJson::parse(bytes);
+    const auto json = GitHubJson::parse(answer.body);
     if (!json)
         co_return Unexpected(InstallFailure::platform(json.error()));
     co_return *json;

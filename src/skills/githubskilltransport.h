@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/expected.h"
+#include "platform/net/githubreply.h"
 #include "skills/skillrecords.h"
 
 #include <QCoroTask>
@@ -67,8 +68,7 @@ QCoro::Task<Expected<Record, InstallFailure>> request(QString path, QString toke
         co_return Unexpected(json.error());
     std::optional<Record> record = Record::fromJson(*json);
     if (!record)
-        co_return Unexpected(InstallFailure::platform(
-            QStringLiteral("The data couldn't be read because it isn't in the correct format.")));
+        co_return Unexpected(InstallFailure::platform(GitHubJson::unexpectedShapeText()));
     co_return *std::move(record);
 }
 

@@ -18,7 +18,6 @@ namespace SecureSkillFS {
 
 namespace {
 
-constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int newFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
 QByteArray encoded(const QString &name)
@@ -49,14 +48,14 @@ bool writeAll(int fd, const QByteArray &data)
 
 Fd parent(const QString &root, SkillTarget target, bool creates)
 {
-    Fd current(::open(encoded(root).constData(), directoryFlags));
+    Fd current(::open(encoded(root).constData(), directoryOpenFlags));
     if (!current)
         return {};
     for (const QString &piece : SkillTargets::pathComponent(target).split(u'/')) {
         const QByteArray name = encoded(piece);
         if (creates && !makeDirectoryIfMissing(current.get(), name))
             return {};
-        Fd next(::openat(current.get(), name.constData(), directoryFlags));
+        Fd next(::openat(current.get(), name.constData(), directoryOpenFlags));
         if (!next)
             return {};
         current = std::move(next);
@@ -66,18 +65,13 @@ Fd parent(const QString &root, SkillTarget target, bool creates)
 
 Fd openDirectory(int fd, const QString &name)
 {
-    return Fd(::openat(fd, encoded(name).constData(), directoryFlags));
+    return Fd(::openat(fd, encoded(name).constData(), directoryOpenFlags));
 }
 
 bool isVacant(const QString &name, int fd)
 {
     struct stat info = {};
     return ::fstatat(fd, encoded(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
-}
-
-bool isRealDirectory(const QString &name, int fd)
-{
-    return openDirectory(fd, name).isValid();
 }
 
 bool makeStage(const QString &name, int fd)
@@ -104,7 +98,7 @@ std::optional<InstallFailure> stageFile(
         const QByteArray name = encoded(piece);
         if (!makeDirectoryIfMissing(folder.get(), name))
             return InstallFailure::unsafe(u"Could not create internal directory."_s);
-        Fd next(::openat(folder.get(), name.constData(), directoryFlags));
+        Fd next(::openat(folder.get(), name.constData(), directoryOpenFlags));
         if (!next)
             return InstallFailure::unsafe(u"Refusing to follow a directory link."_s);
         folder = std::move(next);
@@ -140,7 +134,7 @@ bool removeTreeNamed(int fd, const QByteArray &name)
 {
     if (::unlinkat(fd, name.constData(), 0) == 0)
         return true; // a file or a link, removed without following it
-    if (const Fd folder(::openat(fd, name.constData(), directoryFlags)); folder)
+    if (const Fd folder(::openat(fd, name.constData(), directoryOpenFlags)); folder)
         removeContentsOf(folder.get());
     return ::unlinkat(fd, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
@@ -155,6 +149,11 @@ bool removeContents(int directoryFd)
 bool removeTree(int fd, const QString &name)
 {
     return removeTreeNamed(fd, encoded(name));
+}
+
+bool removeEmptyDirectory(int fd, const QString &name)
+{
+    return ::unlinkat(fd, encoded(name).constData(), AT_REMOVEDIR) == 0;
 }
 
 } // namespace SecureSkillFS

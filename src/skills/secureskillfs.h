@@ -23,7 +23,6 @@ namespace SecureSkillFS {
 
 // True only when nothing at all (file, folder or link) exists under the name.
 [[nodiscard]] bool isVacant(const QString &name, int fd);
-[[nodiscard]] bool isRealDirectory(const QString &name, int fd);
 [[nodiscard]] bool makeStage(const QString &name, int fd);
 // Renames `temporary` to `name` only if nothing exists under `name`; nothing is ever replaced.
 [[nodiscard]] bool installStage(const QString &temporary, const QString &name, int fd);
@@ -37,5 +36,7 @@ namespace SecureSkillFS {
 bool removeTree(int fd, const QString &name);
 // Deletes everything inside the open folder, never following a link. Returns whether it is empty.
 bool removeContents(int directoryFd);
+// Deletes the empty folder `name` under `fd`; fails, deleting nothing, if anything is in it.
+bool removeEmptyDirectory(int fd, const QString &name);
 
 } // namespace SecureSkillFS

@@ -1,8 +1,9 @@
 #include "skillinspector.h"
 
+#include "platform/text.h"
+
 #include "skills/skillsecurity.h"
 
-#include <QStringDecoder>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -32,15 +33,6 @@ bool isMember(const SkillTreeEntry &entry, const QString &prefix)
     const QStringList pieces = entry.path.split(u'/', Qt::SkipEmptyParts);
     static const QStringList companions{u"scripts"_s, u"assets"_s, u"references"_s};
     return pieces.size() == 1 || (!pieces.isEmpty() && companions.contains(pieces.first()));
-}
-
-std::optional<QString> strictUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 QString escapedBranch(const QString &branch)
@@ -155,7 +147,7 @@ QCoro::Task<Expected<SkillInspection, InstallFailure>> inspect(
     QList<SkillCandidate> candidates;
     for (const SkillTreeEntry &marker : markers.mid(0, maxMarkers)) {
         if (cancellation->isCancelled())
-            co_return Unexpected(InstallFailure::platform(u"Operation canceled"_s));
+            co_return Unexpected(InstallFailure::platform(operationCanceledText()));
         const auto outcome = co_await examine(repository, token, tree->tree, marker);
         if (!outcome)
             co_return Unexpected(outcome.error());

@@ -1,5 +1,7 @@
 #include "skillinstallation.h"
 
+#include "platform/net/inflight.h"
+#include "platform/text.h"
 #include "skills/directorydigest.h"
 #include "skills/gitblobhasher.h"
 #include "skills/githubskilltransport.h"
@@ -8,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QUuid>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -17,14 +18,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString newUuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
-
 InstallFailure cancelled()
 {
-    return InstallFailure::platform(u"Operation canceled"_s);
+    return InstallFailure::platform(operationCanceledText());
 }
 
 } // namespace
@@ -102,23 +98,41 @@ SkillInstallation::Failure SkillInstallation::checkDestination(const QString &fo
     return std::nullopt;
 }
 
-QCoro::Task<SkillInstallation::Failure> SkillInstallation::fetchAndVerify(QString token, Cancellation cancellation)
+QCoro::Task<SkillInstallation::Failure> SkillInstallation::fetchAndVerify(
+    QString token, Cancellation cancellation, int inFlight)
 {
-    for (const SkillSourceFile &file : m_candidate.files) {
-        if (cancellation->isCancelled())
-            co_return cancelled();
-        const auto blob = co_await GitHubSkillTransport::request<SkillBlob>(
-            u"repos/"_s + m_scan.repository + u"/git/blobs/"_s + file.sha, token, GitHubSkillTransport::blobLimit);
-        if (!blob)
-            co_return blob.error();
-        const std::optional<QByteArray> bytes = blob->decoded();
-        if (!bytes || bytes->size() != file.size || bytes->size() != blob->size)
-            co_return InstallFailure::unsafe(u"Blob size or encoding mismatch: "_s + file.path);
-        if (QString::fromLatin1(GitBlobHasher::digest(*bytes)) != file.sha)
-            co_return InstallFailure::unsafe(u"GitHub blob SHA mismatch: "_s + file.path);
-        m_contents.insert(file.path, *bytes);
-    }
-    co_return std::nullopt;
+    const QList<SkillSourceFile> files = m_candidate.files;
+    const QString blobs = u"repos/"_s + m_scan.repository + u"/git/blobs/"_s;
+    Failure failure;
+    const auto start = [&](qsizetype index) {
+        return GitHubSkillTransport::request<SkillBlob>(blobs + files.at(index).sha, token, GitHubSkillTransport::blobLimit);
+    };
+    // Runs in tree order whatever order the replies come in; nothing is written here.
+    const auto take = [&](qsizetype index, Expected<SkillBlob, InstallFailure> blob) {
+        failure = verified(files.at(index), blob);
+        if (!failure && cancellation->isCancelled())
+            failure = cancelled();
+        return !failure.has_value();
+    };
+    if (cancellation->isCancelled())
+        co_return cancelled();
+    QCoro::Task<bool> fetching = InFlight::inOrder<Expected<SkillBlob, InstallFailure>>(files.size(), inFlight, start, take);
+    co_await fetching;
+    co_return failure;
+}
+
+SkillInstallation::Failure SkillInstallation::verified(
+    const SkillSourceFile &file, const Expected<SkillBlob, InstallFailure> &blob)
+{
+    if (!blob)
+        return blob.error();
+    const std::optional<QByteArray> bytes = blob->decoded();
+    if (!bytes || bytes->size() != file.size || bytes->size() != blob->size)
+        return InstallFailure::unsafe(u"Blob size or encoding mismatch: "_s + file.path);
+    if (QString::fromLatin1(GitBlobHasher::digest(*bytes)) != file.sha)
+        return InstallFailure::unsafe(u"GitHub blob SHA mismatch: "_s + file.path);
+    m_contents.insert(file.path, *bytes);
+    return std::nullopt;
 }
 
 SkillInstallation::Failure SkillInstallation::stage(const Cancellation &cancellation)
@@ -131,7 +145,7 @@ SkillInstallation::Failure SkillInstallation::stage(const Cancellation &cancella
         Fd folder = SecureSkillFS::parent(m_rootHome, target, true);
         if (!folder)
             return InstallFailure::unsafe(u"The agent destination is inaccessible or contains a symlink."_s);
-        m_staged.push_back({target, std::move(folder), u".lumarin-"_s + newUuid()});
+        m_staged.push_back({target, std::move(folder), u".lumarin-"_s + upperCaseUuid()});
         const Staged &staged = m_staged.back();
 
         if (!SecureSkillFS::isVacant(m_candidate.name, staged.agentFolder.get()))
@@ -182,7 +196,7 @@ QList<ManagedSkill> SkillInstallation::records(const QString &digest) const
     QList<ManagedSkill> records;
     for (size_t index : m_moved) {
         const SkillTarget target = m_staged.at(index).target;
-        records.append({newUuid(), m_scan.repository, m_candidate.name, m_candidate.path, m_scan.commitSHA,
+        records.append({upperCaseUuid(), m_scan.repository, m_candidate.name, m_candidate.path, m_scan.commitSHA,
             SkillTargets::rawValue(target), destination(target), digest, int(m_candidate.files.size()), now});
     }
     return records;

@@ -9,8 +9,11 @@
 #include "skills/skillsecurity.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -21,18 +24,34 @@ SkillInstaller::SkillInstaller(std::optional<QString> homeRoot, QObject *parent)
     const std::optional<QString> dataRoot = homeRoot ? std::optional(m_rootHome) : std::nullopt;
     m_manifestPath = ApplicationSupport::folder(ApplicationSupport::lumarin, dataRoot) % u'/'
         % ApplicationSupport::manifestFileName;
+    // Terminal commands and other windows change the manifest too; its folder changes when they
+    // replace it, and the list follows.
+    connect(&m_manifestWatcher, &QFileSystemWatcher::directoryChanged, this, &SkillInstaller::reload);
     reload();
 }
 
 void SkillInstaller::reload()
 {
+    watchManifestFolder();
     if (std::optional<QList<ManagedSkill>> skills = SkillManifest::read(m_manifestPath))
         setInstalled(*skills);
 }
 
-std::optional<QString> SkillInstaller::persist() const
+void SkillInstaller::watchManifestFolder()
 {
-    return SkillManifest::write(m_manifestPath, m_installed);
+    const QString folder = QFileInfo(m_manifestPath).absolutePath();
+    if (m_manifestWatcher.directories().isEmpty() && QFileInfo(folder).isDir())
+        m_manifestWatcher.addPath(folder);
+}
+
+std::optional<QString> SkillInstaller::changeManifest(const SkillManifest::Change &change)
+{
+    const auto written = SkillManifest::update(m_manifestPath, m_installed, change);
+    if (!written)
+        return written.error();
+    setInstalled(*written);
+    watchManifestFolder();
+    return std::nullopt;
 }
 
 QCoro::Task<> SkillInstaller::inspect(QString repository, QString token)
@@ -75,7 +94,7 @@ QCoro::Task<> SkillInstaller::install(QString token)
     else
         failure = run.checkDestinations(m_installed);
     if (!failure)
-        failure = co_await run.fetchAndVerify(token, cancellation);
+        failure = co_await run.fetchAndVerify(token, cancellation, m_fetchesInFlight);
     if (!self)
         co_return;
     if (!failure)
@@ -91,12 +110,10 @@ QCoro::Task<> SkillInstaller::install(QString token)
         digest = verified ? std::optional(*verified) : std::nullopt;
     }
     if (!failure) {
-        const QList<ManagedSkill> previous = m_installed;
-        setInstalled(m_installed + run.records(*digest));
-        if (const std::optional<QString> written = persist()) {
-            setInstalled(previous);
+        const QList<ManagedSkill> records = run.records(*digest);
+        if (const std::optional<QString> written
+            = changeManifest([&records](QList<ManagedSkill> &skills) { skills += records; }))
             failure = InstallFailure::platform(*written);
-        }
     }
 
     if (failure) {
@@ -104,8 +121,9 @@ QCoro::Task<> SkillInstaller::install(QString token)
             run.rollBack();
         setError(failure->description());
     } else {
+        // The agents chosen when the installation started, even if the selection moved since.
         QStringList targets;
-        for (SkillTarget target : SkillTargets::sortedByRawValue(m_selectedTargets.values()))
+        for (SkillTarget target : run.targets())
             targets.append(SkillTargets::rawValue(target));
         setNote(u"Installed "_s + candidate->name + u" for "_s + targets.join(u", "_s)
             + u". No downloaded code was executed."_s);
@@ -147,16 +165,21 @@ std::optional<InstallFailure> SkillInstaller::removeManaged(const ManagedSkill &
         return InstallFailure::conflict(
             u"Files have changed since installation. Lumarin won't delete edited files. Review the folder manually."_s);
 
+    // The emptied folder goes by one rmdir: a folder swapped in under its name since is refused, not walked.
     if (!SecureSkillFS::removeContents(skillFolder.get())
-        || !SecureSkillFS::removeTree(agentFolder.get(), record.skillName))
+        || !SecureSkillFS::removeEmptyDirectory(agentFolder.get(), record.skillName))
         return InstallFailure::platform(u"“%1” couldn't be removed."_s.arg(record.skillName));
 
-    QList<ManagedSkill> remaining = m_installed;
-    remaining.removeIf([&record](const ManagedSkill &skill) { return skill.id == record.id; });
-    setInstalled(remaining);
-    if (const std::optional<QString> written = persist())
+    if (const std::optional<QString> written = changeManifest([&record](QList<ManagedSkill> &skills) {
+            skills.removeIf([&record](const ManagedSkill &skill) { return skill.id == record.id; });
+        }))
         return InstallFailure::platform(*written);
     return std::nullopt;
+}
+
+void SkillInstaller::setFetchesInFlight(int count)
+{
+    m_fetchesInFlight = std::clamp(count, 1, InFlight::maxRequests);
 }
 
 void SkillInstaller::cancel()
@@ -189,7 +212,7 @@ QString SkillInstaller::destinationPreview() const
 
 void SkillInstaller::setTargetSelected(SkillTarget target, bool selected)
 {
-    if (m_selectedTargets.contains(target) == selected)
+    if (m_busy || m_selectedTargets.contains(target) == selected)
         return;
     if (selected)
         m_selectedTargets.insert(target);

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "platform/cancellation.h"
+#include "platform/net/inflight.h"
+#include "skills/skillmanifest.h"
 #include "skills/skillrecords.h"
 #include "skills/skilltarget.h"
 
 #include <QCoroTask>
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QSet>
 #include <QVariant>
@@ -49,7 +52,6 @@ public:
     void setSelectedPath(const QString &path);
     [[nodiscard]] std::optional<SkillCandidate> selectedCandidate() const;
     [[nodiscard]] const QSet<SkillTarget> &selectedTargets() const { return m_selectedTargets; }
-    Q_INVOKABLE void setTargetSelected(SkillTargets::SkillTarget target, bool selected);
     // Where the selected skill would be written for each selected agent, home written as "~", in the
     // order installs run, joined by "  •  "; empty without a skill or an agent.
     [[nodiscard]] QString destinationPreview() const;
@@ -60,6 +62,8 @@ public:
     [[nodiscard]] const QList<ManagedSkill> &installed() const { return m_installed; }
     [[nodiscard]] const std::optional<ManagedSkill> &pendingRemoval() const { return m_pendingRemoval; }
     void setPendingRemoval(const std::optional<ManagedSkill> &skill);
+    // Ignored while an inspection or installation runs, so the outcome names what was installed.
+    Q_INVOKABLE void setTargetSelected(SkillTargets::SkillTarget target, bool selected);
 
     // Re-reads the manifest; a missing or damaged file leaves the list as it is.
     Q_INVOKABLE void reload();
@@ -75,6 +79,8 @@ public:
     Q_INVOKABLE void uninstall(const ManagedSkill &record);
     // Stops a running inspection or installation at its next safe point; it then changes nothing.
     Q_INVOKABLE void cancel();
+    // How many file requests an installation overlaps (1 to 6; 6 unless changed, for measurements).
+    void setFetchesInFlight(int count);
 
 Q_SIGNALS:
     void showingInspectorChanged();
@@ -89,16 +95,16 @@ Q_SIGNALS:
     void installedChanged();
     void pendingRemovalChanged();
 
-protected:
-    // Writes `installed` to the manifest; returns the failure's description, if any.
-    [[nodiscard]] std::optional<QString> persist() const;
+private:
+    // Applies `change` to the manifest as it is on disk now, under its lock, and shows the result;
+    // returns the failure's description, if any.
+    [[nodiscard]] std::optional<QString> changeManifest(const SkillManifest::Change &change);
     void setBusy(bool busy);
     void setScan(const std::optional<SkillInspection> &scan);
     void setError(const QString &error);
     void setNote(const QString &note);
     void setInstalled(const QList<ManagedSkill> &installed);
 
-private:
     [[nodiscard]] QVariant scanValue() const;
     [[nodiscard]] QVariant selectedCandidateValue() const;
     [[nodiscard]] QStringList selectedTargetNames() const;
@@ -108,6 +114,7 @@ private:
     void setPendingRemovalValue(const QVariant &value);
 
     [[nodiscard]] std::optional<InstallFailure> removeManaged(const ManagedSkill &record);
+    void watchManifestFolder();
 
     QString m_rootHome;
     QString m_manifestPath;
@@ -120,6 +127,8 @@ private:
     QString m_note;
     bool m_approvedRisk = false;
     QList<ManagedSkill> m_installed;
+    QFileSystemWatcher m_manifestWatcher;
     std::optional<ManagedSkill> m_pendingRemoval;
     Cancellation m_cancellation = CancellationToken::create();
+    int m_fetchesInFlight = InFlight::maxRequests;
 };

@@ -1,19 +1,36 @@
 #pragma once
 
+#include "platform/expected.h"
 #include "skills/skillrecords.h"
 
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // installed-skills.json: a JSON array of ManagedSkill records, one per skill and agent installed.
+// Several processes (the window and terminal commands) share it, so every change is a
+// read-modify-write under an exclusive advisory lock on "installed-skills.json.lock" beside it.
 namespace SkillManifest {
 
-// The records, or none when the file is missing, unreadable or not exactly such an array.
+// Large enough for thousands of records; a bigger file is not a manifest this application wrote.
+inline constexpr qint64 sizeLimit = 2'000'000;
+
+using Change = std::function<void(QList<ManagedSkill> &)>;
+
+// The records, or none when the file is missing, unreadable, not a regular file, over the size
+// limit or not exactly such an array. A link at the manifest's name is never followed.
 [[nodiscard]] std::optional<QList<ManagedSkill>> read(const QString &path);
-// Creates the folder when missing and replaces the file in one rename, so a reader never sees half
-// of it. Returns the failure's description, or none on success.
+
+// Takes the lock, re-reads the manifest, applies `change` to the records it holds now and replaces
+// the file before the lock is released, so no other writer's record is lost. A missing manifest
+// starts from an empty list; a damaged one from `fallback`, the caller's last good reading.
+// Creates the folder when missing. Returns the records written, or the failure's description.
+[[nodiscard]] Expected<QList<ManagedSkill>, QString> update(
+    const QString &path, const QList<ManagedSkill> &fallback, const Change &change);
+
+// Replaces every record, under the same lock.
 [[nodiscard]] std::optional<QString> write(const QString &path, const QList<ManagedSkill> &skills);
 
 } // namespace SkillManifest

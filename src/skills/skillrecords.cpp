@@ -6,6 +6,9 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -75,7 +78,10 @@ QJsonObject ManagedSkill::toJson() const
 
 QDateTime ManagedSkill::installedDate() const
 {
-    return referenceDate.addMSecs(qint64(installedAt * 1000.0));
+    // A stored time is outside input: clamped to some thousand years either way before it is scaled.
+    constexpr double limit = 1e11;
+    const double seconds = std::isfinite(installedAt) ? std::clamp(installedAt, -limit, limit) : 0.0;
+    return referenceDate.addMSecs(qint64(seconds * 1000.0));
 }
 
 QString ManagedSkill::displayDirectory() const

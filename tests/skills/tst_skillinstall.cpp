@@ -68,6 +68,7 @@ private Q_SLOTS:
     void destinationPreview();
     void refusals_data();
     void refusals();
+    void firstFailureInTreeOrderIsReported();
     void destinationAppearingBeforeTheRenameRollsBack();
     void unwritableManifestRollsBackBothFolders();
     void cancellation_data();
@@ -308,13 +309,33 @@ void TestSkillInstall::refusals()
         QCOMPARE(blobRequests(), 0);
 }
 
+// Requests overlap, but outcomes are judged in tree order: a slow tampered file reports before a later
+// file that failed sooner, and nothing is written.
+void TestSkillInstall::firstFailureInTreeOrderIsReported()
+{
+    using namespace std::chrono_literals;
+    prepare({SkillTarget::Claude});
+    const QString tampered = m_repository.blobSha(u"skills/pdf/docs/a.md"_s);
+    QJsonObject blob = *m_repository.blobJson(tampered);
+    blob[u"content"_s] = FakeGitRepository::githubBase64(QByteArray(70'000, 'b'));
+    m_github.override(api, u"/repos/octo/pdf/git/blobs/"_s + tampered, FakeReply::json(blob).slow(400ms));
+    m_github.override(api, u"/repos/octo/pdf/git/blobs/"_s + m_repository.blobSha(u"skills/pdf/scripts/run.sh"_s),
+        FakeReply::rateLimited(403));
+    const QStringList before = snapshot(m_root->path());
+
+    install();
+    QCOMPARE(m_installer->error(), blocked + u"GitHub blob SHA mismatch: docs/a.md"_s);
+    QCOMPARE(snapshot(m_root->path()), before);
+    QCOMPARE(blobRequests(), 4); // all four were in flight together
+}
+
 void TestSkillInstall::destinationAppearingBeforeTheRenameRollsBack()
 {
     prepare({SkillTarget::Claude, SkillTarget::Cursor});
     SkillInstallation run(
         home(), *m_installer->scan(), *m_installer->selectedCandidate(), {SkillTarget::Cursor, SkillTarget::Claude});
     QCOMPARE(run.checkDestinations({}), std::nullopt);
-    QCOMPARE(awaitTask(run.fetchAndVerify({}, CancellationToken::create())), std::nullopt);
+    QCOMPARE(awaitTask(run.fetchAndVerify({}, CancellationToken::create(), InFlight::maxRequests)), std::nullopt);
     QCOMPARE(run.stage(CancellationToken::create()), std::nullopt);
     QVERIFY(writeFile(skillFolder(SkillTarget::Cursor) + u"/theirs.txt"_s, "someone else's work"));
 
@@ -351,6 +372,7 @@ void TestSkillInstall::cancellation()
 {
     QFETCH(int, cancelAtBlob);
     prepare({SkillTarget::Claude, SkillTarget::Cursor});
+    m_installer->setFetchesInFlight(1); // one request at a time, so the count shows where it stopped
     const QStringList before = snapshot(m_root->path());
     const auto connection = connect(&m_github, &FakeGitHub::requestReceived, this, [&] {
         if (blobRequests() == cancelAtBlob)

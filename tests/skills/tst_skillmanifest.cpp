@@ -6,7 +6,12 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <limits>
+#include <sys/stat.h>
 
 #include <QTest>
 #include <QTimeZone>
@@ -35,6 +40,10 @@ private Q_SLOTS:
     void damagedManifestKeepsTheListAndTheFile_data();
     void damagedManifestKeepsTheListAndTheFile();
     void writeCreatesMissingFoldersAndLeavesNoTemporaryFile();
+    void linksAndSpecialFilesAreNeverFollowed();
+    void concurrentWritersKeepEveryRecord();
+    void installerFollowsChangesFromOtherProcesses();
+    void storedTimesAreClamped();
     void installedAtCountsFrom2001();
     void homeFolderShowsAsTilde();
 };
@@ -125,11 +134,100 @@ void TestSkillManifest::writeCreatesMissingFoldersAndLeavesNoTemporaryFile()
     QCOMPARE(SkillManifest::write(path, {record(u"a"_s)}), std::nullopt);
     QCOMPARE(SkillManifest::write(path, {record(u"b"_s)}), std::nullopt);
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
-        QStringList{u"installed-skills.json"_s});
+        (QStringList{u"installed-skills.json"_s, u"installed-skills.json.lock"_s}));
     QCOMPARE(SkillManifest::read(path), QList<ManagedSkill>{record(u"b"_s)});
 
     QVERIFY(writeFile(home.filePath(u"blocked"_s), "a file where a folder should be"));
     QVERIFY(SkillManifest::write(home.filePath(u"blocked/installed-skills.json"_s), {}).has_value());
+}
+
+// A link or a FIFO planted at the manifest's name is neither read through nor written through, and
+// reading never blocks.
+void TestSkillManifest::linksAndSpecialFilesAreNeverFollowed()
+{
+    QTemporaryDir home;
+    const QString path = home.filePath(u"data/installed-skills.json"_s);
+    const QString elsewhere = home.filePath(u"elsewhere.json"_s);
+    QVERIFY(SkillManifest::write(elsewhere, {record(u"theirs"_s)}) == std::nullopt);
+    QVERIFY(QDir().mkpath(home.filePath(u"data"_s)));
+    QVERIFY(QFile::link(elsewhere, path));
+    QCOMPARE(SkillManifest::read(path), std::nullopt);
+
+    QCOMPARE(SkillManifest::write(path, {record(u"mine"_s)}), std::nullopt);
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(SkillManifest::read(path), QList<ManagedSkill>{record(u"mine"_s)});
+    QCOMPARE(SkillManifest::read(elsewhere), QList<ManagedSkill>{record(u"theirs"_s)});
+
+    const QString fifo = home.filePath(u"fifo/installed-skills.json"_s);
+    QVERIFY(QDir().mkpath(home.filePath(u"fifo"_s)));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QCOMPARE(SkillManifest::read(fifo), std::nullopt);
+
+    const QString large = home.filePath(u"large/installed-skills.json"_s);
+    QVERIFY(writeFile(large, "[" + QByteArray(SkillManifest::sizeLimit, ' ') + "]"));
+    QCOMPARE(SkillManifest::read(large), std::nullopt);
+}
+
+// Writers in other processes change the manifest while this one does: every read-modify-write is
+// serialised, so no record is lost and no removed one comes back.
+void TestSkillManifest::concurrentWritersKeepEveryRecord()
+{
+    QTemporaryDir home;
+    const QString path = home.filePath(u"installed-skills.json"_s);
+    QList<ManagedSkill> doomed;
+    for (int index = 0; index < 60; ++index)
+        doomed.append(record(u"doomed-"_s + QString::number(index)));
+    QCOMPARE(SkillManifest::write(path, doomed), std::nullopt);
+
+    std::vector<std::unique_ptr<QProcess>> writers;
+    const auto start = [&](const QStringList &arguments) {
+        writers.push_back(std::make_unique<QProcess>());
+        writers.back()->start(QStringLiteral(MANIFEST_WRITER), QStringList{path} + arguments);
+    };
+    for (const QString &name : {u"a"_s, u"b"_s, u"c"_s})
+        start({u"add"_s, name, u"60"_s});
+    start({u"remove"_s, u"doomed"_s});
+    for (const auto &writer : writers) {
+        QVERIFY(writer->waitForFinished(120'000));
+        QCOMPARE(writer->exitCode(), 0);
+    }
+
+    const std::optional<QList<ManagedSkill>> skills = SkillManifest::read(path);
+    QVERIFY(skills);
+    QSet<QString> names;
+    for (const ManagedSkill &skill : *skills)
+        names.insert(skill.skillName);
+    QCOMPARE(skills->size(), 180);
+    QCOMPARE(names.size(), 180);
+    for (const QString &name : {u"a-0"_s, u"b-59"_s, u"c-30"_s})
+        QVERIFY(names.contains(name));
+}
+
+// The window's list follows a manifest changed by a terminal command, and its own next change builds
+// on what the other process wrote.
+void TestSkillManifest::installerFollowsChangesFromOtherProcesses()
+{
+    QTemporaryDir home;
+    SkillInstaller installer(home.path());
+    QCOMPARE(SkillManifest::write(installer.manifestPath(), {record(u"first"_s)}), std::nullopt);
+    installer.reload();
+    QCOMPARE(installer.installed().size(), 1);
+
+    QProcess other;
+    other.start(QStringLiteral(MANIFEST_WRITER), {installer.manifestPath(), u"add"_s, u"other"_s, u"2"_s});
+    QVERIFY(other.waitForFinished(60'000));
+    QCOMPARE(other.exitCode(), 0);
+    QTRY_COMPARE(installer.installed().size(), 3);
+}
+
+void TestSkillManifest::storedTimesAreClamped()
+{
+    for (const double stored : {1e300, -1e300, std::numeric_limits<double>::infinity(),
+             std::numeric_limits<double>::quiet_NaN()}) {
+        const QDateTime date = record(u"a"_s, stored).installedDate();
+        QVERIFY(date.isValid());
+        QVERIFY(date.date().year() > -5000 && date.date().year() < 9000);
+    }
 }
 
 void TestSkillManifest::installedAtCountsFrom2001()
