@@ -1,12 +1,12 @@
 // Prints how the download checks compare with references measured in the same run.
-//   SHA-256 throughput: the app's streamed hash of a 350 MB file against `openssl dgst -sha256` on the
+//   SHA-256 throughput: the app's examination (streamed hash, format check) of a 350 MB file against `openssl dgst -sha256` on the
 //                       same file (a ratio of 1.0 means as fast as openssl; higher is faster).
 //   peak memory:        the resident memory the whole download-and-verify of a 350 MB package from the
 //                       fake GitHub (running as a separate process) adds to this process when idle.
 
 #include "awaittask.h"
 #include "downloads/appdownloadcenter.h"
-#include "platform/digest.h"
+#include "downloads/apppackagesecurity.h"
 #include "platform/networkconfiguration.h"
 
 #include <QCoreApplication>
@@ -58,14 +58,10 @@ void benchHash(const QString &folder)
         for (qint64 written = 0; written < packageSize; written += block.size())
             file.write(block.left(std::min<qint64>(block.size(), packageSize - written)));
     }
+    // The application's own examination of a downloaded package: the streamed hash and the format check.
     const auto ours = [&] {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        Digest sha256(Digest::Algorithm::Sha256);
-        QByteArray buffer(65'536, Qt::Uninitialized);
-        for (qint64 count; (count = file.read(buffer.data(), buffer.size())) > 0;)
-            sha256.update(QByteArrayView(buffer.constData(), count));
-        [[maybe_unused]] const QByteArray hex = sha256.finalHex();
+        if (!AppPackageSecurity::examine(path, u"dmg"_s, true).sha256)
+            qFatal("could not hash %s", qPrintable(path));
     };
     const auto openssl = [&] {
         QProcess process;

@@ -2,11 +2,12 @@
 
 #include "downloads/apppackagesecurity.h"
 #include "downloads/releasedownload.h"
-#include "github/boundedbody.h"
+#include "platform/net/boundedbody.h"
 #include "github/githubdirectsession.h"
-#include "github/githubreply.h"
-#include "github/githubrequests.h"
+#include "platform/net/githubreply.h"
+#include "platform/net/githubrequests.h"
 #include "platform/digest.h"
+#include "platform/text.h"
 #include "platform/xattrs.h"
 #include "skills/skillsecurity.h"
 
@@ -17,58 +18,39 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QUuid>
 #include <QtConcurrent>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// What the worker learns from the downloaded file; judged on the main thread in the fixed order.
-struct PackageFacts {
-    std::optional<QString> sha256; // absent: the file could not be read
-    bool readFailed = false;
-    bool signatureMatches = false;
-};
-
-PackageFacts examinePackage(const QString &path, const QString &type, bool wantsHash)
-{
-    PackageFacts facts;
-    if (wantsHash) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            Digest sha256(Digest::Algorithm::Sha256);
-            QByteArray buffer(65'536, Qt::Uninitialized);
-            for (;;) {
-                const qint64 count = file.read(buffer.data(), buffer.size());
-                if (count < 0) {
-                    facts.readFailed = true;
-                    break;
-                }
-                if (count == 0)
-                    break;
-                sha256.update(QByteArrayView(buffer.constData(), count));
-            }
-            if (!facts.readFailed)
-                facts.sha256 = QString::fromLatin1(sha256.finalHex());
-        }
-    }
-    facts.signatureMatches = AppPackageSecurity::expectedSignature(path, type);
-    return facts;
-}
-
 QString alternateName(const AppReleaseAsset &asset)
 {
     const qsizetype dot = asset.name.lastIndexOf(u'.');
     const QString stem = dot < 0 ? asset.name : asset.name.left(dot);
-    return stem % u'-' % QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(10) % u'.'
+    return stem % u'-' % upperCaseUuid().left(10) % u'.'
         % asset.fileType();
 }
 
+// Judges the path the request will really send: every segment as the server decodes it. A "." or ".."
+// segment (plain or percent-encoded), an empty one or an encoded slash could walk the request out of
+// this repository's releases, so any of them refuses the address.
 bool onReleasePath(const QUrl &url, const QString &repository)
 {
-    return url.isValid() && url.scheme() == u"https"_s && url.host() == u"github.com"_s
-        && url.path().startsWith(u"/"_s + repository + u"/releases/download/"_s);
+    if (!url.isValid() || url.scheme() != u"https"_s || url.host() != u"github.com"_s)
+        return false;
+    const QStringList segments = url.path(QUrl::FullyEncoded).split(u'/');
+    if (segments.size() < 2 || !segments.first().isEmpty())
+        return false;
+    QStringList decoded;
+    for (const QString &segment : segments.sliced(1)) {
+        const QString text = QUrl::fromPercentEncoding(segment.toUtf8());
+        if (text.isEmpty() || text == u"."_s || text == u".."_s || text.contains(u'/') || text.contains(u'\\'))
+            return false;
+        decoded.append(text);
+    }
+    const QString path = u'/' + decoded.join(u'/');
+    return path.startsWith(u"/"_s + repository + u"/releases/download/"_s);
 }
 
 } // namespace
@@ -115,15 +97,14 @@ QCoro::Task<std::optional<QString>> AppDownloadCenter::fetchRelease(QString repo
     if (!self)
         co_return std::nullopt;
 
-    const QByteArray bytes = body.take();
-    // A transfer this reader aborted for its size is not a transport failure.
-    if (const GitHubReply answer = GitHubReply::read(*reply); answer.transportError && !body.exceeded())
+    const GitHubReply answer = GitHubReply::read(*reply, body);
+    if (answer.transportError)
         co_return *answer.transportError;
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+    if (answer.status != 200)
         co_return u"No published GitHub release was found. The repository may provide only source code."_s;
-    if (body.exceeded())
+    if (answer.exceeded)
         co_return u"Release metadata exceeds limits."_s;
-    const auto json = GitHubJson::parse(bytes);
+    const auto json = GitHubJson::parse(answer.body);
     if (!json)
         co_return json.error();
     const std::optional<AppRelease> release = AppRelease::fromJson(*json);
@@ -161,9 +142,7 @@ QCoro::Task<> AppDownloadCenter::download()
 
 QCoro::Task<std::optional<QString>> AppDownloadCenter::downloadAsset(AppReleaseAsset asset, QString repository)
 {
-    static const QStringList types{u"dmg"_s, u"zip"_s, u"pkg"_s};
-    if (!types.contains(asset.fileType()) || asset.size < 1 || asset.size > AppReleaseAsset::maxSize
-        || !AppPackageSecurity::safeFileName(asset.name))
+    if (!asset.supported() || !AppPackageSecurity::safeFileName(asset.name))
         co_return u"Invalid release filename or file size."_s;
     const QUrl url(asset.browser_download_url, QUrl::StrictMode);
     if (!onReleasePath(url, repository))
@@ -189,8 +168,9 @@ QCoro::Task<std::optional<QString>> AppDownloadCenter::downloadAsset(AppReleaseA
 
     // Hashing a package of hundreds of megabytes happens off the main thread; the window stays live.
     // (The future is made outside the co_await: GCC 12 frees temporaries of a co_await expression early.)
-    const QFuture<PackageFacts> examination = QtConcurrent::run(examinePackage, path, asset.fileType(), wantsHash);
-    const PackageFacts facts = co_await examination;
+    const QFuture<AppPackageSecurity::PackageFacts> examination
+        = QtConcurrent::run(AppPackageSecurity::examine, path, asset.fileType(), wantsHash);
+    const AppPackageSecurity::PackageFacts facts = co_await examination;
     if (!self)
         co_return std::nullopt;
     if (wantsHash) {
@@ -204,18 +184,25 @@ QCoro::Task<std::optional<QString>> AppDownloadCenter::downloadAsset(AppReleaseA
     if (!facts.signatureMatches)
         co_return u"Package contents do not match the advertised ZIP, DMG or PKG format."_s;
 
-    if (!Xattrs::markDownloaded(transfer.file->handle(), url.toString(QUrl::FullyEncoded), QFileInfo(path).fileName()))
-        co_return u"Could not preserve macOS quarantine protections. File discarded."_s;
     const Fd folder = AppPackageSecurity::secureDirectory(m_downloadRoot);
     if (!folder)
         co_return u"Downloads folder is inaccessible or contains an unsafe symbolic link."_s;
 
+    // The saved file carries the marks before it appears under its name; a package that can't keep
+    // them is never saved.
+    const QString origin = url.toString(QUrl::FullyEncoded);
+    const QString suffix = QFileInfo(path).fileName();
+    const auto mark = [&origin, &suffix](int fd) { return Xattrs::markDownloaded(fd, origin, suffix); };
     QString savedName = asset.name;
-    if (!AppPackageSecurity::saveExclusively(path, savedName, folder.get())) {
+    AppPackageSecurity::Saved saved = AppPackageSecurity::saveExclusively(path, savedName, folder.get(), mark);
+    if (saved == AppPackageSecurity::Saved::NameTaken) {
         savedName = alternateName(asset);
-        if (!AppPackageSecurity::saveExclusively(path, savedName, folder.get()))
-            co_return u"Unable to save download safely without replacing an existing file."_s;
+        saved = AppPackageSecurity::saveExclusively(path, savedName, folder.get(), mark);
     }
+    if (saved == AppPackageSecurity::Saved::NotMarked)
+        co_return u"Could not preserve macOS quarantine protections. File discarded."_s;
+    if (saved != AppPackageSecurity::Saved::Done)
+        co_return u"Unable to save download safely without replacing an existing file."_s;
     transfer.file->setAutoRemove(false); // it has a new name now; nothing is left to delete
     recordSaved(savedName);
     co_return std::nullopt;

@@ -1,5 +1,6 @@
 #include "apppackagesecurity.h"
 
+#include "platform/digest.h"
 #include "platform/graphemes.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -20,7 +20,6 @@ namespace AppPackageSecurity {
 
 namespace {
 
-constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 bool hasControlCharacter(const QString &name)
 {
@@ -33,41 +32,31 @@ bool hasControlCharacter(const QString &name)
     return false;
 }
 
-void copyAttributes(int from, int to)
-{
-    char names[4096];
-    const ssize_t length = ::flistxattr(from, names, sizeof names);
-    for (ssize_t at = 0; at < length; at += ssize_t(std::strlen(names + at)) + 1) {
-        char value[4096];
-        const ssize_t size = ::fgetxattr(from, names + at, value, sizeof value);
-        if (size >= 0)
-            ::fsetxattr(to, names + at, value, size_t(size), 0);
-    }
-}
-
-// For a download folder on another file system than the temporary file: an unnamed file inside the
-// folder receives the bytes and appears under its name only once complete, and never over another.
-bool copyAcrossFileSystems(const QString &from, const QByteArray &name, int directoryFd)
+// For a download folder on another file system than the temporary file, or a temporary file that
+// can't carry the marks: an unnamed file inside the folder receives the bytes and the marks, and
+// appears under its name only once complete, and never over another.
+Saved copyIntoFolder(const QString &from, const QByteArray &name, int directoryFd, const Marker &mark)
 {
     const Fd source(::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info = {};
     if (!source || ::fstat(source.get(), &info) != 0)
-        return false;
+        return Saved::Failed;
     const Fd target(::openat(directoryFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (!target)
-        return false;
+        return Saved::Failed;
     for (off_t offset = 0; offset < info.st_size;) {
         if (::sendfile(target.get(), source.get(), &offset, size_t(info.st_size - offset)) <= 0)
-            return false;
+            return Saved::Failed;
     }
-    copyAttributes(source.get(), target.get());
+    if (!mark(target.get()))
+        return Saved::NotMarked;
     if (::fsync(target.get()) != 0)
-        return false;
+        return Saved::Failed;
     const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(target.get());
     if (::linkat(AT_FDCWD, procPath.constData(), directoryFd, name.constData(), AT_SYMLINK_FOLLOW) != 0)
-        return false;
+        return errno == EEXIST ? Saved::NameTaken : Saved::Failed;
     QFile::remove(from);
-    return true;
+    return Saved::Done;
 }
 
 } // namespace
@@ -100,6 +89,32 @@ bool expectedSignature(const QString &path, const QString &type)
     return false;
 }
 
+PackageFacts examine(const QString &path, const QString &type, bool wantsHash)
+{
+    PackageFacts facts;
+    if (wantsHash) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            Digest sha256(Digest::Algorithm::Sha256);
+            QByteArray buffer(65'536, Qt::Uninitialized);
+            for (;;) {
+                const qint64 count = file.read(buffer.data(), buffer.size());
+                if (count < 0) {
+                    facts.readFailed = true;
+                    break;
+                }
+                if (count == 0)
+                    break;
+                sha256.update(QByteArrayView(buffer.constData(), count));
+            }
+            if (!facts.readFailed)
+                facts.sha256 = QString::fromLatin1(sha256.finalHex());
+        }
+    }
+    facts.signatureMatches = expectedSignature(path, type);
+    return facts;
+}
+
 Fd secureDirectory(const QString &folder)
 {
     const QString home = QDir::cleanPath(QDir::homePath());
@@ -110,27 +125,35 @@ Fd secureDirectory(const QString &folder)
     if (pieces.isEmpty() || pieces.size() > maxFolderDepth || pieces.contains(u"."_s) || pieces.contains(u".."_s))
         return {};
 
-    Fd current(::open(QFile::encodeName(home).constData(), directoryFlags));
+    Fd current(::open(QFile::encodeName(home).constData(), directoryOpenFlags));
     if (!current)
         return {};
     for (const QString &piece : pieces) {
         const QByteArray name = QFile::encodeName(piece);
         if (::mkdirat(current.get(), name.constData(), 0700) != 0 && errno != EEXIST)
             return {};
-        current = Fd(::openat(current.get(), name.constData(), directoryFlags));
+        current = Fd(::openat(current.get(), name.constData(), directoryOpenFlags));
         if (!current)
             return {};
     }
     return current;
 }
 
-bool saveExclusively(const QString &from, const QString &name, int directoryFd)
+Saved saveExclusively(const QString &from, const QString &name, int directoryFd, const Marker &mark)
 {
     const QByteArray target = QFile::encodeName(name);
-    if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), directoryFd, target.constData(), RENAME_NOREPLACE)
-        == 0)
-        return true;
-    return errno == EXDEV && copyAcrossFileSystems(from, target, directoryFd);
+    const Fd source(::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (source && mark(source.get())) {
+        if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), directoryFd, target.constData(),
+                RENAME_NOREPLACE)
+            == 0)
+            return Saved::Done;
+        if (errno != EXDEV)
+            return errno == EEXIST ? Saved::NameTaken : Saved::Failed;
+    }
+    if (::faccessat(directoryFd, target.constData(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+        return Saved::NameTaken;
+    return copyIntoFolder(from, target, directoryFd, mark);
 }
 
 } // namespace AppPackageSecurity

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 // Stateless checks of a downloaded package and of the folder it is saved to.
 namespace AppPackageSecurity {
 
@@ -15,11 +18,26 @@ inline constexpr qsizetype maxFolderDepth = 14;
 [[nodiscard]] bool safeFileName(const QString &name);
 // Whether the file's magic bytes match a ZIP, PKG or DMG ("zip", "pkg" or "dmg").
 [[nodiscard]] bool expectedSignature(const QString &path, const QString &type);
+
+// What a worker thread learns from a downloaded file; the download judges it in its fixed order.
+struct PackageFacts {
+    std::optional<QString> sha256; // absent: not asked for, or the file could not be opened
+    bool readFailed = false;
+    bool signatureMatches = false;
+};
+// Streams the file through SHA-256 when `wantsHash` and checks its magic bytes for `type`.
+[[nodiscard]] PackageFacts examine(const QString &path, const QString &type, bool wantsHash);
 // The download folder, opened and created (mode 0700) piece by piece below the home folder without
 // following any symbolic link; invalid when it lies outside home, deeper than 14 levels, or behind a link.
 [[nodiscard]] Fd secureDirectory(const QString &folder);
+enum class Saved { Done, NameTaken, NotMarked, Failed };
+// Sets the download attributes on the file about to be saved; false when they can't be set.
+using Marker = std::function<bool(int fd)>;
 // Moves the file into the folder under `name` only if nothing exists there; never replaces anything.
-// Works across file systems by copying into an unnamed file in the folder and linking it in.
-[[nodiscard]] bool saveExclusively(const QString &from, const QString &name, int directoryFd);
+// The file is marked by `mark` before it appears under its name. Where it can't be marked or moved
+// where it is (another file system, or one without user attributes), its bytes go into an unnamed
+// file in the folder, which is marked and then linked in. NotMarked: no file could keep the marks,
+// and nothing was saved.
+[[nodiscard]] Saved saveExclusively(const QString &from, const QString &name, int directoryFd, const Marker &mark);
 
 } // namespace AppPackageSecurity

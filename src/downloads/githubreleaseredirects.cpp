@@ -6,12 +6,11 @@ using namespace Qt::StringLiterals;
 
 namespace GitHubReleaseRedirects {
 
-bool allows(const QUrl &target, const QByteArray &method)
+bool allows(const QUrl &target)
 {
     static const QStringList hosts{
         u"github.com"_s, u"release-assets.githubusercontent.com"_s, u"objects.githubusercontent.com"_s};
-    return target.isValid() && target.scheme() == u"https"_s && hosts.contains(target.host().toLower())
-        && method == "GET";
+    return target.isValid() && target.scheme() == u"https"_s && hosts.contains(target.host().toLower());
 }
 
 } // namespace GitHubReleaseRedirects

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QByteArray>
 #include <QUrl>
 
-// Where a release download may be redirected: GitHub's own download hosts, over https, with GET.
+// Where a release download may be redirected: GitHub's own download hosts, over https. Every hop is
+// a fresh GET, whatever the redirect's status asked for.
 namespace GitHubReleaseRedirects {
 
 inline constexpr int maxHops = 5;
 
-[[nodiscard]] bool allows(const QUrl &target, const QByteArray &method);
+[[nodiscard]] bool allows(const QUrl &target);
 
 } // namespace GitHubReleaseRedirects

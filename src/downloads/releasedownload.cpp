@@ -1,8 +1,8 @@
 #include "releasedownload.h"
 
 #include "downloads/githubreleaseredirects.h"
-#include "github/githubreply.h"
-#include "github/githubrequests.h"
+#include "platform/net/githubreply.h"
+#include "platform/net/githubrequests.h"
 
 #include <QCoroNetworkReply>
 #include <QDir>
@@ -60,8 +60,18 @@ QCoro::Task<ReleaseTransfer> ReleaseTransfer::fetch(QUrl url, qint64 advertisedS
         // A bounded read buffer makes the transfer wait for the disk instead of piling up in memory.
         reply->setReadBufferSize(1 << 20);
         bool exceeded = false;
+        // Only a 200 body is wanted, and only the headers of anything else: stopping at once keeps a
+        // large error page from filling the read buffer and stalling until the time-out.
+        int headStatus = 0;
+        QByteArray location;
+        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&, rawReply = reply.get()] {
+            headStatus = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            location = rawReply->rawHeader("Location");
+            if (headStatus != 200)
+                rawReply->abort();
+        });
         QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&, rawReply = reply.get()] {
-            if (rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+            if (headStatus != 200)
                 return;
             file->write(rawReply->readAll());
             if (file->size() > advertisedSize) {
@@ -76,14 +86,15 @@ QCoro::Task<ReleaseTransfer> ReleaseTransfer::fetch(QUrl url, qint64 advertisedS
             transfer.exceededSize = true;
             co_return transfer;
         }
-        if (reply->error() != QNetworkReply::NoError && int(reply->error()) < 200) {
+        const bool stoppedAtHeaders = headStatus != 0 && headStatus != 200;
+        if (!stoppedAtHeaders && reply->error() != QNetworkReply::NoError && int(reply->error()) < 200) {
             transfer.transportError = GitHubReply::transportErrorText(*reply);
             co_return transfer;
         }
-        transfer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        transfer.status = stoppedAtHeaders ? headStatus : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (isRedirect(transfer.status) && hops < GitHubReleaseRedirects::maxHops) {
-            const QUrl next = url.resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location")), QUrl::StrictMode));
-            if (GitHubReleaseRedirects::allows(next, "GET")) {
+            const QUrl next = url.resolved(QUrl(QString::fromUtf8(location), QUrl::StrictMode));
+            if (GitHubReleaseRedirects::allows(next)) {
                 url = next;
                 continue;
             }

@@ -15,6 +15,8 @@
 
 #include <QTest>
 
+#include <sys/stat.h>
+
 
 using namespace Qt::StringLiterals;
 
@@ -87,6 +89,7 @@ private Q_SLOTS:
     void downloadFailures_data();
     void downloadFailures();
     void existingFileIsNeverReplaced();
+    void savesAcrossFileSystemsWithItsMarks();
     void unsafeDownloadFolders_data();
     void unsafeDownloadFolders();
     void historyKeepsTheNewest30();
@@ -224,26 +227,20 @@ void TestAppDownloads::signatures()
 void TestAppDownloads::redirectRules_data()
 {
     QTest::addColumn<QUrl>("target");
-    QTest::addColumn<QByteArray>("method");
     QTest::addColumn<bool>("allowed");
-    QTest::newRow("objects host") << QUrl(u"https://objects.githubusercontent.com/x"_s) << QByteArray("GET") << true;
-    QTest::newRow("release assets host") << QUrl(u"https://release-assets.githubusercontent.com/x"_s)
-                                         << QByteArray("GET") << true;
-    QTest::newRow("host in capitals") << QUrl(u"https://Objects.GitHubUserContent.com/x"_s) << QByteArray("GET")
-                                      << true;
-    QTest::newRow("other host") << QUrl(u"https://evil.example/x"_s) << QByteArray("GET") << false;
-    QTest::newRow("look-alike") << QUrl(u"https://objects.githubusercontent.com.evil.example/x"_s) << QByteArray("GET")
-                                << false;
-    QTest::newRow("http") << QUrl(u"http://objects.githubusercontent.com/x"_s) << QByteArray("GET") << false;
-    QTest::newRow("POST") << QUrl(u"https://objects.githubusercontent.com/x"_s) << QByteArray("POST") << false;
+    QTest::newRow("objects host") << QUrl(u"https://objects.githubusercontent.com/x"_s) << true;
+    QTest::newRow("release assets host") << QUrl(u"https://release-assets.githubusercontent.com/x"_s) << true;
+    QTest::newRow("host in capitals") << QUrl(u"https://Objects.GitHubUserContent.com/x"_s) << true;
+    QTest::newRow("other host") << QUrl(u"https://evil.example/x"_s) << false;
+    QTest::newRow("look-alike") << QUrl(u"https://objects.githubusercontent.com.evil.example/x"_s) << false;
+    QTest::newRow("http") << QUrl(u"http://objects.githubusercontent.com/x"_s) << false;
 }
 
 void TestAppDownloads::redirectRules()
 {
     QFETCH(QUrl, target);
-    QFETCH(QByteArray, method);
     QFETCH(bool, allowed);
-    QCOMPARE(GitHubReleaseRedirects::allows(target, method), allowed);
+    QCOMPARE(GitHubReleaseRedirects::allows(target), allowed);
 }
 
 void TestAppDownloads::refusesBadRepositoryNamesWithoutARequest_data()
@@ -381,6 +378,12 @@ void TestAppDownloads::downloadFailures_data()
     QTest::newRow("repository in other letter case") << u"letter case"_s << wrongPath;
     QTest::newRow("plain http") << u"http"_s << wrongPath;
     QTest::newRow("download host named directly") << u"direct host"_s << wrongPath;
+    QTest::newRow("dot-dot segments into another repository") << u"dot-dot"_s << wrongPath;
+    QTest::newRow("percent-encoded dot-dot segments") << u"encoded dot-dot"_s << wrongPath;
+    QTest::newRow("half-encoded dot-dot segment") << u"mixed dot-dot"_s << wrongPath;
+    QTest::newRow("dot segment") << u"dot"_s << wrongPath;
+    QTest::newRow("encoded slash") << u"encoded slash"_s << wrongPath;
+    QTest::newRow("empty segment") << u"empty segment"_s << wrongPath;
     QTest::newRow("redirect to another host") << u"redirect elsewhere"_s << failed;
     QTest::newRow("redirect to http") << u"redirect http"_s << failed;
     QTest::newRow("endless redirects") << u"redirect loop"_s << failed;
@@ -389,6 +392,7 @@ void TestAppDownloads::downloadFailures_data()
     QTest::newRow("connection reset") << u"reset"_s << u"Connection closed"_s;
     QTest::newRow("digest of 63 digits") << u"short digest"_s << u"Invalid release checksum."_s;
     QTest::newRow("wrong digest") << u"wrong digest"_s << u"Release SHA-256 checksum mismatch."_s;
+    QTest::newRow("large error page") << u"large error page"_s << failed;
     QTest::newRow("HTML page with status 200")
         << u"html"_s << u"Package contents do not match the advertised ZIP, DMG or PKG format."_s;
 }
@@ -414,9 +418,22 @@ void TestAppDownloads::downloadFailures()
         {u"letter case"_s, u"https://github.com/P0deje/Maccy/releases/download/v2.0/Maccy.zip"_s},
         {u"http"_s, u"http://github.com/p0deje/Maccy/releases/download/v2.0/Maccy.zip"_s},
         {u"direct host"_s, u"https://objects.githubusercontent.com/p0deje/Maccy/releases/download/v2.0/Maccy.zip"_s},
+        {u"dot-dot"_s,
+            u"https://github.com/p0deje/Maccy/releases/download/../../../../someone/Maccy/releases/download/v2.0/"
+            u"Maccy.zip"_s},
+        {u"encoded dot-dot"_s,
+            u"https://github.com/p0deje/Maccy/releases/download/%2e%2e/%2E%2E/%2e%2e/%2e%2e/someone/Maccy/releases/"
+            u"download/v2.0/Maccy.zip"_s},
+        {u"mixed dot-dot"_s, u"https://github.com/p0deje/Maccy/releases/download/v2.0/.%2e/Maccy.zip"_s},
+        {u"dot"_s, u"https://github.com/p0deje/Maccy/releases/download/./v2.0/Maccy.zip"_s},
+        {u"encoded slash"_s,
+            u"https://github.com/p0deje/Maccy/releases/download/..%2F..%2F..%2F..%2Fsomeone/Maccy.zip"_s},
+        {u"empty segment"_s, u"https://github.com/p0deje/Maccy/releases/download//v2.0/Maccy.zip"_s},
     };
     if (addresses.contains(defect))
         published[u"browser_download_url"_s] = addresses.value(defect);
+    else if (defect == u"large error page"_s)
+        m_github.override(u"github.com"_s, path, FakeReply::raw(404, QByteArray(40'000'000, 'x'), "text/html"));
     else if (defect == u"redirect elsewhere"_s)
         m_github.override(u"github.com"_s, path, FakeReply::redirect(u"https://evil.example/Maccy.zip"_s));
     else if (defect == u"redirect http"_s)
@@ -448,8 +465,42 @@ void TestAppDownloads::downloadFailures()
     QVERIFY(savedFiles().isEmpty());
     QVERIFY(temporaryFiles().isEmpty());
     QVERIFY(m_github.refusedHosts().isEmpty() || defect == u"redirect elsewhere"_s);
+    if (error == u"This asset is not hosted at the expected GitHub release path."_s) {
+        for (const FakeRequest &request : m_github.requests())
+            QCOMPARE(request.host, u"api.github.com"_s); // refused before any download request
+    }
     for (const FakeRequest &request : m_github.requests())
         QVERIFY(request.host != u"evil.example"_s);
+}
+
+// A cache on another file system (here a tmpfs): the package is copied into an unnamed file in the
+// download folder, marked there, and linked in; a second copy gets its own name.
+void TestAppDownloads::savesAcrossFileSystemsWithItsMarks()
+{
+    QTemporaryDir otherCache(u"/dev/shm/lumarin-cache-XXXXXX"_s);
+    struct stat cacheInfo = {};
+    struct stat homeInfo = {};
+    if (!otherCache.isValid() || ::stat(QFile::encodeName(otherCache.path()).constData(), &cacheInfo) != 0
+        || ::stat(QFile::encodeName(m_home.path()).constData(), &homeInfo) != 0 || cacheInfo.st_dev == homeInfo.st_dev)
+        QSKIP("needs /dev/shm on another file system than the temporary folder");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(otherCache.path()));
+    const auto restore = qScopeGuard([this] { qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path())); });
+
+    const QByteArray package = zipPackage();
+    downloadPackage({u"Maccy.zip"_s, package, u"sha256:"_s + sha256(package)});
+    QCOMPARE(m_center->error(), QString());
+    awaitTask(m_center->download());
+    QCOMPARE(m_center->error(), QString());
+
+    const QStringList saved = savedFiles();
+    QCOMPARE(saved.size(), 2);
+    for (const QString &name : saved) {
+        const QString path = m_center->downloadRoot() + u'/' + name;
+        QCOMPARE(readFile(path), package);
+        QVERIFY(xattr(path, "user.com.apple.quarantine").startsWith("0083;"));
+        QCOMPARE(xattr(path, "user.xdg.publisher"), QByteArray("Lumarin"));
+    }
+    QVERIFY(QDir(otherCache.filePath(u"Lumarin/downloads"_s)).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void TestAppDownloads::existingFileIsNeverReplaced()
