@@ -1,8 +1,9 @@
 #include "githubapi.h"
 
 #include "github/githubdirectsession.h"
-#include "github/githubreply.h"
-#include "github/githubrequests.h"
+#include "platform/net/boundedbody.h"
+#include "platform/net/githubreply.h"
+#include "platform/net/githubrequests.h"
 #include "platform/jsonfields.h"
 
 #include <QCoroNetworkReply>
@@ -17,8 +18,12 @@ namespace {
 
 QUrl searchAddress(const QString &query, int page, const QString &sort)
 {
+    // QUrlQuery takes values partly encoded: a literal "%" or "+" would reach GitHub as an escape or a
+    // space, so both are encoded first, as a plain query-item builder does.
+    QString text = query;
+    text.replace(u'%', u"%25"_s).replace(u'+', u"%2B"_s);
     QUrlQuery items;
-    items.addQueryItem(u"q"_s, query);
+    items.addQueryItem(u"q"_s, text);
     items.addQueryItem(u"per_page"_s, QString::number(GitHubAPI::pageSize));
     items.addQueryItem(u"page"_s, QString::number(page));
     if (sort == u"Stars"_s)
@@ -30,9 +35,11 @@ QUrl searchAddress(const QString &query, int page, const QString &sort)
     return url;
 }
 
-GitHubSearchResult readSearchReply(QNetworkReply &reply)
+GitHubSearchResult readSearchReply(QNetworkReply &reply, BoundedBody &body)
 {
-    const GitHubReply answer = GitHubReply::read(reply);
+    const GitHubReply answer = GitHubReply::read(reply, body);
+    if (answer.exceeded)
+        return Unexpected(GitHubSearchError::badResponse());
     if (answer.transportError)
         return Unexpected(GitHubSearchError::platform(*answer.transportError));
     if (!answer.isHttp())
@@ -115,13 +122,14 @@ QCoro::Task<GitHubSearchResult> GitHubAPI::searchRepos(
         co_return Unexpected(GitHubSearchError::badResponse());
 
     std::unique_ptr<QNetworkReply> reply(m_session.get(GitHubRequests::api(url, token, "Lumarin/0.2", 18'000, true)));
+    BoundedBody body(*reply, replyLimit);
     if (cancellation)
         QObject::connect(cancellation.get(), &CancellationToken::cancelled, reply.get(), &QNetworkReply::abort);
     co_await qCoro(reply.get()).waitForFinished();
 
     if (cancellation && cancellation->isCancelled())
         co_return Unexpected(GitHubSearchError::cancelled());
-    GitHubSearchResult result = readSearchReply(*reply);
+    GitHubSearchResult result = readSearchReply(*reply, body);
     if (result)
         store(key, result.value());
     co_return result;

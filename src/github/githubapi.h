@@ -71,6 +71,8 @@ public:
         QString query, int page, QString sort, QString token, bool force, Cancellation cancellation = nullptr);
 
     static constexpr int pageSize = 24;
+    // Far above a page of 24 repositories; a larger reply is cut off and reported as unexpected.
+    static constexpr qint64 replyLimit = 8'000'000;
     static constexpr auto cacheLifetime = std::chrono::seconds(240);
     static constexpr qsizetype cacheUpkeepSize = 64;
 

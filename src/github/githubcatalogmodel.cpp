@@ -6,9 +6,20 @@
 #include <QPointer>
 #include <QSet>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// GitHub's counts are outside input: two near the 64-bit limit must not wrap around.
+qint64 saturatingSum(qint64 total, qint64 count)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(total, std::max<qint64>(count, 0), &sum))
+        return std::numeric_limits<qint64>::max();
+    return sum;
+}
 
 void cancel(Cancellation &task)
 {
@@ -119,7 +130,7 @@ QCoro::Task<> GitHubCatalogModel::runFetch(Fetch fetch, Cancellation cancellatio
             continue;
         }
         gathered.items.append(result->items);
-        gathered.totalCount += result->total_count;
+        gathered.totalCount = saturatingSum(gathered.totalCount, result->total_count);
         if (result->items.size() > GitHubAPI::pageSize - 1 && fetch.page < lastPage)
             gathered.full = true;
     }

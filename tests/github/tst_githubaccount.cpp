@@ -1,5 +1,6 @@
 #include "awaittask.h"
 #include "fakegithub.h"
+#include "privatekeyring.h"
 #include "github/account/githubaccount.h"
 #include "github/account/githubkeychain.h"
 #include "manualclock.h"
@@ -98,6 +99,7 @@ private:
 
 void TestGitHubAccount::initTestCase()
 {
+    REQUIRE_PRIVATE_KEYRING();
     QVERIFY2(QDBusConnection::sessionBus().isConnected(),
         "needs a session bus with a Secret Service: run the tests through scripts/test");
     QVERIFY(m_github.start());

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void init();
 
     void sendsTheSearchRequest();
+    void searchTextIsSentLiterally_data();
+    void searchTextIsSentLiterally();
     void sortLabelsChooseTheSortItem_data();
     void sortLabelsChooseTheSortItem();
     void tokenIsSentOnlyWhenPresent();
@@ -79,6 +81,30 @@ void TestGitHubAPI::sendsTheSearchRequest()
     QCOMPARE(request.header("X-GitHub-Api-Version"), QByteArray("2022-11-28"));
     QCOMPARE(request.header("User-Agent"), QByteArray("Lumarin/0.2"));
     QVERIFY(m_github.refusedHosts().isEmpty());
+}
+
+void TestGitHubAPI::searchTextIsSentLiterally_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("percent escape look-alike") << u"100%41 topic:agent-skills"_s;
+    QTest::newRow("plus signs") << u"c++ topic:agent-skills"_s;
+    QTest::newRow("ampersand and equals") << u"a&page=9 b=c"_s;
+    QTest::newRow("hash and non-ASCII") << u"#tag café"_s;
+}
+
+void TestGitHubAPI::searchTextIsSentLiterally()
+{
+    QFETCH(QString, text);
+    QVERIFY(search(text).hasValue());
+    const FakeRequest request = m_github.requests().constLast();
+    // Decoded the way a server decodes a form query, the text arrives exactly as typed.
+    QByteArray sent;
+    for (const QByteArray &item : request.target.mid(request.target.indexOf('?') + 1).split('&')) {
+        if (item.startsWith("q="))
+            sent = item.mid(2);
+    }
+    QCOMPARE(QString::fromUtf8(QByteArray::fromPercentEncoding(sent.replace('+', ' '))), text);
+    QCOMPARE(request.query.queryItemValue(u"page"_s), u"1"_s);
 }
 
 void TestGitHubAPI::sortLabelsChooseTheSortItem_data()
@@ -197,6 +223,10 @@ void TestGitHubAPI::failures_data()
     QTest::newRow("repository without owner") << FakeReply::json(
         QJsonObject{{u"total_count"_s, 1}, {u"incomplete_results"_s, false}, {u"items"_s, QJsonArray({withoutOwner})}})
                                               << unreadable;
+    QTest::newRow("oversized error page") << FakeReply::raw(500, QByteArray(9'000'000, 'x'))
+                                          << u"GitHub couldn't complete the search: HTTP 500"_s;
+    QTest::newRow("oversized page of results") << FakeReply::raw(200, QByteArray(9'000'000, ' '))
+                                               << u"GitHub returned an unexpected response."_s;
     QTest::newRow("connection reset mid-reply") << FakeReply::json(
         QJsonObject{{u"total_count"_s, 0}, {u"incomplete_results"_s, false},
             {u"items"_s, QJsonArray()}}).resetMidway()

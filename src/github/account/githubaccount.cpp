@@ -2,8 +2,9 @@
 
 #include "github/account/githubkeychain.h"
 #include "github/githubdirectsession.h"
-#include "github/githubreply.h"
-#include "github/githubrequests.h"
+#include "platform/net/boundedbody.h"
+#include "platform/net/githubreply.h"
+#include "platform/net/githubrequests.h"
 #include "platform/clock.h"
 #include "platform/jsonfields.h"
 #include "platform/userdefaults.h"
@@ -15,6 +16,8 @@
 #include <QPointer>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -22,6 +25,10 @@ namespace {
 
 const QString clientIDKey = u"GitHubOAuthClientID"_s;
 const QString expiredText = u"The GitHub sign-in code expired. Try again."_s;
+constexpr qint64 maxCodeLifetime = 3'600;
+constexpr qint64 maxPollInterval = 600;
+// Device-flow and identity replies are a few hundred bytes.
+constexpr qint64 replyLimit = 256'000;
 
 struct DeviceCode {
     QString device_code;
@@ -104,28 +111,34 @@ QCoro::Task<GitHubReply> exchange(QNetworkRequest request, std::optional<QByteAr
 {
     QNetworkAccessManager &session = GitHubDirectSession::session();
     std::unique_ptr<QNetworkReply> reply(body ? session.post(request, *body) : session.get(request));
+    BoundedBody bounded(*reply, replyLimit);
     if (cancellation)
         QObject::connect(cancellation.get(), &CancellationToken::cancelled, reply.get(), &QNetworkReply::abort);
     co_await qCoro(reply.get()).waitForFinished();
-    co_return GitHubReply::read(*reply);
+    GitHubReply answer = GitHubReply::read(*reply, bounded);
+    if (answer.exceeded)
+        answer.transportError = GitHubJson::oversizedText();
+    co_return answer;
 }
 
 } // namespace
 
 GitHubAccount::GitHubAccount(QObject *parent)
-    : GitHubAccount(UserDefaults::standard(), Workspace::system(), Clock::system(), bundledClientID(), parent)
+    : GitHubAccount(
+          UserDefaults::standard(), Workspace::system(), Clock::system(), bundledClientID(), Identity::LoadAtStart, parent)
 {
 }
 
 GitHubAccount::GitHubAccount(UserDefaults &defaults, Workspace &workspace, const Clock &clock,
-    std::optional<QString> bundledClientID, QObject *parent)
+    std::optional<QString> bundledClientID, Identity identity, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_workspace(workspace)
     , m_clock(clock)
     , m_clientID(bundledClientID.value_or(defaults.string(clientIDKey).value_or(QString())))
 {
-    reloadIdentity();
+    if (identity == Identity::LoadAtStart)
+        reloadIdentity();
 }
 
 std::optional<QString> GitHubAccount::bundledClientID()
@@ -183,6 +196,8 @@ void GitHubAccount::signOut()
 {
     if (m_authTask)
         m_authTask->cancel();
+    if (m_identityTask)
+        m_identityTask->cancel();
     m_authTask.reset();
     ++m_generation;
     GitHubKeychain::remove();
@@ -236,10 +251,12 @@ QCoro::Task<GitHubAccount::Outcome> GitHubAccount::deviceFlow(QString clientID, 
     m_workspace.openUrl(*verification);
 
     const Clock &clock = m_clock;
-    const Clock::TimePoint deadline = clock.now() + std::chrono::seconds(device->expires_in);
+    // GitHub's numbers are clamped before any arithmetic: codes live minutes, polls are seconds apart.
+    const Clock::TimePoint deadline
+        = clock.now() + std::chrono::seconds(std::clamp<qint64>(device->expires_in, 0, maxCodeLifetime));
     if (clock.now() >= deadline)
         co_return failed(expiredText);
-    std::chrono::seconds interval(std::max<qint64>(device->interval.value_or(0), 5));
+    std::chrono::seconds interval(std::clamp<qint64>(device->interval.value_or(0), 5, maxPollInterval));
 
     const QByteArray pollBody = tokenPollBody(clientID, device->device_code);
     for (;;) {
@@ -267,7 +284,7 @@ QCoro::Task<GitHubAccount::Outcome> GitHubAccount::deviceFlow(QString clientID, 
         if (!token->error)
             co_return failed(u"Authorization was declined."_s);
         if (*token->error == u"slow_down"_s)
-            interval += 5s;
+            interval = std::min(interval + 5s, std::chrono::seconds(maxPollInterval));
         else if (*token->error != u"authorization_pending"_s)
             co_return failed(*token->error);
         if (clock.now() >= deadline)
@@ -278,6 +295,11 @@ QCoro::Task<GitHubAccount::Outcome> GitHubAccount::deviceFlow(QString clientID, 
 QCoro::Task<> GitHubAccount::reloadIdentity()
 {
     QPointer<GitHubAccount> self(this);
+    // Signing out (or a newer reload) cancels this one, so a late reply never brings a profile back.
+    if (m_identityTask)
+        m_identityTask->cancel();
+    m_identityTask = CancellationToken::create();
+    const Cancellation cancellation = m_identityTask;
     const std::optional<QString> stored = token();
     if (!stored) {
         setProfile(std::nullopt);
@@ -288,8 +310,8 @@ QCoro::Task<> GitHubAccount::reloadIdentity()
         co_return;
     const QNetworkRequest request = GitHubRequests::api(address, *stored, "Lumarin/0.2", 15'000, false);
 
-    const GitHubReply reply = co_await exchange(request, std::nullopt, nullptr);
-    if (!self)
+    const GitHubReply reply = co_await exchange(request, std::nullopt, cancellation);
+    if (!self || cancellation->isCancelled())
         co_return;
     if (reply.transportError) {
         setProfile(std::nullopt);

@@ -30,8 +30,11 @@ public:
     // The application's account: standard user defaults, the desktop, the system clock and the client
     // ID compiled in with LUMARIN_GITHUB_CLIENT_ID, if any.
     explicit GitHubAccount(QObject *parent = nullptr);
+    // Whether construction asks GitHub for the signed-in identity; terminal commands that need no
+    // network ask nothing.
+    enum class Identity { LoadAtStart, OnDemand };
     GitHubAccount(UserDefaults &defaults, Workspace &workspace, const Clock &clock,
-        std::optional<QString> bundledClientID, QObject *parent = nullptr);
+        std::optional<QString> bundledClientID, Identity identity = Identity::LoadAtStart, QObject *parent = nullptr);
     ~GitHubAccount() override;
 
     // The client ID compiled in with LUMARIN_GITHUB_CLIENT_ID, if any.
@@ -89,5 +92,6 @@ private:
     QString m_error;
     QString m_clientID;
     Cancellation m_authTask;
+    Cancellation m_identityTask;
     quint64 m_generation = 0; // tells a superseded sign-in task apart from the current one
 };

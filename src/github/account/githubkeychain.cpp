@@ -1,8 +1,9 @@
 #include "githubkeychain.h"
 
+#include "platform/text.h"
+
 #include "platform/secretstore.h"
 
-#include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
 
@@ -21,11 +22,7 @@ std::optional<QString> read()
         = SecretStore::lookup(QString::fromLatin1(service), QString::fromLatin1(account));
     if (!bytes)
         return std::nullopt;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString token = utf8.decode(*bytes);
-    if (utf8.hasError())
-        return std::nullopt;
-    return token;
+    return strictUtf8(*bytes);
 }
 
 void remove()
