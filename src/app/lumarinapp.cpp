@@ -17,18 +17,18 @@ void LumarinApp::nameTheApplication()
 }
 
 LumarinApp::LumarinApp(QObject *parent)
-    : LumarinApp(Workspace::system(), parent)
+    : LumarinApp(Workspace::system(), GitHubAccount::Identity::LoadAtStart, parent)
 {
 }
 
-LumarinApp::LumarinApp(Workspace &workspace, QObject *parent)
+LumarinApp::LumarinApp(Workspace &workspace, GitHubAccount::Identity identity, QObject *parent)
     : QObject(parent)
 {
     // The migration copies the keys and the manifest the models read, so it runs before any exists.
     LumarinLegacyMigration::run();
     m_state = new LumarinState(UserDefaults::standard(), this);
     m_account = new GitHubAccount(
-        UserDefaults::standard(), workspace, Clock::system(), GitHubAccount::bundledClientID(), this);
+        UserDefaults::standard(), workspace, Clock::system(), GitHubAccount::bundledClientID(), identity, this);
     m_installer = new SkillInstaller(std::nullopt, this);
     m_downloads = new AppDownloadCenter(std::nullopt, this);
 }

@@ -22,7 +22,9 @@ class LumarinApp : public QObject
 public:
     explicit LumarinApp(QObject *parent = nullptr);
     // The account opens addresses and copies codes through `workspace`: the desktop, or a terminal.
-    explicit LumarinApp(Workspace &workspace, QObject *parent = nullptr);
+    // A terminal command asks for the signed-in identity only when it needs it.
+    explicit LumarinApp(Workspace &workspace, GitHubAccount::Identity identity = GitHubAccount::Identity::LoadAtStart,
+        QObject *parent = nullptr);
 
     // Names the running application (window and terminal alike): settings and data folders follow it.
     static void nameTheApplication();

@@ -229,8 +229,26 @@ QString overview()
     return text;
 }
 
+// "lumarin skill --help": the commands of one group, such as skill, app or account.
+std::optional<QString> groupHelp(const QStringList &arguments)
+{
+    if (arguments.size() != 2 || (arguments.at(1) != u"--help"_s && arguments.at(1) != u"-h"_s))
+        return std::nullopt;
+    QString lines;
+    for (const CommandSpec &spec : commands()) {
+        if (spec.words.size() == 2 && spec.words.first() == arguments.first())
+            lines += u"  "_s + (spec.words + spec.arguments).join(u' ').leftJustified(28) + u' ' + spec.brief + u'\n';
+    }
+    if (lines.isEmpty())
+        return std::nullopt;
+    return u"Usage: lumarin %1 COMMAND [ARGUMENTS] [OPTIONS]\n\nCommands:\n"_s.arg(arguments.first()) + lines
+        + u"\nRun “lumarin %1 COMMAND --help” for the options of a command.\n"_s.arg(arguments.first());
+}
+
 Outcome parse(const QStringList &arguments)
 {
+    if (const std::optional<QString> text = groupHelp(arguments))
+        return {std::nullopt, *text, Success};
     if (arguments.isEmpty() || arguments.first() == u"--help"_s || arguments.first() == u"-h"_s
         || arguments.first() == u"help"_s)
         return {std::nullopt, overview(), Success};

@@ -2,6 +2,7 @@
 
 #include "app/lumarinapp.h"
 #include "cli/gadgetjson.h"
+#include "cli/terminaltext.h"
 #include "github/githubcatalogmodel.h"
 
 #include <QCoroSignal>
@@ -15,6 +16,7 @@
 using namespace Qt::StringLiterals;
 using CommandLine::Command;
 using CommandLine::Invocation;
+using TerminalText::clean;
 
 namespace {
 
@@ -36,8 +38,9 @@ QString shortCommit(const QString &sha)
 
 QString skillLine(const ManagedSkill &skill)
 {
-    return skill.skillName + u"  "_s + skill.target + u"  "_s + skill.displayDirectory() + u"\n    from "_s
-        + skill.repository + u" at "_s + shortCommit(skill.revision) + u", "_s + QString::number(skill.fileCount)
+    return clean(skill.skillName) + u"  "_s + clean(skill.target) + u"  "_s + clean(skill.displayDirectory())
+        + u"\n    from "_s + clean(skill.repository) + u" at "_s + clean(shortCommit(skill.revision)) + u", "_s
+        + QString::number(skill.fileCount)
         + u" files, installed "_s + QLocale().toString(skill.installedDate().toLocalTime(), QLocale::ShortFormat);
 }
 
@@ -93,13 +96,14 @@ QString LumarinCommands::token() const
 
 int LumarinCommands::fail(const QString &message)
 {
-    m_err << message << Qt::endl;
+    m_err << clean(message) << Qt::endl;
     return CommandLine::Failure;
 }
 
 void LumarinCommands::print(const QJsonValue &json)
 {
-    m_out << (json.isArray() ? QJsonDocument(json.toArray()) : QJsonDocument(json.toObject())).toJson();
+    m_out << TerminalText::escapeJson(
+        (json.isArray() ? QJsonDocument(json.toArray()) : QJsonDocument(json.toObject())).toJson());
     m_out.flush();
 }
 
@@ -117,23 +121,29 @@ QCoro::Task<int> LumarinCommands::search(Invocation invocation)
         catalog.loadMore(token(), false);
         co_await whileBusy(&catalog, &GitHubCatalogModel::loading, &GitHubCatalogModel::loadingChanged);
     }
-    if (!catalog.error().isEmpty())
+    // With results, an error is the partial-results note: the results are printed and it is told aside.
+    if (catalog.repos().isEmpty() && !catalog.error().isEmpty())
         co_return fail(catalog.error());
+    if (!catalog.error().isEmpty())
+        m_err << clean(catalog.error()) << Qt::endl;
 
     if (invocation.json) {
         QJsonArray repositories;
         for (const GitHubRepo &repo : catalog.repos())
             repositories.append(GadgetJson::toJson(repo));
-        print(QJsonObject{{u"total"_s, catalog.total()}, {u"sort"_s, catalog.sort()},
-            {u"hasMore"_s, catalog.hasMore()}, {u"repositories"_s, repositories}});
+        QJsonObject page{{u"total"_s, catalog.total()}, {u"sort"_s, catalog.sort()},
+            {u"hasMore"_s, catalog.hasMore()}, {u"repositories"_s, repositories}};
+        if (!catalog.error().isEmpty())
+            page.insert(u"note"_s, catalog.error());
+        print(page);
         co_return CommandLine::Success;
     }
     m_out << QLocale().toString(catalog.total()) << " matching repositories, sorted by " << catalog.sort() << "\n";
     for (const GitHubRepo &repo : catalog.repos()) {
-        m_out << "\n" << repo.full_name << "  ★ " << repo.prettyStars() << "  "
+        m_out << "\n" << clean(repo.full_name) << "  ★ " << repo.prettyStars() << "  "
               << repo.updateText(QDateTime::currentDateTime()) << "\n";
         if (repo.description && !repo.description->isEmpty())
-            m_out << "    " << *repo.description << "\n";
+            m_out << "    " << clean(*repo.description) << "\n";
     }
     if (catalog.hasMore())
         m_out << "\nMore results: --page " << pages + 1 << "\n";
@@ -152,13 +162,14 @@ QCoro::Task<int> LumarinCommands::inspectSkills(Invocation invocation)
         print(GadgetJson::toJson(scan));
         co_return CommandLine::Success;
     }
-    m_out << scan.repository << " pinned to " << scan.commitSHA << "\n";
+    m_out << clean(scan.repository) << " pinned to " << clean(scan.commitSHA) << "\n";
     for (const SkillCandidate &candidate : scan.candidates) {
-        m_out << "\n" << candidate.name << "  " << (candidate.path == u"."_s ? u"Repository root"_s : candidate.path)
-              << "\n    " << candidate.description << "\n    " << candidate.fileCount() << " files, "
+        m_out << "\n" << clean(candidate.name) << "  "
+              << (candidate.path == u"."_s ? u"Repository root"_s : clean(candidate.path)) << "\n    "
+              << clean(candidate.description) << "\n    " << candidate.fileCount() << " files, "
               << candidate.sizeText() << "\n";
         for (const QString &warning : candidate.warnings)
-            m_out << "    • " << warning << "\n";
+            m_out << "    • " << clean(warning) << "\n";
     }
     co_return CommandLine::Success;
 }
@@ -192,12 +203,11 @@ QCoro::Task<int> LumarinCommands::installSkill(Invocation invocation)
     for (SkillTarget target : SkillTargets::all)
         installer->setTargetSelected(target, agents.contains(target));
 
+    // The notes are printed whether or not they are accepted: accepting is not the same as not seeing them.
     const bool accepted = invocation.isSet(u"accept-risks"_s);
-    if (!accepted) {
-        const std::optional<SkillCandidate> candidate = installer->selectedCandidate();
-        for (const QString &warning : candidate->warnings)
-            m_err << "• " << warning << "\n";
-    }
+    const QStringList warnings = installer->selectedCandidate()->warnings;
+    for (const QString &warning : warnings)
+        m_err << "• " << clean(warning) << "\n";
     installer->setApprovedRisk(accepted);
     co_await installer->install(token());
     if (!installer->error().isEmpty())
@@ -211,7 +221,7 @@ QCoro::Task<int> LumarinCommands::installSkill(Invocation invocation)
         }
         print(QJsonObject{{u"note"_s, installer->note()}, {u"installed"_s, records}});
     } else {
-        m_out << installer->note() << "\n";
+        m_out << clean(installer->note()) << "\n";
     }
     co_return CommandLine::Success;
 }
@@ -250,7 +260,7 @@ int LumarinCommands::removeSkill(const Invocation &invocation)
         if (invocation.json)
             removed.append(installer->note());
         else
-            m_out << installer->note() << "\n";
+            m_out << clean(installer->note()) << "\n";
     }
     if (invocation.json)
         print(QJsonObject{{u"removed"_s, removed}});
@@ -277,10 +287,10 @@ QCoro::Task<int> LumarinCommands::inspectApp(Invocation invocation)
         print(GadgetJson::toJson(inspection));
         co_return CommandLine::Success;
     }
-    m_out << inspection.repository << "  " << inspection.release.title() << " (" << inspection.release.tag_name
-          << ")\n" << inspection.release.html_url << "\n\n";
+    m_out << clean(inspection.repository) << "  " << clean(inspection.release.title()) << " ("
+          << clean(inspection.release.tag_name) << ")\n" << clean(inspection.release.html_url) << "\n\n";
     for (const AppReleaseAsset &asset : inspection.candidates())
-        m_out << asset.name << "  " << asset.subtitle() << "\n";
+        m_out << clean(asset.name) << "  " << clean(asset.subtitle()) << "\n";
     co_return CommandLine::Success;
 }
 
@@ -297,7 +307,7 @@ QCoro::Task<int> LumarinCommands::downloadApp(Invocation invocation)
             co_return fail(u"No package “%1” in the latest release."_s.arg(name));
         downloads->setSelectedAssetID(asset->id);
     }
-    m_err << "Downloading " << downloads->selectedAsset()->name << " (" << downloads->selectedAsset()->sizeText()
+    m_err << "Downloading " << clean(downloads->selectedAsset()->name) << " (" << downloads->selectedAsset()->sizeText()
           << ")…" << Qt::endl;
     co_await downloads->download();
     if (!downloads->error().isEmpty())
@@ -307,7 +317,7 @@ QCoro::Task<int> LumarinCommands::downloadApp(Invocation invocation)
     if (invocation.json)
         print(QJsonObject{{u"note"_s, downloads->note()}, {u"file"_s, saved}});
     else
-        m_out << downloads->note() << "\n" << saved << "\n";
+        m_out << downloads->note() << "\n" << clean(saved) << "\n";
     co_return CommandLine::Success;
 }
 
@@ -320,7 +330,7 @@ QCoro::Task<int> LumarinCommands::accountStatus(Invocation invocation)
         print(QJsonObject{{u"signedIn"_s, profile.has_value()},
             {u"profile"_s, profile ? GadgetJson::toJson(*profile) : QJsonValue()}});
     } else if (profile) {
-        m_out << "Signed in to GitHub as " << profile->displayName() << " (@" << profile->login << ").\n";
+        m_out << "Signed in to GitHub as " << clean(profile->displayName()) << " (@" << clean(profile->login) << ").\n";
     } else {
         m_out << "Not signed in to GitHub.\n";
     }

@@ -82,7 +82,7 @@ int exec(int argc, char *argv[])
 
     NetworkConfiguration::fromEnvironment().install();
     TerminalWorkspace workspace(err);
-    LumarinApp app(workspace);
+    LumarinApp app(workspace, GitHubAccount::Identity::OnDemand);
     LumarinCommands commands(app, out, err);
     InterruptWatch interrupts(commands);
     QCoro::connect(commands.run(*outcome.invocation), &application, [](int code) {

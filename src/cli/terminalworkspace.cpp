@@ -1,5 +1,7 @@
 #include "terminalworkspace.h"
 
+#include "cli/terminaltext.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -18,7 +20,7 @@ bool TerminalWorkspace::hasDisplay()
 
 void TerminalWorkspace::openUrl(const QUrl &url)
 {
-    m_messages << "Open " << url.toString() << " in your browser to continue." << Qt::endl;
+    m_messages << "Open " << TerminalText::clean(url.toString()) << " in your browser to continue." << Qt::endl;
     // The address goes to xdg-open as one argument, never through a shell.
     if (hasDisplay())
         QProcess::startDetached(u"xdg-open"_s, {url.toString(QUrl::FullyEncoded)});
@@ -26,10 +28,10 @@ void TerminalWorkspace::openUrl(const QUrl &url)
 
 void TerminalWorkspace::revealFile(const QString &path)
 {
-    m_messages << path << Qt::endl;
+    m_messages << TerminalText::clean(path) << Qt::endl;
 }
 
 void TerminalWorkspace::copyText(const QString &text)
 {
-    m_messages << "Your one-time code: " << text << Qt::endl;
+    m_messages << "Your one-time code: " << TerminalText::clean(text) << Qt::endl;
 }

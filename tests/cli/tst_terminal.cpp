@@ -1,6 +1,8 @@
 #include "cli/commandline.h"
+#include "cli/terminaltext.h"
 #include "demodata.h"
 #include "fakegithub.h"
+#include "privatekeyring.h"
 #include "testfiles.h"
 
 #include <QDirIterator>
@@ -45,6 +47,8 @@ private Q_SLOTS:
     void parsing_data();
     void parsing();
     void windowOrCommand_data();
+    void terminalText_data();
+    void terminalText();
     void windowOrCommand();
 
     void inspectListsThePinnedSkills();
@@ -55,12 +59,19 @@ private Q_SLOTS:
     void unsafePackageIsRefused();
     void searchGathersPagesInTheChosenOrder();
     void rateLimitedSearchFails();
+    void partlyRateLimitedSearchPrintsWhatArrived();
+    void remoteControlCharactersAreEscaped();
+    void concurrentInstallsKeepEveryRecord();
+    void offlineCommandsAskGitHubNothing();
     void signInStatusAndSignOut();
     void signInWithoutAKeyringKeepsNoToken();
 
 private:
     // `environment` adds to (or, with an empty value, clears) the variables the run gets.
     Run run(const QStringList &arguments, const QHash<QString, QString> &environment = {});
+    // Starts every command at once and waits for all of them.
+    QList<Run> runTogether(const QList<QStringList> &commands);
+    [[nodiscard]] QProcessEnvironment environment(const QHash<QString, QString> &changes) const;
     [[nodiscard]] QString home() const { return m_root->path() + u"/home"_s; }
     [[nodiscard]] QStringList filesUnder(const QString &folder) const;
 
@@ -83,7 +94,7 @@ void TestTerminal::init()
     m_github.clearRequests();
 }
 
-Run TestTerminal::run(const QStringList &arguments, const QHash<QString, QString> &changes)
+QProcessEnvironment TestTerminal::environment(const QHash<QString, QString> &changes) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
@@ -96,9 +107,13 @@ Run TestTerminal::run(const QStringList &arguments, const QHash<QString, QString
     environment.insert(u"LUMARIN_EXTRA_CA_CERTS"_s, m_github.authorityFile());
     for (auto change = changes.begin(); change != changes.end(); ++change)
         environment.insert(change.key(), change.value());
+    return environment;
+}
 
+Run TestTerminal::run(const QStringList &arguments, const QHash<QString, QString> &changes)
+{
     QProcess process;
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(environment(changes));
     process.start(QStringLiteral(LUMARIN_BINARY), arguments);
     // The fake GitHub answers from this process's event loop, so wait by spinning it.
     QDeadlineTimer deadline(60'000);
@@ -112,6 +127,32 @@ Run TestTerminal::run(const QStringList &arguments, const QHash<QString, QString
         QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
+QList<Run> TestTerminal::runTogether(const QList<QStringList> &commands)
+{
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const QStringList &arguments : commands) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->setProcessEnvironment(environment({}));
+        processes.back()->start(QStringLiteral(LUMARIN_BINARY), arguments);
+    }
+    QDeadlineTimer deadline(120'000);
+    const auto running = [&processes] {
+        return std::ranges::any_of(processes, [](const auto &p) { return p->state() != QProcess::NotRunning; });
+    };
+    while (running() && !deadline.hasExpired())
+        QTest::qWait(20);
+    QList<Run> runs;
+    for (const auto &process : processes) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished();
+        }
+        runs.append({process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1,
+            QString::fromUtf8(process->readAllStandardOutput()), QString::fromUtf8(process->readAllStandardError())});
+    }
+    return runs;
+}
+
 QStringList TestTerminal::filesUnder(const QString &folder) const
 {
     QStringList files;
@@ -123,6 +164,33 @@ QStringList TestTerminal::filesUnder(const QString &folder) const
     return files;
 }
 
+void TestTerminal::terminalText_data()
+{
+    QTest::addColumn<QString>("remote");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain text and other scripts") << u"Résumé 日本語 ✓"_s << u"Résumé 日本語 ✓"_s;
+    QTest::newRow("clipboard escape (OSC 52)") << u"\x1b]52;c;aGk=\x07"_s << u"\\x1b]52;c;aGk=\\x07"_s;
+    QTest::newRow("line breaks and tabs") << u"a\nb\tc\r"_s << u"a\\x0ab\\x09c\\x0d"_s;
+    QTest::newRow("C1 control sequence introducer") << u"\u009b2J"_s << u"\\x9b2J"_s;
+    QTest::newRow("right-to-left override") << u"App\u202Egmd.zip"_s << u"App\\u202egmd.zip"_s;
+    QTest::newRow("zero-width joiner") << u"a\u200Db"_s << u"a\\u200db"_s;
+    QTest::newRow("tag character") << QString(u"x"_s + QString::fromUcs4(U"\U000E0041")) << u"x\\U000e0041"_s;
+}
+
+void TestTerminal::terminalText()
+{
+    QFETCH(QString, remote);
+    QFETCH(QString, shown);
+    QCOMPARE(TerminalText::clean(remote), shown);
+
+    // In JSON the same characters become JSON escapes, and the document still means the same text.
+    const QByteArray json = TerminalText::escapeJson(QJsonDocument(QJsonArray{remote}).toJson());
+    for (const char32_t c : QString::fromUtf8(json).toUcs4())
+        QVERIFY(c == U'\n' || (c >= 0x20 && c != 0x7f && QChar::category(c) != QChar::Other_Format
+                                   && !(c >= 0x80 && c <= 0x9f)));
+    QCOMPARE(QJsonDocument::fromJson(json).array().first().toString(), remote);
+}
+
 void TestTerminal::parsing_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -132,6 +200,9 @@ void TestTerminal::parsing_data()
     QTest::newRow("overview") << QStringList{u"--help"_s} << 0 << u"skill install OWNER/REPO"_s;
     QTest::newRow("command help") << QStringList{u"skill"_s, u"install"_s, u"--help"_s} << 0
                                   << u"Usage: lumarin skill install OWNER/REPO --skill NAME --agent AGENT"_s;
+    QTest::newRow("skill commands") << QStringList{u"skill"_s, u"--help"_s} << 0 << u"skill remove NAME"_s;
+    QTest::newRow("app commands") << QStringList{u"app"_s, u"-h"_s} << 0 << u"app download OWNER/REPO"_s;
+    QTest::newRow("account commands") << QStringList{u"account"_s, u"--help"_s} << 0 << u"account logout"_s;
     QTest::newRow("unknown command") << QStringList{u"skills"_s, u"list"_s} << 2 << u"Unknown command “skills list”"_s;
     QTest::newRow("unknown option") << QStringList{u"skill"_s, u"list"_s, u"--all"_s} << 2 << u"Unknown option 'all'"_s;
     QTest::newRow("missing repository") << QStringList{u"skill"_s, u"inspect"_s} << 2
@@ -279,6 +350,7 @@ void TestTerminal::installListAndTamperEvidentRemoval()
         u"codex"_s, u"--agent"_s, u"claude"_s, u"--accept-risks"_s});
     QCOMPARE(installed.exitCode, 0);
     QCOMPARE(installed.out, u"Installed pdf-tools for Claude Code, Codex. No downloaded code was executed.\n"_s);
+    QVERIFY2(installed.err.startsWith(u"• "_s), qPrintable(installed.err)); // the accepted notes are still shown
     for (const QString &folder : {u"/.claude/skills/pdf-tools"_s, u"/.agents/skills/pdf-tools"_s})
         QCOMPARE(filesUnder(home() + folder), (QStringList{u"/SKILL.md"_s, u"/scripts"_s, u"/scripts/split.py"_s}));
 
@@ -357,8 +429,83 @@ void TestTerminal::rateLimitedSearchFails()
         u"GitHub has temporarily limited searches. Try again after its rate limit resets or connect your account.\n"_s);
 }
 
+void TestTerminal::partlyRateLimitedSearchPrintsWhatArrived()
+{
+    m_github.override(u"api.github.com"_s, u"/search/repositories"_s, FakeReply::rateLimited(), 1);
+    const Run partial = run({u"search"_s, u"skills"_s});
+    QCOMPARE(partial.exitCode, 0);
+    QVERIFY2(partial.out.contains(u"matching repositories"_s) && partial.out.contains(u"★"_s), qPrintable(partial.out));
+    QCOMPARE(partial.err, u"Some GitHub searches were rate-limited; showing available results.\n"_s);
+}
+
+// A repository description can carry terminal escape sequences: they are shown, never obeyed.
+void TestTerminal::remoteControlCharactersAreEscaped()
+{
+    const QString hostile = u"Clipboard \x1b]52;c;cm0gLXJmIH4=\x07 clear \x1b[2J\u009b31m and \u202Egnp.exe \u200B\x7f"_s;
+    QJsonObject repo = FakeGitHub::repository(77, u"mallory/escapes"_s);
+    repo[u"description"_s] = hostile;
+    m_github.override(u"api.github.com"_s, u"/search/repositories"_s,
+        FakeReply::json(QJsonObject{{u"total_count"_s, 1}, {u"incomplete_results"_s, false},
+            {u"items"_s, QJsonArray{repo}}}),
+        -1);
+
+    const Run text = run({u"search"_s, u"apps"_s, u"escapes"_s});
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(text.out.contains(u"Clipboard \\x1b]52;c;cm0gLXJmIH4=\\x07 clear \\x1b[2J\\x9b31m and "
+                               u"\\u202egnp.exe \\u200b\\x7f"_s),
+        qPrintable(text.out));
+
+    const Run json = run({u"search"_s, u"apps"_s, u"escapes"_s, u"--json"_s});
+    QCOMPARE(json.exitCode, 0);
+    for (const QChar c : json.out)
+        QVERIFY2(c == u'\n' || (c.category() != QChar::Other_Control && c.category() != QChar::Other_Format),
+            qPrintable(QString::number(c.unicode(), 16)));
+    QCOMPARE(json.json()[u"repositories"_s][0][u"description"_s].toString(), hostile);
+}
+
+// Two terminals installing different skills at once: both records survive, so both can be removed.
+void TestTerminal::concurrentInstallsKeepEveryRecord()
+{
+    const auto install = [](const QString &skill) {
+        return QStringList{u"skill"_s, u"install"_s, skills, u"--skill"_s, skill, u"--agent"_s, u"codex"_s,
+            u"--accept-risks"_s};
+    };
+    const auto remove = [](const QString &name) {
+        return QStringList{u"skill"_s, u"remove"_s, name, u"--agent"_s, u"codex"_s};
+    };
+    for (int round = 0; round < 4; ++round) {
+        for (const Run &together : runTogether({install(u"skills/pdf-tools"_s), install(u"skills/frontend-design"_s)}))
+            QVERIFY2(together.exitCode == 0, qPrintable(together.err));
+        QCOMPARE(run({u"skill"_s, u"list"_s, u"--json"_s}).json().toArray().size(), 2);
+
+        // One removal while another installation runs.
+        const QList<Run> mixed = runTogether({remove(u"pdf-tools"_s), install(u"skills/pdf-tools"_s)});
+        const QJsonArray left = run({u"skill"_s, u"list"_s, u"--json"_s}).json().toArray();
+        QCOMPARE(mixed.first().exitCode, 0);
+        // The second install either came after the removal or found the folder still there.
+        QCOMPARE(left.size(), mixed.last().exitCode == 0 ? 2 : 1);
+        QCOMPARE(QFileInfo::exists(home() + u"/.agents/skills/pdf-tools"_s), mixed.last().exitCode == 0);
+
+        for (const QJsonValue record : left)
+            QCOMPARE(run(remove(record[u"skillName"_s].toString())).exitCode, 0);
+        QVERIFY(filesUnder(home() + u"/.agents/skills"_s).isEmpty());
+    }
+}
+
+void TestTerminal::offlineCommandsAskGitHubNothing()
+{
+    REQUIRE_PRIVATE_KEYRING();
+    QCOMPARE(run({u"account"_s, u"login"_s, u"--client-id"_s, u"Iv1.demo"_s}).exitCode, 0);
+    m_github.clearRequests();
+    QCOMPARE(run({u"skill"_s, u"list"_s}).exitCode, 0);
+    QCOMPARE(run({u"skill"_s, u"remove"_s, u"nothing"_s, u"--agent"_s, u"cursor"_s}).exitCode, 1);
+    QVERIFY(m_github.requests().isEmpty());
+    QCOMPARE(run({u"account"_s, u"logout"_s}).exitCode, 0);
+}
+
 void TestTerminal::signInStatusAndSignOut()
 {
+    REQUIRE_PRIVATE_KEYRING();
     const Run noClient = run({u"account"_s, u"login"_s});
     QCOMPARE(noClient.exitCode, 1);
     QVERIFY(noClient.err.startsWith(u"GitHub sign-in needs a registered Lumarin OAuth Client ID."_s));
