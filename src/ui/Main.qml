@@ -94,8 +94,8 @@ ApplicationWindow {
                     visible: window.appState.page !== VellPage.Home
                     Layout.topMargin: 12
                     spacing: 5
-                    Text { text: window.headings[window.appState.page] ? window.headings[window.appState.page][0] : ""; color: VellPalette.ink; font.pixelSize: 29; font.weight: Font.DemiBold; font.letterSpacing: -0.8 }
-                    Text { text: window.headings[window.appState.page] ? window.headings[window.appState.page][1] : ""; color: VellPalette.muted; font.pixelSize: 13 }
+                    Text { textFormat: Text.PlainText; text: window.headings[window.appState.page] ? window.headings[window.appState.page][0] : ""; color: VellPalette.ink; font.pixelSize: 29; font.weight: Font.DemiBold; font.letterSpacing: -0.8 }
+                    Text { textFormat: Text.PlainText; text: window.headings[window.appState.page] ? window.headings[window.appState.page][1] : ""; color: VellPalette.muted; font.pixelSize: 13 }
                 }
 
                 Loader {

@@ -1,6 +1,7 @@
 #include "app/lumarinapp.h"
 #include "demodata.h"
 #include "fakegithub.h"
+#include "privatekeyring.h"
 #include "github/account/githubkeychain.h"
 #include "recordingworkspace.h"
 #include "platform/userdefaults.h"
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void trayRowReopensTheClosedWindowOnItsPage();
     void trayCountsSavedSkillsOnly();
     void catalogLoadsOncePerVisitAndFollowsItsControls();
+    void remoteMarkupShowsAsPlainText();
     void inspectInstallAndRemoveThroughTheSheets();
     void returnInSearch_data();
     void returnInSearch();
@@ -310,6 +312,40 @@ void TestScreens::catalogLoadsOncePerVisitAndFollowsItsControls()
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 
+// A description is outside input: markup in it is shown as typed, never rendered (an <img> would even
+// make the window fetch an address of the author's choosing).
+void TestScreens::remoteMarkupShowsAsPlainText()
+{
+    const QString markup = u"<b>Bold</b> <img src=\"https://evil.example/pixel.png\">"_s;
+    QJsonObject repo = FakeGitHub::repository(4242, u"mallory/markup"_s);
+    repo[u"description"_s] = markup;
+    m_github.override(u"api.github.com"_s, u"/search/repositories"_s,
+        FakeReply::json(QJsonObject{
+            {u"total_count"_s, 1}, {u"incomplete_results"_s, false}, {u"items"_s, QJsonArray{repo}}}));
+    LumarinApp &app = *m_app;
+    app.state()->setPage(VellPage::Home);
+    QQuickWindow *window = loadMain(app);
+    QVERIFY(window);
+    app.state()->setPage(VellPage::Apps);
+    app.state()->setSearch(u"markup"_s); // a query no earlier search has cached
+
+    QList<QQuickItem *> shown;
+    QTRY_VERIFY([&] {
+        shown.clear();
+        QList<QQuickItem *> queue{window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            queue += item->childItems();
+            if (item->property("text").toString() == markup && item->property("textFormat").isValid())
+                shown.append(item);
+        }
+        return !shown.isEmpty();
+    }());
+    for (QQuickItem *text : std::as_const(shown))
+        QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
+    m_github.clearOverrides();
+}
+
 // The path a user walks: inspect, choose a skill, choose agents, acknowledge, install, see the note,
 // find the skill under Updates, remove it after confirming.
 void TestScreens::inspectInstallAndRemoveThroughTheSheets()
@@ -546,6 +582,7 @@ void TestScreens::skillDetailsCopyTheCommandOfOneSkillAtATime()
 
 void TestScreens::connectShowsTheCodeThenTheIdentityThenSignsOut()
 {
+    REQUIRE_PRIVATE_KEYRING();
     GitHubKeychain::remove();
     LumarinApp &app = *m_app;
     app.state()->setPage(VellPage::Settings);

@@ -33,8 +33,9 @@ ColumnLayout {
         Icon { name: "globe.americas.fill"; size: 20; color: VellPalette.lavender; Layout.alignment: Qt.AlignTop; Layout.topMargin: 2 }
         ColumnLayout {
             spacing: 4
-            Text { text: view.isApps ? "Discover Mac apps" : "Skills from GitHub"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
+            Text { textFormat: Text.PlainText; text: view.isApps ? "Discover Mac apps" : "Skills from GitHub"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
             Text {
+                textFormat: Text.PlainText
                 text: view.isApps ? "Explore independent Mac apps and utilities." : "Find open-source agent skills across GitHub."
                 color: VellPalette.muted; font.pixelSize: 13
             }
@@ -63,6 +64,7 @@ ColumnLayout {
             Text { id: live; x: 19; anchors.verticalCenter: parent.verticalCenter; text: "LIVE GITHUB"; color: VellPalette.lavender; font.pixelSize: 10; font.weight: Font.DemiBold; font.letterSpacing: 0.6 }
         }
         Text {
+            textFormat: Text.PlainText
             visible: catalog.total >= 1
             text: Number(catalog.total).toLocaleString(Qt.locale(), "f", 0) + " matching repositories"
             color: VellPalette.muted; font.pixelSize: 12
@@ -136,6 +138,7 @@ ColumnLayout {
         spacing: 8
         Icon { name: "info.circle"; size: 13; color: VellPalette.muted; Layout.alignment: Qt.AlignTop; Layout.topMargin: 1 }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             color: VellPalette.muted

@@ -32,7 +32,7 @@ Button {
     }
     contentItem: RowLayout {
         spacing: 6
-        Text { text: picker.currentLabel; color: VellPalette.ink; font.pixelSize: 12; elide: Text.ElideRight; Layout.fillWidth: true }
+        Text { textFormat: Text.PlainText; text: picker.currentLabel; color: VellPalette.ink; font.pixelSize: 12; elide: Text.ElideRight; Layout.fillWidth: true }
         Icon { name: "chevron.down"; size: 9; color: VellPalette.muted }
     }
 
@@ -59,7 +59,7 @@ Button {
                 contentItem: RowLayout {
                     spacing: 8
                     Icon { name: "checkmark"; size: 11; color: VellPalette.lavender; opacity: item.modelData.value === picker.current ? 1 : 0 }
-                    Text { text: item.text; color: VellPalette.ink; font.pixelSize: 13; Layout.fillWidth: true }
+                    Text { textFormat: Text.PlainText; text: item.text; color: VellPalette.ink; font.pixelSize: 13; Layout.fillWidth: true }
                 }
             }
         }

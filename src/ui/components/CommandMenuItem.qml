@@ -12,8 +12,8 @@ MenuItem {
     implicitHeight: 32
     contentItem: RowLayout {
         spacing: 12
-        Text { text: item.text; color: VellPalette.ink; font.pixelSize: 13; Layout.fillWidth: true }
-        Text { text: item.hint; color: VellPalette.muted; font.pixelSize: 12 }
+        Text { textFormat: Text.PlainText; text: item.text; color: VellPalette.ink; font.pixelSize: 13; Layout.fillWidth: true }
+        Text { textFormat: Text.PlainText; text: item.hint; color: VellPalette.muted; font.pixelSize: 12 }
     }
     background: Rectangle {
         radius: 7

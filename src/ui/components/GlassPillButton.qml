@@ -31,6 +31,7 @@ Button {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: pill.text
             color: pill.labelColor
             font.pixelSize: pill.fontSize + 2

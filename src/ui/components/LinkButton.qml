@@ -11,7 +11,7 @@ AbstractButton {
     hoverEnabled: true
     contentItem: RowLayout {
         spacing: 4
-        Text { text: link.text; color: VellPalette.lavender; font.pixelSize: 12; font.weight: Font.Medium; font.underline: link.hovered }
+        Text { textFormat: Text.PlainText; text: link.text; color: VellPalette.lavender; font.pixelSize: 12; font.weight: Font.Medium; font.underline: link.hovered }
         Icon { name: "arrow.up.right"; size: 10; color: VellPalette.lavender }
     }
 }

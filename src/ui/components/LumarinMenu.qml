@@ -39,8 +39,8 @@ Rectangle {
             id: figure
             x: 12; y: 12
             spacing: 4
-            Text { text: card.value; color: VellPalette.ink; font.pixelSize: 23; font.weight: Font.DemiBold }
-            Text { text: card.title; color: VellPalette.muted; font.pixelSize: 10 }
+            Text { textFormat: Text.PlainText; text: card.value; color: VellPalette.ink; font.pixelSize: 23; font.weight: Font.DemiBold }
+            Text { textFormat: Text.PlainText; text: card.title; color: VellPalette.muted; font.pixelSize: 10 }
         }
     }
 
@@ -61,7 +61,7 @@ Rectangle {
         contentItem: RowLayout {
             spacing: 11
             Icon { name: row.symbol; size: 14; color: row.tint; Layout.preferredWidth: 19 }
-            Text { text: row.title; color: VellPalette.ink; font.pixelSize: 12; Layout.fillWidth: true }
+            Text { textFormat: Text.PlainText; text: row.title; color: VellPalette.ink; font.pixelSize: 12; Layout.fillWidth: true }
             Icon { name: "chevron.right"; size: 9; color: VellPalette.muted }
         }
     }

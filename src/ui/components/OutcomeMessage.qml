@@ -21,6 +21,7 @@ RowLayout {
         Layout.alignment: Qt.AlignTop
     }
     Text {
+        textFormat: Text.PlainText
         text: outcome.text
         color: outcome.failure ? VellPalette.peach : VellPalette.aqua
         font.pixelSize: outcome.pixelSize

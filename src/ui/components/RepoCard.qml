@@ -31,8 +31,8 @@ AbstractButton {
             ColumnLayout {
                 spacing: 2
                 Layout.fillWidth: true
-                Text { text: card.repo.name; color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
-                Text { text: card.repo.ownerLogin; color: VellPalette.muted; font.pixelSize: 11; elide: Text.ElideRight; Layout.fillWidth: true }
+                Text { textFormat: Text.PlainText; text: card.repo.name; color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
+                Text { textFormat: Text.PlainText; text: card.repo.ownerLogin; color: VellPalette.muted; font.pixelSize: 11; elide: Text.ElideRight; Layout.fillWidth: true }
             }
             AbstractButton {
                 objectName: "bookmark"
@@ -48,6 +48,7 @@ AbstractButton {
             }
         }
         Text {
+            textFormat: Text.PlainText
             Layout.leftMargin: 16; Layout.rightMargin: 16; Layout.fillWidth: true
             text: card.repo.description.length > 0 ? card.repo.description : "Explore this GitHub project and its source."
             color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight
@@ -56,12 +57,12 @@ AbstractButton {
         RowLayout {
             Layout.leftMargin: 16; Layout.rightMargin: 16; Layout.bottomMargin: 16
             spacing: 12
-            Row { spacing: 4; Icon { name: "star"; size: 12; color: VellPalette.peach; anchors.verticalCenter: parent.verticalCenter } Text { text: card.repo.prettyStars; color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.Medium } }
+            Row { spacing: 4; Icon { name: "star"; size: 12; color: VellPalette.peach; anchors.verticalCenter: parent.verticalCenter } Text { textFormat: Text.PlainText; text: card.repo.prettyStars; color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.Medium } }
             Row {
                 spacing: 5
                 visible: card.repo.language.length > 0
                 Rectangle { width: 6; height: 6; radius: 3; color: VellPalette.lavender; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: card.repo.language; color: VellPalette.muted; font.pixelSize: 12 }
+                Text { textFormat: Text.PlainText; text: card.repo.language; color: VellPalette.muted; font.pixelSize: 12 }
             }
             Item { Layout.fillWidth: true }
             Icon { name: "arrow.up.right"; size: 11; color: VellPalette.muted }

@@ -15,8 +15,8 @@ RowLayout {
     Layout.fillWidth: true
     ColumnLayout {
         spacing: 5
-        Text { text: header.title; color: VellPalette.ink; font.pixelSize: 22; font.weight: Font.DemiBold; font.letterSpacing: -0.6 }
-        Text { visible: header.subtitle.length > 0; text: header.subtitle; color: VellPalette.muted; font.pixelSize: 13 }
+        Text { textFormat: Text.PlainText; text: header.title; color: VellPalette.ink; font.pixelSize: 22; font.weight: Font.DemiBold; font.letterSpacing: -0.6 }
+        Text { textFormat: Text.PlainText; visible: header.subtitle.length > 0; text: header.subtitle; color: VellPalette.muted; font.pixelSize: 13 }
     }
     Item { Layout.fillWidth: true }
     AbstractButton {

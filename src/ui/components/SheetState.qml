@@ -24,12 +24,14 @@ ColumnLayout {
     }
     Icon { visible: !placeholder.working; name: "exclamationmark.shield"; size: 34; color: VellPalette.peach; Layout.alignment: Qt.AlignHCenter }
     Text {
+        textFormat: Text.PlainText
         visible: !placeholder.working
         text: placeholder.headline
         color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.Medium
         horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; Layout.fillWidth: true
     }
     Text {
+        textFormat: Text.PlainText
         text: placeholder.detail
         color: VellPalette.muted; font.pixelSize: placeholder.working ? 13 : 12
         horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; Layout.fillWidth: true

@@ -28,9 +28,10 @@ Item {
             spacing: 5
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Text { text: card.showcase.title; color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold }
-            Text { text: card.showcase.repository; color: VellPalette.muted; font.pixelSize: 11 }
+            Text { textFormat: Text.PlainText; text: card.showcase.title; color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold }
+            Text { textFormat: Text.PlainText; text: card.showcase.repository; color: VellPalette.muted; font.pixelSize: 11 }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: card.showcase.tagline; color: VellPalette.muted; font.pixelSize: 12
                 wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight

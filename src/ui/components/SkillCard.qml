@@ -38,9 +38,10 @@ AbstractButton {
                 }
             }
         }
-        Text { Layout.leftMargin: 16; text: card.skill.name; color: VellPalette.ink; font.pixelSize: 16; font.weight: Font.DemiBold }
-        Text { Layout.leftMargin: 16; text: card.skill.owner + "/" + card.skill.repo; color: VellPalette.muted; font.pixelSize: 11 }
+        Text { textFormat: Text.PlainText; Layout.leftMargin: 16; text: card.skill.name; color: VellPalette.ink; font.pixelSize: 16; font.weight: Font.DemiBold }
+        Text { textFormat: Text.PlainText; Layout.leftMargin: 16; text: card.skill.owner + "/" + card.skill.repo; color: VellPalette.muted; font.pixelSize: 11 }
         Text {
+            textFormat: Text.PlainText
             Layout.leftMargin: 16; Layout.rightMargin: 16; Layout.fillWidth: true
             text: card.skill.summary; color: VellPalette.muted; font.pixelSize: 13
             wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight
@@ -50,7 +51,7 @@ AbstractButton {
             Layout.leftMargin: 16; Layout.rightMargin: 14; Layout.bottomMargin: 14
             spacing: 8
             Icon { name: "sparkles"; size: 13; color: VellPalette.lavender }
-            Text { text: card.skill.agents.slice(0, 2).join(", "); color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.Medium }
+            Text { textFormat: Text.PlainText; text: card.skill.agents.slice(0, 2).join(", "); color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.Medium }
             Item { Layout.fillWidth: true }
             GlassPillButton {
                 text: "Install"

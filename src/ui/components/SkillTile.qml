@@ -52,14 +52,17 @@ AbstractButton {
             }
         }
         Text {
+            textFormat: Text.PlainText
             Layout.leftMargin: 17; Layout.rightMargin: 17; Layout.topMargin: 17; Layout.fillWidth: true
             text: tile.skill.name; color: VellPalette.ink; font.pixelSize: 16; font.weight: Font.DemiBold; elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             Layout.leftMargin: 17; Layout.rightMargin: 17; Layout.topMargin: 4; Layout.fillWidth: true
             text: tile.skill.owner; color: VellPalette.alpha(tile.accent, 0.85); font.pixelSize: 11; font.weight: Font.Medium; elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             Layout.leftMargin: 17; Layout.rightMargin: 17; Layout.topMargin: 10; Layout.fillWidth: true
             text: tile.skill.summary; color: VellPalette.muted; font.pixelSize: 12
             wrapMode: Text.WordWrap; maximumLineCount: 3; elide: Text.ElideRight; lineHeight: 1.15
@@ -70,7 +73,7 @@ AbstractButton {
             Layout.leftMargin: 17; Layout.rightMargin: 17; Layout.topMargin: 12; Layout.bottomMargin: 15
             spacing: 7
             Icon { name: "square.stack.3d.up"; size: 10; color: VellPalette.muted }
-            Text { text: tile.skill.category; color: VellPalette.muted; font.pixelSize: 11; elide: Text.ElideRight; Layout.fillWidth: true }
+            Text { textFormat: Text.PlainText; text: tile.skill.category; color: VellPalette.muted; font.pixelSize: 11; elide: Text.ElideRight; Layout.fillWidth: true }
             Text { text: "Explore"; color: tile.hovered ? tile.accent : VellPalette.alpha(VellPalette.ink, 0.8); font.pixelSize: 11; font.weight: Font.Medium }
             Icon { name: "arrow.up.right"; size: 10; color: tile.hovered ? tile.accent : VellPalette.muted }
         }

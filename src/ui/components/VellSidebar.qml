@@ -50,6 +50,7 @@ Rectangle {
                 Layout.preferredWidth: 24
             }
             Text {
+                textFormat: Text.PlainText
                 text: row.title
                 color: VellPalette.ink
                 font.pixelSize: 14
@@ -63,6 +64,7 @@ Rectangle {
                 implicitWidth: badge.implicitWidth + 14
                 implicitHeight: badge.implicitHeight + 6
                 Text {
+                    textFormat: Text.PlainText
                     id: badge
                     objectName: "libraryBadge"
                     anchors.centerIn: parent
@@ -148,11 +150,13 @@ Rectangle {
                     spacing: 4
                     Layout.fillWidth: true
                     Text {
+                        textFormat: Text.PlainText
                         text: accountCard.profile ? accountCard.profile.login : "Sign in with GitHub"
                         color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.DemiBold
                         elide: Text.ElideRight; Layout.fillWidth: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: accountCard.profile ? "Manage your connection" : "Save your favorite finds"
                         color: VellPalette.muted; font.pixelSize: 10
                         elide: Text.ElideRight; Layout.fillWidth: true

@@ -135,6 +135,7 @@ ColumnLayout {
                         spacing: 10
                         CategoryArtwork { Layout.alignment: Qt.AlignHCenter; symbol: tile.modelData.symbol; accent: tile.modelData.color; size: 61 }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.alignment: Qt.AlignHCenter
                             Layout.maximumWidth: tile.width - 8
                             text: tile.modelData.title; color: VellPalette.ink; font.pixelSize: 11; font.weight: Font.Medium

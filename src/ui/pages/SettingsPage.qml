@@ -34,8 +34,8 @@ ColumnLayout {
             ColumnLayout {
                 spacing: 9
                 Layout.fillWidth: true
-                Text { text: card.title; color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold }
-                Text { text: card.message; color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap; Layout.fillWidth: true }
+                Text { textFormat: Text.PlainText; text: card.title; color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold }
+                Text { textFormat: Text.PlainText; text: card.message; color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap; Layout.fillWidth: true }
                 ColumnLayout { id: extra; spacing: 6 }
             }
         }
@@ -49,7 +49,7 @@ ColumnLayout {
             objectName: "schemeLine"
             spacing: 8
             Icon { name: VellPalette.dark ? "moon.stars.fill" : "sun.max.fill"; size: 13; color: VellPalette.ink }
-            Text { text: VellPalette.dark ? "Dark appearance" : "Light appearance"; color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.Medium }
+            Text { textFormat: Text.PlainText; text: VellPalette.dark ? "Dark appearance" : "Light appearance"; color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.Medium }
             Text { text: "· System"; color: VellPalette.muted; font.pixelSize: 12; font.weight: Font.Medium }
         }
     }
@@ -80,6 +80,7 @@ ColumnLayout {
         symbol: "square.stack.3d.up.fill"
         message: "Native desktop marketplace companion, currently under active development."
         Text {
+            textFormat: Text.PlainText
             text: "Version " + Qt.application.version.split(".").slice(0, 2).join(".") + " · Development build"
             color: VellPalette.muted; font.pixelSize: 11
         }

@@ -42,7 +42,7 @@ ColumnLayout {
                             spacing: 6
                             anchors.centerIn: parent
                             Icon { name: segment.modelData.symbol; size: 13; color: segment.chosen ? VellPalette.lavender : VellPalette.muted; anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: segment.modelData.label; color: VellPalette.ink; font.pixelSize: 12; font.weight: segment.chosen ? Font.DemiBold : Font.Normal; anchors.verticalCenter: parent.verticalCenter }
+                            Text { textFormat: Text.PlainText; text: segment.modelData.label; color: VellPalette.ink; font.pixelSize: 12; font.weight: segment.chosen ? Font.DemiBold : Font.Normal; anchors.verticalCenter: parent.verticalCenter }
                         }
                     }
                 }

@@ -60,9 +60,10 @@ ColumnLayout {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 3
-                    Text { text: row.modelData.skillName; color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.DemiBold }
-                    Text { text: row.modelData.repository + " • " + row.modelData.target; color: VellPalette.muted; font.pixelSize: 12 }
+                    Text { textFormat: Text.PlainText; text: row.modelData.skillName; color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.DemiBold }
+                    Text { textFormat: Text.PlainText; text: row.modelData.repository + " • " + row.modelData.target; color: VellPalette.muted; font.pixelSize: 12 }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: row.modelData.displayDirectory
                         color: VellPalette.muted; font.pixelSize: 11; font.family: "monospace"; elide: Text.ElideMiddle

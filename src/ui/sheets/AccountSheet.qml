@@ -32,8 +32,8 @@ Sheet {
                 Image { id: avatar; anchors.fill: parent; source: sheet.profile ? sheet.profile.avatar : ""; sourceSize: Qt.size(120, 120); asynchronous: true; fillMode: Image.PreserveAspectCrop }
             }
             ColumnLayout {
-                Text { text: sheet.profile ? sheet.profile.displayName : ""; color: VellPalette.ink; font.pixelSize: 16; font.weight: Font.DemiBold }
-                Text { objectName: "identityLogin"; text: sheet.profile ? "@" + sheet.profile.login : ""; color: VellPalette.muted; font.pixelSize: 13 }
+                Text { textFormat: Text.PlainText; text: sheet.profile ? sheet.profile.displayName : ""; color: VellPalette.ink; font.pixelSize: 16; font.weight: Font.DemiBold }
+                Text { textFormat: Text.PlainText; objectName: "identityLogin"; text: sheet.profile ? "@" + sheet.profile.login : ""; color: VellPalette.muted; font.pixelSize: 13 }
             }
             Icon { name: "checkmark.seal.fill"; size: 20; color: VellPalette.aqua }
         }
@@ -80,7 +80,7 @@ Sheet {
             enabled: !sheet.account.signingIn && sheet.account.clientID.length > 0
             onClicked: sheet.account.startLogin()
         }
-        Text { visible: sheet.account.error.length > 0; Layout.fillWidth: true; text: sheet.account.error; color: VellPalette.peach; font.pixelSize: 13; wrapMode: Text.WordWrap }
+        Text { textFormat: Text.PlainText; visible: sheet.account.error.length > 0; Layout.fillWidth: true; text: sheet.account.error; color: VellPalette.peach; font.pixelSize: 13; wrapMode: Text.WordWrap }
     }
     Item { Layout.fillHeight: true }
     RowLayout {

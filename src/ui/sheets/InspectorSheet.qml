@@ -57,11 +57,12 @@ Sheet {
 
         RowLayout {
             spacing: 10
-            Text { text: (sheet.hasScan ? sheet.scan.candidates.length : 0) + " discovered"; color: VellPalette.muted; font.pixelSize: 12; font.weight: Font.Medium }
+            Text { textFormat: Text.PlainText; text: (sheet.hasScan ? sheet.scan.candidates.length : 0) + " discovered"; color: VellPalette.muted; font.pixelSize: 12; font.weight: Font.Medium }
             Rectangle {
                 implicitWidth: pinned.implicitWidth + 16; implicitHeight: 20; radius: 10
                 color: VellPalette.alpha(VellPalette.lavender, 0.12)
                 Text {
+                    textFormat: Text.PlainText
                     id: pinned
                     anchors.centerIn: parent
                     text: "PINNED TO " + (sheet.hasScan ? sheet.scan.commitSHA.substring(0, 12) : "")
@@ -109,11 +110,12 @@ Sheet {
                     spacing: 3
                     Layout.fillWidth: true
                     RowLayout {
-                        Text { text: sheet.hasCandidate ? sheet.candidate.name : ""; color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideRight }
-                        Text { text: sheet.hasCandidate ? sheet.candidate.fileCount + " files  ·  " + sheet.candidate.sizeText : ""; color: VellPalette.muted; font.pixelSize: 12 }
+                        Text { textFormat: Text.PlainText; text: sheet.hasCandidate ? sheet.candidate.name : ""; color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideRight }
+                        Text { textFormat: Text.PlainText; text: sheet.hasCandidate ? sheet.candidate.fileCount + " files  ·  " + sheet.candidate.sizeText : ""; color: VellPalette.muted; font.pixelSize: 12 }
                     }
-                    Text { text: sheet.hasCandidate ? (sheet.candidate.path === "." ? "Repository root" : sheet.candidate.path) : ""; color: VellPalette.muted; font.pixelSize: 11; font.family: "monospace" }
+                    Text { textFormat: Text.PlainText; text: sheet.hasCandidate ? (sheet.candidate.path === "." ? "Repository root" : sheet.candidate.path) : ""; color: VellPalette.muted; font.pixelSize: 11; font.family: "monospace" }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: sheet.hasCandidate ? sheet.candidate.description : ""
                         color: VellPalette.ink; font.pixelSize: 12; wrapMode: Text.WordWrap; maximumLineCount: 3; elide: Text.ElideRight
@@ -128,6 +130,7 @@ Sheet {
             spacing: 8
             Label { text: "Install for" }
             Text {
+                textFormat: Text.PlainText
                 objectName: "destinations"
                 visible: text.length > 0
                 Layout.fillWidth: true
@@ -143,6 +146,7 @@ Sheet {
                         required property var modelData
                         readonly property bool chosen: sheet.installer.selectedTargets.indexOf(modelData.name) >= 0
                         objectName: "target-" + modelData.name
+                        enabled: !sheet.installer.busy
                         implicitHeight: 32
                         leftPadding: 12; rightPadding: 14
                         hoverEnabled: true
@@ -158,7 +162,7 @@ Sheet {
                         contentItem: RowLayout {
                             spacing: 6
                             Icon { name: toggle.modelData.symbol; size: 13; color: toggle.chosen ? VellPalette.lavender : VellPalette.muted }
-                            Text { text: toggle.modelData.name; color: VellPalette.ink; font.pixelSize: 12; font.weight: toggle.chosen ? Font.DemiBold : Font.Normal }
+                            Text { textFormat: Text.PlainText; text: toggle.modelData.name; color: VellPalette.ink; font.pixelSize: 12; font.weight: toggle.chosen ? Font.DemiBold : Font.Normal }
                         }
                     }
                 }
@@ -190,7 +194,7 @@ Sheet {
                             Layout.fillWidth: true
                             spacing: 8
                             Icon { name: "circle.fill"; size: 5; color: VellPalette.peach; Layout.alignment: Qt.AlignTop; Layout.topMargin: 6 }
-                            Text { text: warning.modelData; color: VellPalette.ink; font.pixelSize: 12; wrapMode: Text.WordWrap; Layout.fillWidth: true }
+                            Text { textFormat: Text.PlainText; text: warning.modelData; color: VellPalette.ink; font.pixelSize: 12; wrapMode: Text.WordWrap; Layout.fillWidth: true }
                         }
                     }
                 }
@@ -215,6 +219,7 @@ Sheet {
                 Icon { anchors.centerIn: parent; visible: acknowledge.checked; name: "checkmark"; size: 11; color: "white" }
             }
             contentItem: Text {
+                textFormat: Text.PlainText
                 leftPadding: acknowledge.indicator.width + 9
                 text: acknowledge.text; color: VellPalette.ink; font.pixelSize: 12; wrapMode: Text.WordWrap; verticalAlignment: Text.AlignVCenter
             }

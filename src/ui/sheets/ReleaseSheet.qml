@@ -52,10 +52,11 @@ Sheet {
                 spacing: 3
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     text: sheet.hasInspection ? sheet.inspection.release.title : ""
                     color: VellPalette.ink; font.pixelSize: 17; font.weight: Font.DemiBold; wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight; Layout.fillWidth: true
                 }
-                Text { text: sheet.hasInspection ? "Stable release · " + sheet.inspection.release.tag_name : ""; color: VellPalette.muted; font.pixelSize: 12 }
+                Text { textFormat: Text.PlainText; text: sheet.hasInspection ? "Stable release · " + sheet.inspection.release.tag_name : ""; color: VellPalette.muted; font.pixelSize: 12 }
             }
             LinkButton {
                 visible: sheet.hasInspection && /^https:\/\/\S+$/.test(sheet.inspection.release.html_url)
@@ -91,8 +92,8 @@ Sheet {
                     ColumnLayout {
                         spacing: 2
                         Layout.fillWidth: true
-                        Text { text: row.modelData.name; color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold; elide: Text.ElideMiddle; Layout.fillWidth: true }
-                        Text { text: row.modelData.subtitle; color: VellPalette.muted; font.pixelSize: 12 }
+                        Text { textFormat: Text.PlainText; text: row.modelData.name; color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold; elide: Text.ElideMiddle; Layout.fillWidth: true }
+                        Text { textFormat: Text.PlainText; text: row.modelData.subtitle; color: VellPalette.muted; font.pixelSize: 12 }
                     }
                     Icon {
                         Layout.rightMargin: 14

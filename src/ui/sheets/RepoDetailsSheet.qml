@@ -40,12 +40,13 @@ Sheet {
         ColumnLayout {
             spacing: 3
             Layout.fillWidth: true
-            Text { text: sheet.hasRepo ? sheet.repo.name : ""; color: VellPalette.ink; font.pixelSize: 23; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
-            Text { text: sheet.hasRepo ? sheet.repo.full_name : ""; color: VellPalette.muted; font.pixelSize: 12 }
+            Text { textFormat: Text.PlainText; text: sheet.hasRepo ? sheet.repo.name : ""; color: VellPalette.ink; font.pixelSize: 23; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
+            Text { textFormat: Text.PlainText; text: sheet.hasRepo ? sheet.repo.full_name : ""; color: VellPalette.muted; font.pixelSize: 12 }
         }
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "repoDescription"
         Layout.fillWidth: true
         text: !sheet.hasRepo ? "" : sheet.repo.hasDescription ? sheet.repo.description : "An open-source project hosted on GitHub."
@@ -62,11 +63,11 @@ Sheet {
                 id: figure
                 required property var modelData
                 spacing: 3
-                Text { text: figure.modelData.value; color: VellPalette.ink; font.pixelSize: 17; font.weight: Font.DemiBold }
+                Text { textFormat: Text.PlainText; text: figure.modelData.value; color: VellPalette.ink; font.pixelSize: 17; font.weight: Font.DemiBold }
                 RowLayout {
                     spacing: 5
                     Icon { name: figure.modelData.symbol; size: 11; color: VellPalette.muted }
-                    Text { text: figure.modelData.label; color: VellPalette.muted; font.pixelSize: 11 }
+                    Text { textFormat: Text.PlainText; text: figure.modelData.label; color: VellPalette.muted; font.pixelSize: 11 }
                 }
             }
         }
@@ -87,7 +88,7 @@ Sheet {
                 color: VellPalette.alpha(VellPalette.lavender, 0.1)
                 border.width: 1
                 border.color: VellPalette.alpha(VellPalette.lavender, 0.25)
-                Text { id: pillText; anchors.centerIn: parent; text: pill.modelData; color: VellPalette.lavender; font.pixelSize: 11; font.weight: Font.Medium }
+                Text { textFormat: Text.PlainText; id: pillText; anchors.centerIn: parent; text: pill.modelData; color: VellPalette.lavender; font.pixelSize: 11; font.weight: Font.Medium }
             }
         }
     }
@@ -104,6 +105,7 @@ Sheet {
             spacing: 5
             Text { text: "Before you install"; color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
                 color: VellPalette.muted

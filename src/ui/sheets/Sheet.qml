@@ -50,8 +50,8 @@ Popup {
             ColumnLayout {
                 spacing: 2
                 Layout.fillWidth: true
-                Text { text: sheet.title; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
-                Text { visible: text.length > 0; text: sheet.subtitle; color: VellPalette.muted; font.pixelSize: 12; elide: Text.ElideRight; Layout.fillWidth: true }
+                Text { textFormat: Text.PlainText; text: sheet.title; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
+                Text { textFormat: Text.PlainText; visible: text.length > 0; text: sheet.subtitle; color: VellPalette.muted; font.pixelSize: 12; elide: Text.ElideRight; Layout.fillWidth: true }
             }
             GlassNavigationButton { symbol: "xmark"; onClicked: sheet.closeRequested() }
         }

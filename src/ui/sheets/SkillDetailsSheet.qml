@@ -37,12 +37,13 @@ Sheet {
         ColumnLayout {
             spacing: 6
             Layout.fillWidth: true
-            Text { text: sheet.hasSkill ? sheet.skill.name : ""; color: VellPalette.ink; font.pixelSize: 24; font.weight: Font.DemiBold; font.letterSpacing: -0.5; elide: Text.ElideRight; Layout.fillWidth: true }
-            Text { text: sheet.hasSkill ? "by " + sheet.skill.owner : ""; color: sheet.accent; font.pixelSize: 12 }
+            Text { textFormat: Text.PlainText; text: sheet.hasSkill ? sheet.skill.name : ""; color: VellPalette.ink; font.pixelSize: 24; font.weight: Font.DemiBold; font.letterSpacing: -0.5; elide: Text.ElideRight; Layout.fillWidth: true }
+            Text { textFormat: Text.PlainText; text: sheet.hasSkill ? "by " + sheet.skill.owner : ""; color: sheet.accent; font.pixelSize: 12 }
         }
     }
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: sheet.hasSkill ? sheet.skill.summary : ""
         color: VellPalette.alpha(VellPalette.ink, 0.79); font.pixelSize: 13; lineHeight: 1.25; wrapMode: Text.WordWrap
@@ -73,7 +74,7 @@ Sheet {
                         implicitHeight: chipText.implicitHeight + 14
                         radius: height / 2
                         color: VellPalette.dark ? Qt.rgba(1, 1, 1, 0.085) : Qt.rgba(0, 0, 0, 0.045)
-                        Text { id: chipText; anchors.centerIn: parent; text: chip.modelData; color: VellPalette.ink; font.pixelSize: 11 }
+                        Text { textFormat: Text.PlainText; id: chipText; anchors.centerIn: parent; text: chip.modelData; color: VellPalette.ink; font.pixelSize: 11 }
                     }
                 }
             }
