@@ -1,7 +1,9 @@
 // Prints how skill installation and the directory digest compare with references measured in the
 // same run. Figures are ratios; lower is better.
 //   install ratio: a verified install of a 120-file, 12 MB skill from the fake GitHub, against
-//                  fetching the same 120 blobs through the same connection without verifying or writing.
+//                  fetching the same 120 blobs one after another without verifying or writing.
+//   over a link:   the same install with every reply 50 ms away, overlapping up to 6 requests, against
+//                  one request at a time and against the lower bound of ceil(120 / 6) round trips.
 //   digest ratio:  the directory digest of a 200-entry skill folder, against `sha256sum` over its files.
 //   blob id ratio: git blob ids of 200 files read from disk, against `git hash-object` over the same files.
 
@@ -47,7 +49,7 @@ QByteArray filler(int seed, qsizetype size)
     return bytes;
 }
 
-void benchInstall(FakeGitHub &github)
+void serveBigSkill(FakeGitHub &github)
 {
     FakeGitRepository repository;
     repository.addFile(u"big/SKILL.md"_s, "---\nname: big-skill\ndescription: Many files\n---\nBody\n");
@@ -55,6 +57,46 @@ void benchInstall(FakeGitHub &github)
         repository.addFile(u"big/files/f%1.bin"_s.arg(i), filler(i, 100'000));
     repository.commit();
     github.serveRepository(u"bench/big"_s, repository);
+}
+
+// One verified install into a fresh home, inspected first (not timed); returns the install's time.
+double timedInstall(int inFlight)
+{
+    QTemporaryDir home;
+    SkillInstaller installer(home.path());
+    installer.setFetchesInFlight(inFlight);
+    awaitTask(installer.inspect(u"bench/big"_s, {}));
+    installer.setApprovedRisk(true);
+    const double elapsed = medianMilliseconds(1, [&] { awaitTask(installer.install({})); });
+    if (!installer.error().isEmpty())
+        qFatal("install failed: %s", qPrintable(installer.error()));
+    return elapsed;
+}
+
+void benchInstallOverALink(FakeGitHub &github)
+{
+    using namespace std::chrono_literals;
+    constexpr int files = 120;
+    constexpr int inFlight = 6;
+    github.setLatency(50ms);
+    QList<double> overlapped;
+    QList<double> serial;
+    for (int run = 0; run < 3; ++run) {
+        overlapped.append(timedInstall(inFlight));
+        serial.append(timedInstall(1));
+    }
+    github.setLatency(0ms);
+    std::sort(overlapped.begin(), overlapped.end());
+    std::sort(serial.begin(), serial.end());
+    const double bound = double((files + inFlight - 1) / inFlight) * 50.0;
+    std::printf("install of %d files at 50 ms per request: %.0f ms with %d in flight; %.0f ms one at a time "
+                "(%.2fx faster); lower bound %.0f ms; ratio to the bound %.2f (goal <= 1.5)\n",
+        files, overlapped.at(1), inFlight, serial.at(1), serial.at(1) / overlapped.at(1), bound,
+        overlapped.at(1) / bound);
+}
+
+void benchInstall()
+{
 
     QList<double> installs;
     SkillCandidate candidate;
@@ -148,7 +190,9 @@ int main(int argc, char *argv[])
     FakeGitHub github;
     if (!github.start())
         return 1;
-    benchInstall(github);
+    serveBigSkill(github);
+    benchInstall();
+    benchInstallOverALink(github);
     benchDigest();
     benchBlobIds();
     return 0;

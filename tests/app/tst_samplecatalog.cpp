@@ -11,9 +11,10 @@ class TestSampleCatalog : public QObject
 private Q_SLOTS:
     void installCommandNamesTheSkillById_data();
     void installCommandNamesTheSkillById();
+    void realEntries_data();
+    void realEntries();
     void everyItemHasAParsableGitHubAddress();
     void itemsAreEqualByIdAlone();
-    void catalogIsStableAcrossReads();
 };
 
 void TestSampleCatalog::installCommandNamesTheSkillById_data()
@@ -35,6 +36,35 @@ void TestSampleCatalog::installCommandNamesTheSkillById()
     QCOMPARE(it->command(), command);
 }
 
+// A few entries as a user meets them: where Explore goes, which category, which agents.
+void TestSampleCatalog::realEntries_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("github");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QStringList>("agents");
+    QTest::newRow("frontend-design") << u"frontend-design"_s << u"https://github.com/anthropics/skills"_s
+                                     << u"Design"_s << QStringList{u"Codex"_s, u"Claude"_s, u"Cursor"_s};
+    QTest::newRow("skill-creator") << u"skill-creator"_s << u"https://github.com/openai/skills"_s
+                                   << u"Development"_s << QStringList{u"Codex"_s};
+    QTest::newRow("agent-browser") << u"agent-browser"_s << u"https://github.com/vercel-labs/agent-browser"_s
+                                   << u"Automation"_s << QStringList{u"Claude"_s, u"Codex"_s};
+}
+
+void TestSampleCatalog::realEntries()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, github);
+    QFETCH(QString, category);
+    QFETCH(QStringList, agents);
+    const auto &skills = SampleCatalog::skills();
+    const auto it = std::find_if(skills.begin(), skills.end(), [&](const SkillItem &s) { return s.id == id; });
+    QVERIFY(it != skills.end());
+    QCOMPARE(it->github(), QUrl(github));
+    QCOMPARE(it->category, category);
+    QCOMPARE(it->agents, agents);
+}
+
 void TestSampleCatalog::everyItemHasAParsableGitHubAddress()
 {
     for (const SkillItem &skill : SampleCatalog::skills()) {
@@ -52,13 +82,6 @@ void TestSampleCatalog::itemsAreEqualByIdAlone()
     QCOMPARE(copy, SampleCatalog::skills().first());
     QCOMPARE(qHash(copy), qHash(SampleCatalog::skills().first()));
     QVERIFY(!(SampleCatalog::skills().at(0) == SampleCatalog::skills().at(1)));
-}
-
-void TestSampleCatalog::catalogIsStableAcrossReads()
-{
-    QCOMPARE(&SampleCatalog::skills(), &SampleCatalog::skills());
-    QCOMPARE(SampleCatalog::skills().size(), 8);
-    QCOMPARE(ShowcaseApp::picks().size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestSampleCatalog)

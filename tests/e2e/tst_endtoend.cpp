@@ -1,6 +1,7 @@
 #include "automatedlumarin.h"
 #include "demodata.h"
 #include "fakegithub.h"
+#include "privatekeyring.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -260,6 +261,7 @@ void TestEndToEnd::downloadAPackageIntoTheDownloadFolder()
 
 void TestEndToEnd::signInSurvivesARestartUntilSignOut()
 {
+    REQUIRE_PRIVATE_KEYRING();
     DO(launch());
     DO(m_lumarin->key(u"Ctrl+,"_s));
     DO(m_lumarin->click(named(u"accountButton"_s)));
