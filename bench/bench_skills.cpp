@@ -1,14 +1,17 @@
 // Prints how skill installation and the directory digest compare with references measured in the
 // same run. Figures are ratios; lower is better.
-//   install ratio: a verified install of a 120-file, 12 MB skill from the fake GitHub, against
-//                  fetching the same 120 blobs one after another without verifying or writing.
+//   install ratio: a verified install of a 120-file, 12 MB skill from the fake GitHub (its own process),
+//                  one request at a time, against fetching the same blobs one after another without
+//                  verifying or writing.
 //   over a link:   the same install with every reply 50 ms away, overlapping up to 6 requests, against
 //                  one request at a time and against the lower bound of ceil(120 / 6) round trips.
 //   digest ratio:  the directory digest of a 200-entry skill folder, against `sha256sum` over its files.
 //   blob id ratio: git blob ids of 200 files read from disk, against `git hash-object` over the same files.
 
 #include "awaittask.h"
-#include "fakegithub.h"
+#include "demodata.h"
+#include "platform/net/inflight.h"
+#include "platform/networkconfiguration.h"
 #include "skills/directorydigest.h"
 #include "skills/gitblobhasher.h"
 #include "skills/githubskilltransport.h"
@@ -18,7 +21,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSslCertificate>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,76 +54,95 @@ QByteArray filler(int seed, qsizetype size)
     return bytes;
 }
 
-void serveBigSkill(FakeGitHub &github)
+// The fake GitHub as a process of its own, so its work is not counted as the installer's.
+class FakeGitHubProcess
 {
-    FakeGitRepository repository;
-    repository.addFile(u"big/SKILL.md"_s, "---\nname: big-skill\ndescription: Many files\n---\nBody\n");
-    for (int i = 0; i < 119; ++i)
-        repository.addFile(u"big/files/f%1.bin"_s.arg(i), filler(i, 100'000));
-    repository.commit();
-    github.serveRepository(u"bench/big"_s, repository);
-}
+public:
+    explicit FakeGitHubProcess(int latencyMilliseconds)
+    {
+        m_process.start(QStringLiteral(FAKE_GITHUB_BINARY),
+            {u"--big-skill"_s, u"--latency"_s, QString::number(latencyMilliseconds)});
+        if (!m_process.waitForReadyRead(60'000))
+            qFatal("fake GitHub did not start");
+        QThread::msleep(200);
+        const QList<QByteArray> lines = m_process.readAllStandardOutput().split('\n');
+        NetworkConfiguration network;
+        network.proxy = QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, quint16(lines[0].mid(5).toInt()));
+        network.extraCaCertificates = QSslCertificate::fromPath(QString::fromLocal8Bit(lines[1].mid(3)));
+        network.install();
+    }
+    ~FakeGitHubProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
 
-// One verified install into a fresh home, inspected first (not timed); returns the install's time.
-double timedInstall(int inFlight)
+private:
+    QProcess m_process;
+};
+
+struct Install {
+    double milliseconds = 0;
+    SkillCandidate candidate;
+};
+
+// One verified install into a fresh home, inspected first (not timed).
+Install timedInstall(int inFlight)
 {
     QTemporaryDir home;
     SkillInstaller installer(home.path());
     installer.setFetchesInFlight(inFlight);
-    awaitTask(installer.inspect(u"bench/big"_s, {}));
+    awaitTask(installer.inspect(DemoData::bigSkillRepository, {}));
     installer.setApprovedRisk(true);
     const double elapsed = medianMilliseconds(1, [&] { awaitTask(installer.install({})); });
     if (!installer.error().isEmpty())
         qFatal("install failed: %s", qPrintable(installer.error()));
-    return elapsed;
+    return {elapsed, *installer.selectedCandidate()};
 }
 
-void benchInstallOverALink(FakeGitHub &github)
+double median(QList<double> values)
 {
-    using namespace std::chrono_literals;
-    constexpr int files = 120;
-    constexpr int inFlight = 6;
-    github.setLatency(50ms);
-    QList<double> overlapped;
-    QList<double> serial;
-    for (int run = 0; run < 3; ++run) {
-        overlapped.append(timedInstall(inFlight));
-        serial.append(timedInstall(1));
-    }
-    github.setLatency(0ms);
-    std::sort(overlapped.begin(), overlapped.end());
-    std::sort(serial.begin(), serial.end());
-    const double bound = double((files + inFlight - 1) / inFlight) * 50.0;
-    std::printf("install of %d files at 50 ms per request: %.0f ms with %d in flight; %.0f ms one at a time "
-                "(%.2fx faster); lower bound %.0f ms; ratio to the bound %.2f (goal <= 1.5)\n",
-        files, overlapped.at(1), inFlight, serial.at(1), serial.at(1) / overlapped.at(1), bound,
-        overlapped.at(1) / bound);
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
 }
 
 void benchInstall()
 {
-
+    const FakeGitHubProcess github(0);
     QList<double> installs;
     SkillCandidate candidate;
     for (int run = 0; run < 5; ++run) {
-        QTemporaryDir home;
-        SkillInstaller installer(home.path());
-        awaitTask(installer.inspect(u"bench/big"_s, {}));
-        candidate = *installer.selectedCandidate();
-        installer.setApprovedRisk(true);
-        installs.append(medianMilliseconds(1, [&] { awaitTask(installer.install({})); }));
-        if (!installer.error().isEmpty())
-            qFatal("install failed: %s", qPrintable(installer.error()));
+        const Install install = timedInstall(1);
+        installs.append(install.milliseconds);
+        candidate = install.candidate;
     }
-    std::sort(installs.begin(), installs.end());
-    const double install = installs.at(installs.size() / 2);
+    const double install = median(installs);
     const double fetchOnly = medianMilliseconds(5, [&] {
         for (const SkillSourceFile &file : candidate.files)
             awaitTask(GitHubSkillTransport::requestJson(
                 u"repos/bench/big/git/blobs/"_s + file.sha, {}, GitHubSkillTransport::blobLimit));
     });
-    std::printf("install of %lld files, %.1f MB: %.1f ms; fetching the same blobs only: %.1f ms; ratio %.2f\n",
+    std::printf("install of %lld files, %.1f MB, one request at a time: %.1f ms; fetching the same blobs only: "
+                "%.1f ms; ratio %.2f\n",
         qint64(candidate.files.size()), double(candidate.totalBytes()) / 1e6, install, fetchOnly, install / fetchOnly);
+}
+
+void benchInstallOverALink()
+{
+    constexpr int files = 120;
+    constexpr int latency = 50;
+    const FakeGitHubProcess github(latency);
+    QList<double> overlapped;
+    QList<double> serial;
+    for (int run = 0; run < 3; ++run) {
+        overlapped.append(timedInstall(InFlight::maxRequests).milliseconds);
+        serial.append(timedInstall(1).milliseconds);
+    }
+    const double bound = double((files + InFlight::maxRequests - 1) / InFlight::maxRequests) * latency;
+    std::printf("install of %d files at %d ms per request: %.0f ms with %d in flight; %.0f ms one at a time "
+                "(%.2fx faster); lower bound %.0f ms; ratio to the bound %.2f (goal <= 1.5)\n",
+        files, latency, median(overlapped), InFlight::maxRequests, median(serial), median(serial) / median(overlapped),
+        bound, median(overlapped) / bound);
 }
 
 // 199 files of 60 kB in a folder and a subfolder.
@@ -187,12 +211,8 @@ void benchBlobIds()
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    FakeGitHub github;
-    if (!github.start())
-        return 1;
-    serveBigSkill(github);
     benchInstall();
-    benchInstallOverALink(github);
+    benchInstallOverALink();
     benchDigest();
     benchBlobIds();
     return 0;

@@ -33,6 +33,8 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv); // widgets only for the tray icon on desktops without a D-Bus tray
     LumarinApp::nameTheApplication();
+    // The desktop finds the icon and groups the windows through the installed desktop entry.
+    QGuiApplication::setDesktopFileName(u"com.lumarin.Lumarin"_s);
 
     NetworkConfiguration::fromEnvironment().install();
     LumarinApp app;

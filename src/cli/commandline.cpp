@@ -1,5 +1,6 @@
 #include "commandline.h"
 
+#include "cli/commanddocs.h"
 #include "github/githubcatalogmodel.h"
 
 #include <QCommandLineParser>
@@ -12,27 +13,7 @@ namespace CommandLine {
 
 namespace {
 
-struct OptionSpec {
-    QString name;
-    QString valueName; // empty for a flag
-    QString description;
-    bool required = false; // shown without brackets; the command's check enforces it
-};
-
-struct CommandSpec {
-    Command command;
-    QStringList words;
-    QStringList arguments;      // required positional arguments
-    QString optionalArguments;  // shown after them; any number of further words are then accepted
-    QString brief;              // one line for the overview
-    QString summary;
-    QList<OptionSpec> options;
-    std::function<QString(const Invocation &)> check; // a usage error, or empty
-};
-
 const OptionSpec agentOption{u"agent"_s, u"AGENT"_s, u"codex, claude or cursor; repeat it for several agents"_s, true};
-const QStringList kinds{u"skills"_s, u"apps"_s};
-const QStringList sorts{u"best"_s, u"stars"_s, u"updated"_s};
 
 QString requireAgents(const Invocation &invocation)
 {
@@ -67,55 +48,7 @@ QString checkInstall(const Invocation &invocation)
     return requireAgents(invocation);
 }
 
-const QList<CommandSpec> &commands()
-{
-    static const QList<CommandSpec> table{
-        {Command::Search, {u"search"_s}, {u"skills|apps"_s}, u"[TEXT…]"_s,
-         u"Search GitHub for agent skills or apps"_s,
-         u"Searches GitHub for agent skills or apps and lists the catalog's merged, de-duplicated results."_s,
-         {{u"sort"_s, u"ORDER"_s, u"best (the default), stars or updated"_s},
-          {u"page"_s, u"N"_s, u"how many pages of results to gather (1 by default)"_s}},
-         checkSearch},
-        {Command::SkillInspect, {u"skill"_s, u"inspect"_s}, {u"OWNER/REPO"_s}, {},
-         u"List the skills of a repository at its latest commit"_s,
-         u"Pins a repository to its latest commit and lists the skills in it, with their files, size and "
-         u"risk notes. Nothing is installed."_s,
-         {}, {}},
-        {Command::SkillInstall, {u"skill"_s, u"install"_s}, {u"OWNER/REPO"_s}, {},
-         u"Install a skill for one or more agents"_s,
-         u"Installs one skill of a repository into the skills folder of each agent named, every file proven "
-         u"by its git blob id. Nothing downloaded is run."_s,
-         {{u"skill"_s, u"NAME"_s, u"the skill's name, or its folder in the repository"_s, true}, agentOption,
-          {u"accept-risks"_s, {}, u"confirms that you reviewed the risk notes; without it nothing is installed"_s}},
-         checkInstall},
-        {Command::SkillList, {u"skill"_s, u"list"_s}, {}, {},
-         u"List the skills Lumarin installed"_s, u"Lists the skills Lumarin installed."_s, {}, {}},
-        {Command::SkillRemove, {u"skill"_s, u"remove"_s}, {u"NAME"_s}, {},
-         u"Remove an installed skill while it is unchanged"_s,
-         u"Removes an installed skill from the agents named, only while its files are exactly as installed."_s,
-         {agentOption}, requireAgents},
-        {Command::AppInspect, {u"app"_s, u"inspect"_s}, {u"OWNER/REPO"_s}, {},
-         u"Show the packages of the latest stable release"_s,
-         u"Shows a repository's latest stable release and the DMG, ZIP and PKG packages it offers."_s, {}, {}},
-        {Command::AppDownload, {u"app"_s, u"download"_s}, {u"OWNER/REPO"_s}, {},
-         u"Download and verify a package"_s,
-         u"Downloads a package of the latest stable release into the download folder after checking its "
-         u"origin, size, SHA-256 and format. The package is never opened or run."_s,
-         {{u"asset"_s, u"NAME"_s, u"the package's file name (the release's first package by default)"_s}}, {}},
-        {Command::AccountStatus, {u"account"_s, u"status"_s}, {}, {},
-         u"Show the GitHub sign-in"_s,
-         u"Shows whether Lumarin is signed in to GitHub, and as whom."_s, {}, {}},
-        {Command::AccountLogin, {u"account"_s, u"login"_s}, {}, {},
-         u"Sign in to GitHub"_s,
-         u"Signs in to GitHub with a one-time code you confirm in the browser; the token goes to the "
-         u"keyring only."_s,
-         {{u"client-id"_s, u"ID"_s, u"the OAuth app's client ID, kept for later sign-ins"_s}}, {}},
-        {Command::AccountLogout, {u"account"_s, u"logout"_s}, {}, {},
-         u"Sign out of GitHub"_s,
-         u"Signs out and deletes the token from the keyring."_s, {}, {}},
-    };
-    return table;
-}
+} // namespace
 
 QString synopsis(const CommandSpec &spec)
 {
@@ -131,6 +64,8 @@ QString synopsis(const CommandSpec &spec)
     parts += u"[--json]"_s;
     return parts.join(u' ');
 }
+
+namespace {
 
 QString help(const CommandSpec &spec)
 {
@@ -189,6 +124,56 @@ Outcome parseCommand(const CommandSpec &spec, const QStringList &rest)
 
 } // namespace
 
+const QList<CommandSpec> &commands()
+{
+    static const QList<CommandSpec> table{
+        {Command::Search, {u"search"_s}, {u"skills|apps"_s}, u"[TEXT…]"_s,
+         u"Search GitHub for agent skills or apps"_s,
+         u"Searches GitHub for agent skills or apps and lists the catalog's merged, de-duplicated results."_s,
+         {{u"sort"_s, u"ORDER"_s, u"best (the default), stars or updated"_s},
+          {u"page"_s, u"N"_s, u"how many pages of results to gather (1 by default)"_s}},
+         checkSearch},
+        {Command::SkillInspect, {u"skill"_s, u"inspect"_s}, {u"OWNER/REPO"_s}, {},
+         u"List the skills of a repository at its latest commit"_s,
+         u"Pins a repository to its latest commit and lists the skills in it, with their files, size and "
+         u"risk notes. Nothing is installed."_s,
+         {}, {}},
+        {Command::SkillInstall, {u"skill"_s, u"install"_s}, {u"OWNER/REPO"_s}, {},
+         u"Install a skill for one or more agents"_s,
+         u"Installs one skill of a repository into the skills folder of each agent named, every file proven "
+         u"by its git blob id. Nothing downloaded is run."_s,
+         {{u"skill"_s, u"NAME"_s, u"the skill's name, or its folder in the repository"_s, true}, agentOption,
+          {u"accept-risks"_s, {}, u"confirms that you reviewed the risk notes; without it nothing is installed"_s}},
+         checkInstall},
+        {Command::SkillList, {u"skill"_s, u"list"_s}, {}, {},
+         u"List the skills Lumarin installed"_s, u"Lists the skills Lumarin installed."_s, {}, {}},
+        {Command::SkillRemove, {u"skill"_s, u"remove"_s}, {u"NAME"_s}, {},
+         u"Remove an installed skill while it is unchanged"_s,
+         u"Removes an installed skill from the agents named, only while its files are exactly as installed."_s,
+         {agentOption}, requireAgents},
+        {Command::AppInspect, {u"app"_s, u"inspect"_s}, {u"OWNER/REPO"_s}, {},
+         u"Show the packages of the latest stable release"_s,
+         u"Shows a repository's latest stable release and the DMG, ZIP and PKG packages it offers."_s, {}, {}},
+        {Command::AppDownload, {u"app"_s, u"download"_s}, {u"OWNER/REPO"_s}, {},
+         u"Download and verify a package"_s,
+         u"Downloads a package of the latest stable release into the download folder after checking its "
+         u"origin, size, SHA-256 and format. The package is never opened or run."_s,
+         {{u"asset"_s, u"NAME"_s, u"the package's file name (the release's first package by default)"_s}}, {}},
+        {Command::AccountStatus, {u"account"_s, u"status"_s}, {}, {},
+         u"Show the GitHub sign-in"_s,
+         u"Shows whether Lumarin is signed in to GitHub, and as whom."_s, {}, {}},
+        {Command::AccountLogin, {u"account"_s, u"login"_s}, {}, {},
+         u"Sign in to GitHub"_s,
+         u"Signs in to GitHub with a one-time code you confirm in the browser; the token goes to the "
+         u"keyring only."_s,
+         {{u"client-id"_s, u"ID"_s, u"the OAuth app's client ID, kept for later sign-ins"_s}}, {}},
+        {Command::AccountLogout, {u"account"_s, u"logout"_s}, {}, {},
+         u"Sign out of GitHub"_s,
+         u"Signs out and deletes the token from the keyring."_s, {}, {}},
+    };
+    return table;
+}
+
 QList<SkillTarget> Invocation::agents() const
 {
     QList<SkillTarget> targets;
@@ -213,7 +198,9 @@ bool wantsCommand(const QStringList &arguments)
     if (arguments.isEmpty())
         return false;
     const QString &first = arguments.first();
-    return !first.startsWith(u'-') || first == u"--help"_s || first == u"-h"_s || first == u"--version"_s;
+    static const QStringList ownOptions{
+        u"--help"_s, u"-h"_s, u"--version"_s, u"--manual-page"_s, u"--completion"_s};
+    return !first.startsWith(u'-') || ownOptions.contains(first);
 }
 
 QString overview()
@@ -228,6 +215,8 @@ QString overview()
             u"Exit status: 0 on success, 1 when an operation fails or is refused, 2 for a usage error.\n"_s;
     return text;
 }
+
+namespace {
 
 // "lumarin skill --help": the commands of one group, such as skill, app or account.
 std::optional<QString> groupHelp(const QStringList &arguments)
@@ -245,6 +234,8 @@ std::optional<QString> groupHelp(const QStringList &arguments)
         + u"\nRun “lumarin %1 COMMAND --help” for the options of a command.\n"_s.arg(arguments.first());
 }
 
+} // namespace
+
 Outcome parse(const QStringList &arguments)
 {
     if (const std::optional<QString> text = groupHelp(arguments))
@@ -254,6 +245,14 @@ Outcome parse(const QStringList &arguments)
         return {std::nullopt, overview(), Success};
     if (arguments.first() == u"--version"_s)
         return {std::nullopt, u"lumarin "_s + QStringLiteral(LUMARIN_VERSION) + u'\n', Success};
+    // For packaging: the manual page and the shell completions come from this same command table.
+    if (arguments.first() == u"--manual-page"_s && arguments.size() == 1)
+        return {std::nullopt, CommandDocs::manualPage(QStringLiteral(LUMARIN_VERSION)), Success};
+    if (arguments.first() == u"--completion"_s && arguments.size() == 2) {
+        if (const std::optional<QString> script = CommandDocs::completion(arguments.at(1)))
+            return {std::nullopt, *script, Success};
+        return usage(u"Completions are made for bash, zsh and fish."_s);
+    }
     const CommandSpec *spec = findCommand(arguments);
     if (!spec)
         return usage(u"Unknown command “%1”."_s.arg(arguments.mid(0, 2).join(u' ')));

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The terminal commands: their words, arguments and options, the help texts, and the parsing of one
 // command line into an Invocation. Only the shape of the command line is checked here; everything
 // about repositories, skills and packages is left to the models, so both front ends share one rule.
@@ -39,6 +41,35 @@ struct Invocation {
     // The agents named with --agent, each once, in the order given.
     [[nodiscard]] QList<SkillTarget> agents() const;
 };
+
+struct OptionSpec {
+    QString name;
+    QString valueName; // empty for a flag
+    QString description;
+    bool required = false; // shown without brackets; the command's check enforces it
+};
+
+// One command as --help, the manual page and the shell completions describe it.
+struct CommandSpec {
+    Command command;
+    QStringList words;
+    QStringList arguments;     // required positional arguments
+    QString optionalArguments; // shown after them; any number of further words are then accepted
+    QString brief;             // one line for the overview
+    QString summary;
+    QList<OptionSpec> options;
+    std::function<QString(const Invocation &)> check; // a usage error, or empty
+};
+
+// Values an option or argument takes, for the help texts and the completions.
+inline const QStringList agentNames{QStringLiteral("codex"), QStringLiteral("claude"), QStringLiteral("cursor")};
+inline const QStringList kinds{QStringLiteral("skills"), QStringLiteral("apps")};
+inline const QStringList sorts{QStringLiteral("best"), QStringLiteral("stars"), QStringLiteral("updated")};
+
+// Every command, in the order the overview lists them.
+[[nodiscard]] const QList<CommandSpec> &commands();
+// "lumarin search skills|apps [TEXT…] [--sort ORDER] … [--json]"
+[[nodiscard]] QString synopsis(const CommandSpec &spec);
 
 // What a command line asks for: a command to run, or a text to print and an exit code.
 struct Outcome {

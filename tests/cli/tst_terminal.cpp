@@ -47,9 +47,9 @@ private Q_SLOTS:
     void parsing_data();
     void parsing();
     void windowOrCommand_data();
+    void windowOrCommand();
     void terminalText_data();
     void terminalText();
-    void windowOrCommand();
 
     void inspectListsThePinnedSkills();
     void installRefusals_data();
@@ -203,6 +203,11 @@ void TestTerminal::parsing_data()
     QTest::newRow("skill commands") << QStringList{u"skill"_s, u"--help"_s} << 0 << u"skill remove NAME"_s;
     QTest::newRow("app commands") << QStringList{u"app"_s, u"-h"_s} << 0 << u"app download OWNER/REPO"_s;
     QTest::newRow("account commands") << QStringList{u"account"_s, u"--help"_s} << 0 << u"account logout"_s;
+    QTest::newRow("manual page") << QStringList{u"--manual-page"_s} << 0 << u".B lumarin skill remove NAME"_s;
+    QTest::newRow("fish completions") << QStringList{u"--completion"_s, u"fish"_s} << 0
+                                      << u"-l agent -r -a \"codex claude cursor\""_s;
+    QTest::newRow("completions of another shell") << QStringList{u"--completion"_s, u"tcsh"_s} << 2
+                                                  << u"Completions are made for bash, zsh and fish."_s;
     QTest::newRow("unknown command") << QStringList{u"skills"_s, u"list"_s} << 2 << u"Unknown command “skills list”"_s;
     QTest::newRow("unknown option") << QStringList{u"skill"_s, u"list"_s, u"--all"_s} << 2 << u"Unknown option 'all'"_s;
     QTest::newRow("missing repository") << QStringList{u"skill"_s, u"inspect"_s} << 2
