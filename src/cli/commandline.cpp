@@ -146,7 +146,10 @@ const QList<CommandSpec> &commands()
           {u"accept-risks"_s, {}, u"confirms that you reviewed the risk notes; without it nothing is installed"_s}},
          checkInstall},
         {Command::SkillList, {u"skill"_s, u"list"_s}, {}, {},
-         u"List the skills Lumarin installed"_s, u"Lists the skills Lumarin installed."_s, {}, {}},
+         u"List the skills Lumarin installed"_s,
+         u"Lists the skills Lumarin installed; with --all, also those other tools put into the agents' skill "
+         u"folders, which Lumarin never changes."_s,
+         {{u"all"_s, {}, u"adds the skills other tools installed, with their source and link target"_s}}, {}},
         {Command::SkillRemove, {u"skill"_s, u"remove"_s}, {u"NAME"_s}, {},
          u"Remove an installed skill while it is unchanged"_s,
          u"Removes an installed skill from the agents named, only while its files are exactly as installed."_s,

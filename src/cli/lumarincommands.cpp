@@ -208,6 +208,9 @@ QCoro::Task<int> LumarinCommands::installSkill(Invocation invocation)
     const QStringList warnings = installer->selectedCandidate()->warnings;
     for (const QString &warning : warnings)
         m_err << "• " << clean(warning) << "\n";
+    const QStringList duplicates = installer->duplicateNotes();
+    for (const QString &duplicate : duplicates)
+        m_err << clean(duplicate) << "\n";
     installer->setApprovedRisk(accepted);
     co_await installer->install(token());
     if (!installer->error().isEmpty())
@@ -229,17 +232,36 @@ QCoro::Task<int> LumarinCommands::installSkill(Invocation invocation)
 int LumarinCommands::listSkills(const Invocation &invocation)
 {
     const QList<ManagedSkill> &installed = m_app.installer()->installed();
+    const bool all = invocation.isSet(u"all"_s);
+    const QList<InventorySkill> others = all ? m_app.installer()->otherSkills() : QList<InventorySkill>();
     if (invocation.json) {
         QJsonArray records;
-        for (const ManagedSkill &skill : installed)
+        for (const ManagedSkill &skill : installed) {
+            QJsonObject record = GadgetJson::toJson(skill).toObject();
+            if (all)
+                record.insert(u"managed"_s, true);
+            records.append(record);
+        }
+        for (const InventorySkill &skill : others)
             records.append(GadgetJson::toJson(skill));
         print(records);
-    } else if (installed.isEmpty()) {
-        m_out << "No skills installed by Lumarin.\n";
-    } else {
-        for (const ManagedSkill &skill : installed)
-            m_out << skillLine(skill) << "\n";
+        return CommandLine::Success;
     }
+    if (installed.isEmpty())
+        m_out << "No skills installed by Lumarin.\n";
+    for (const ManagedSkill &skill : installed)
+        m_out << skillLine(skill) << "\n";
+    if (!others.isEmpty())
+        m_out << "\nOther skills on this computer (Lumarin never changes these):\n";
+    for (const InventorySkill &skill : others) {
+        m_out << clean(skill.name) << "  " << skill.agent() << "  " << clean(skill.displayPath()) << "\n    "
+              << clean(skill.sourceText());
+        if (skill.isLink)
+            m_out << "; a link to " << clean(skill.linkTarget);
+        m_out << "\n";
+    }
+    if (all && !m_app.installer()->inventoryNote().isEmpty())
+        m_err << clean(m_app.installer()->inventoryNote()) << Qt::endl;
     return CommandLine::Success;
 }
 

@@ -1,6 +1,7 @@
 #include "skillinstaller.h"
 
 #include "platform/applicationsupport.h"
+#include "skills/agentfolders.h"
 #include "skills/directorydigest.h"
 #include "skills/secureskillfs.h"
 #include "skills/skillinspector.h"
@@ -35,6 +36,35 @@ void SkillInstaller::reload()
     watchManifestFolder();
     if (std::optional<QList<ManagedSkill>> skills = SkillManifest::read(m_manifestPath))
         setInstalled(*skills);
+    refreshInventory();
+}
+
+void SkillInstaller::refreshInventory()
+{
+    SkillInventory::Listing listing = SkillInventory::list(m_rootHome, m_installed);
+    listing.skills.removeIf([](const InventorySkill &skill) { return skill.managed; });
+    if (listing.skills == m_otherSkills && listing.note == m_inventoryNote)
+        return;
+    m_otherSkills = listing.skills;
+    m_inventoryNote = listing.note;
+    Q_EMIT otherSkillsChanged();
+}
+
+QStringList SkillInstaller::duplicateNotes() const
+{
+    const std::optional<SkillCandidate> candidate = selectedCandidate();
+    if (!candidate || !SkillSecurity::safeName(candidate->name))
+        return {};
+    return AgentFolders::duplicateNotes(candidate->name, m_selectedTargets.values(),
+        SkillInventory::foldersHolding(m_rootHome, candidate->name));
+}
+
+QVariantList SkillInstaller::otherSkillList() const
+{
+    QVariantList list;
+    for (const InventorySkill &skill : m_otherSkills)
+        list.append(QVariant::fromValue(skill));
+    return list;
 }
 
 void SkillInstaller::watchManifestFolder()
@@ -140,6 +170,7 @@ void SkillInstaller::uninstall(const ManagedSkill &record)
         setError(failure->description());
     else
         setNote(u"Removed "_s + record.skillName + u" from "_s + record.target + u"."_s);
+    refreshInventory();
 }
 
 std::optional<InstallFailure> SkillInstaller::removeManaged(const ManagedSkill &record)

@@ -3,6 +3,7 @@
 #include "platform/cancellation.h"
 #include "platform/net/inflight.h"
 #include "skills/skillmanifest.h"
+#include "skills/skillinventory.h"
 #include "skills/skillrecords.h"
 #include "skills/skilltarget.h"
 
@@ -35,6 +36,11 @@ class SkillInstaller : public QObject
     Q_PROPERTY(QVariantList installed READ installedList NOTIFY installedChanged)
     Q_PROPERTY(
         QVariant pendingRemoval READ pendingRemovalValue WRITE setPendingRemovalValue NOTIFY pendingRemovalChanged)
+    // Skills in the agent folders that Lumarin did not install, as InventorySkill values.
+    Q_PROPERTY(QVariantList otherSkills READ otherSkillList NOTIFY otherSkillsChanged)
+    Q_PROPERTY(QString inventoryNote READ inventoryNote NOTIFY otherSkillsChanged)
+    // Agents that would load the selected skill from more than one folder, one sentence each.
+    Q_PROPERTY(QStringList duplicateNotes READ duplicateNotes NOTIFY destinationPreviewChanged)
 
 public:
     // Without a home root the user's home folder and data folder are used. The root is normalised
@@ -61,11 +67,15 @@ public:
     void setApprovedRisk(bool approved);
     [[nodiscard]] const QList<ManagedSkill> &installed() const { return m_installed; }
     [[nodiscard]] const std::optional<ManagedSkill> &pendingRemoval() const { return m_pendingRemoval; }
+    [[nodiscard]] const QList<InventorySkill> &otherSkills() const { return m_otherSkills; }
+    [[nodiscard]] QString inventoryNote() const { return m_inventoryNote; }
+    [[nodiscard]] QStringList duplicateNotes() const;
     void setPendingRemoval(const std::optional<ManagedSkill> &skill);
     // Ignored while an inspection or installation runs, so the outcome names what was installed.
     Q_INVOKABLE void setTargetSelected(SkillTargets::SkillTarget target, bool selected);
 
-    // Re-reads the manifest; a missing or damaged file leaves the list as it is.
+    // Re-reads the manifest (a missing or damaged file leaves the list as it is) and looks again at
+    // the skills other tools put into the agent folders.
     Q_INVOKABLE void reload();
     // Opens the inspector at once and pins the repository's skills for review. An empty token means
     // signed out.
@@ -94,6 +104,7 @@ Q_SIGNALS:
     void approvedRiskChanged();
     void installedChanged();
     void pendingRemovalChanged();
+    void otherSkillsChanged();
 
 private:
     // Applies `change` to the manifest as it is on disk now, under its lock, and shows the result;
@@ -111,6 +122,8 @@ private:
     [[nodiscard]] static QVariantList targetList();
     [[nodiscard]] QVariantList installedList() const;
     [[nodiscard]] QVariant pendingRemovalValue() const;
+    [[nodiscard]] QVariantList otherSkillList() const;
+    void refreshInventory();
     void setPendingRemovalValue(const QVariant &value);
 
     [[nodiscard]] std::optional<InstallFailure> removeManaged(const ManagedSkill &record);
@@ -129,6 +142,8 @@ private:
     QList<ManagedSkill> m_installed;
     QFileSystemWatcher m_manifestWatcher;
     std::optional<ManagedSkill> m_pendingRemoval;
+    QList<InventorySkill> m_otherSkills;
+    QString m_inventoryNote;
     Cancellation m_cancellation = CancellationToken::create();
     int m_fetchesInFlight = InFlight::maxRequests;
 };

@@ -209,7 +209,8 @@ void TestTerminal::parsing_data()
     QTest::newRow("completions of another shell") << QStringList{u"--completion"_s, u"tcsh"_s} << 2
                                                   << u"Completions are made for bash, zsh and fish."_s;
     QTest::newRow("unknown command") << QStringList{u"skills"_s, u"list"_s} << 2 << u"Unknown command “skills list”"_s;
-    QTest::newRow("unknown option") << QStringList{u"skill"_s, u"list"_s, u"--all"_s} << 2 << u"Unknown option 'all'"_s;
+    QTest::newRow("unknown option") << QStringList{u"skill"_s, u"list"_s, u"--every"_s} << 2
+                                     << u"Unknown option 'every'"_s;
     QTest::newRow("missing repository") << QStringList{u"skill"_s, u"inspect"_s} << 2
                                         << u"Usage: lumarin skill inspect OWNER/REPO"_s;
     QTest::newRow("extra argument") << QStringList{u"app"_s, u"inspect"_s, u"a/b"_s, u"c/d"_s} << 2 << u"Usage:"_s;
@@ -356,11 +357,26 @@ void TestTerminal::installListAndTamperEvidentRemoval()
     QCOMPARE(installed.exitCode, 0);
     QCOMPARE(installed.out, u"Installed pdf-tools for Claude Code, Codex. No downloaded code was executed.\n"_s);
     QVERIFY2(installed.err.startsWith(u"• "_s), qPrintable(installed.err)); // the accepted notes are still shown
+    QVERIFY2(installed.err.contains(
+                 u"Cursor will load pdf-tools twice: from ~/.claude/skills and ~/.agents/skills."_s),
+        qPrintable(installed.err));
     for (const QString &folder : {u"/.claude/skills/pdf-tools"_s, u"/.agents/skills/pdf-tools"_s})
         QCOMPARE(filesUnder(home() + folder), (QStringList{u"/SKILL.md"_s, u"/scripts"_s, u"/scripts/split.py"_s}));
 
     const QJsonArray records = run({u"skill"_s, u"list"_s, u"--json"_s}).json().toArray();
     QCOMPARE(records.size(), 2);
+
+    // A skill another tool linked in shows with --all, as not Lumarin's.
+    QVERIFY(writeFile(home() + u"/shared/notes/SKILL.md"_s, "---\nname: notes\ndescription: Notes\n---\n"));
+    QVERIFY(QDir().mkpath(home() + u"/.cursor/skills"_s));
+    QVERIFY(QFile::link(home() + u"/shared/notes"_s, home() + u"/.cursor/skills/notes"_s));
+    const QJsonArray all = run({u"skill"_s, u"list"_s, u"--all"_s, u"--json"_s}).json().toArray();
+    QCOMPARE(all.size(), 3);
+    QVERIFY(all[0][u"managed"_s].toBool());
+    QCOMPARE(all[2][u"name"_s].toString(), u"notes"_s);
+    QVERIFY(!all[2][u"managed"_s].toBool());
+    QCOMPARE(all[2][u"source"_s].toString(), u"Unknown source"_s);
+    QCOMPARE(all[2][u"linkTarget"_s].toString(), home() + u"/shared/notes"_s);
     QCOMPARE(records[0][u"target"_s].toString(), u"Claude Code"_s);
     QCOMPARE(records[0][u"displayDirectory"_s].toString(), u"~/.claude/skills/pdf-tools"_s);
     QCOMPARE(records[1][u"revision"_s].toString(), m_repositories.first()->head());

@@ -172,6 +172,26 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window)
     };
 }
 
+// Skills other installers left in the agent folders: one folder, one link to a shared copy, and the
+// lock file that names a source.
+void plantOtherInstallersSkills(const QString &home)
+{
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    };
+    write(home + u"/.claude/skills/meeting-notes/SKILL.md"_s,
+        "---\nname: meeting-notes\ndescription: Turn a transcript into notes\n---\n");
+    write(home + u"/.agents/shared/brand-voice/SKILL.md"_s,
+        "---\nname: brand-voice\ndescription: Write in the house voice\n---\n");
+    QDir().mkpath(home + u"/.cursor/skills"_s);
+    QFile::link(home + u"/.agents/shared/brand-voice"_s, home + u"/.cursor/skills/brand-voice"_s);
+    write(home + u"/.agents/.skill-lock.json"_s,
+        "{\"version\": 3, \"skills\": {\"brand-voice\": {\"source\": \"acme/brand-skills\"}}}");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -190,6 +210,7 @@ int main(int argc, char *argv[])
         return 1;
     const auto repositories = DemoData::populate(github);
 
+    plantOtherInstallersSkills(scratch.path());
     RecordingWorkspace desktop; // no browser opens while the gallery signs in
     GitHubKeychain::remove();
     LumarinApp app(desktop);

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void searchFieldSwapsHintAndClearButton();
     void categoryResetsOutsideTheSkillPages();
     void libraryShowsSectionsOrTheEmptyCard();
+    void otherSkillsAreListedAndFilteredWithoutRemove();
     void repositoryDetailsLabelsAndActions();
     void bookmarksOnCardsSaveWithoutOpening();
     void sheetsTakeRealClicks();
@@ -478,6 +479,32 @@ void TestScreens::categoryResetsOutsideTheSkillPages()
     QCOMPARE(app.state()->category(), u"Design"_s);
     app.state()->setPage(VellPage::Apps);
     QCOMPARE(app.state()->category(), u"All"_s);
+}
+
+void TestScreens::otherSkillsAreListedAndFilteredWithoutRemove()
+{
+    const QString folder = m_home.filePath(u".claude/skills/hand-made"_s);
+    QVERIFY(QDir().mkpath(folder));
+    QFile skill(folder + u"/SKILL.md"_s);
+    QVERIFY(skill.open(QIODevice::WriteOnly));
+    skill.write("---\nname: hand-made\ndescription: Written by hand\n---\n");
+    skill.close();
+    const auto removeFolder = qScopeGuard([&folder] { QDir(folder).removeRecursively(); });
+
+    LumarinApp &app = *m_app;
+    app.installer()->reload();
+    app.state()->setPage(VellPage::Updates);
+    QVERIFY(loadMain(app));
+    QTRY_VERIFY(find(u"otherSkills"_s)->property("visible").toBool());
+    QObject *row = find(u"other-0"_s);
+    QVERIFY(row && row->property("visible").toBool());
+    QVERIFY(!row->findChild<QObject *>(u"remove"_s)); // never removable
+    app.state()->setSearch(u"nothing like it"_s);
+    QTRY_VERIFY(!row->property("visible").toBool());
+    app.state()->setSearch(u"HAND"_s);
+    QTRY_VERIFY(row->property("visible").toBool());
+    app.state()->setSearch({});
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 
 void TestScreens::libraryShowsSectionsOrTheEmptyCard()

@@ -6,7 +6,8 @@ import QtQuick.Templates as T
 import QtQuick.Layouts
 import Lumarin
 
-// The skills Lumarin installed, with Reveal and a confirmed, tamper-evident Remove.
+// The skills Lumarin installed, with Reveal and a confirmed, tamper-evident Remove; below them the skills
+// other tools installed, with Reveal only.
 ColumnLayout {
     id: panel
 
@@ -88,6 +89,77 @@ ColumnLayout {
         failure: panel.installer.error.length > 0
         text: failure ? panel.installer.error : panel.installer.note
         pixelSize: 13
+    }
+
+    // Skills other tools put into the agent folders: shown, revealed, never removed.
+    ColumnLayout {
+        objectName: "otherSkills"
+        visible: panel.installer.otherSkills.length > 0 || panel.installer.inventoryNote.length > 0
+        Layout.fillWidth: true
+        Layout.topMargin: 18
+        spacing: 10
+
+        ColumnLayout {
+            spacing: 4
+            Text { text: "Other skills on this computer"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
+            Text { text: "Installed by other tools. Lumarin shows them and never changes them."; color: VellPalette.muted; font.pixelSize: 13 }
+        }
+        Repeater {
+            model: panel.installer.otherSkills
+            Item {
+                id: other
+                required property var modelData
+                required property int index
+                readonly property string query: panel.app.state.search.trim().toLowerCase()
+                objectName: "other-" + index
+                visible: query.length === 0 || (modelData.name + " " + modelData.description + " " + modelData.source + " " + modelData.agent).toLowerCase().indexOf(query) >= 0
+                Layout.fillWidth: true
+                implicitHeight: 68
+                GlassDepthSurface { anchors.fill: parent; radius: 18 }
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.margins: 14
+                    spacing: 12
+                    Icon { name: "shippingbox"; size: 20; color: VellPalette.muted }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 3
+                        RowLayout {
+                            spacing: 6
+                            Text { textFormat: Text.PlainText; text: other.modelData.name; color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.DemiBold }
+                            Icon {
+                                objectName: "linkMarker"
+                                visible: other.modelData.isLink
+                                name: "link"; size: 12; color: VellPalette.lavender
+                                HoverHandler { id: linkHover }
+                                ToolTip.visible: linkHover.hovered
+                                ToolTip.text: "A link to " + other.modelData.linkTarget
+                            }
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            Layout.fillWidth: true
+                            text: other.modelData.agent + " • " + other.modelData.source
+                            color: VellPalette.muted; font.pixelSize: 12; elide: Text.ElideRight
+                        }
+                    }
+                    GlassNavigationButton {
+                        symbol: "folder"
+                        ToolTip.text: "Reveal in Files"
+                        Accessible.name: "Reveal " + other.modelData.name
+                        onClicked: Desktop.revealFile(other.modelData.path)
+                    }
+                }
+            }
+        }
+        Text {
+            objectName: "inventoryNote"
+            visible: text.length > 0
+            textFormat: Text.PlainText
+            Layout.fillWidth: true
+            text: panel.installer.inventoryNote
+            color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap
+        }
     }
 
     // The confirmation: Remove deletes (if unchanged); Cancel or any other dismissal clears the request.

@@ -129,6 +129,18 @@ Sheet {
             Layout.fillWidth: true
             spacing: 8
             Label { text: "Install for" }
+            Repeater {
+                model: sheet.installer.duplicateNotes
+                RowLayout {
+                    id: duplicate
+                    required property string modelData
+                    objectName: "duplicateNote"
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Icon { name: "info.circle"; size: 12; color: VellPalette.lavender; Layout.alignment: Qt.AlignTop; Layout.topMargin: 1 }
+                    Text { textFormat: Text.PlainText; text: duplicate.modelData; color: VellPalette.muted; font.pixelSize: 11; wrapMode: Text.WordWrap; Layout.fillWidth: true }
+                }
+            }
             Text {
                 textFormat: Text.PlainText
                 objectName: "destinations"

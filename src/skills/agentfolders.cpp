@@ -1,0 +1,42 @@
+#include "agentfolders.h"
+
+using namespace Qt::StringLiterals;
+
+namespace AgentFolders {
+
+QList<SkillTarget> readBy(SkillTarget agent)
+{
+    switch (agent) {
+    case SkillTarget::Codex:
+        return {SkillTarget::Codex};
+    case SkillTarget::Claude:
+        return {SkillTarget::Claude};
+    case SkillTarget::Cursor:
+        return {SkillTarget::Claude, SkillTarget::Codex, SkillTarget::Cursor};
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
+QStringList duplicateNotes(const QString &name, const QList<SkillTarget> &chosen, const QList<SkillTarget> &present)
+{
+    QStringList notes;
+    for (SkillTarget agent : SkillTargets::sortedByRawValue({SkillTargets::all.begin(), SkillTargets::all.end()})) {
+        QStringList copies;
+        bool includesNewCopy = false;
+        for (SkillTarget folder : readBy(agent)) {
+            if (chosen.contains(folder) || present.contains(folder))
+                copies.append(u"~/"_s + SkillTargets::pathComponent(folder));
+            includesNewCopy = includesNewCopy || chosen.contains(folder);
+        }
+        if (copies.size() < 2 || !includesNewCopy)
+            continue;
+        const QString times = copies.size() == 2 ? u"twice"_s : QString::number(copies.size()) + u" times"_s;
+        const QString last = copies.takeLast();
+        notes.append(u"%1 will load %2 %3: from %4 and %5."_s.arg(
+            SkillTargets::rawValue(agent), name, times, copies.join(u", "_s), last));
+    }
+    return notes;
+}
+
+} // namespace AgentFolders

@@ -1,0 +1,155 @@
+#include "skillinventory.h"
+
+#include "platform/directoryentries.h"
+#include "platform/fd.h"
+#include "platform/regularfile.h"
+#include "platform/text.h"
+#include "skills/secureskillfs.h"
+#include "skills/skillsecurity.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString lockFile = u".agents/.skill-lock.json"_s;
+
+// The SKILL.md inside the entry, read through a link at the entry itself but never through a link at
+// SKILL.md, never blocking on a FIFO, and capped.
+std::optional<QByteArray> readSkillFile(int agentFolder, const QByteArray &entry)
+{
+    const Fd file(::openat(agentFolder, QByteArray(entry + "/SKILL.md").constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    struct stat info = {};
+    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > SkillInventory::skillFileLimit)
+        return std::nullopt;
+    QFile reader;
+    if (!reader.open(file.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return std::nullopt;
+    const QByteArray bytes = reader.read(SkillInventory::skillFileLimit + 1);
+    if (bytes.size() > SkillInventory::skillFileLimit)
+        return std::nullopt;
+    return bytes;
+}
+
+// Whether the entry holds a SKILL.md at all (a file, or anything else under that name).
+bool holdsSkillFile(int agentFolder, const QByteArray &entry)
+{
+    struct stat info = {};
+    return ::fstatat(agentFolder, QByteArray(entry + "/SKILL.md").constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+QString linkTarget(int agentFolder, const QByteArray &entry)
+{
+    QByteArray target(4096, Qt::Uninitialized);
+    const ssize_t length = ::readlinkat(agentFolder, entry.constData(), target.data(), size_t(target.size()));
+    return length < 0 ? QString() : QFile::decodeName(target.left(length));
+}
+
+// name → source recorded by other installers; a note when the file exists but can't be read.
+QHash<QString, QString> readSources(const QString &rootHome, QString &note)
+{
+    const QString path = rootHome + u'/' + lockFile;
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return {};
+    const std::optional<QByteArray> bytes = RegularFile::read(path, SkillInventory::lockFileLimit);
+    const QJsonDocument document = bytes ? QJsonDocument::fromJson(*bytes) : QJsonDocument();
+    const QJsonValue skills = document.object().value(u"skills"_s);
+    if (!document.isObject() || !skills.isObject()) {
+        note = u"~/"_s + lockFile + u" couldn't be read, so other installers' sources aren't shown. It was left as it is."_s;
+        return {};
+    }
+    QHash<QString, QString> sources;
+    const QJsonObject entries = skills.toObject();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        const QJsonObject entry = it.value().toObject();
+        const QJsonValue source = entry.value(u"source"_s).isString() ? entry.value(u"source"_s) : entry.value(u"sourceUrl"_s);
+        if (source.isString() && !source.toString().isEmpty())
+            sources.insert(it.key(), source.toString());
+    }
+    return sources;
+}
+
+std::optional<InventorySkill> examine(
+    int agentFolder, const QByteArray &entry, SkillTarget folder, const QString &folderPath)
+{
+    struct stat info = {};
+    if (::fstatat(agentFolder, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    InventorySkill skill;
+    skill.folder = folder;
+    skill.isLink = S_ISLNK(info.st_mode);
+    if (!skill.isLink && !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    if (!holdsSkillFile(agentFolder, entry))
+        return std::nullopt;
+    skill.path = folderPath + u'/' + QFile::decodeName(entry);
+    if (skill.isLink)
+        skill.linkTarget = linkTarget(agentFolder, entry);
+
+    const std::optional<QByteArray> bytes = readSkillFile(agentFolder, entry);
+    const std::optional<QString> text = bytes ? strictUtf8(*bytes) : std::nullopt;
+    const auto frontmatter = text ? SkillSecurity::frontmatter(*text) : std::nullopt;
+    skill.name = frontmatter ? frontmatter->name : QFile::decodeName(entry);
+    skill.description = frontmatter ? frontmatter->description : u"Unreadable SKILL.md"_s;
+    return skill;
+}
+
+} // namespace
+
+QString InventorySkill::displayPath() const
+{
+    const QString home = QDir::homePath();
+    return path.startsWith(home + u'/') ? u'~' + path.mid(home.size()) : path;
+}
+
+namespace SkillInventory {
+
+Listing list(const QString &rootHome, const QList<ManagedSkill> &managed)
+{
+    Listing listing;
+    const QHash<QString, QString> sources = readSources(rootHome, listing.note);
+    for (SkillTarget folder : SkillTargets::all) {
+        const Fd agentFolder = SecureSkillFS::parent(rootHome, folder, false);
+        const std::optional<QList<QByteArray>> entries = agentFolder ? directoryEntries(agentFolder.get()) : std::nullopt;
+        if (!entries)
+            continue;
+        QList<QByteArray> names = *entries;
+        std::sort(names.begin(), names.end());
+        const QString folderPath = QDir::cleanPath(rootHome + u'/' + SkillTargets::pathComponent(folder));
+        for (const QByteArray &name : std::as_const(names)) {
+            if (name.startsWith('.')) // staging folders and other hidden entries
+                continue;
+            std::optional<InventorySkill> skill = examine(agentFolder.get(), name, folder, folderPath);
+            if (!skill)
+                continue;
+            skill->managed = std::ranges::any_of(managed,
+                [&skill](const ManagedSkill &record) { return QDir::cleanPath(record.directory) == skill->path; });
+            const QString entryName = QFile::decodeName(name);
+            if (!skill->managed && (sources.contains(skill->name) || sources.contains(entryName)))
+                skill->source = sources.value(skill->name, sources.value(entryName));
+            listing.skills.append(*std::move(skill));
+        }
+    }
+    return listing;
+}
+
+QList<SkillTarget> foldersHolding(const QString &rootHome, const QString &name)
+{
+    QList<SkillTarget> folders;
+    const QByteArray entry = QFile::encodeName(name);
+    for (SkillTarget folder : SkillTargets::all) {
+        const Fd agentFolder = SecureSkillFS::parent(rootHome, folder, false);
+        struct stat info = {};
+        if (agentFolder && ::fstatat(agentFolder.get(), entry.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            folders.append(folder);
+    }
+    return folders;
+}
+
+} // namespace SkillInventory

@@ -1,0 +1,189 @@
+#include "skills/agentfolders.h"
+#include "skills/skillinstaller.h"
+#include "skills/skillinventory.h"
+#include "skills/skillmanifest.h"
+
+#include "testfiles.h"
+
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray skillFile(const QString &name, const QString &description)
+{
+    return (u"---\nname: "_s + name + u"\ndescription: "_s + description + u"\n---\nBody\n"_s).toUtf8();
+}
+
+// Every path under the folder with its size and modification time: proof that nothing was written.
+QStringList snapshot(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        entries.append(info.filePath() + u' ' + QString::number(info.size()) + u' '
+            + QString::number(info.lastModified().toMSecsSinceEpoch()));
+    }
+    entries.sort();
+    return entries;
+}
+
+} // namespace
+
+// The skills other tools put into the agent folders, listed without ever being changed, and the notes
+// that tell when an agent would load one skill twice.
+class TestSkillInventory : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void listsEverySkillWithoutTouchingIt();
+    void damagedLockFileIsIgnoredWithANote();
+    void installerShowsOnlyWhatItDidNotInstall();
+    void duplicateNotes_data();
+    void duplicateNotes();
+
+private:
+    [[nodiscard]] QString home() const { return m_root->filePath(u"home"_s); }
+    [[nodiscard]] QString outside() const { return m_root->filePath(u"outside"_s); }
+    // The home folder as other installers leave it.
+    void plantSkills();
+
+    std::unique_ptr<QTemporaryDir> m_root;
+};
+
+void TestSkillInventory::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir().mkpath(home()));
+    QVERIFY(QDir().mkpath(outside()));
+}
+
+void TestSkillInventory::plantSkills()
+{
+    QVERIFY(writeFile(home() + u"/.agents/skills/mine/SKILL.md"_s, skillFile(u"mine"_s, u"Installed by Lumarin"_s)));
+    QVERIFY(writeFile(home() + u"/.claude/skills/notes/SKILL.md"_s, skillFile(u"notes"_s, u"Take notes"_s)));
+    QVERIFY(writeFile(home() + u"/.agents/shared/frontend-design/SKILL.md"_s,
+        skillFile(u"frontend-design"_s, u"Shared copy"_s)));
+    QVERIFY(QDir().mkpath(home() + u"/.cursor/skills"_s));
+    QVERIFY(QFile::link(home() + u"/.agents/shared/frontend-design"_s, home() + u"/.cursor/skills/frontend-design"_s));
+    QVERIFY(writeFile(outside() + u"/far/SKILL.md"_s, skillFile(u"far-away"_s, u"Lives outside the home"_s)));
+    QVERIFY(QFile::link(outside() + u"/far"_s, home() + u"/.claude/skills/far"_s));
+    QVERIFY(QDir().mkpath(home() + u"/.claude/skills/no-skill-file"_s));
+    QVERIFY(writeFile(home() + u"/.cursor/skills/broken/SKILL.md"_s, "\xff\xfe not a skill"));
+    QVERIFY(writeFile(outside() + u"/secret.md"_s, skillFile(u"secret"_s, u"Must not be read through a link"_s)));
+    QVERIFY(QDir().mkpath(home() + u"/.cursor/skills/linked-file"_s));
+    QVERIFY(QFile::link(outside() + u"/secret.md"_s, home() + u"/.cursor/skills/linked-file/SKILL.md"_s));
+    QVERIFY(QDir().mkpath(home() + u"/.cursor/skills/fifo"_s));
+    QCOMPARE(::mkfifo(QFile::encodeName(home() + u"/.cursor/skills/fifo/SKILL.md"_s).constData(), 0600), 0);
+    QVERIFY(QDir().mkpath(home() + u"/.agents/skills/.lumarin-STAGING"_s));
+    // Written by other installers: a version this code has not seen, fields it does not know.
+    const QJsonObject notes{{u"source"_s, u"octo/notes"_s}, {u"sourceUrl"_s, u"https://github.com/octo/notes"_s},
+        {u"skillPath"_s, u"notes/SKILL.md"_s}, {u"skillFolderHash"_s, u"abc"_s},
+        {u"installedAt"_s, u"2026-01-01T00:00:00Z"_s}};
+    const QJsonObject shared{{u"sourceUrl"_s, u"https://github.com/anthropics/skills"_s}};
+    const QJsonObject lock{{u"version"_s, 7}, {u"future"_s, true},
+        {u"skills"_s, QJsonObject{{u"notes"_s, notes}, {u"frontend-design"_s, shared}}}};
+    QVERIFY(writeFile(home() + u"/.agents/.skill-lock.json"_s, QJsonDocument(lock).toJson()));
+}
+
+void TestSkillInventory::listsEverySkillWithoutTouchingIt()
+{
+    plantSkills();
+    const QStringList before = snapshot(m_root->path());
+    const ManagedSkill mine{u"ID"_s, u"octo/mine"_s, u"mine"_s, u"mine"_s, QString(40, u'a'), u"Codex"_s,
+        home() + u"/.agents/skills/mine"_s, QString(64, u'b'), 1, 1.0};
+
+    const SkillInventory::Listing listing = SkillInventory::list(home(), {mine});
+    QCOMPARE(listing.note, QString());
+    QStringList seen;
+    for (const InventorySkill &skill : listing.skills)
+        seen.append(skill.agent() + u" | "_s + skill.name + u" | "_s + skill.description + u" | "_s
+            + (skill.managed ? u"managed"_s : skill.sourceText()) + u" | "_s + skill.linkTarget);
+    const QStringList expected{
+        u"Codex | mine | Installed by Lumarin | managed | "_s,
+        u"Claude Code | far-away | Lives outside the home | Unknown source | "_s + outside() + u"/far"_s,
+        u"Claude Code | notes | Take notes | octo/notes | "_s,
+        u"Cursor | broken | Unreadable SKILL.md | Unknown source | "_s,
+        u"Cursor | fifo | Unreadable SKILL.md | Unknown source | "_s,
+        u"Cursor | frontend-design | Shared copy | https://github.com/anthropics/skills | "_s + home()
+            + u"/.agents/shared/frontend-design"_s,
+        u"Cursor | linked-file | Unreadable SKILL.md | Unknown source | "_s,
+    };
+    QCOMPARE(seen, expected);
+    QCOMPARE(snapshot(m_root->path()), before);
+}
+
+void TestSkillInventory::damagedLockFileIsIgnoredWithANote()
+{
+    QVERIFY(writeFile(home() + u"/.claude/skills/notes/SKILL.md"_s, skillFile(u"notes"_s, u"Take notes"_s)));
+    QVERIFY(writeFile(home() + u"/.agents/.skill-lock.json"_s, "{\"skills\": [broken"));
+    const SkillInventory::Listing listing = SkillInventory::list(home(), {});
+    QCOMPARE(listing.skills.size(), 1);
+    QCOMPARE(listing.skills.first().sourceText(), u"Unknown source"_s);
+    QVERIFY2(listing.note.contains(u"couldn't be read"_s), qPrintable(listing.note));
+    QCOMPARE(readFile(home() + u"/.agents/.skill-lock.json"_s), QByteArray("{\"skills\": [broken"));
+}
+
+void TestSkillInventory::installerShowsOnlyWhatItDidNotInstall()
+{
+    plantSkills();
+    SkillInstaller installer(home());
+    QCOMPARE(SkillManifest::write(installer.manifestPath(),
+                 {{u"ID"_s, u"octo/mine"_s, u"mine"_s, u"mine"_s, QString(40, u'a'), u"Codex"_s,
+                     home() + u"/.agents/skills/mine"_s, QString(64, u'b'), 1, 1.0}}),
+        std::nullopt);
+    installer.reload();
+    QCOMPARE(installer.otherSkills().size(), 6);
+    for (const InventorySkill &skill : installer.otherSkills())
+        QVERIFY(!skill.managed && skill.name != u"mine"_s);
+}
+
+void TestSkillInventory::duplicateNotes_data()
+{
+    using T = SkillTarget;
+    QTest::addColumn<QList<SkillTarget>>("chosen");
+    QTest::addColumn<QList<SkillTarget>>("present");
+    QTest::addColumn<QStringList>("notes");
+    const QString twiceClaudeCodex = u"Cursor will load pdf twice: from ~/.claude/skills and ~/.agents/skills."_s;
+    QTest::newRow("one agent, nothing present") << QList{T::Codex} << QList<T>{} << QStringList{};
+    QTest::newRow("Codex and Claude Code") << QList{T::Codex, T::Claude} << QList<T>{} << QStringList{twiceClaudeCodex};
+    QTest::newRow("Claude Code and Cursor")
+        << QList{T::Claude, T::Cursor} << QList<T>{}
+        << QStringList{u"Cursor will load pdf twice: from ~/.claude/skills and ~/.cursor/skills."_s};
+    QTest::newRow("Codex and Cursor")
+        << QList{T::Codex, T::Cursor} << QList<T>{}
+        << QStringList{u"Cursor will load pdf twice: from ~/.agents/skills and ~/.cursor/skills."_s};
+    QTest::newRow("all three") << QList{T::Codex, T::Claude, T::Cursor} << QList<T>{}
+                               << QStringList{u"Cursor will load pdf 3 times: from ~/.claude/skills, "
+                                              u"~/.agents/skills and ~/.cursor/skills."_s};
+    QTest::newRow("Cursor, with a copy in Codex's folder")
+        << QList{T::Cursor} << QList{T::Codex}
+        << QStringList{u"Cursor will load pdf twice: from ~/.agents/skills and ~/.cursor/skills."_s};
+    QTest::newRow("Codex, with a copy in Claude's folder") << QList{T::Codex} << QList{T::Claude}
+                                                            << QStringList{twiceClaudeCodex};
+    QTest::newRow("Claude Code, with a copy in Codex's folder") << QList{T::Claude} << QList{T::Codex}
+                                                                << QStringList{twiceClaudeCodex};
+    QTest::newRow("a copy in the chosen folder itself") << QList{T::Claude} << QList{T::Claude} << QStringList{};
+}
+
+void TestSkillInventory::duplicateNotes()
+{
+    QFETCH(QList<SkillTarget>, chosen);
+    QFETCH(QList<SkillTarget>, present);
+    QFETCH(QStringList, notes);
+    QCOMPARE(AgentFolders::duplicateNotes(u"pdf"_s, chosen, present), notes);
+}
+
+QTEST_GUILESS_MAIN(TestSkillInventory)
+#include "tst_skillinventory.moc"
