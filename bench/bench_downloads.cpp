@@ -6,17 +6,15 @@
 
 #include "awaittask.h"
 #include "downloads/appdownloadcenter.h"
+#include "fakegithubprocess.h"
 #include "downloads/apppackagesecurity.h"
-#include "platform/networkconfiguration.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QSslCertificate>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cstring>
 #include <functional>
@@ -79,20 +77,10 @@ void benchHash(const QString &folder)
     QFile::remove(path);
 }
 
-void benchDownload(const QString &fakeBinary, const QString &home)
+void benchDownload(const QString &home)
 {
-    QProcess fake;
-    fake.start(fakeBinary,
+    const FakeGitHubProcess github(
         {u"--release"_s, u"bench/app"_s, u"--asset"_s, u"App.dmg"_s, u"--size"_s, QString::number(packageSize)});
-    if (!fake.waitForReadyRead(60'000))
-        qFatal("fake GitHub did not start");
-    QThread::msleep(200);
-    const QList<QByteArray> lines = fake.readAllStandardOutput().split('\n');
-    NetworkConfiguration network;
-    network.proxy = QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, quint16(lines[0].mid(5).toInt()));
-    network.extraCaCertificates = QSslCertificate::fromPath(QString::fromLocal8Bit(lines[1].mid(3)));
-    network.install();
-
     AppDownloadCenter center(home + u"/Downloads/Lumarin"_s);
     awaitTask(center.inspect(u"bench/app"_s, {}));
     const qint64 idle = residentKilobytes("VmRSS:");
@@ -102,8 +90,6 @@ void benchDownload(const QString &fakeBinary, const QString &home)
         qFatal("download failed: %s", qPrintable(center.error()));
     std::printf("download and verify of 350 MB: %.1f s; peak memory above idle: %.1f MB (goal < 64 MB)\n", elapsed,
         double(peak - idle) / 1024.0);
-    fake.kill();
-    fake.waitForFinished();
 }
 
 } // namespace
@@ -114,6 +100,6 @@ int main(int argc, char *argv[])
     QTemporaryDir home(QDir::homePath() + u"/.lumarin-bench-XXXXXX"_s);
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + u"/cache"_s));
     benchHash(home.path());
-    benchDownload(QStringLiteral(FAKE_GITHUB_BINARY), home.path());
+    benchDownload(home.path());
     return 0;
 }

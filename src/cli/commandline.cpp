@@ -41,6 +41,13 @@ QString checkSearch(const Invocation &invocation)
     return {};
 }
 
+QString checkReview(const Invocation &invocation)
+{
+    if (invocation.isSet(u"review"_s) != invocation.isSet(u"skill"_s))
+        return u"Name the skill to review with --skill, together with --review."_s;
+    return {};
+}
+
 QString checkInstall(const Invocation &invocation)
 {
     if (!invocation.isSet(u"skill"_s))
@@ -136,8 +143,11 @@ const QList<CommandSpec> &commands()
         {Command::SkillInspect, {u"skill"_s, u"inspect"_s}, {u"OWNER/REPO"_s}, {},
          u"List the skills of a repository at its latest commit"_s,
          u"Pins a repository to its latest commit and lists the skills in it, with their files, size and "
-         u"risk notes. Nothing is installed."_s,
-         {}, {}},
+         u"risk notes. With --review, reads every file of one skill for hidden characters, hidden comments, "
+         u"download-and-run lines and credential paths. Nothing is installed."_s,
+         {{u"skill"_s, u"NAME"_s, u"the skill to review: its name, or its folder in the repository"_s},
+          {u"review"_s, {}, u"fetches, proves and reads every file of the skill"_s}},
+         checkReview},
         {Command::SkillInstall, {u"skill"_s, u"install"_s}, {u"OWNER/REPO"_s}, {},
          u"Install a skill for one or more agents"_s,
          u"Installs one skill of a repository into the skills folder of each agent named, every file proven "

@@ -153,6 +153,8 @@ QCoro::Task<int> LumarinCommands::search(Invocation invocation)
 QCoro::Task<int> LumarinCommands::inspectSkills(Invocation invocation)
 {
     SkillInstaller *installer = m_app.installer();
+    if (invocation.isSet(u"review"_s))
+        co_return co_await reviewSkill(invocation);
     co_await installer->inspect(invocation.arguments.first(), token());
     if (!installer->scan())
         co_return fail(installer->error());
@@ -172,6 +174,38 @@ QCoro::Task<int> LumarinCommands::inspectSkills(Invocation invocation)
             m_out << "    • " << clean(warning) << "\n";
     }
     co_return CommandLine::Success;
+}
+
+QCoro::Task<int> LumarinCommands::reviewSkill(Invocation invocation)
+{
+    if (!co_await pinSkill(invocation.arguments.first(), invocation.value(u"skill"_s)))
+        co_return CommandLine::Failure;
+    SkillInstaller *installer = m_app.installer();
+    co_await installer->reviewSelected(token());
+    const SkillReview *review = installer->contentReview();
+    if (!review->error().isEmpty())
+        co_return fail(review->error());
+    if (invocation.json) {
+        QJsonArray findings;
+        for (const ContentReview::Finding &finding : review->result()->findings)
+            findings.append(GadgetJson::toJson(finding));
+        print(QJsonObject{{u"skill"_s, installer->selectedCandidate()->name}, {u"findings"_s, findings},
+            {u"binaryFiles"_s, QJsonArray::fromStringList(review->result()->binaryFiles)},
+            {u"skillFileOnly"_s, review->result()->skillFileOnly}});
+    } else {
+        printReview(m_out);
+    }
+    co_return CommandLine::Success;
+}
+
+void LumarinCommands::printReview(QTextStream &stream)
+{
+    const SkillReview *review = m_app.installer()->contentReview();
+    stream << "Content review of " << clean(m_app.installer()->selectedCandidate()->name) << ":\n";
+    for (const ContentReview::Finding &finding : review->result()->findings)
+        stream << "  • " << clean(finding.text) << "\n";
+    for (const QString &line : review->summary().split(u'\n', Qt::SkipEmptyParts))
+        stream << "  " << clean(line) << "\n";
 }
 
 QCoro::Task<bool> LumarinCommands::pinSkill(QString repository, QString skill)
@@ -211,6 +245,13 @@ QCoro::Task<int> LumarinCommands::installSkill(Invocation invocation)
     const QStringList duplicates = installer->duplicateNotes();
     for (const QString &duplicate : duplicates)
         m_err << clean(duplicate) << "\n";
+    // The destinations are checked before any file is fetched for the review.
+    if (const std::optional<QString> refused = installer->destinationFailure())
+        co_return fail(*refused);
+    co_await installer->reviewSelected(token());
+    if (!installer->contentReview()->error().isEmpty())
+        co_return fail(installer->contentReview()->error());
+    printReview(m_err);
     installer->setApprovedRisk(accepted);
     co_await installer->install(token());
     if (!installer->error().isEmpty())

@@ -38,6 +38,9 @@ private:
 
     // Pins the repository and selects the skill named; false after printing why not.
     QCoro::Task<bool> pinSkill(QString repository, QString skill);
+    QCoro::Task<int> reviewSkill(CommandLine::Invocation invocation);
+    // The content review of the selected skill, its findings and summary, a line each.
+    void printReview(QTextStream &stream);
     QCoro::Task<bool> findRelease(QString repository);
     [[nodiscard]] QString token() const;
     int fail(const QString &message);

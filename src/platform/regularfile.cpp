@@ -11,7 +11,12 @@ namespace RegularFile {
 
 std::optional<QByteArray> read(const QString &path, qint64 limit)
 {
-    const Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    return readAt(AT_FDCWD, QFile::encodeName(path), limit);
+}
+
+std::optional<QByteArray> readAt(int directoryFd, const QByteArray &name, qint64 limit)
+{
+    const Fd fd(::openat(directoryFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     struct stat info = {};
     if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit)
         return std::nullopt;

@@ -11,5 +11,8 @@ namespace RegularFile {
 // and without blocking on a FIFO or device planted there. None when the file is missing, is anything
 // but a regular file, is larger than `limit` or can't be read.
 [[nodiscard]] std::optional<QByteArray> read(const QString &path, qint64 limit);
+// The same for `name` relative to an open folder; links before the last component of `name` are
+// followed, a link at the last one never is.
+[[nodiscard]] std::optional<QByteArray> readAt(int directoryFd, const QByteArray &name, qint64 limit);
 
 } // namespace RegularFile

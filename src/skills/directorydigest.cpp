@@ -3,6 +3,7 @@
 #include "platform/digest.h"
 #include "platform/directoryentries.h"
 #include "platform/fd.h"
+#include "platform/regularfile.h"
 #include "platform/text.h"
 #include "skills/skillsecurity.h"
 
@@ -25,17 +26,10 @@ struct Record {
 
 std::optional<QString> fileHash(int directoryFd, const QByteArray &name)
 {
-    const Fd file(::openat(directoryFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    struct stat info = {};
-    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxDigestFileBytes)
+    const std::optional<QByteArray> bytes = RegularFile::readAt(directoryFd, name, maxDigestFileBytes);
+    if (!bytes)
         return std::nullopt;
-    QFile reader;
-    if (!reader.open(file.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return std::nullopt;
-    const QByteArray bytes = reader.read(maxDigestFileBytes + 1);
-    if (reader.error() != QFileDevice::NoError || bytes.size() > maxDigestFileBytes)
-        return std::nullopt;
-    return QString::fromLatin1(Digest::hex(Digest::Algorithm::Sha256, bytes));
+    return QString::fromLatin1(Digest::hex(Digest::Algorithm::Sha256, *bytes));
 }
 
 // Records the folder's entries depth-first, each folder before its contents.

@@ -1,10 +1,8 @@
 #include "skillinstallation.h"
 
-#include "platform/net/inflight.h"
 #include "platform/text.h"
 #include "skills/directorydigest.h"
-#include "skills/gitblobhasher.h"
-#include "skills/githubskilltransport.h"
+#include "skills/verifiedfetch.h"
 #include "skills/secureskillfs.h"
 #include "skills/skillsecurity.h"
 
@@ -99,40 +97,22 @@ SkillInstallation::Failure SkillInstallation::checkDestination(const QString &fo
 }
 
 QCoro::Task<SkillInstallation::Failure> SkillInstallation::fetchAndVerify(
-    QString token, Cancellation cancellation, int inFlight)
+    QString token, Cancellation cancellation, int inFlight, VerifiedBlobs known)
 {
-    const QList<SkillSourceFile> files = m_candidate.files;
-    const QString blobs = u"repos/"_s + m_scan.repository + u"/git/blobs/"_s;
-    Failure failure;
-    const auto start = [&](qsizetype index) {
-        return GitHubSkillTransport::request<SkillBlob>(blobs + files.at(index).sha, token, GitHubSkillTransport::blobLimit);
-    };
-    // Runs in tree order whatever order the replies come in; nothing is written here.
-    const auto take = [&](qsizetype index, Expected<SkillBlob, InstallFailure> blob) {
-        failure = verified(files.at(index), blob);
-        if (!failure && cancellation->isCancelled())
-            failure = cancelled();
-        return !failure.has_value();
-    };
-    if (cancellation->isCancelled())
-        co_return cancelled();
-    QCoro::Task<bool> fetching = InFlight::inOrder<Expected<SkillBlob, InstallFailure>>(files.size(), inFlight, start, take);
-    co_await fetching;
-    co_return failure;
-}
-
-SkillInstallation::Failure SkillInstallation::verified(
-    const SkillSourceFile &file, const Expected<SkillBlob, InstallFailure> &blob)
-{
-    if (!blob)
-        return blob.error();
-    const std::optional<QByteArray> bytes = blob->decoded();
-    if (!bytes || bytes->size() != file.size || bytes->size() != blob->size)
-        return InstallFailure::unsafe(u"Blob size or encoding mismatch: "_s + file.path);
-    if (QString::fromLatin1(GitBlobHasher::digest(*bytes)) != file.sha)
-        return InstallFailure::unsafe(u"GitHub blob SHA mismatch: "_s + file.path);
-    m_contents.insert(file.path, *bytes);
-    return std::nullopt;
+    // Bytes fetched earlier (for the content review) are proven again before they are used.
+    VerifiedBlobs blobs;
+    for (const SkillSourceFile &file : std::as_const(m_candidate.files)) {
+        if (const auto found = known.constFind(file.sha); found != known.cend() && VerifiedFetch::matches(file, *found))
+            blobs.insert(file.sha, *found);
+    }
+    QCoro::Task<Failure> fetching = VerifiedFetch::fetch(
+        m_scan.repository, m_candidate.files, token, inFlight, &blobs, cancellation, std::function<void(qsizetype)>());
+    const Failure failure = co_await fetching;
+    if (failure)
+        co_return failure;
+    for (const SkillSourceFile &file : std::as_const(m_candidate.files))
+        m_contents.insert(file.path, blobs.value(file.sha));
+    co_return std::nullopt;
 }
 
 SkillInstallation::Failure SkillInstallation::stage(const Cancellation &cancellation)

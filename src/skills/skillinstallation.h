@@ -3,7 +3,7 @@
 #include "platform/cancellation.h"
 #include "platform/expected.h"
 #include "platform/fd.h"
-#include "skills/githubskilltransport.h"
+#include "skills/verifiedfetch.h"
 #include "skills/skillrecords.h"
 #include "skills/skilltarget.h"
 
@@ -30,8 +30,9 @@ public:
     // Before any download: names, links on the way, existing folders, and earlier installs.
     [[nodiscard]] Failure checkDestinations(const QList<ManagedSkill> &installed) const;
     // Every file, proven by its blob id, with up to `inFlight` requests overlapping; the failure
-    // reported is the first in tree order.
-    [[nodiscard]] QCoro::Task<Failure> fetchAndVerify(QString token, Cancellation cancellation, int inFlight);
+    // reported is the first in tree order. Files in `known` are proven again instead of fetched.
+    [[nodiscard]] QCoro::Task<Failure> fetchAndVerify(
+        QString token, Cancellation cancellation, int inFlight, VerifiedBlobs known);
     [[nodiscard]] Failure stage(const Cancellation &cancellation);
     [[nodiscard]] Failure moveIntoPlace();
     [[nodiscard]] Expected<QString, InstallFailure> digestFirstDestination() const;
@@ -44,9 +45,6 @@ public:
     [[nodiscard]] const QList<SkillTarget> &targets() const { return m_targets; }
 
 private:
-    // Keeps the file's bytes when the blob is exactly the file the tree lists.
-    [[nodiscard]] Failure verified(const SkillSourceFile &file, const Expected<SkillBlob, InstallFailure> &blob);
-
     struct Staged {
         SkillTarget target;
         Fd agentFolder;

@@ -21,6 +21,7 @@ using namespace Qt::StringLiterals;
 SkillInstaller::SkillInstaller(std::optional<QString> homeRoot, QObject *parent)
     : QObject(parent)
     , m_rootHome(QDir::cleanPath(homeRoot.value_or(QDir::homePath())))
+    , m_review(new SkillReview(this))
 {
     const std::optional<QString> dataRoot = homeRoot ? std::optional(m_rootHome) : std::nullopt;
     m_manifestPath = ApplicationSupport::folder(ApplicationSupport::lumarin, dataRoot) % u'/'
@@ -86,6 +87,7 @@ std::optional<QString> SkillInstaller::changeManifest(const SkillManifest::Chang
 
 QCoro::Task<> SkillInstaller::inspect(QString repository, QString token)
 {
+    m_review->clear();
     setScan(std::nullopt);
     setError({});
     setNote({});
@@ -124,7 +126,7 @@ QCoro::Task<> SkillInstaller::install(QString token)
     else
         failure = run.checkDestinations(m_installed);
     if (!failure)
-        failure = co_await run.fetchAndVerify(token, cancellation, m_fetchesInFlight);
+        failure = co_await run.fetchAndVerify(token, cancellation, m_fetchesInFlight, m_review->verifiedBlobs());
     if (!self)
         co_return;
     if (!failure)
@@ -160,6 +162,32 @@ QCoro::Task<> SkillInstaller::install(QString token)
         reload();
     }
     setBusy(false);
+}
+
+QCoro::Task<> SkillInstaller::reviewSelected(QString token)
+{
+    const std::optional<SkillCandidate> candidate = selectedCandidate();
+    if (!m_scan || !candidate)
+        co_return;
+    QPointer<SkillInstaller> self(this);
+    QCoro::Task<> reviewing = m_review->run(*m_scan, *candidate, token);
+    co_await reviewing;
+    if (!self)
+        co_return;
+    const std::optional<ContentReview::Result> &result = m_review->result();
+    if (result && !result->findings.isEmpty() && selectedCandidate() == candidate)
+        setApprovedRisk(false);
+}
+
+std::optional<QString> SkillInstaller::destinationFailure() const
+{
+    const std::optional<SkillCandidate> candidate = selectedCandidate();
+    if (!m_scan || !candidate)
+        return std::nullopt;
+    const SkillInstallation run(m_rootHome, *m_scan, *candidate, m_selectedTargets.values());
+    if (const std::optional<InstallFailure> failure = run.checkDestinations(m_installed))
+        return failure->description();
+    return std::nullopt;
 }
 
 void SkillInstaller::uninstall(const ManagedSkill &record)
@@ -257,6 +285,8 @@ void SkillInstaller::setShowingInspector(bool showing)
 {
     if (showing == m_showingInspector)
         return;
+    if (!showing)
+        m_review->clear();
     m_showingInspector = showing;
     Q_EMIT showingInspectorChanged();
 }

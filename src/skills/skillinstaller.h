@@ -5,6 +5,7 @@
 #include "skills/skillmanifest.h"
 #include "skills/skillinventory.h"
 #include "skills/skillrecords.h"
+#include "skills/skillreview.h"
 #include "skills/skilltarget.h"
 
 #include <QCoroTask>
@@ -39,6 +40,8 @@ class SkillInstaller : public QObject
     // Skills in the agent folders that Lumarin did not install, as InventorySkill values.
     Q_PROPERTY(QVariantList otherSkills READ otherSkillList NOTIFY otherSkillsChanged)
     Q_PROPERTY(QString inventoryNote READ inventoryNote NOTIFY otherSkillsChanged)
+    // The content review of the selected skill.
+    Q_PROPERTY(SkillReview *contentReview READ contentReview CONSTANT)
     // Agents that would load the selected skill from more than one folder, one sentence each.
     Q_PROPERTY(QStringList duplicateNotes READ duplicateNotes NOTIFY destinationPreviewChanged)
 
@@ -70,6 +73,10 @@ public:
     [[nodiscard]] const QList<InventorySkill> &otherSkills() const { return m_otherSkills; }
     [[nodiscard]] QString inventoryNote() const { return m_inventoryNote; }
     [[nodiscard]] QStringList duplicateNotes() const;
+    [[nodiscard]] SkillReview *contentReview() const { return m_review; }
+    // The destination checks an installation of the selection starts with; none when they pass.
+    // They need no network, so a refused destination costs no request.
+    [[nodiscard]] std::optional<QString> destinationFailure() const;
     void setPendingRemoval(const std::optional<ManagedSkill> &skill);
     // Ignored while an inspection or installation runs, so the outcome names what was installed.
     Q_INVOKABLE void setTargetSelected(SkillTargets::SkillTarget target, bool selected);
@@ -85,6 +92,10 @@ public:
     // For the screens, which start an operation and watch the properties instead of waiting.
     Q_INVOKABLE void startInspect(const QString &repository, const QString &token) { inspect(repository, token); }
     Q_INVOKABLE void startInstall(const QString &token) { install(token); }
+    // Fetches, proves and reads every file of the selected skill (SKILL.md alone for a very large one).
+    // A review that ends with findings withdraws the acknowledgement, so the user sees them first.
+    QCoro::Task<> reviewSelected(QString token);
+    Q_INVOKABLE void startReview(const QString &token) { reviewSelected(token); }
     // Deletes an installed skill's folder, only while it is exactly as installed, and its record.
     Q_INVOKABLE void uninstall(const ManagedSkill &record);
     // Stops a running inspection or installation at its next safe point; it then changes nothing.
@@ -143,6 +154,7 @@ private:
     QFileSystemWatcher m_manifestWatcher;
     std::optional<ManagedSkill> m_pendingRemoval;
     QList<InventorySkill> m_otherSkills;
+    SkillReview *m_review = nullptr;
     QString m_inventoryNote;
     Cancellation m_cancellation = CancellationToken::create();
     int m_fetchesInFlight = InFlight::maxRequests;

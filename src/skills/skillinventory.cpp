@@ -24,17 +24,7 @@ const QString lockFile = u".agents/.skill-lock.json"_s;
 // SKILL.md, never blocking on a FIFO, and capped.
 std::optional<QByteArray> readSkillFile(int agentFolder, const QByteArray &entry)
 {
-    const Fd file(::openat(agentFolder, QByteArray(entry + "/SKILL.md").constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    struct stat info = {};
-    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > SkillInventory::skillFileLimit)
-        return std::nullopt;
-    QFile reader;
-    if (!reader.open(file.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return std::nullopt;
-    const QByteArray bytes = reader.read(SkillInventory::skillFileLimit + 1);
-    if (bytes.size() > SkillInventory::skillFileLimit)
-        return std::nullopt;
-    return bytes;
+    return RegularFile::readAt(agentFolder, entry + "/SKILL.md", SkillInventory::skillFileLimit);
 }
 
 // Whether the entry holds a SKILL.md at all (a file, or anything else under that name).

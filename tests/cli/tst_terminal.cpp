@@ -61,6 +61,7 @@ private Q_SLOTS:
     void rateLimitedSearchFails();
     void partlyRateLimitedSearchPrintsWhatArrived();
     void remoteControlCharactersAreEscaped();
+    void reviewReadsEveryFileOfTheSkill();
     void concurrentInstallsKeepEveryRecord();
     void offlineCommandsAskGitHubNothing();
     void signInStatusAndSignOut();
@@ -348,6 +349,10 @@ void TestTerminal::installRefusals()
     QCOMPARE(refused.out, QString());
     QCOMPARE(filesUnder(home()), before);
     QCOMPARE(run({u"skill"_s, u"list"_s, u"--json"_s}).json().toArray().size(), 0);
+    if (setup == u"folder"_s) { // a refused destination costs no request for the skill's files
+        const QString script = m_repositories.first()->blobSha(u"skills/pdf-tools/scripts/split.py"_s);
+        QVERIFY(m_github.requestsTo(u"/repos/"_s + skills + u"/git/blobs/"_s + script).isEmpty());
+    }
 }
 
 void TestTerminal::installListAndTamperEvidentRemoval()
@@ -482,6 +487,22 @@ void TestTerminal::remoteControlCharactersAreEscaped()
         QVERIFY2(c == u'\n' || (c.category() != QChar::Other_Control && c.category() != QChar::Other_Format),
             qPrintable(QString::number(c.unicode(), 16)));
     QCOMPARE(json.json()[u"repositories"_s][0][u"description"_s].toString(), hostile);
+}
+
+void TestTerminal::reviewReadsEveryFileOfTheSkill()
+{
+    const Run clean = run({u"skill"_s, u"inspect"_s, skills, u"--skill"_s, u"pdf-tools"_s, u"--review"_s});
+    QCOMPARE(clean.exitCode, 0);
+    QCOMPARE(clean.out, u"Content review of pdf-tools:\n  No hidden characters, hidden comments, download-and-run "
+                        u"lines or credential paths found.\n"_s);
+
+    const Run withoutSkill = run({u"skill"_s, u"inspect"_s, skills, u"--review"_s});
+    QCOMPARE(withoutSkill.exitCode, 2);
+
+    const Run json = run({u"skill"_s, u"inspect"_s, skills, u"--skill"_s, u"frontend-design"_s, u"--review"_s, u"--json"_s});
+    QCOMPARE(json.exitCode, 0);
+    QCOMPARE(json.json()[u"skill"_s].toString(), u"frontend-design"_s);
+    QVERIFY(json.json()[u"findings"_s].toArray().isEmpty());
 }
 
 // Two terminals installing different skills at once: both records survive, so both can be removed.

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void newerSignInIsNotMarkedIdleByTheOlder();
     void failedIdentityKeepsTheToken_data();
     void failedIdentityKeepsTheToken();
+    void signOutCancelsAnIdentityReload();
     void clientIdIsStoredButTheBundledOneWins();
 
 private:
@@ -355,6 +356,21 @@ void TestGitHubAccount::failedIdentityKeepsTheToken()
     QTRY_COMPARE(account->error(), u"Please reconnect your GitHub account."_s);
     QVERIFY(!account->profile());
     QCOMPARE(account->token(), u"gho_kept"_s);
+}
+
+// An identity reply that arrives after signing out never brings the profile back.
+void TestGitHubAccount::signOutCancelsAnIdentityReload()
+{
+    using namespace std::chrono_literals;
+    QVERIFY(GitHubKeychain::save(u"gho_late"_s));
+    m_github.override(u"api.github.com"_s, u"/user"_s, identity().slow(400ms));
+    const auto account = makeAccount(); // starts reloading the identity
+    QTRY_COMPARE(m_github.requestsTo(u"/user"_s).size(), 1);
+    account->signOut();
+    QTest::qWait(800);
+    QVERIFY(!account->profile());
+    QCOMPARE(account->error(), QString());
+    QCOMPARE(account->token(), std::nullopt);
 }
 
 void TestGitHubAccount::clientIdIsStoredButTheBundledOneWins()

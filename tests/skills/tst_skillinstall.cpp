@@ -5,6 +5,7 @@
 #include "skills/secureskillfs.h"
 #include "skills/skillinstallation.h"
 #include "skills/skillinstaller.h"
+#include "skills/skillreview.h"
 #include "skills/skillmanifest.h"
 
 #include "testfiles.h"
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void refusals_data();
     void refusals();
     void firstFailureInTreeOrderIsReported();
+    void reviewedFilesAreNotFetchedAgain();
     void destinationAppearingBeforeTheRenameRollsBack();
     void unwritableManifestRollsBackBothFolders();
     void cancellation_data();
@@ -309,6 +311,29 @@ void TestSkillInstall::refusals()
         QCOMPARE(blobRequests(), 0);
 }
 
+// The content review fetches and proves every file; the installation proves those bytes again and
+// asks GitHub for none of them. A review with findings withdraws the acknowledgement.
+void TestSkillInstall::reviewedFilesAreNotFetchedAgain()
+{
+    prepare({SkillTarget::Claude});
+    awaitTask(m_installer->reviewSelected({}));
+    const SkillReview *review = m_installer->contentReview();
+    QVERIFY(review->done());
+    QCOMPARE(blobRequests(), 4);
+    // docs/a.md's 70,000 "a"s read as one long encoded run: the acknowledgement waits for the user.
+    QCOMPARE(review->result()->findings.size(), 1);
+    QCOMPARE(review->result()->findings.first().text,
+        u"Contains encoded data that can't be read at a glance: docs/a.md:1"_s);
+    QVERIFY(!m_installer->approvedRisk());
+
+    m_installer->setApprovedRisk(true);
+    m_github.clearRequests();
+    install();
+    QCOMPARE(m_installer->error(), QString());
+    QCOMPARE(blobRequests(), 0);
+    QCOMPARE(readFile(skillFolder(SkillTarget::Claude) + u"/docs/a.md"_s), QByteArray(70'000, 'a'));
+}
+
 // Requests overlap, but outcomes are judged in tree order: a slow tampered file reports before a later
 // file that failed sooner, and nothing is written.
 void TestSkillInstall::firstFailureInTreeOrderIsReported()
@@ -335,7 +360,7 @@ void TestSkillInstall::destinationAppearingBeforeTheRenameRollsBack()
     SkillInstallation run(
         home(), *m_installer->scan(), *m_installer->selectedCandidate(), {SkillTarget::Cursor, SkillTarget::Claude});
     QCOMPARE(run.checkDestinations({}), std::nullopt);
-    QCOMPARE(awaitTask(run.fetchAndVerify({}, CancellationToken::create(), InFlight::maxRequests)), std::nullopt);
+    QCOMPARE(awaitTask(run.fetchAndVerify({}, CancellationToken::create(), InFlight::maxRequests, {})), std::nullopt);
     QCOMPARE(run.stage(CancellationToken::create()), std::nullopt);
     QVERIFY(writeFile(skillFolder(SkillTarget::Cursor) + u"/theirs.txt"_s, "someone else's work"));
 

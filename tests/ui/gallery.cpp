@@ -160,6 +160,8 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window)
                 app.installer()->setTargetSelected(SkillTarget::Claude, true);
                 app.installer()->setApprovedRisk(true);
             }},
+        {u"sheet-inspector-findings"_s,
+            [&app] { app.installer()->startInspect(u"quiet-labs/release-notes"_s, {}); }, 2500},
         {u"sheet-inspector-invalid"_s, [&app] { app.installer()->startInspect(u"studio-north/code-review"_s, {}); }, 1500},
         {u"sheet-release"_s,
             [&app] {

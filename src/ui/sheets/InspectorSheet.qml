@@ -11,6 +11,7 @@ Sheet {
 
     required property LumarinApp app
     readonly property var installer: app.installer
+    readonly property var review: installer.contentReview
     readonly property var scan: installer.scan
     readonly property var candidate: installer.selectedCandidate
     readonly property bool hasScan: scan !== undefined && scan !== null
@@ -25,12 +26,45 @@ Sheet {
     visible: installer.showingInspector
     onCloseRequested: installer.showingInspector = false
 
-    // An acknowledgement always belongs to the skill currently chosen.
+    // An acknowledgement always belongs to the skill currently chosen, and so does the content review.
     Connections {
         target: sheet.installer
         function onSelectedPathChanged() {
-            if (sheet.installer.showingInspector)
-                sheet.installer.approvedRisk = false
+            if (!sheet.installer.showingInspector)
+                return
+            sheet.installer.approvedRisk = false
+            if (sheet.hasCandidate)
+                sheet.installer.startReview(sheet.app.account.currentToken())
+        }
+    }
+
+    // A finding's file around its line, read-only.
+    Popup {
+        id: excerpt
+        objectName: "findingExcerpt"
+        function show(file, line) {
+            excerptTitle.text = file + ":" + line
+            excerptLines.text = sheet.review.excerpt(file, line)
+            open()
+        }
+        parent: sheet.contentItem
+        anchors.centerIn: parent
+        width: sheet.width - 60
+        modal: true
+        padding: 16
+        background: Rectangle { radius: 14; color: VellPalette.popupSurface; border.width: 1; border.color: VellPalette.line }
+        contentItem: ColumnLayout {
+            spacing: 10
+            RowLayout {
+                Text { id: excerptTitle; textFormat: Text.PlainText; color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideMiddle }
+                GlassPillButton { text: "Close"; onClicked: excerpt.close() }
+            }
+            ScrollView {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 260
+                clip: true
+                Text { id: excerptLines; textFormat: Text.PlainText; color: VellPalette.ink; font.family: "monospace"; font.pixelSize: 11 }
+            }
         }
     }
 
@@ -184,6 +218,7 @@ Sheet {
         ColumnLayout {
             visible: sheet.hasCandidate
             Layout.fillWidth: true
+            Layout.fillHeight: true
             spacing: 6
             RowLayout {
                 spacing: 7
@@ -192,7 +227,8 @@ Sheet {
             }
             ScrollView {
                 Layout.fillWidth: true
-                Layout.preferredHeight: 66
+                Layout.fillHeight: true
+                Layout.minimumHeight: 66
                 contentWidth: availableWidth
                 clip: true
                 ColumnLayout {
@@ -208,6 +244,54 @@ Sheet {
                             Icon { name: "circle.fill"; size: 5; color: VellPalette.peach; Layout.alignment: Qt.AlignTop; Layout.topMargin: 6 }
                             Text { textFormat: Text.PlainText; text: warning.modelData; color: VellPalette.ink; font.pixelSize: 12; wrapMode: Text.WordWrap; Layout.fillWidth: true }
                         }
+                    }
+
+                    // The content review: every file read for what hides from a person.
+                    RowLayout {
+                        objectName: "contentReview"
+                        Layout.topMargin: 8
+                        spacing: 7
+                        Label { text: "Content review"; font.pixelSize: 12 }
+                        BusyIndicator { running: sheet.review.busy; visible: sheet.review.busy; implicitWidth: 14; implicitHeight: 14 }
+                        Text { textFormat: Text.PlainText; text: sheet.review.progress; color: VellPalette.muted; font.pixelSize: 11 }
+                    }
+                    Repeater {
+                        model: sheet.review.findings.slice(0, 20)
+                        AbstractButton {
+                            id: finding
+                            required property var modelData
+                            required property int index
+                            objectName: "finding-" + index
+                            Layout.fillWidth: true
+                            hoverEnabled: true
+                            enabled: modelData.line > 0
+                            onClicked: excerpt.show(modelData.file, modelData.line)
+                            contentItem: RowLayout {
+                                spacing: 8
+                                Icon { name: "exclamationmark.triangle"; size: 11; color: VellPalette.peach; Layout.alignment: Qt.AlignTop; Layout.topMargin: 2 }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    text: finding.modelData.text
+                                    color: finding.hovered && finding.enabled ? VellPalette.lavender : VellPalette.ink
+                                    font.pixelSize: 12; wrapMode: Text.WrapAnywhere; Layout.fillWidth: true
+                                }
+                            }
+                        }
+                    }
+                    Text {
+                        visible: sheet.review.findings.length > 20
+                        textFormat: Text.PlainText
+                        text: "and " + (sheet.review.findings.length - 20) + " more"
+                        color: VellPalette.muted; font.pixelSize: 12
+                    }
+                    Text {
+                        objectName: "reviewSummary"
+                        visible: text.length > 0
+                        textFormat: Text.PlainText
+                        Layout.fillWidth: true
+                        text: sheet.review.error.length > 0 ? sheet.review.error : sheet.review.summary
+                        color: sheet.review.error.length > 0 ? VellPalette.peach : VellPalette.muted
+                        font.pixelSize: 12; wrapMode: Text.WordWrap
                     }
                 }
             }
@@ -236,7 +320,6 @@ Sheet {
                 text: acknowledge.text; color: VellPalette.ink; font.pixelSize: 12; wrapMode: Text.WordWrap; verticalAlignment: Text.AlignVCenter
             }
         }
-        Item { Layout.fillHeight: true }
     }
 
     OutcomeMessage { objectName: "inspectorError"; visible: sheet.hasScan && text.length > 0; failure: true; text: sheet.installer.error }

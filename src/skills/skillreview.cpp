@@ -1,0 +1,122 @@
+#include "skillreview.h"
+
+#include "platform/net/inflight.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+#include <QtConcurrent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QList<ContentReview::File> reviewFiles(const QList<SkillSourceFile> &files, const VerifiedBlobs &blobs)
+{
+    QList<ContentReview::File> reviewed;
+    for (const SkillSourceFile &file : files)
+        reviewed.append({file.path, blobs.value(file.sha)});
+    return reviewed;
+}
+
+} // namespace
+
+QString SkillReview::summary() const
+{
+    if (!m_result)
+        return {};
+    QStringList lines;
+    if (m_result->skillFileOnly)
+        lines.append(u"This skill is over 4 MB or 300 files, so only SKILL.md was reviewed."_s);
+    else if (m_result->findings.isEmpty())
+        lines.append(u"No hidden characters, hidden comments, download-and-run lines or credential paths found."_s);
+    for (const QString &file : m_result->binaryFiles)
+        lines.append(file + u": can't be reviewed here"_s);
+    return lines.join(u'\n');
+}
+
+QCoro::Task<> SkillReview::run(SkillInspection scan, SkillCandidate candidate, QString token)
+{
+    const QString key = scan.repository + u'@' + scan.commitSHA + u':' + candidate.path;
+    if (key == m_key && (m_busy || m_result))
+        co_return;
+    clear();
+    m_key = key;
+    const bool whole = ContentReview::reviewsWhole(candidate.files.size(), candidate.totalBytes());
+    for (const SkillSourceFile &file : std::as_const(candidate.files)) {
+        if (whole || file.path == u"SKILL.md"_s)
+            m_files.append(file);
+    }
+    m_busy = true;
+    setProgress(u"Reviewing 0 of %1 files…"_s.arg(m_files.size()));
+
+    QPointer<SkillReview> self(this);
+    const Cancellation cancellation = m_cancellation;
+    const qsizetype total = m_files.size();
+    const auto progress = [self, total](qsizetype done) {
+        if (self)
+            self->setProgress(u"Reviewing %1 of %2 files…"_s.arg(done).arg(total));
+    };
+    QCoro::Task<std::optional<InstallFailure>> fetching = VerifiedFetch::fetch(
+        scan.repository, m_files, token, InFlight::maxRequests, &m_blobs, cancellation, progress);
+    const std::optional<InstallFailure> failure = co_await fetching;
+    if (!self || cancellation->isCancelled())
+        co_return;
+    if (failure) {
+        m_busy = false;
+        m_error = u"The files couldn't be reviewed: "_s + failure->description();
+        m_progress.clear();
+        Q_EMIT changed();
+        co_return;
+    }
+    // Reading a few megabytes with the patterns happens on a worker; the window stays live.
+    const QFuture<ContentReview::Result> reading
+        = QtConcurrent::run(ContentReview::review, reviewFiles(m_files, m_blobs), !whole);
+    const ContentReview::Result result = co_await reading;
+    if (!self || cancellation->isCancelled())
+        co_return;
+    m_result = result;
+    m_busy = false;
+    m_progress.clear();
+    Q_EMIT changed();
+}
+
+void SkillReview::clear()
+{
+    m_cancellation->cancel();
+    m_cancellation = CancellationToken::create();
+    m_key.clear();
+    m_files.clear();
+    m_blobs.clear();
+    m_busy = false;
+    m_progress.clear();
+    m_error.clear();
+    m_result.reset();
+    Q_EMIT changed();
+}
+
+QString SkillReview::excerpt(const QString &file, int line) const
+{
+    for (const SkillSourceFile &source : m_files) {
+        if (source.path == file)
+            return ContentReview::excerpt(m_blobs.value(source.sha), line);
+    }
+    return {};
+}
+
+QVariantList SkillReview::findingList() const
+{
+    QVariantList list;
+    if (m_result) {
+        for (const ContentReview::Finding &finding : m_result->findings)
+            list.append(QVariant::fromValue(finding));
+    }
+    return list;
+}
+
+void SkillReview::setProgress(const QString &progress)
+{
+    if (progress == m_progress)
+        return;
+    m_progress = progress;
+    Q_EMIT changed();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/cancellation.h"
+#include "skills/contentreview.h"
+#include "skills/skillrecords.h"
+#include "skills/verifiedfetch.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QVariantList>
+
+#include <optional>
+
+// The content review of the skill chosen in the inspector: its files fetched and proven, then read on
+// a worker for what hides from a person. The proven bytes stay for the installation, which checks
+// them once more instead of fetching them again.
+class SkillReview : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool done READ done NOTIFY changed)
+    Q_PROPERTY(QString progress READ progress NOTIFY changed)
+    Q_PROPERTY(QVariantList findings READ findingList NOTIFY changed)
+    Q_PROPERTY(QString summary READ summary NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+
+public:
+    using QObject::QObject;
+    ~SkillReview() override { m_cancellation->cancel(); } // a fetch still running stops adding bytes
+
+    [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] bool done() const { return m_result.has_value(); }
+    [[nodiscard]] QString progress() const { return m_progress; }
+    [[nodiscard]] const std::optional<ContentReview::Result> &result() const { return m_result; }
+    [[nodiscard]] QString summary() const;
+    [[nodiscard]] QString error() const { return m_error; }
+    // Files already proven for the reviewed skill, for the installation.
+    [[nodiscard]] const VerifiedBlobs &verifiedBlobs() const { return m_blobs; }
+
+    // Reviews `candidate` of `scan` unless it is the one already reviewed or under review. Returns
+    // once the review is over (or replaced by a newer one).
+    QCoro::Task<> run(SkillInspection scan, SkillCandidate candidate, QString token);
+    // Forgets the review, as when the inspector closes or a new repository is inspected.
+    void clear();
+    // The lines around a finding, numbered, with invisible characters written out.
+    Q_INVOKABLE [[nodiscard]] QString excerpt(const QString &file, int line) const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    [[nodiscard]] QVariantList findingList() const;
+    void setProgress(const QString &progress);
+
+    QString m_key; // repository, commit and skill path of the review
+    QList<SkillSourceFile> m_files;
+    VerifiedBlobs m_blobs;
+    bool m_busy = false;
+    QString m_progress;
+    QString m_error;
+    std::optional<ContentReview::Result> m_result;
+    Cancellation m_cancellation = CancellationToken::create();
+};

@@ -1,0 +1,56 @@
+#include "verifiedfetch.h"
+
+#include "platform/net/inflight.h"
+#include "skills/gitblobhasher.h"
+#include "skills/githubskilltransport.h"
+
+using namespace Qt::StringLiterals;
+
+namespace VerifiedFetch {
+
+bool matches(const SkillSourceFile &file, const QByteArray &bytes)
+{
+    return bytes.size() == file.size && QString::fromLatin1(GitBlobHasher::digest(bytes)) == file.sha;
+}
+
+QCoro::Task<std::optional<InstallFailure>> fetch(QString repository, QList<SkillSourceFile> files, QString token,
+    int inFlight, VerifiedBlobs *blobs, Cancellation cancellation, std::function<void(qsizetype)> progress)
+{
+    QList<SkillSourceFile> missing;
+    for (const SkillSourceFile &file : std::as_const(files)) {
+        if (!blobs->contains(file.sha))
+            missing.append(file);
+    }
+    const qsizetype known = files.size() - missing.size();
+    const QString path = u"repos/"_s + repository + u"/git/blobs/"_s;
+    std::optional<InstallFailure> failure;
+    const auto start = [&](qsizetype index) {
+        return GitHubSkillTransport::request<SkillBlob>(path + missing.at(index).sha, token, GitHubSkillTransport::blobLimit);
+    };
+    // Runs in tree order whatever order the replies come in.
+    const auto take = [&](qsizetype index, Expected<SkillBlob, InstallFailure> blob) {
+        const SkillSourceFile &file = missing.at(index);
+        const std::optional<QByteArray> bytes = blob ? blob->decoded() : std::nullopt;
+        if (!blob)
+            failure = blob.error();
+        else if (!bytes || bytes->size() != file.size || bytes->size() != blob->size)
+            failure = InstallFailure::unsafe(u"Blob size or encoding mismatch: "_s + file.path);
+        else if (!matches(file, *bytes))
+            failure = InstallFailure::unsafe(u"GitHub blob SHA mismatch: "_s + file.path);
+        else if (cancellation->isCancelled())
+            failure = InstallFailure::platform(operationCanceledText());
+        else
+            blobs->insert(file.sha, *bytes);
+        if (!failure && progress)
+            progress(known + index + 1);
+        return !failure.has_value();
+    };
+    if (cancellation->isCancelled())
+        co_return InstallFailure::platform(operationCanceledText());
+    QCoro::Task<bool> fetching
+        = InFlight::inOrder<Expected<SkillBlob, InstallFailure>>(missing.size(), inFlight, start, take);
+    co_await fetching;
+    co_return failure;
+}
+
+} // namespace VerifiedFetch
