@@ -522,6 +522,12 @@ void TestScreens::libraryShowsSectionsOrTheEmptyCard()
     QTRY_VERIFY(find(u"savedSkillsHeading"_s)->property("visible").toBool());
     QVERIFY(!find(u"savedReposHeading"_s)->property("visible").toBool());
     QVERIFY(!find(u"libraryEmpty"_s)->property("visible").toBool());
+    // One saved skill keeps its column's width at the left instead of stretching across the page.
+    auto *heading = qobject_cast<QQuickItem *>(find(u"savedSkillsHeading"_s));
+    auto *grid = qobject_cast<QQuickItem *>(find(u"savedSkillsGrid"_s));
+    QTRY_VERIFY(grid->width() > 0);
+    QCOMPARE(grid->x(), heading->x());
+    QVERIFY2(grid->width() < heading->parentItem()->width() / 2, qPrintable(QString::number(grid->width())));
 
     for (const QString &name : {u"octo/beta"_s, u"octo/Zed"_s, u"octo/alpha"_s})
         app.state()->toggleRepoSave(*GitHubRepo::fromJson(FakeGitHub::repository(1, name)));

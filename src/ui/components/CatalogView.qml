@@ -82,6 +82,7 @@ ColumnLayout {
 
     AdaptiveGrid {
         visible: catalog.repos.length > 0
+        itemCount: catalog.repos.length
         minimumColumnWidth: 245
         Repeater {
             model: catalog.repos

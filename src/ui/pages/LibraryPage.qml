@@ -34,7 +34,9 @@ ColumnLayout {
 
     Text { objectName: "savedSkillsHeading"; visible: page.appState.visible.length > 0; text: "Saved Skills"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
     AdaptiveGrid {
+        objectName: "savedSkillsGrid"
         visible: page.appState.visible.length > 0
+        itemCount: page.appState.visible.length
         Repeater {
             model: page.appState.visible
             SkillTile { required property var modelData; skill: modelData; appState: page.appState; Layout.fillWidth: true }
@@ -43,6 +45,7 @@ ColumnLayout {
     Text { objectName: "savedReposHeading"; visible: page.repos.length > 0; text: "Saved GitHub repositories"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
     AdaptiveGrid {
         visible: page.repos.length > 0
+        itemCount: page.repos.length
         minimumColumnWidth: 245
         Repeater {
             model: page.repos

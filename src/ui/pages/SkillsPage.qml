@@ -77,6 +77,7 @@ ColumnLayout {
                 }
             }
             AdaptiveGrid {
+                itemCount: page.appState.visible.length
                 minimumColumnWidth: 235
                 Repeater {
                     model: page.appState.visible
