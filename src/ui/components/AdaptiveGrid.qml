@@ -10,9 +10,10 @@ GridLayout {
 
     property real minimumColumnWidth: 235
     property int itemCount: -1 // unknown: the items take the whole width
+    property int maximumColumns: 1000
     // The width the page gives the grid; the grid's own width is narrower in a short row.
     readonly property real available: parent ? parent.width : width
-    readonly property int fullColumns: Math.max(1, Math.floor((available + columnSpacing) / (minimumColumnWidth + columnSpacing)))
+    readonly property int fullColumns: Math.min(maximumColumns, Math.max(1, Math.floor((available + columnSpacing) / (minimumColumnWidth + columnSpacing))))
     readonly property real columnWidth: (available - (fullColumns - 1) * columnSpacing) / fullColumns
     readonly property int emptyColumns: itemCount > 0 && itemCount < fullColumns ? fullColumns - itemCount : 0
 

@@ -19,6 +19,8 @@ Button {
     scale: pressed ? 0.965 : 1
     Behavior on scale { NumberAnimation { duration: 160; easing.type: Easing.OutQuad } }
     hoverEnabled: true
+    ToolTip.visible: hovered && ToolTip.text.length > 0
+    ToolTip.delay: 600
 
     contentItem: Row {
         spacing: 6

@@ -11,7 +11,7 @@ Item {
     required property var showcase
     required property LumarinApp app
 
-    implicitHeight: 132
+    implicitHeight: 141
     GlassDepthSurface { anchors.fill: parent; radius: 20 }
 
     RowLayout {

@@ -22,67 +22,83 @@ ColumnLayout {
         { title: "All Categories", symbol: "square.grid.2x2.fill", color: Qt.rgba(0.46, 0.51, 0.70, 1), page: VellPage.Discover, filter: "All" }
     ]
 
-    spacing: 22
+    spacing: 27
 
-    // Hero: a drawn mountain dusk in place of a photograph.
+    // Hero: a bright periwinkle-to-lilac banner; drawn ridges stand in for the photograph and, like it,
+    // fade in from the left at about half strength.
     Item {
         Layout.fillWidth: true
-        implicitHeight: 300
+        implicitHeight: 260
+        Rectangle { // shadow
+            anchors.fill: hero
+            anchors.topMargin: 9
+            anchors.bottomMargin: -9
+            radius: hero.radius
+            color: Qt.rgba(0, 0, 0, VellPalette.dark ? 0.19 : 0.09)
+        }
         Rectangle {
             id: hero
             anchors.fill: parent
-            radius: 26
+            radius: 24
             gradient: Gradient {
-                GradientStop { position: 0; color: "#3b3f8f" }
-                GradientStop { position: 0.55; color: "#7d6fd1" }
-                GradientStop { position: 1; color: "#f0a98c" }
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: Qt.rgba(0.38, 0.46, 0.72, 1) }
+                GradientStop { position: 0.5; color: Qt.rgba(0.54, 0.54, 0.79, 1) }
+                GradientStop { position: 1; color: Qt.rgba(0.75, 0.65, 0.85, 1) }
             }
             Shape {
                 anchors.fill: parent
+                opacity: 0.54
                 ShapePath {
                     strokeColor: "transparent"
-                    fillColor: Qt.rgba(0.18, 0.2, 0.45, 0.55)
-                    startX: 0; startY: hero.height * 0.72
-                    PathLine { x: hero.width * 0.22; y: hero.height * 0.45 }
-                    PathLine { x: hero.width * 0.38; y: hero.height * 0.62 }
-                    PathLine { x: hero.width * 0.6; y: hero.height * 0.33 }
-                    PathLine { x: hero.width * 0.82; y: hero.height * 0.58 }
-                    PathLine { x: hero.width; y: hero.height * 0.47 }
+                    fillColor: Qt.rgba(0.42, 0.44, 0.72, 0.8)
+                    startX: hero.width * 0.18; startY: hero.height * 0.7
+                    PathLine { x: hero.width * 0.4; y: hero.height * 0.46 }
+                    PathLine { x: hero.width * 0.55; y: hero.height * 0.6 }
+                    PathLine { x: hero.width * 0.74; y: hero.height * 0.3 }
+                    PathLine { x: hero.width * 0.9; y: hero.height * 0.5 }
+                    PathLine { x: hero.width; y: hero.height * 0.42 }
                     PathLine { x: hero.width; y: hero.height - hero.radius }
                     // The bottom edge follows the hero's rounded corners.
                     PathArc { x: hero.width - hero.radius; y: hero.height; radiusX: hero.radius; radiusY: hero.radius }
-                    PathLine { x: hero.radius; y: hero.height }
-                    PathArc { x: 0; y: hero.height - hero.radius; radiusX: hero.radius; radiusY: hero.radius }
+                    PathLine { x: hero.width * 0.18; y: hero.height }
                 }
                 ShapePath {
                     strokeColor: "transparent"
-                    fillColor: Qt.rgba(0.1, 0.1, 0.28, 0.7)
-                    startX: 0; startY: hero.height * 0.86
-                    PathLine { x: hero.width * 0.3; y: hero.height * 0.66 }
-                    PathLine { x: hero.width * 0.55; y: hero.height * 0.8 }
-                    PathLine { x: hero.width * 0.75; y: hero.height * 0.64 }
-                    PathLine { x: hero.width; y: hero.height * 0.82 }
+                    fillColor: Qt.rgba(0.3, 0.31, 0.6, 0.8)
+                    startX: hero.width * 0.18; startY: hero.height * 0.88
+                    PathLine { x: hero.width * 0.45; y: hero.height * 0.68 }
+                    PathLine { x: hero.width * 0.66; y: hero.height * 0.8 }
+                    PathLine { x: hero.width * 0.84; y: hero.height * 0.62 }
+                    PathLine { x: hero.width; y: hero.height * 0.78 }
                     PathLine { x: hero.width; y: hero.height - hero.radius }
-                    // The bottom edge follows the hero's rounded corners.
                     PathArc { x: hero.width - hero.radius; y: hero.height; radiusX: hero.radius; radiusY: hero.radius }
-                    PathLine { x: hero.radius; y: hero.height }
-                    PathArc { x: 0; y: hero.height - hero.radius; radiusX: hero.radius; radiusY: hero.radius }
+                    PathLine { x: hero.width * 0.18; y: hero.height }
                 }
             }
-            Rectangle {
+            Rectangle { // keeps the text side clear and bright
                 anchors.fill: parent
                 radius: hero.radius
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: Qt.rgba(0.06, 0.07, 0.2, 0.55) }
-                    GradientStop { position: 0.7; color: "transparent" }
+                    GradientStop { position: 0; color: Qt.rgba(0.37, 0.43, 0.72, 0.83) }
+                    GradientStop { position: 0.32; color: Qt.rgba(0.46, 0.46, 0.75, 0.82) }
+                    GradientStop { position: 0.51; color: Qt.rgba(0.55, 0.49, 0.78, 0.38) }
+                    GradientStop { position: 0.77; color: "transparent" }
                 }
+            }
+            Rectangle { // border
+                anchors.fill: parent
+                radius: hero.radius
+                color: "transparent"
+                border.width: 1.1
+                border.color: Qt.rgba(1, 1, 1, 0.58)
             }
             ColumnLayout {
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
-                anchors.leftMargin: 38
-                spacing: 14
+                anchors.leftMargin: 36
+                spacing: 13
                 Text {
                     text: "Beautiful work begins\nwith better tools."
                     color: "white"; font.pixelSize: 33; font.bold: true; font.letterSpacing: -0.9
@@ -113,7 +129,6 @@ ColumnLayout {
     Item {
         Layout.fillWidth: true
         implicitHeight: 93
-        GlassDepthSurface { anchors.fill: parent; radius: 20 }
         RowLayout {
             anchors.fill: parent
             spacing: 0
@@ -154,7 +169,10 @@ ColumnLayout {
         onViewAll: { landing.appState.page = VellPage.Discover; landing.appState.skillsMode = "Featured"; landing.appState.category = "All" }
     }
     AdaptiveGrid {
-        minimumColumnWidth: 240
+        minimumColumnWidth: 190
+        maximumColumns: 3
+        columnSpacing: 13
+        rowSpacing: 13
         Repeater {
             model: ["frontend-design", "web-design-guidelines", "skill-creator"].map(id => CuratedCatalog.skill(id)).filter(s => s !== undefined)
             SkillCard { required property var modelData; skill: modelData; app: landing.app; Layout.fillWidth: true }
@@ -168,7 +186,10 @@ ColumnLayout {
         onViewAll: landing.appState.page = VellPage.Apps
     }
     AdaptiveGrid {
-        minimumColumnWidth: 240
+        minimumColumnWidth: 190
+        maximumColumns: 3
+        columnSpacing: 13
+        rowSpacing: 13
         Repeater {
             model: CuratedCatalog.apps
             ShowcaseAppCard { required property var modelData; showcase: modelData; app: landing.app; Layout.fillWidth: true }
