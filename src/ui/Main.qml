@@ -11,6 +11,10 @@ ApplicationWindow {
 
     required property LumarinApp app
     readonly property LumarinState appState: app.state
+    // A sheet is up: page commands wait, so the page behind it never changes unseen.
+    readonly property bool sheetOpen: appState.showAccount || (appState.selected !== undefined && appState.selected !== null)
+        || (appState.selectedRepo !== undefined && appState.selectedRepo !== null)
+        || app.installer.showingInspector || app.downloads.showingRelease
     readonly property var headings: ({
         [VellPage.Discover]: ["Skills", "Powerful capabilities for Codex, Claude, Cursor, and more."],
         [VellPage.Apps]: ["Apps", "Independent Mac software, straight from GitHub."],
@@ -87,7 +91,7 @@ ApplicationWindow {
                     Item { Layout.fillWidth: true; Layout.minimumWidth: 6 }
                     SearchCapsule { id: search; appState: window.appState; Layout.preferredWidth: 475; Layout.maximumWidth: 475; Layout.fillWidth: true }
                     Item { Layout.fillWidth: true; Layout.minimumWidth: 6 }
-                    AppMenuButton { appState: window.appState; Layout.leftMargin: 42 }
+                    AppMenuButton { appState: window.appState; sheetOpen: window.sheetOpen; Layout.leftMargin: 42 }
                 }
 
                 ColumnLayout {

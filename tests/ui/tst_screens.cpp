@@ -226,6 +226,14 @@ void TestScreens::commandsNavigateLikeTheSidebar()
     QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
     QTRY_VERIFY(window->activeFocusItem() && window->activeFocusItem()->inherits("QQuickTextInput"));
     QVERIFY(!app.state()->showSearch());
+
+    // With a sheet up, page commands leave the page behind it alone.
+    app.state()->setShowAccount(true);
+    QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+    QCOMPARE(app.state()->page(), VellPage::Settings);
+    app.state()->setShowAccount(false);
+    QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+    QCOMPARE(app.state()->page(), VellPage::Discover);
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 

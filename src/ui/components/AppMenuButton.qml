@@ -10,6 +10,8 @@ GlassNavigationButton {
     id: button
 
     required property LumarinState appState
+    // Page commands are ignored while a sheet covers the page.
+    property bool sheetOpen: false
     readonly property var commands: [
         { title: "Search Lumarin", sequence: "Ctrl+K", page: -1 },
         { title: "Discover", sequence: "Ctrl+1", page: VellPage.Home },
@@ -22,13 +24,14 @@ GlassNavigationButton {
     function run(command) {
         if (command.page < 0)
             appState.showSearch = true
-        else
+        else if (!sheetOpen)
             appState.page = command.page
     }
 
     objectName: "appMenuButton"
     symbol: "line.3.horizontal"
     ToolTip.text: "Menu"
+    Accessible.name: "Menu"
     onClicked: menu.open()
 
     Instantiator {

@@ -14,6 +14,7 @@ Button {
     scale: pressed ? 0.94 : 1
     Behavior on scale { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
     ToolTip.visible: hovered && ToolTip.text.length > 0
+    Accessible.name: ToolTip.text // an icon-only button is named by its tooltip
     ToolTip.delay: 600
     hoverEnabled: true
 

@@ -9,6 +9,8 @@ Button {
     property string kind: "card" // "card", "prominent" (card-sized, filled), "heroPrimary", "heroSecondary"
     readonly property bool compact: kind === "card" || kind === "prominent"
     property string symbol: ""
+    // Work in progress ("Installing…"): a spinner stands where the symbol was.
+    property bool busy: false
     property color labelColor: kind === "prominent" ? VellPalette.onLavender : VellPalette.ink
     property real fontSize: 10.5
     readonly property bool dark: VellPalette.dark
@@ -25,8 +27,15 @@ Button {
     contentItem: Row {
         spacing: 6
         opacity: pill.enabled ? 1 : 0.45
+        BusyIndicator {
+            visible: pill.busy
+            running: pill.busy
+            implicitWidth: pill.fontSize + 6
+            implicitHeight: pill.fontSize + 6
+            anchors.verticalCenter: parent.verticalCenter
+        }
         Icon {
-            visible: pill.symbol.length > 0
+            visible: pill.symbol.length > 0 && !pill.busy
             name: pill.symbol
             color: pill.labelColor
             size: pill.fontSize + 2

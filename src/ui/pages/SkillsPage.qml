@@ -18,7 +18,12 @@ ColumnLayout {
         implicitWidth: 326
         implicitHeight: 36
         radius: height / 2
-        color: VellPalette.tintSurface
+        // The track stays visible on the light page: a deeper tint and a hairline.
+        color: VellPalette.dark ? VellPalette.tintSurface : Qt.rgba(0.80, 0.84, 0.93, 0.85)
+        border.width: 1
+        border.color: VellPalette.line
+        Accessible.role: Accessible.PageTabList
+        Accessible.name: "Browse skills"
         RowLayout {
             anchors.fill: parent
             anchors.margins: 3
@@ -71,7 +76,7 @@ ColumnLayout {
                     objectName: "categoryPicker"
                     implicitHeight: 32
                     leftPadding: 13; rightPadding: 13
-                    choices: ["All", "Design", "Development", "Automation", "Productivity"].map(c => ({ label: c === "All" ? "All categories" : c, value: c }))
+                    choices: ["All", "Design", "Development", "Automation", "Productivity"].map(c => ({ label: c, value: c }))
                     current: page.appState.category
                     onChosen: value => page.appState.category = value
                 }

@@ -77,7 +77,7 @@ ColumnLayout {
                 }
                 GlassPillButton {
                     objectName: "remove"
-                    text: "Remove"; symbol: "trash"; labelColor: VellPalette.peach
+                    text: "Remove"; symbol: "trash"; labelColor: VellPalette.destructive
                     onClicked: panel.installer.pendingRemoval = row.modelData
                 }
             }
@@ -190,7 +190,7 @@ ColumnLayout {
                 GlassPillButton { objectName: "cancelRemoval"; text: "Cancel"; onClicked: confirm.close() }
                 GlassPillButton {
                     objectName: "confirmRemoval"
-                    text: "Remove"; symbol: "trash"; labelColor: VellPalette.peach
+                    text: "Remove"; symbol: "trash"; labelColor: VellPalette.destructive
                     onClicked: {
                         if (panel.confirming)
                             panel.installer.uninstall(panel.installer.pendingRemoval)

@@ -38,7 +38,7 @@ Sheet {
             Icon { name: "checkmark.seal.fill"; size: 20; color: VellPalette.aqua }
         }
         Text { Layout.fillWidth: true; text: "Your identity is connected. Your Lumarin bookmarks are stored locally on this computer."; color: VellPalette.muted; font.pixelSize: 13; wrapMode: Text.WordWrap }
-        GlassPillButton { objectName: "signOut"; text: "Sign out of GitHub"; labelColor: VellPalette.peach; onClicked: sheet.account.signOut() }
+        GlassPillButton { objectName: "signOut"; text: "Sign out of GitHub"; labelColor: VellPalette.destructive; onClicked: sheet.account.signOut() }
     }
 
     ColumnLayout {
@@ -70,12 +70,29 @@ Sheet {
             visible: sheet.account.code.length === 0 && sheet.account.clientID.length === 0
             Layout.fillWidth: true
             Text { text: "Developer setup"; color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold }
-            TextField { Layout.fillWidth: true; placeholderText: "GitHub OAuth App Client ID"; onTextEdited: sheet.account.clientID = text }
+            TextField {
+                id: clientField
+                Layout.fillWidth: true
+                placeholderText: "GitHub OAuth App Client ID"
+                onTextEdited: sheet.account.clientID = text
+                color: VellPalette.ink
+                placeholderTextColor: VellPalette.muted
+                font.pixelSize: 13
+                leftPadding: 12; rightPadding: 12
+                implicitHeight: 34
+                background: Rectangle {
+                    radius: 10
+                    color: VellPalette.surface
+                    border.width: 1
+                    border.color: clientField.activeFocus ? VellPalette.lavender : VellPalette.line
+                }
+            }
             Text { Layout.fillWidth: true; text: "A GitHub OAuth app must be registered with Device Flow enabled. Lumarin does not request your GitHub password."; color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap }
         }
         GlassPillButton {
             objectName: "connectGitHub"
             text: sheet.account.signingIn ? "Connecting…" : "Connect with GitHub"
+            busy: sheet.account.signingIn
             symbol: "person.crop.circle.badge.checkmark"
             enabled: !sheet.account.signingIn && sheet.account.clientID.length > 0
             onClicked: sheet.account.startLogin()

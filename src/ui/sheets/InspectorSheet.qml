@@ -333,6 +333,7 @@ Sheet {
         GlassPillButton {
             objectName: "installButton"
             text: sheet.installer.busy && sheet.hasScan ? "Installing…" : "Install skill"
+            busy: sheet.installer.busy && sheet.hasScan
             symbol: "arrow.down.to.line.compact"
             enabled: !sheet.installer.busy && sheet.installer.approvedRisk && sheet.installer.selectedTargets.length > 0 && sheet.hasCandidate
             onClicked: sheet.installer.startInstall(sheet.app.account.currentToken())

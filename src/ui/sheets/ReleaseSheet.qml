@@ -147,6 +147,7 @@ Sheet {
                 objectName: "downloadButton"
                 visible: !sheet.saved
                 text: sheet.downloads.busy ? "Downloading…" : "Download package"
+                busy: sheet.downloads.busy
                 symbol: "arrow.down.to.line"
                 enabled: !sheet.downloads.busy && sheet.downloads.selectedAsset !== undefined && sheet.downloads.selectedAsset !== null
                 onClicked: sheet.downloads.startDownload()

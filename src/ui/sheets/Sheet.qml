@@ -11,6 +11,8 @@ Popup {
     required property string title
     property string subtitle: ""
     property string symbol: ""
+    // A sheet whose header is a small label ("Skill details") rather than a title.
+    property bool smallTitle: false
     default property alias content: body.data
     signal closeRequested()
 
@@ -50,10 +52,22 @@ Popup {
             ColumnLayout {
                 spacing: 2
                 Layout.fillWidth: true
-                Text { textFormat: Text.PlainText; text: sheet.title; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
+                Text {
+                    textFormat: Text.PlainText
+                    text: sheet.title
+                    color: sheet.smallTitle ? VellPalette.muted : VellPalette.ink
+                    font.pixelSize: sheet.smallTitle ? 12 : 19
+                    font.weight: sheet.smallTitle ? Font.Medium : Font.DemiBold
+                    elide: Text.ElideRight; Layout.fillWidth: true
+                }
                 Text { textFormat: Text.PlainText; visible: text.length > 0; text: sheet.subtitle; color: VellPalette.muted; font.pixelSize: 12; elide: Text.ElideRight; Layout.fillWidth: true }
             }
-            GlassNavigationButton { symbol: "xmark"; onClicked: sheet.closeRequested() }
+            GlassNavigationButton {
+                symbol: "xmark"
+                ToolTip.text: "Close"
+                Accessible.name: "Close"
+                onClicked: sheet.closeRequested()
+            }
         }
         ColumnLayout {
             id: body

@@ -21,6 +21,7 @@ Sheet {
     width: 575
     height: 515
     title: "Skill details"
+    smallTitle: true
     visible: hasSkill
     onCloseRequested: app.state.selected = null
 

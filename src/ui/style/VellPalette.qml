@@ -17,6 +17,8 @@ QtObject {
     readonly property color peach: adapt(Qt.rgba(0.72, 0.38, 0.24, 1), Qt.rgba(1, 0.737, 0.619, 1))
     readonly property color line: adapt(Qt.rgba(0.38, 0.45, 0.6, 0.15), Qt.rgba(1, 1, 1, 0.10))
     readonly property color surface: adapt(Qt.rgba(1, 1, 1, 0.79), Qt.rgba(1, 1, 1, 0.065))
+    // Destructive actions (Remove, Sign out): the system red, readable on both backgrounds.
+    readonly property color destructive: adapt(Qt.rgba(0.78, 0.11, 0.16, 1), Qt.rgba(1, 0.45, 0.43, 1))
     // Text and symbols on a lavender fill (prominent buttons).
     readonly property color onLavender: adapt("white", "#15122b")
     // Menus and popups float over the page, so they stay nearly opaque.
