@@ -430,6 +430,11 @@ void TestScreens::downloadAPackageThroughTheReleaseSheet()
     QTRY_VERIFY(find(u"revealDownload"_s)->property("visible").toBool());
     QVERIFY(!download->property("visible").toBool());
     QCOMPARE(find(u"releaseNote"_s)->property("text").toString(), downloads.note());
+
+    // Escape closes the release sheet like every other sheet.
+    QQuickWindow *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_VERIFY(!downloads.showingRelease());
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 

@@ -59,7 +59,7 @@ AbstractButton {
         Text {
             textFormat: Text.PlainText
             Layout.leftMargin: 17; Layout.rightMargin: 17; Layout.topMargin: 4; Layout.fillWidth: true
-            text: tile.skill.owner; color: VellPalette.alpha(tile.accent, 0.85); font.pixelSize: 11; font.weight: Font.Medium; elide: Text.ElideRight
+            text: tile.skill.owner; color: VellPalette.textAccent(tile.accent); font.pixelSize: 11; font.weight: Font.Medium; elide: Text.ElideRight
         }
         Text {
             textFormat: Text.PlainText
@@ -74,7 +74,7 @@ AbstractButton {
             spacing: 7
             Icon { name: "square.stack.3d.up"; size: 10; color: VellPalette.muted }
             Text { textFormat: Text.PlainText; text: tile.skill.category; color: VellPalette.muted; font.pixelSize: 11; elide: Text.ElideRight; Layout.fillWidth: true }
-            Text { text: "Explore"; color: tile.hovered ? tile.accent : VellPalette.alpha(VellPalette.ink, 0.8); font.pixelSize: 11; font.weight: Font.Medium }
+            Text { text: "Explore"; color: tile.hovered ? VellPalette.textAccent(tile.accent) : VellPalette.alpha(VellPalette.ink, 0.8); font.pixelSize: 11; font.weight: Font.Medium }
             Icon { name: "arrow.up.right"; size: 10; color: tile.hovered ? tile.accent : VellPalette.muted }
         }
     }

@@ -20,6 +20,8 @@ Popup {
     modal: true
     dim: true
     padding: 0
+    // Escape closes a sheet only while it has the focus, so an opened sheet takes it.
+    focus: true
     closePolicy: Popup.CloseOnEscape
     onClosed: closeRequested()
 

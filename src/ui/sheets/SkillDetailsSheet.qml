@@ -39,7 +39,7 @@ Sheet {
             spacing: 6
             Layout.fillWidth: true
             Text { textFormat: Text.PlainText; text: sheet.hasSkill ? sheet.skill.name : ""; color: VellPalette.ink; font.pixelSize: 24; font.weight: Font.DemiBold; font.letterSpacing: -0.5; elide: Text.ElideRight; Layout.fillWidth: true }
-            Text { textFormat: Text.PlainText; text: sheet.hasSkill ? "by " + sheet.skill.owner : ""; color: sheet.accent; font.pixelSize: 12 }
+            Text { textFormat: Text.PlainText; text: sheet.hasSkill ? "by " + sheet.skill.owner : ""; color: VellPalette.textAccent(sheet.accent); font.pixelSize: 12 }
         }
     }
 

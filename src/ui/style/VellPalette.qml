@@ -33,4 +33,19 @@ QtObject {
         return fixed
     }
     function alpha(c, opacity) { return Qt.rgba(c.r, c.g, c.b, opacity) }
+    // An accent used as text. On the light page a pale accent is darkened, keeping its hue, until it
+    // reads at 4.5:1 against white; the dark page keeps it as it is.
+    function textAccent(c) {
+        if (dark)
+            return c
+        const channel = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+        let r = c.r, g = c.g, b = c.b
+        for (let step = 0; step < 30; ++step) {
+            const luminance = 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+            if (1.05 / (luminance + 0.05) >= 4.5)
+                break
+            r *= 0.92; g *= 0.92; b *= 0.92
+        }
+        return Qt.rgba(r, g, b, 1)
+    }
 }
