@@ -13,7 +13,6 @@ Rectangle {
     implicitWidth: 49
     implicitHeight: 49
     radius: 13
-    clip: true
     Accessible.name: "GitHub project or publisher artwork"
     gradient: Gradient {
         orientation: Gradient.Vertical
@@ -25,18 +24,16 @@ Rectangle {
 
     Icon {
         anchors.centerIn: parent
-        visible: avatar.status !== Image.Ready
+        visible: !avatar.loaded
         name: artwork.isApp ? "app.fill" : "square.stack.3d.up.fill"
         size: 20
         color: VellPalette.lavender
     }
-    Image {
+    RoundedImage {
         id: avatar
         anchors.fill: parent
         anchors.margins: 1
+        radius: artwork.radius - 1
         source: artwork.repo && artwork.repo.avatar ? artwork.repo.avatar : ""
-        asynchronous: true
-        fillMode: Image.PreserveAspectCrop
-        sourceSize: Qt.size(98, 98)
     }
 }

@@ -28,8 +28,8 @@ Sheet {
                 visible: !!sheet.profile && sheet.profile.avatar.toString().length > 0
                 implicitWidth: 60; implicitHeight: 60
                 // The placeholder stays while the avatar loads and when it cannot.
-                Icon { anchors.fill: parent; visible: avatar.status !== Image.Ready; name: "person.crop.circle.fill"; size: 60; color: VellPalette.muted }
-                Image { id: avatar; anchors.fill: parent; source: sheet.profile ? sheet.profile.avatar : ""; sourceSize: Qt.size(120, 120); asynchronous: true; fillMode: Image.PreserveAspectCrop }
+                Icon { anchors.fill: parent; visible: !avatar.loaded; name: "person.crop.circle.fill"; size: 60; color: VellPalette.muted }
+                RoundedImage { id: avatar; anchors.fill: parent; radius: width / 2; source: sheet.profile ? sheet.profile.avatar : "" }
             }
             ColumnLayout {
                 Text { textFormat: Text.PlainText; text: sheet.profile ? sheet.profile.displayName : ""; color: VellPalette.ink; font.pixelSize: 16; font.weight: Font.DemiBold }

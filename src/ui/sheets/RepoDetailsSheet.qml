@@ -36,7 +36,7 @@ Sheet {
 
     RowLayout {
         spacing: 14
-        RepoArtwork { repo: sheet.hasRepo ? sheet.repo : ({}); isApp: sheet.isApp; implicitWidth: 73; implicitHeight: 73; radius: 18 }
+        RepoArtwork { repo: sheet.hasRepo ? sheet.repo : ({}); isApp: sheet.isApp; implicitWidth: 73; implicitHeight: 73 }
         ColumnLayout {
             spacing: 3
             Layout.fillWidth: true
