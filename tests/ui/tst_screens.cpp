@@ -564,6 +564,8 @@ void TestScreens::repositoryDetailsLabelsAndActions()
     app.state()->setSelectedRepo(GitHubRepo::fromJson(json));
     QTRY_VERIFY(find(u"repoPills"_s));
     QCOMPARE(find(u"repoDescription"_s)->property("text").toString(), u"An open-source project hosted on GitHub."_s);
+    // The prominent button's label is white on the lavender fill of the light scheme.
+    QCOMPARE(find(u"openGitHub"_s)->property("labelColor").value<QColor>(), QColor(Qt::white));
     QStringList pills;
     for (const QVariant &pill : find(u"repoDetails"_s)->property("pills").toList())
         pills.append(pill.toString());

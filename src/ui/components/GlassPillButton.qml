@@ -11,7 +11,7 @@ Button {
     property string symbol: ""
     // Work in progress ("Installing…"): a spinner stands where the symbol was.
     property bool busy: false
-    property color labelColor: kind === "prominent" ? VellPalette.onLavender : VellPalette.ink
+    property color labelColor: kind === "prominent" ? VellPalette.lavenderText : VellPalette.ink
     property real fontSize: 10.5
     readonly property bool dark: VellPalette.dark
 

@@ -126,8 +126,8 @@ Rectangle {
             contentItem: RowLayout {
                 spacing: 6
                 Item { Layout.fillWidth: true }
-                Text { text: "Open Lumarin"; color: VellPalette.onLavender; font.pixelSize: 13; font.weight: Font.DemiBold }
-                Icon { name: "arrow.up.right"; size: 11; color: VellPalette.onLavender }
+                Text { text: "Open Lumarin"; color: VellPalette.lavenderText; font.pixelSize: 13; font.weight: Font.DemiBold }
+                Icon { name: "arrow.up.right"; size: 11; color: VellPalette.lavenderText }
                 Item { Layout.fillWidth: true }
             }
         }

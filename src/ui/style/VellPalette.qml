@@ -20,7 +20,7 @@ QtObject {
     // Destructive actions (Remove, Sign out): the system red, readable on both backgrounds.
     readonly property color destructive: adapt(Qt.rgba(0.78, 0.11, 0.16, 1), Qt.rgba(1, 0.45, 0.43, 1))
     // Text and symbols on a lavender fill (prominent buttons).
-    readonly property color onLavender: adapt("white", "#15122b")
+    readonly property color lavenderText: adapt(Qt.rgba(1, 1, 1, 1), Qt.rgba(0.082, 0.071, 0.169, 1))
     // Menus and popups float over the page, so they stay nearly opaque.
     readonly property color popupSurface: adapt(Qt.rgba(1, 1, 1, 0.98), Qt.rgba(0.11, 0.13, 0.21, 0.98))
     readonly property color tintSurface: adapt(Qt.rgba(0.88, 0.91, 0.97, 0.72), Qt.rgba(1, 1, 1, 0.075))
