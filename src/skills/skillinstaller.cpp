@@ -42,13 +42,17 @@ void SkillInstaller::reload()
 
 void SkillInstaller::refreshInventory()
 {
-    SkillInventory::Listing listing = SkillInventory::list(m_rootHome, m_installed);
-    listing.skills.removeIf([](const InventorySkill &skill) { return skill.managed; });
-    if (listing.skills == m_otherSkills && listing.note == m_inventoryNote)
-        return;
-    m_otherSkills = listing.skills;
-    m_inventoryNote = listing.note;
+    m_inventory.reset();
     Q_EMIT otherSkillsChanged();
+}
+
+const SkillInventory::Listing &SkillInstaller::inventory() const
+{
+    if (!m_inventory) {
+        m_inventory = SkillInventory::list(m_rootHome, m_installed);
+        m_inventory->skills.removeIf([](const InventorySkill &skill) { return skill.managed; });
+    }
+    return *m_inventory;
 }
 
 QStringList SkillInstaller::duplicateNotes() const
@@ -63,7 +67,7 @@ QStringList SkillInstaller::duplicateNotes() const
 QVariantList SkillInstaller::otherSkillList() const
 {
     QVariantList list;
-    for (const InventorySkill &skill : m_otherSkills)
+    for (const InventorySkill &skill : otherSkills())
         list.append(QVariant::fromValue(skill));
     return list;
 }

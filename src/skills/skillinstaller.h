@@ -70,8 +70,8 @@ public:
     void setApprovedRisk(bool approved);
     [[nodiscard]] const QList<ManagedSkill> &installed() const { return m_installed; }
     [[nodiscard]] const std::optional<ManagedSkill> &pendingRemoval() const { return m_pendingRemoval; }
-    [[nodiscard]] const QList<InventorySkill> &otherSkills() const { return m_otherSkills; }
-    [[nodiscard]] QString inventoryNote() const { return m_inventoryNote; }
+    [[nodiscard]] const QList<InventorySkill> &otherSkills() const { return inventory().skills; }
+    [[nodiscard]] QString inventoryNote() const { return inventory().note; }
     [[nodiscard]] QStringList duplicateNotes() const;
     [[nodiscard]] SkillReview *contentReview() const { return m_review; }
     // The destination checks an installation of the selection starts with; none when they pass.
@@ -134,7 +134,10 @@ private:
     [[nodiscard]] QVariantList installedList() const;
     [[nodiscard]] QVariant pendingRemovalValue() const;
     [[nodiscard]] QVariantList otherSkillList() const;
+    // Marks the listing of the agent folders out of date; it is read again when next asked for, so
+    // start-up and terminal commands that never show it don't pay for walking the folders.
     void refreshInventory();
+    [[nodiscard]] const SkillInventory::Listing &inventory() const;
     void setPendingRemovalValue(const QVariant &value);
 
     [[nodiscard]] std::optional<InstallFailure> removeManaged(const ManagedSkill &record);
@@ -153,9 +156,8 @@ private:
     QList<ManagedSkill> m_installed;
     QFileSystemWatcher m_manifestWatcher;
     std::optional<ManagedSkill> m_pendingRemoval;
-    QList<InventorySkill> m_otherSkills;
+    mutable std::optional<SkillInventory::Listing> m_inventory; // the other skills; none while out of date
     SkillReview *m_review = nullptr;
-    QString m_inventoryNote;
     Cancellation m_cancellation = CancellationToken::create();
     int m_fetchesInFlight = InFlight::maxRequests;
 };

@@ -20,13 +20,6 @@ namespace {
 
 const QString lockFile = u".agents/.skill-lock.json"_s;
 
-// The SKILL.md inside the entry, read through a link at the entry itself but never through a link at
-// SKILL.md, never blocking on a FIFO, and capped.
-std::optional<QByteArray> readSkillFile(int agentFolder, const QByteArray &entry)
-{
-    return RegularFile::readAt(agentFolder, entry + "/SKILL.md", SkillInventory::skillFileLimit);
-}
-
 // Whether the entry holds a SKILL.md at all (a file, or anything else under that name).
 bool holdsSkillFile(int agentFolder, const QByteArray &entry)
 {
@@ -82,7 +75,9 @@ std::optional<InventorySkill> examine(
     if (skill.isLink)
         skill.linkTarget = linkTarget(agentFolder, entry);
 
-    const std::optional<QByteArray> bytes = readSkillFile(agentFolder, entry);
+    // Read through a link at the entry itself, never through one at SKILL.md, never blocking, capped.
+    const std::optional<QByteArray> bytes
+        = RegularFile::readAt(agentFolder, entry + "/SKILL.md", SkillInventory::skillFileLimit);
     const std::optional<QString> text = bytes ? strictUtf8(*bytes) : std::nullopt;
     const auto frontmatter = text ? SkillSecurity::frontmatter(*text) : std::nullopt;
     skill.name = frontmatter ? frontmatter->name : QFile::decodeName(entry);
@@ -94,8 +89,7 @@ std::optional<InventorySkill> examine(
 
 QString InventorySkill::displayPath() const
 {
-    const QString home = QDir::homePath();
-    return path.startsWith(home + u'/') ? u'~' + path.mid(home.size()) : path;
+    return homeRelativePath(path);
 }
 
 namespace SkillInventory {

@@ -84,12 +84,17 @@ QDateTime ManagedSkill::installedDate() const
     return referenceDate.addMSecs(qint64(seconds * 1000.0));
 }
 
-QString ManagedSkill::displayDirectory() const
+QString homeRelativePath(const QString &path)
 {
     const QString home = QDir::cleanPath(QDir::homePath());
-    if (directory == home || directory.startsWith(home + u'/'))
-        return u'~' + directory.mid(home.size());
-    return directory;
+    if (path == home || path.startsWith(home + u'/'))
+        return u'~' + path.mid(home.size());
+    return path;
+}
+
+QString ManagedSkill::displayDirectory() const
+{
+    return homeRelativePath(directory);
 }
 
 double ManagedSkill::referenceSeconds(const QDateTime &time)

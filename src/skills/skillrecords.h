@@ -9,6 +9,9 @@
 
 #include <optional>
 
+// A path as the screens show it: the user's home folder written as "~".
+[[nodiscard]] QString homeRelativePath(const QString &path);
+
 // One file of a skill as the repository tree lists it.
 struct SkillSourceFile {
     Q_GADGET
