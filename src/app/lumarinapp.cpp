@@ -31,4 +31,12 @@ LumarinApp::LumarinApp(Workspace &workspace, GitHubAccount::Identity identity, Q
         UserDefaults::standard(), workspace, Clock::system(), GitHubAccount::bundledClientID(), identity, this);
     m_installer = new SkillInstaller(std::nullopt, this);
     m_downloads = new AppDownloadCenter(std::nullopt, this);
+    m_updater = new SkillUpdater(m_installer, UserDefaults::standard(), this);
+    // The window checks for skill updates once a day, as soon as the signed-in identity is known.
+    if (identity == GitHubAccount::Identity::LoadAtStart) {
+        connect(m_account, &GitHubAccount::profileChanged, m_updater, [this] {
+            if (m_account->profile())
+                m_updater->checkIfDue(m_account->currentToken());
+        });
+    }
 }

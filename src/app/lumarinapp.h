@@ -4,6 +4,7 @@
 #include "downloads/appdownloadcenter.h"
 #include "github/account/githubaccount.h"
 #include "skills/skillinstaller.h"
+#include "skills/skillupdater.h"
 
 #include <QObject>
 
@@ -18,6 +19,7 @@ class LumarinApp : public QObject
     Q_PROPERTY(GitHubAccount *account READ account CONSTANT)
     Q_PROPERTY(SkillInstaller *installer READ installer CONSTANT)
     Q_PROPERTY(AppDownloadCenter *downloads READ downloads CONSTANT)
+    Q_PROPERTY(SkillUpdater *updater READ updater CONSTANT)
 
 public:
     explicit LumarinApp(QObject *parent = nullptr);
@@ -33,10 +35,12 @@ public:
     [[nodiscard]] GitHubAccount *account() const { return m_account; }
     [[nodiscard]] SkillInstaller *installer() const { return m_installer; }
     [[nodiscard]] AppDownloadCenter *downloads() const { return m_downloads; }
+    [[nodiscard]] SkillUpdater *updater() const { return m_updater; }
 
 private:
     LumarinState *m_state = nullptr;
     GitHubAccount *m_account = nullptr;
     SkillInstaller *m_installer = nullptr;
     AppDownloadCenter *m_downloads = nullptr;
+    SkillUpdater *m_updater = nullptr;
 };

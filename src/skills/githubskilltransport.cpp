@@ -43,6 +43,16 @@ std::optional<SkillCommit> SkillCommit::fromJson(const QJsonValue &value)
     return SkillCommit{sha, treeSHA};
 }
 
+QJsonValue SkillRepositoryInfo::toJson() const
+{
+    return QJsonObject{{u"default_branch"_s, default_branch}};
+}
+
+QJsonValue SkillCommit::toJson() const
+{
+    return QJsonObject{{u"sha"_s, sha}, {u"commit"_s, QJsonObject{{u"tree"_s, QJsonObject{{u"sha"_s, treeSHA}}}}}};
+}
+
 std::optional<SkillTreeEntry> SkillTreeEntry::fromJson(const QJsonValue &value)
 {
     JsonFields in(value.toObject());
@@ -107,13 +117,25 @@ std::optional<QByteArray> SkillBlob::decoded() const
 
 namespace GitHubSkillTransport {
 
-QCoro::Task<Expected<QJsonValue, InstallFailure>> requestJson(QString path, QString token, qint64 maxBytes)
+namespace {
+
+struct Answer {
+    int status = 0;
+    QByteArray body;
+    QByteArray etag;
+};
+
+// One GET on the API host; a reply without an HTTP status, or with a body over `maxBytes`, is a failure.
+QCoro::Task<Expected<Answer, InstallFailure>> get(QString path, QString token, qint64 maxBytes, QByteArray etag)
 {
     const QUrl url(u"https://api.github.com/"_s + path, QUrl::StrictMode);
     if (!url.isValid() || url.host() != u"api.github.com"_s || url.scheme() != u"https"_s)
         co_return Unexpected(InstallFailure::invalidRepository());
 
-    std::unique_ptr<QNetworkReply> reply(session().get(GitHubRequests::api(url, token, "Lumarin/0.3", 18'000, true)));
+    QNetworkRequest request = GitHubRequests::api(url, token, "Lumarin/0.3", 18'000, true);
+    if (!etag.isEmpty())
+        request.setRawHeader("If-None-Match", etag);
+    std::unique_ptr<QNetworkReply> reply(session().get(request));
     BoundedBody body(*reply, maxBytes);
     co_await qCoro(reply.get()).waitForFinished();
 
@@ -124,14 +146,45 @@ QCoro::Task<Expected<QJsonValue, InstallFailure>> requestJson(QString path, QStr
         co_return Unexpected(InstallFailure::platform(*answer.transportError));
     if (!answer.isHttp())
         co_return Unexpected(InstallFailure::response(u"GitHub did not return an HTTP response."_s));
-    if (answer.status != 200)
-        co_return Unexpected(InstallFailure::response(
-            u"GitHub returned HTTP %1. Try again, or sign in if rate limited."_s.arg(answer.status)));
+    co_return Answer{answer.status, answer.body, reply->rawHeader("ETag")};
+}
 
-    const auto json = GitHubJson::parse(answer.body);
+InstallFailure statusFailure(int status)
+{
+    return InstallFailure::response(u"GitHub returned HTTP %1. Try again, or sign in if rate limited."_s.arg(status));
+}
+
+} // namespace
+
+QCoro::Task<Expected<QJsonValue, InstallFailure>> requestJson(QString path, QString token, qint64 maxBytes)
+{
+    const Expected<Answer, InstallFailure> answer = co_await get(std::move(path), std::move(token), maxBytes, {});
+    if (!answer)
+        co_return Unexpected(answer.error());
+    if (answer->status != 200)
+        co_return Unexpected(statusFailure(answer->status));
+    const auto json = GitHubJson::parse(answer->body);
     if (!json)
         co_return Unexpected(InstallFailure::platform(json.error()));
     co_return *json;
+}
+
+QCoro::Task<Expected<ConditionalReply, InstallFailure>> requestConditional(
+    QString path, QString token, qint64 maxBytes, QByteArray etag)
+{
+    const bool conditional = !etag.isEmpty();
+    const Expected<Answer, InstallFailure> answer
+        = co_await get(std::move(path), std::move(token), maxBytes, std::move(etag));
+    if (!answer)
+        co_return Unexpected(answer.error());
+    if (answer->status == 304 && conditional)
+        co_return ConditionalReply{true, {}, answer->etag};
+    if (answer->status != 200)
+        co_return Unexpected(statusFailure(answer->status));
+    const auto json = GitHubJson::parse(answer->body);
+    if (!json)
+        co_return Unexpected(InstallFailure::platform(json.error()));
+    co_return ConditionalReply{false, *json, answer->etag};
 }
 
 } // namespace GitHubSkillTransport

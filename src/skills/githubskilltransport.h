@@ -14,12 +14,15 @@ class QNetworkAccessManager;
 struct SkillRepositoryInfo {
     QString default_branch;
     [[nodiscard]] static std::optional<SkillRepositoryInfo> fromJson(const QJsonValue &value);
+    // The members fromJson reads, for keeping beside an ETag.
+    [[nodiscard]] QJsonValue toJson() const;
 };
 
 struct SkillCommit {
     QString sha;
     QString treeSHA; // commit.tree.sha
     [[nodiscard]] static std::optional<SkillCommit> fromJson(const QJsonValue &value);
+    [[nodiscard]] QJsonValue toJson() const;
 };
 
 struct SkillTreeEntry {
@@ -59,6 +62,18 @@ inline constexpr qint64 blobLimit = 3'000'000;
 // `path` is relative to the API root, without a leading "/".
 [[nodiscard]] QCoro::Task<Expected<QJsonValue, InstallFailure>> requestJson(
     QString path, QString token, qint64 maxBytes);
+
+// A reply to a request sent with "If-None-Match": either "304 Not Modified" (the earlier body still
+// holds, and GitHub does not count the request against the rate limit) or a new body and its ETag.
+struct ConditionalReply {
+    bool notModified = false;
+    QJsonValue json;
+    QByteArray etag; // empty when GitHub sent none
+};
+
+// As requestJson, with `etag` (when not empty) sent as "If-None-Match".
+[[nodiscard]] QCoro::Task<Expected<ConditionalReply, InstallFailure>> requestConditional(
+    QString path, QString token, qint64 maxBytes, QByteArray etag);
 
 template<typename Record>
 QCoro::Task<Expected<Record, InstallFailure>> request(QString path, QString token, qint64 maxBytes)

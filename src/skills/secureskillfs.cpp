@@ -84,6 +84,11 @@ bool installStage(const QString &temporary, const QString &name, int fd)
     return ::renameat2(fd, encoded(temporary).constData(), fd, encoded(name).constData(), RENAME_NOREPLACE) == 0;
 }
 
+bool exchange(const QString &first, const QString &second, int fd)
+{
+    return ::renameat2(fd, encoded(first).constData(), fd, encoded(second).constData(), RENAME_EXCHANGE) == 0;
+}
+
 std::optional<InstallFailure> stageFile(
     const QString &path, const QByteArray &data, int stagingFd, const QString &originUrl)
 {

@@ -26,6 +26,8 @@ namespace SecureSkillFS {
 [[nodiscard]] bool makeStage(const QString &name, int fd);
 // Renames `temporary` to `name` only if nothing exists under `name`; nothing is ever replaced.
 [[nodiscard]] bool installStage(const QString &temporary, const QString &name, int fd);
+// Swaps the entries `first` and `second` under `fd` in one step; both must exist. Neither is followed.
+[[nodiscard]] bool exchange(const QString &first, const QString &second, int fd);
 // Writes a new file at a relative path inside the staging folder, making its folders as needed, and
 // marks it as downloaded from `originUrl`. Returns the failure, if any.
 [[nodiscard]] std::optional<InstallFailure> stageFile(

@@ -35,12 +35,6 @@ bool isMember(const SkillTreeEntry &entry, const QString &prefix)
     return pieces.size() == 1 || (!pieces.isEmpty() && companions.contains(pieces.first()));
 }
 
-QString escapedBranch(const QString &branch)
-{
-    // Keeps what a URL path may hold as it is ("/" included) and escapes the rest, "#" and "?" among them.
-    return QString::fromLatin1(QUrl::toPercentEncoding(branch, "/!$&'()*+,;=:@"));
-}
-
 struct MarkerOutcome {
     std::optional<SkillCandidate> candidate; // none: the marker is skipped
 };
@@ -74,6 +68,12 @@ QCoro::Task<Expected<MarkerOutcome, InstallFailure>> examine(
 }
 
 } // namespace
+
+QString escapedBranch(const QString &branch)
+{
+    // Keeps what a URL path may hold as it is ("/" included) and escapes the rest, "#" and "?" among them.
+    return QString::fromLatin1(QUrl::toPercentEncoding(branch, "/!$&'()*+,;=:@"));
+}
 
 bool acceptedMode(const QString &mode)
 {

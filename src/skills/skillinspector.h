@@ -20,6 +20,8 @@ inline constexpr qint64 maxFileBytes = 2'000'000;
 inline constexpr qint64 maxSkillBytes = 12'000'000;
 
 [[nodiscard]] bool acceptedMode(const QString &mode);
+// A branch name as a segment of the commits path.
+[[nodiscard]] QString escapedBranch(const QString &branch);
 
 // The files a SKILL.md at `marker` would bring along, or none when the skill must not be offered
 // (too many entries, a link or submodule, an unsafe path, an oversized file).

@@ -177,7 +177,8 @@ QList<ManagedSkill> SkillInstallation::records(const QString &digest) const
     for (size_t index : m_moved) {
         const SkillTarget target = m_staged.at(index).target;
         records.append({upperCaseUuid(), m_scan.repository, m_candidate.name, m_candidate.path, m_scan.commitSHA,
-            SkillTargets::rawValue(target), destination(target), digest, int(m_candidate.files.size()), now});
+            SkillTargets::rawValue(target), destination(target), digest, int(m_candidate.files.size()), now,
+            m_candidate.files});
     }
     return records;
 }

@@ -3,6 +3,7 @@
 #include "platform/applicationsupport.h"
 #include "skills/agentfolders.h"
 #include "skills/directorydigest.h"
+#include "skills/installedskill.h"
 #include "skills/secureskillfs.h"
 #include "skills/skillinspector.h"
 #include "skills/skillinstallation.h"
@@ -207,30 +208,18 @@ void SkillInstaller::uninstall(const ManagedSkill &record)
 
 std::optional<InstallFailure> SkillInstaller::removeManaged(const ManagedSkill &record)
 {
-    const std::optional<SkillTarget> target = SkillTargets::fromRawValue(record.target);
-    if (!target)
-        return InstallFailure::unsafe(u"Unknown install target."_s);
-    const Fd agentFolder
-        = SkillSecurity::safeName(record.skillName) ? SecureSkillFS::parent(m_rootHome, *target, false) : Fd();
-    if (!agentFolder)
-        return InstallFailure::unsafe(u"Recorded skill location is invalid or contains a directory link."_s);
     // The folder is opened once: the fingerprint and the deletion both go through this descriptor,
     // so a folder swapped for a link or another folder in between cannot redirect the deletion.
-    const Fd skillFolder = SecureSkillFS::openDirectory(agentFolder.get(), record.skillName);
-    if (!skillFolder)
-        return InstallFailure::unsafe(u"Recorded skill is missing or is a symbolic link."_s);
-
-    const QString expected
-        = QDir::cleanPath(m_rootHome + u'/' + SkillTargets::pathComponent(*target) + u'/' + record.skillName);
-    if (QDir::cleanPath(record.directory) != expected)
-        return InstallFailure::unsafe(u"Install location differs from its recorded path."_s);
-    if (SkillSecurity::directoryDigest(skillFolder.get()) != record.digest)
+    const Expected<InstalledSkill::Folder, InstallFailure> folder = InstalledSkill::open(record, m_rootHome);
+    if (!folder)
+        return folder.error();
+    if (SkillSecurity::directoryDigest(folder->skillFolder.get()) != record.digest)
         return InstallFailure::conflict(
             u"Files have changed since installation. Lumarin won't delete edited files. Review the folder manually."_s);
 
     // The emptied folder goes by one rmdir: a folder swapped in under its name since is refused, not walked.
-    if (!SecureSkillFS::removeContents(skillFolder.get())
-        || !SecureSkillFS::removeEmptyDirectory(agentFolder.get(), record.skillName))
+    if (!SecureSkillFS::removeContents(folder->skillFolder.get())
+        || !SecureSkillFS::removeEmptyDirectory(folder->agentFolder.get(), record.skillName))
         return InstallFailure::platform(u"“%1” couldn't be removed."_s.arg(record.skillName));
 
     if (const std::optional<QString> written = changeManifest([&record](QList<ManagedSkill> &skills) {

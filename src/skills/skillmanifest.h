@@ -14,8 +14,9 @@
 // read-modify-write under an exclusive advisory lock on "installed-skills.json.lock" beside it.
 namespace SkillManifest {
 
-// Large enough for thousands of records; a bigger file is not a manifest this application wrote.
-inline constexpr qint64 sizeLimit = 2'000'000;
+// Large enough for hundreds of records with their full file lists (a thousand of the typical few
+// files each); a bigger file is not a manifest this application wrote.
+inline constexpr qint64 sizeLimit = 8'000'000;
 
 using Change = std::function<void(QList<ManagedSkill> &)>;
 

@@ -3,6 +3,7 @@
 #include "platform/jsonfields.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QLocale>
 #include <QTimeZone>
 
@@ -38,6 +39,33 @@ QVariantList SkillInspection::candidateList() const
     return list;
 }
 
+namespace {
+
+std::optional<QList<SkillSourceFile>> filesFromJson(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QList<SkillSourceFile> files;
+    for (const QJsonValue item : value.toArray()) {
+        JsonFields in(item.toObject());
+        SkillSourceFile file{in.required<QString>(u"path"), in.required<QString>(u"sha"), in.required<qint64>(u"size")};
+        if (!item.isObject() || !in.ok())
+            return std::nullopt;
+        files.append(file);
+    }
+    return files;
+}
+
+QJsonArray filesToJson(const QList<SkillSourceFile> &files)
+{
+    QJsonArray array;
+    for (const SkillSourceFile &file : files)
+        array.append(QJsonObject{{u"path"_s, file.path}, {u"sha"_s, file.sha}, {u"size"_s, file.size}});
+    return array;
+}
+
+} // namespace
+
 std::optional<ManagedSkill> ManagedSkill::fromJson(const QJsonValue &value)
 {
     if (!value.isObject())
@@ -57,12 +85,14 @@ std::optional<ManagedSkill> ManagedSkill::fromJson(const QJsonValue &value)
     if (!in.ok() || fileCount < 0 || fileCount > std::numeric_limits<int>::max())
         return std::nullopt;
     skill.fileCount = int(fileCount);
+    // A damaged file list only costs the offline verification: the record itself still holds.
+    skill.files = filesFromJson(value.toObject().value(u"files"_s));
     return skill;
 }
 
 QJsonObject ManagedSkill::toJson() const
 {
-    return {
+    QJsonObject json{
         {u"id"_s, id},
         {u"repository"_s, repository},
         {u"skillName"_s, skillName},
@@ -74,6 +104,9 @@ QJsonObject ManagedSkill::toJson() const
         {u"fileCount"_s, fileCount},
         {u"installedAt"_s, installedAt},
     };
+    if (files)
+        json.insert(u"files"_s, filesToJson(*files));
+    return json;
 }
 
 QDateTime ManagedSkill::installedDate() const

@@ -94,6 +94,9 @@ public:
     QString digest; // 64 lower-case hex digits
     int fileCount = 0;
     double installedAt = 0; // seconds since 2001-01-01 00:00:00 UTC
+    // The pinned files with their blob ids, under the extra key "files", so an installed folder can be
+    // verified without asking GitHub. Records written before it existed have none.
+    std::optional<QList<SkillSourceFile>> files;
 
     [[nodiscard]] static std::optional<ManagedSkill> fromJson(const QJsonValue &value);
     [[nodiscard]] QJsonObject toJson() const;

@@ -34,13 +34,14 @@ QString SkillReview::summary() const
     return lines.join(u'\n');
 }
 
-QCoro::Task<> SkillReview::run(SkillInspection scan, SkillCandidate candidate, QString token)
+QCoro::Task<> SkillReview::run(SkillInspection scan, SkillCandidate candidate, QString token, VerifiedBlobs known)
 {
     const QString key = scan.repository + u'@' + scan.commitSHA + u':' + candidate.path;
     if (key == m_key && (m_busy || m_result))
         co_return;
     clear();
     m_key = key;
+    m_blobs = std::move(known);
     const bool whole = ContentReview::reviewsWhole(candidate.files.size(), candidate.totalBytes());
     for (const SkillSourceFile &file : std::as_const(candidate.files)) {
         if (whole || file.path == u"SKILL.md"_s)

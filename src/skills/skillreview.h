@@ -38,8 +38,9 @@ public:
     [[nodiscard]] const VerifiedBlobs &verifiedBlobs() const { return m_blobs; }
 
     // Reviews `candidate` of `scan` unless it is the one already reviewed or under review. Returns
-    // once the review is over (or replaced by a newer one).
-    QCoro::Task<> run(SkillInspection scan, SkillCandidate candidate, QString token);
+    // once the review is over (or replaced by a newer one). Files in `known`, already proven by the
+    // caller, are not fetched again.
+    QCoro::Task<> run(SkillInspection scan, SkillCandidate candidate, QString token, VerifiedBlobs known = {});
     // Forgets the review, as when the inspector closes or a new repository is inspected.
     void clear();
     // The lines around a finding, numbered, with invisible characters written out.

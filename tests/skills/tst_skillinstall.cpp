@@ -33,25 +33,6 @@ int modeOf(const QString &path)
     return int(info.st_mode & 07777);
 }
 
-// Every entry under a folder with its kind and content, links not followed: what a user could see.
-QStringList snapshot(const QString &root)
-{
-    QStringList entries;
-    QDirIterator it(
-        root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        QString line = info.filePath().mid(root.size());
-        if (info.isSymLink())
-            line += u" -> "_s + info.symLinkTarget();
-        else if (info.isFile())
-            line += u" = "_s + QString::fromLatin1(Digest::hex(Digest::Algorithm::Sha256, readFile(info.filePath())));
-        entries.append(line);
-    }
-    entries.sort();
-    return entries;
-}
-
 } // namespace
 
 class TestSkillInstall : public QObject
@@ -298,13 +279,13 @@ void TestSkillInstall::refusals()
     } else if (setup == u"rate limited"_s) {
         m_github.override(api, blobPath, FakeReply::rateLimited(403));
     }
-    const QStringList before = snapshot(m_root->path());
+    const QStringList before = contentSnapshot(m_root->path());
 
     install();
     QCOMPARE(m_installer->error(), QString(error).replace(u"HOME"_s, home()));
     QCOMPARE(m_installer->note(), QString());
     QVERIFY(!m_installer->busy());
-    QCOMPARE(snapshot(m_root->path()), before);
+    QCOMPARE(contentSnapshot(m_root->path()), before);
     QVERIFY(m_installer->installed().isEmpty());
     QVERIFY(!QFileInfo::exists(m_installer->manifestPath()));
     if (setup != u"tampered"_s && setup != u"wrong size"_s && setup != u"not base64"_s && setup != u"rate limited"_s)
@@ -346,11 +327,11 @@ void TestSkillInstall::firstFailureInTreeOrderIsReported()
     m_github.override(api, u"/repos/octo/pdf/git/blobs/"_s + tampered, FakeReply::json(blob).slow(400ms));
     m_github.override(api, u"/repos/octo/pdf/git/blobs/"_s + m_repository.blobSha(u"skills/pdf/scripts/run.sh"_s),
         FakeReply::rateLimited(403));
-    const QStringList before = snapshot(m_root->path());
+    const QStringList before = contentSnapshot(m_root->path());
 
     install();
     QCOMPARE(m_installer->error(), blocked + u"GitHub blob SHA mismatch: docs/a.md"_s);
-    QCOMPARE(snapshot(m_root->path()), before);
+    QCOMPARE(contentSnapshot(m_root->path()), before);
     QCOMPARE(blobRequests(), 4); // all four were in flight together
 }
 
@@ -379,11 +360,11 @@ void TestSkillInstall::unwritableManifestRollsBackBothFolders()
     prepare({SkillTarget::Claude, SkillTarget::Codex});
     // A file where the manifest's folder belongs makes the write fail, even for root.
     QVERIFY(writeFile(home() + u"/.local/share/Lumarin"_s, "in the way"));
-    const QStringList before = snapshot(m_root->path());
+    const QStringList before = contentSnapshot(m_root->path());
     install();
     QVERIFY(!m_installer->error().isEmpty());
     QVERIFY(m_installer->installed().isEmpty());
-    QCOMPARE(snapshot(m_root->path()), before);
+    QCOMPARE(contentSnapshot(m_root->path()), before);
 }
 
 void TestSkillInstall::cancellation_data()
@@ -398,7 +379,7 @@ void TestSkillInstall::cancellation()
     QFETCH(int, cancelAtBlob);
     prepare({SkillTarget::Claude, SkillTarget::Cursor});
     m_installer->setFetchesInFlight(1); // one request at a time, so the count shows where it stopped
-    const QStringList before = snapshot(m_root->path());
+    const QStringList before = contentSnapshot(m_root->path());
     const auto connection = connect(&m_github, &FakeGitHub::requestReceived, this, [&] {
         if (blobRequests() == cancelAtBlob)
             m_installer->cancel();
@@ -407,7 +388,7 @@ void TestSkillInstall::cancellation()
     disconnect(connection);
     QCOMPARE(m_installer->error(), u"Operation canceled"_s);
     QCOMPARE(blobRequests(), cancelAtBlob);
-    QCOMPARE(snapshot(m_root->path()), before);
+    QCOMPARE(contentSnapshot(m_root->path()), before);
 }
 
 void TestSkillInstall::secondInstallForTheSameAgentIsRefused()
@@ -473,7 +454,7 @@ void TestSkillInstall::removal()
     } else if (change == u"deleted"_s) {
         QVERIFY(QDir(folder).removeRecursively());
     }
-    const QStringList before = snapshot(m_root->path());
+    const QStringList before = contentSnapshot(m_root->path());
 
     m_installer->uninstall(record);
     QCOMPARE(m_installer->error(), error);
@@ -482,7 +463,7 @@ void TestSkillInstall::removal()
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(m_installer->installed().isEmpty());
     } else {
-        QCOMPARE(snapshot(m_root->path()), before);
+        QCOMPARE(contentSnapshot(m_root->path()), before);
         QCOMPARE(m_installer->installed().size(), 1);
     }
 }
@@ -514,10 +495,10 @@ void TestSkillInstall::removalThroughSwappedLinksDeletesNothingElse()
         QVERIFY(QDir().rename(home() + u"/.claude"_s, outside() + u"/claude"_s));
         QVERIFY(QFile::link(outside() + u"/claude"_s, home() + u"/.claude"_s));
     }
-    const QStringList before = snapshot(m_root->path());
+    const QStringList before = contentSnapshot(m_root->path());
     m_installer->uninstall(record);
     QCOMPARE(m_installer->error(), error);
-    QCOMPARE(snapshot(m_root->path()), before);
+    QCOMPARE(contentSnapshot(m_root->path()), before);
 }
 
 void TestSkillInstall::stageFileRules()

@@ -1,0 +1,103 @@
+#include "installedskill.h"
+
+#include "platform/directoryentries.h"
+#include "platform/regularfile.h"
+#include "platform/text.h"
+#include "skills/directorydigest.h"
+#include "skills/gitblobhasher.h"
+#include "skills/secureskillfs.h"
+#include "skills/skillinspector.h"
+#include "skills/skillsecurity.h"
+
+#include <QDir>
+#include <QHash>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace InstalledSkill {
+
+namespace {
+
+// A folder holding far more than any skill is reported as it stands once this many entries are read.
+constexpr qsizetype maxEntries = 2'000;
+
+// Blob ids by relative path; an entry that is not a readable plain file of a skill's size maps to an
+// empty id, so it never matches a pinned file.
+void walk(int directoryFd, const QString &prefix, QHash<QString, QString> &found)
+{
+    const std::optional<QList<QByteArray>> names = directoryEntries(directoryFd);
+    for (const QByteArray &rawName : names.value_or(QList<QByteArray>())) {
+        if (found.size() >= maxEntries)
+            return;
+        const QString relative = prefix + strictUtf8(rawName).value_or(QString::fromLatin1(rawName.toPercentEncoding()));
+        struct stat info = {};
+        if (::fstatat(directoryFd, rawName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode)) {
+            const Fd folder(::openat(directoryFd, rawName.constData(), directoryOpenFlags));
+            if (folder)
+                walk(folder.get(), relative + u'/', found);
+            else
+                found.insert(relative, {});
+            continue;
+        }
+        const std::optional<QByteArray> bytes = S_ISREG(info.st_mode)
+            ? RegularFile::readAt(directoryFd, rawName, SkillInspector::maxFileBytes)
+            : std::nullopt;
+        found.insert(relative, bytes ? QString::fromLatin1(GitBlobHasher::digest(*bytes)) : QString());
+    }
+}
+
+} // namespace
+
+Expected<Folder, InstallFailure> open(const ManagedSkill &record, const QString &rootHome)
+{
+    const std::optional<SkillTarget> target = SkillTargets::fromRawValue(record.target);
+    if (!target)
+        return Unexpected(InstallFailure::unsafe(u"Unknown install target."_s));
+    Fd agentFolder
+        = SkillSecurity::safeName(record.skillName) ? SecureSkillFS::parent(rootHome, *target, false) : Fd();
+    if (!agentFolder)
+        return Unexpected(InstallFailure::unsafe(u"Recorded skill location is invalid or contains a directory link."_s));
+    Fd skillFolder = SecureSkillFS::openDirectory(agentFolder.get(), record.skillName);
+    if (!skillFolder)
+        return Unexpected(InstallFailure::unsafe(u"Recorded skill is missing or is a symbolic link."_s));
+    const QString expected
+        = QDir::cleanPath(rootHome + u'/' + SkillTargets::pathComponent(*target) + u'/' + record.skillName);
+    if (QDir::cleanPath(record.directory) != expected)
+        return Unexpected(InstallFailure::unsafe(u"Install location differs from its recorded path."_s));
+    return Folder{std::move(agentFolder), std::move(skillFolder)};
+}
+
+State state(const ManagedSkill &record, const QString &rootHome)
+{
+    const Expected<Folder, InstallFailure> folder = open(record, rootHome);
+    if (!folder)
+        return State::Missing;
+    return SkillSecurity::directoryDigest(folder->skillFolder.get()) == record.digest ? State::Intact : State::Edited;
+}
+
+SkillFileDifferences verify(int folderFd, const QList<SkillSourceFile> &pinned)
+{
+    QHash<QString, QString> found;
+    walk(folderFd, {}, found);
+    SkillFileDifferences differences;
+    for (const SkillSourceFile &file : pinned) {
+        const auto onDisk = found.constFind(file.path);
+        if (onDisk == found.cend())
+            differences.missing.append(file.path);
+        else if (*onDisk != file.sha)
+            differences.modified.append(file.path);
+        found.remove(file.path);
+    }
+    differences.extra = found.keys();
+    differences.modified.sort();
+    differences.missing.sort();
+    differences.extra.sort();
+    return differences;
+}
+
+} // namespace InstalledSkill

@@ -1,0 +1,340 @@
+#include "skillupdater.h"
+
+#include "platform/userdefaults.h"
+#include "skills/installedskill.h"
+#include "skills/skillinstaller.h"
+#include "skills/skillmanifest.h"
+#include "skills/skillupdate.h"
+#include "skills/skillupdatecache.h"
+#include "skills/skillupstream.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+SkillUpdater::SkillUpdater(SkillInstaller *installer, UserDefaults &defaults, QObject *parent)
+    : QObject(parent)
+    , m_installer(installer)
+    , m_defaults(defaults)
+    , m_contentReview(new SkillReview(this))
+{
+    // A record removed or rewritten elsewhere takes its count out of the sidebar at once.
+    connect(m_installer, &SkillInstaller::installedChanged, this, &SkillUpdater::statusesChanged);
+}
+
+QString SkillUpdater::cachePath() const
+{
+    return QFileInfo(m_installer->manifestPath()).absolutePath() + u"/skill-update-cache.json"_s;
+}
+
+QDateTime SkillUpdater::lastChecked() const
+{
+    return QDateTime::fromString(m_defaults.string(lastCheckKey).value_or(QString()), Qt::ISODate);
+}
+
+QString SkillUpdater::lastCheckedText() const
+{
+    const QDateTime checked = lastChecked();
+    if (!checked.isValid())
+        return u"Not checked yet"_s;
+    return u"Last checked "_s + QLocale().toString(checked.toLocalTime(), QLocale::ShortFormat);
+}
+
+bool SkillUpdater::checksDaily() const
+{
+    return m_defaults.boolean(checksDailyKey).value_or(true);
+}
+
+void SkillUpdater::setChecksDaily(bool daily)
+{
+    if (daily == checksDaily())
+        return;
+    m_defaults.setBoolean(checksDailyKey, daily);
+    Q_EMIT checksDailyChanged();
+}
+
+int SkillUpdater::updateCount() const
+{
+    const QList<ManagedSkill> &installed = m_installer->installed();
+    return int(std::ranges::count_if(m_statuses, [&installed](const SkillUpdateStatus &status) {
+        return status.updateAvailable() && std::ranges::any_of(installed, [&status](const ManagedSkill &record) {
+            return record.id == status.recordID && record.revision == status.installedCommit;
+        });
+    }));
+}
+
+void SkillUpdater::checkIfDue(const QString &token)
+{
+    const QDateTime checked = lastChecked();
+    const bool due = !checked.isValid() || checked.secsTo(QDateTime::currentDateTimeUtc()) >= 24 * 60 * 60;
+    if (due && checksDaily() && !token.isEmpty() && !m_checking && !m_installer->installed().isEmpty())
+        check(token);
+}
+
+QCoro::Task<> SkillUpdater::check(QString token, QList<ManagedSkill> records)
+{
+    if (m_checking)
+        co_return;
+    setChecking(true);
+    setError({});
+    const QList<ManagedSkill> chosen = records.isEmpty() ? m_installer->installed() : records;
+    SkillUpdateCache cache(cachePath());
+    QPointer<SkillUpdater> self(this);
+    QCoro::Task<QList<SkillUpdateStatus>> checking
+        = SkillUpdateCheck::check(chosen, m_installer->rootHome(), token, &cache);
+    const QList<SkillUpdateStatus> found = co_await checking;
+    if (!self)
+        co_return;
+    cache.save();
+
+    QList<SkillUpdateStatus> statuses = m_statuses;
+    for (const SkillUpdateStatus &status : found) {
+        statuses.removeIf([&status](const SkillUpdateStatus &old) { return old.recordID == status.recordID; });
+        statuses.append(status);
+    }
+    setStatuses(statuses);
+    m_defaults.setString(lastCheckKey, QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    setChecking(false);
+}
+
+QList<ManagedSkill> SkillUpdater::installedTogether(const ManagedSkill &record) const
+{
+    QList<ManagedSkill> together;
+    for (const ManagedSkill &other : m_installer->installed()) {
+        if (other.repository == record.repository && other.skillPath == record.skillPath
+            && other.skillName == record.skillName && other.revision == record.revision)
+            together.append(other);
+    }
+    return together;
+}
+
+QCoro::Task<> SkillUpdater::openReview(QString recordID, QString token)
+{
+    const QList<ManagedSkill> &installed = m_installer->installed();
+    const auto record = std::ranges::find(installed, recordID, &ManagedSkill::id);
+    if (record == installed.end() || m_updating)
+        co_return;
+    const QList<ManagedSkill> records = installedTogether(*record);
+    clearReview();
+    setError({});
+    setNote({});
+    m_reviewBusy = true;
+    setShowingReview(true);
+    Q_EMIT reviewChanged();
+
+    QPointer<SkillUpdater> self(this);
+    const Cancellation cancellation = m_cancellation;
+    SkillUpdateCache cache(cachePath());
+    QCoro::Task<Expected<SkillUpdateCheck::Plan, InstallFailure>> planning
+        = SkillUpdateCheck::plan(records, token, &cache);
+    Expected<SkillUpdateCheck::Plan, InstallFailure> plan = co_await planning;
+    if (!self || cancellation->isCancelled())
+        co_return;
+    cache.save();
+    std::optional<InstallFailure> failure = plan ? std::nullopt : std::optional(plan.error());
+    if (plan) {
+        m_blobs = plan->blobs;
+        QCoro::Task<std::optional<InstallFailure>> reading = VerifiedFetch::fetch(records.first().repository,
+            SkillUpdateReview::filesToRead(*plan), token, m_fetchesInFlight, &m_blobs, cancellation,
+            std::function<void(qsizetype)>());
+        failure = co_await reading;
+        if (!self || cancellation->isCancelled())
+            co_return;
+    }
+    m_reviewBusy = false;
+    if (failure) {
+        m_reviewError = u"The update couldn't be reviewed: "_s + failure->description();
+        Q_EMIT reviewChanged();
+        co_return;
+    }
+    m_plan = *plan;
+    m_review = SkillUpdateReview::make(*m_plan, m_blobs);
+    Q_EMIT reviewChanged();
+
+    const SkillInspection latest{records.first().repository, m_plan->latestCommit.sha, {m_plan->latest}};
+    QCoro::Task<> reviewing = m_contentReview->run(latest, m_plan->latest, token, m_blobs);
+    co_await reviewing;
+    if (self && m_contentReview->result() && !m_contentReview->result()->findings.isEmpty())
+        setApprovedRisk(false);
+}
+
+QCoro::Task<> SkillUpdater::update(QString token)
+{
+    if (!m_plan || m_updating || m_reviewBusy)
+        co_return;
+    setError({});
+    setNote({});
+    if (!m_approvedRisk) {
+        setError(u"Review the changes and acknowledge the risks first."_s);
+        co_return;
+    }
+    setUpdating(true);
+    QPointer<SkillUpdater> self(this);
+    SkillUpdate run(m_installer->rootHome(), *m_plan);
+    VerifiedBlobs known = m_blobs;
+    known.insert(m_contentReview->verifiedBlobs());
+    QCoro::Task<std::optional<InstallFailure>> fetching
+        = run.fetchAndVerify(token, m_cancellation, m_fetchesInFlight, known);
+    std::optional<InstallFailure> failure = co_await fetching;
+    if (!self)
+        co_return;
+    if (!failure)
+        failure = run.stage(m_cancellation);
+    if (!failure)
+        failure = run.exchange();
+    if (!failure)
+        failure = run.commit([this](const QList<ManagedSkill> &updated) { return writeRecords(updated); });
+
+    if (failure) {
+        setError(failure->description());
+    } else {
+        const SkillUpdateCheck::Plan &plan = run.plan();
+        QStringList agents;
+        QList<SkillUpdateStatus> statuses = m_statuses;
+        for (const ManagedSkill &record : plan.records) {
+            agents.append(record.target);
+            statuses.removeIf([&record](const SkillUpdateStatus &status) { return status.recordID == record.id; });
+            statuses.append({record.id, record.skillName, record.target, record.repository, plan.latestCommit.sha,
+                plan.latestCommit.sha, SkillUpdateStatus::State::UpToDate, {}, {}});
+        }
+        setNote(u"Updated "_s + plan.latest.name + u" for "_s + agents.join(u", "_s) + u" to "_s
+            + plan.latestCommit.sha.left(12) + u". No downloaded code was executed."_s);
+        setStatuses(statuses);
+        setShowingReview(false);
+    }
+    m_installer->reload();
+    setUpdating(false);
+}
+
+std::optional<QString> SkillUpdater::writeRecords(const QList<ManagedSkill> &updated)
+{
+    bool allThere = true;
+    const auto written = SkillManifest::update(
+        m_installer->manifestPath(), m_installer->installed(), [&](QList<ManagedSkill> &skills) {
+            for (const ManagedSkill &record : updated)
+                allThere = allThere && std::ranges::find(skills, record.id, &ManagedSkill::id) != skills.end();
+            if (!allThere)
+                return;
+            for (ManagedSkill &skill : skills) {
+                const auto replacement = std::ranges::find(updated, skill.id, &ManagedSkill::id);
+                if (replacement != updated.end())
+                    skill = *replacement;
+            }
+        });
+    if (!written)
+        return written.error();
+    if (!allThere)
+        return u"The installed skills changed during the update. Nothing was replaced."_s;
+    return std::nullopt;
+}
+
+QCoro::Task<Expected<SkillFileDifferences, InstallFailure>> SkillUpdater::verify(ManagedSkill record, QString token)
+{
+    const Expected<InstalledSkill::Folder, InstallFailure> folder = InstalledSkill::open(record, m_installer->rootHome());
+    if (!folder)
+        co_return Unexpected(folder.error());
+    SkillUpstream upstream(record.repository, token, nullptr);
+    const Expected<QList<SkillSourceFile>, InstallFailure> pinned = co_await upstream.installedFiles(record);
+    if (!pinned)
+        co_return Unexpected(pinned.error());
+    co_return InstalledSkill::verify(folder->skillFolder.get(), *pinned);
+}
+
+void SkillUpdater::cancel()
+{
+    m_cancellation->cancel();
+    m_cancellation = CancellationToken::create();
+}
+
+void SkillUpdater::setFetchesInFlight(int count)
+{
+    m_fetchesInFlight = std::clamp(count, 1, InFlight::maxRequests);
+}
+
+void SkillUpdater::clearReview()
+{
+    cancel();
+    m_plan.reset();
+    m_review.reset();
+    m_blobs.clear();
+    m_reviewBusy = false;
+    m_reviewError.clear();
+    m_contentReview->clear();
+    setApprovedRisk(false);
+    Q_EMIT reviewChanged();
+}
+
+void SkillUpdater::setShowingReview(bool showing)
+{
+    if (showing == m_showingReview)
+        return;
+    if (!showing && !m_updating)
+        clearReview();
+    m_showingReview = showing;
+    Q_EMIT showingReviewChanged();
+}
+
+void SkillUpdater::setApprovedRisk(bool approved)
+{
+    if (approved == m_approvedRisk)
+        return;
+    m_approvedRisk = approved;
+    Q_EMIT approvedRiskChanged();
+}
+
+void SkillUpdater::setStatuses(const QList<SkillUpdateStatus> &statuses)
+{
+    if (statuses == m_statuses)
+        return;
+    m_statuses = statuses;
+    Q_EMIT statusesChanged();
+}
+
+void SkillUpdater::setError(const QString &error)
+{
+    if (error == m_error)
+        return;
+    m_error = error;
+    Q_EMIT errorChanged();
+}
+
+void SkillUpdater::setNote(const QString &note)
+{
+    if (note == m_note)
+        return;
+    m_note = note;
+    Q_EMIT noteChanged();
+}
+
+void SkillUpdater::setChecking(bool checking)
+{
+    if (checking == m_checking)
+        return;
+    m_checking = checking;
+    Q_EMIT checkingChanged();
+}
+
+void SkillUpdater::setUpdating(bool updating)
+{
+    if (updating == m_updating)
+        return;
+    m_updating = updating;
+    Q_EMIT updatingChanged();
+}
+
+QVariantMap SkillUpdater::statusMap() const
+{
+    QVariantMap map;
+    for (const SkillUpdateStatus &status : m_statuses)
+        map.insert(status.recordID, QVariant::fromValue(status));
+    return map;
+}
+
+QVariant SkillUpdater::reviewValue() const
+{
+    return m_review ? QVariant::fromValue(*m_review) : QVariant();
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "platform/cancellation.h"
+#include "platform/expected.h"
+#include "platform/net/inflight.h"
+#include "skills/skillreview.h"
+#include "skills/skillupdatecheck.h"
+#include "skills/skillupdatereview.h"
+#include "skills/skillupdaterecords.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QVariant>
+
+#include <optional>
+
+class SkillInstaller;
+class UserDefaults;
+
+// Keeps installed skills current: checks every record against its repository's newest commit,
+// reviews one skill's update (files, diffs, risk notes, content review) and applies it for every agent
+// the skill was installed for, never over local edits. The screens and the terminal share it.
+class SkillUpdater : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged)
+    Q_PROPERTY(QString lastCheckedText READ lastCheckedText NOTIFY checkingChanged)
+    // SkillUpdateStatus values by record id, from the last check.
+    Q_PROPERTY(QVariantMap statuses READ statusMap NOTIFY statusesChanged)
+    Q_PROPERTY(int updateCount READ updateCount NOTIFY statusesChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(QString note READ note NOTIFY noteChanged)
+    Q_PROPERTY(bool checksDaily READ checksDaily WRITE setChecksDaily NOTIFY checksDailyChanged)
+    Q_PROPERTY(bool showingReview READ showingReview WRITE setShowingReview NOTIFY showingReviewChanged)
+    Q_PROPERTY(bool reviewBusy READ reviewBusy NOTIFY reviewChanged)
+    Q_PROPERTY(QString reviewError READ reviewError NOTIFY reviewChanged)
+    Q_PROPERTY(QVariant review READ reviewValue NOTIFY reviewChanged)
+    // The content review of the new version.
+    Q_PROPERTY(SkillReview *contentReview READ contentReview CONSTANT)
+    Q_PROPERTY(bool approvedRisk READ approvedRisk WRITE setApprovedRisk NOTIFY approvedRiskChanged)
+    Q_PROPERTY(bool updating READ updating NOTIFY updatingChanged)
+
+public:
+    // Settings: whether the window checks at start, and when the last check ended.
+    static inline const QString checksDailyKey = QStringLiteral("CheckSkillUpdatesDaily");
+    static inline const QString lastCheckKey = QStringLiteral("SkillUpdatesCheckedAt");
+
+    SkillUpdater(SkillInstaller *installer, UserDefaults &defaults, QObject *parent = nullptr);
+
+    [[nodiscard]] bool checking() const { return m_checking; }
+    [[nodiscard]] QDateTime lastChecked() const;
+    [[nodiscard]] QString lastCheckedText() const;
+    [[nodiscard]] const QList<SkillUpdateStatus> &statuses() const { return m_statuses; }
+    [[nodiscard]] int updateCount() const;
+    [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] QString note() const { return m_note; }
+    [[nodiscard]] bool checksDaily() const;
+    void setChecksDaily(bool daily);
+    [[nodiscard]] bool showingReview() const { return m_showingReview; }
+    void setShowingReview(bool showing);
+    [[nodiscard]] bool reviewBusy() const { return m_reviewBusy; }
+    [[nodiscard]] QString reviewError() const { return m_reviewError; }
+    [[nodiscard]] const std::optional<SkillUpdateReview> &review() const { return m_review; }
+    [[nodiscard]] SkillReview *contentReview() const { return m_contentReview; }
+    [[nodiscard]] bool approvedRisk() const { return m_approvedRisk; }
+    void setApprovedRisk(bool approved);
+    [[nodiscard]] bool updating() const { return m_updating; }
+
+    // Checks `records` (every installed skill when empty). Writes nothing into any agent folder.
+    QCoro::Task<> check(QString token, QList<ManagedSkill> records = {});
+    // Checks at most once a day, while signed in, when the setting allows and skills are installed.
+    void checkIfDue(const QString &token);
+    // Builds the review of the update of the record's skill, for every agent with the same install.
+    QCoro::Task<> openReview(QString recordID, QString token);
+    // Applies the reviewed update once the risks are acknowledged.
+    QCoro::Task<> update(QString token);
+    // The installed folder, file by file, against its pinned files (fetched when the record has none).
+    QCoro::Task<Expected<SkillFileDifferences, InstallFailure>> verify(ManagedSkill record, QString token);
+    // The records installed together with `record`: same repository, skill, path and commit.
+    [[nodiscard]] QList<ManagedSkill> installedTogether(const ManagedSkill &record) const;
+
+    Q_INVOKABLE void startCheck(const QString &token) { check(token); }
+    Q_INVOKABLE void startReview(const QString &recordID, const QString &token) { openReview(recordID, token); }
+    Q_INVOKABLE void startUpdate(const QString &token) { update(token); }
+    Q_INVOKABLE void cancel();
+    // How many file requests overlap (1 to 6), for measurements.
+    void setFetchesInFlight(int count);
+
+Q_SIGNALS:
+    void checkingChanged();
+    void statusesChanged();
+    void errorChanged();
+    void noteChanged();
+    void checksDailyChanged();
+    void showingReviewChanged();
+    void reviewChanged();
+    void approvedRiskChanged();
+    void updatingChanged();
+
+private:
+    [[nodiscard]] QString cachePath() const;
+    [[nodiscard]] std::optional<QString> writeRecords(const QList<ManagedSkill> &updated);
+    void setStatuses(const QList<SkillUpdateStatus> &statuses);
+    void setError(const QString &error);
+    void setNote(const QString &note);
+    void setChecking(bool checking);
+    void setUpdating(bool updating);
+    void clearReview();
+    [[nodiscard]] QVariantMap statusMap() const;
+    [[nodiscard]] QVariant reviewValue() const;
+
+    SkillInstaller *m_installer;
+    UserDefaults &m_defaults;
+    bool m_checking = false;
+    QList<SkillUpdateStatus> m_statuses;
+    QString m_error;
+    QString m_note;
+    bool m_showingReview = false;
+    bool m_reviewBusy = false;
+    QString m_reviewError;
+    std::optional<SkillUpdateCheck::Plan> m_plan;
+    std::optional<SkillUpdateReview> m_review;
+    VerifiedBlobs m_blobs; // the review's proven bytes, for the update
+    SkillReview *m_contentReview = nullptr;
+    bool m_approvedRisk = false;
+    bool m_updating = false;
+    Cancellation m_cancellation = CancellationToken::create();
+    int m_fetchesInFlight = InFlight::maxRequests;
+};

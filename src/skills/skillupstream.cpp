@@ -1,0 +1,139 @@
+#include "skillupstream.h"
+
+#include "platform/cancellation.h"
+#include "platform/text.h"
+#include "skills/skillinspector.h"
+#include "skills/skillsecurity.h"
+#include "skills/skillupdatecache.h"
+
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString markerName = u"SKILL.md"_s;
+
+QString prefixOf(const QString &skillPath)
+{
+    return skillPath == u"."_s ? QString() : skillPath + u'/';
+}
+
+// The request, answered from the cache when GitHub says "304 Not Modified".
+template<typename Record>
+QCoro::Task<Expected<Record, InstallFailure>> cachedRequest(
+    QString path, QString token, qint64 limit, SkillUpdateCache *cache)
+{
+    const std::optional<SkillUpdateCache::Entry> cached = cache ? cache->find(path) : std::nullopt;
+    const QByteArray etag = cached ? cached->etag : QByteArray();
+    QCoro::Task<Expected<GitHubSkillTransport::ConditionalReply, InstallFailure>> asking
+        = GitHubSkillTransport::requestConditional(path, token, limit, etag);
+    const Expected<GitHubSkillTransport::ConditionalReply, InstallFailure> reply = co_await asking;
+    if (!reply)
+        co_return Unexpected(reply.error());
+    const std::optional<Record> record = Record::fromJson(reply->notModified ? cached->value : reply->json);
+    if (!record)
+        co_return Unexpected(InstallFailure::platform(GitHubJson::unexpectedShapeText()));
+    if (!reply->notModified && cache && !reply->etag.isEmpty())
+        cache->store(path, reply->etag, record->toJson());
+    co_return *record;
+}
+
+} // namespace
+
+InstallFailure SkillUpstream::movedFailure()
+{
+    return InstallFailure::invalidSkill(u"The skill was moved or removed upstream."_s);
+}
+
+SkillUpstream::SkillUpstream(QString repository, QString token, SkillUpdateCache *cache)
+    : m_repository(std::move(repository))
+    , m_token(std::move(token))
+    , m_cache(cache)
+{
+}
+
+QCoro::Task<Expected<SkillCommit, InstallFailure>> SkillUpstream::latestCommit()
+{
+    if (m_latest)
+        co_return *m_latest;
+    if (!SkillSecurity::validRepo(m_repository))
+        co_return Unexpected(InstallFailure::invalidRepository());
+    const QString base = u"repos/"_s + m_repository;
+    const auto info
+        = co_await cachedRequest<SkillRepositoryInfo>(base, m_token, GitHubSkillTransport::repositoryLimit, m_cache);
+    if (!info)
+        co_return Unexpected(info.error());
+    const QString commitPath = base + u"/commits/"_s + SkillInspector::escapedBranch(info->default_branch);
+    const auto commit
+        = co_await cachedRequest<SkillCommit>(commitPath, m_token, GitHubSkillTransport::commitLimit, m_cache);
+    if (!commit)
+        co_return Unexpected(commit.error());
+    m_latest = *commit;
+    co_return *commit;
+}
+
+QCoro::Task<Expected<QList<SkillTreeEntry>, InstallFailure>> SkillUpstream::tree(QString treeSHA)
+{
+    if (const auto found = m_trees.constFind(treeSHA); found != m_trees.cend())
+        co_return *found;
+    const QString path = u"repos/"_s + m_repository + u"/git/trees/"_s + treeSHA + u"?recursive=1"_s;
+    const auto listing = co_await GitHubSkillTransport::request<SkillTree>(path, m_token, GitHubSkillTransport::treeLimit);
+    if (!listing)
+        co_return Unexpected(listing.error());
+    if (listing->truncated || listing->tree.size() > SkillInspector::maxTreeEntries)
+        co_return Unexpected(InstallFailure::unsafe(u"GitHub returned a truncated or oversized repository tree."_s));
+    m_trees.insert(treeSHA, listing->tree);
+    co_return listing->tree;
+}
+
+QCoro::Task<Expected<std::optional<QList<SkillSourceFile>>, InstallFailure>> SkillUpstream::skillFiles(
+    SkillCommit commit, QString skillPath)
+{
+    const Expected<QList<SkillTreeEntry>, InstallFailure> entries = co_await tree(commit.treeSHA);
+    if (!entries)
+        co_return Unexpected(entries.error());
+    const QString markerPath = prefixOf(skillPath) + markerName;
+    for (const SkillTreeEntry &entry : *entries) {
+        if (entry.path != markerPath || entry.type != u"blob"_s)
+            continue;
+        if (!SkillSecurity::safeRelative(entry.path) || !SkillInspector::acceptedMode(entry.mode) || !entry.sha
+            || !entry.size || *entry.size > SkillInspector::maxFileBytes)
+            break;
+        co_return SkillInspector::skillFiles(*entries, entry);
+    }
+    co_return std::optional<QList<SkillSourceFile>>();
+}
+
+QCoro::Task<Expected<QList<SkillSourceFile>, InstallFailure>> SkillUpstream::installedFiles(ManagedSkill record)
+{
+    if (record.files)
+        co_return *record.files;
+    const QString path = u"repos/"_s + m_repository + u"/commits/"_s + record.revision;
+    const auto pinned = co_await GitHubSkillTransport::request<SkillCommit>(path, m_token, GitHubSkillTransport::commitLimit);
+    if (!pinned)
+        co_return Unexpected(pinned.error());
+    const auto files = co_await skillFiles(*pinned, record.skillPath);
+    if (!files)
+        co_return Unexpected(files.error());
+    if (!*files)
+        co_return Unexpected(InstallFailure::invalidSkill(u"The installed commit no longer holds this skill."_s));
+    co_return **files;
+}
+
+QCoro::Task<Expected<std::optional<SkillCandidate>, InstallFailure>> SkillUpstream::candidate(
+    QString skillPath, QList<SkillSourceFile> files)
+{
+    const auto marker = std::ranges::find(files, markerName, &SkillSourceFile::path);
+    if (marker == files.end())
+        co_return std::optional<SkillCandidate>();
+    QCoro::Task<std::optional<InstallFailure>> fetching = VerifiedFetch::fetch(m_repository, {*marker}, m_token, 1,
+        &m_blobs, CancellationToken::create(), std::function<void(qsizetype)>());
+    if (const std::optional<InstallFailure> failure = co_await fetching)
+        co_return Unexpected(*failure);
+    const std::optional<QString> text = strictUtf8(m_blobs.value(marker->sha));
+    const std::optional<SkillSecurity::Frontmatter> front = text ? SkillSecurity::frontmatter(*text) : std::nullopt;
+    if (!front)
+        co_return std::optional<SkillCandidate>();
+    co_return std::optional(
+        SkillCandidate{skillPath, front->name, front->description, files, SkillSecurity::warnings(files, *text)});
+}

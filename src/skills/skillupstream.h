@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/expected.h"
+#include "skills/githubskilltransport.h"
+#include "skills/skillrecords.h"
+#include "skills/verifiedfetch.h"
+
+#include <QCoroTask>
+#include <QHash>
+
+#include <optional>
+
+class SkillUpdateCache;
+
+// One repository as an update check sees it: the newest commit of its default branch, asked for once
+// with the cached ETag, and the skills and pinned file lists in its commits. Every reply is fetched
+// through the installer's bounded transport and held to the inspection's rules, and every blob is
+// proven by its id. Lives for one check, which holds it while any of its requests runs.
+class SkillUpstream
+{
+public:
+    // No valid skill at the path, or its SKILL.md now names another skill.
+    static InstallFailure movedFailure();
+
+    SkillUpstream(QString repository, QString token, SkillUpdateCache *cache);
+
+    [[nodiscard]] const QString &repository() const { return m_repository; }
+    // The default branch's newest commit; asked for once, later calls answer from memory.
+    [[nodiscard]] QCoro::Task<Expected<SkillCommit, InstallFailure>> latestCommit();
+    // The files the skill at `skillPath` has in `commit`, or none when no valid skill is there.
+    [[nodiscard]] QCoro::Task<Expected<std::optional<QList<SkillSourceFile>>, InstallFailure>> skillFiles(
+        SkillCommit commit, QString skillPath);
+    // The files a record was installed with: its stored list, else the pinned commit's tree.
+    [[nodiscard]] QCoro::Task<Expected<QList<SkillSourceFile>, InstallFailure>> installedFiles(ManagedSkill record);
+    // The skill made of `files` (its SKILL.md fetched and read), or none when its front matter is invalid.
+    [[nodiscard]] QCoro::Task<Expected<std::optional<SkillCandidate>, InstallFailure>> candidate(
+        QString skillPath, QList<SkillSourceFile> files);
+
+    [[nodiscard]] VerifiedBlobs &blobs() { return m_blobs; }
+
+private:
+    [[nodiscard]] QCoro::Task<Expected<QList<SkillTreeEntry>, InstallFailure>> tree(QString treeSHA);
+
+    QString m_repository;
+    QString m_token;
+    SkillUpdateCache *m_cache;
+    std::optional<SkillCommit> m_latest;
+    QHash<QString, QList<SkillTreeEntry>> m_trees; // by tree id
+    VerifiedBlobs m_blobs;
+};
