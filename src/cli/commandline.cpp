@@ -26,6 +26,26 @@ QString requireAgents(const Invocation &invocation)
     return {};
 }
 
+// --agent may be left out; when given, each must be an agent's name.
+QString optionalAgents(const Invocation &invocation)
+{
+    return invocation.isSet(u"agent"_s) ? requireAgents(invocation) : QString();
+}
+
+QString checkCheck(const Invocation &invocation)
+{
+    if (invocation.arguments.size() > 1)
+        return u"Name at most one skill to check."_s;
+    return optionalAgents(invocation);
+}
+
+QString checkVerify(const Invocation &invocation)
+{
+    if (const QString problem = requireAgents(invocation); !problem.isEmpty())
+        return problem;
+    return invocation.agents().size() == 1 ? QString() : u"Name one agent with --agent."_s;
+}
+
 QString checkSearch(const Invocation &invocation)
 {
     if (!kinds.contains(invocation.arguments.first()))
@@ -164,6 +184,28 @@ const QList<CommandSpec> &commands()
          u"Remove an installed skill while it is unchanged"_s,
          u"Removes an installed skill from the agents named, only while its files are exactly as installed."_s,
          {agentOption}, requireAgents},
+        {Command::SkillCheck, {u"skill"_s, u"check"_s}, {}, u"[NAME]"_s,
+         u"Check installed skills for updates"_s,
+         u"Compares each skill Lumarin installed with the newest commit of its repository and tells whether it "
+         u"is up to date, has an update, was edited here, is missing, or was moved or removed upstream. "
+         u"Nothing in the agents' folders is changed."_s,
+         {{u"agent"_s, u"AGENT"_s, u"checks only the skill installed for this agent; repeat it for several"_s}},
+         checkCheck},
+        {Command::SkillVerify, {u"skill"_s, u"verify"_s}, {u"NAME"_s}, {},
+         u"Compare an installed skill with its pinned files"_s,
+         u"Compares an installed skill's folder, file by file, with the files of the commit it was installed "
+         u"from, by their git blob ids. Exits with 0 when they match and 1 when they don't, listing the "
+         u"modified, missing and extra files."_s,
+         {{u"agent"_s, u"AGENT"_s, u"codex, claude or cursor"_s, true}}, checkVerify},
+        {Command::SkillUpdate, {u"skill"_s, u"update"_s}, {u"NAME"_s}, {},
+         u"Update an installed skill after reviewing the change"_s,
+         u"Shows what changed since the installed commit (files, sizes, risk notes and a content review) and "
+         u"replaces the installed folders with the newest version, every file proven by its git blob id. "
+         u"An edited folder is never replaced. Nothing downloaded is run."_s,
+         {{u"agent"_s, u"AGENT"_s, u"updates only this agent's copy (every agent's by default); repeat it"_s},
+          {u"diff"_s, {}, u"prints the unified diff of each changed text file"_s},
+          {u"accept-risks"_s, {}, u"confirms that you reviewed the change; without it nothing is updated"_s}},
+         optionalAgents},
         {Command::AppInspect, {u"app"_s, u"inspect"_s}, {u"OWNER/REPO"_s}, {},
          u"Show the packages of the latest stable release"_s,
          u"Shows a repository's latest stable release and the DMG, ZIP and PKG packages it offers."_s, {}, {}},

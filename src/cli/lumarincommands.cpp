@@ -67,6 +67,12 @@ QCoro::Task<int> LumarinCommands::run(Invocation invocation)
         co_return listSkills(invocation);
     case Command::SkillRemove:
         co_return removeSkill(invocation);
+    case Command::SkillCheck:
+        co_return co_await checkSkills(invocation);
+    case Command::SkillVerify:
+        co_return co_await verifySkill(invocation);
+    case Command::SkillUpdate:
+        co_return co_await updateSkill(invocation);
     case Command::AppInspect:
         co_return co_await inspectApp(invocation);
     case Command::AppDownload:
@@ -83,6 +89,10 @@ QCoro::Task<int> LumarinCommands::run(Invocation invocation)
 
 bool LumarinCommands::interrupt()
 {
+    if (m_app.updater()->updating() || m_app.updater()->reviewBusy()) {
+        m_app.updater()->cancel();
+        return true;
+    }
     if (!m_app.installer()->busy())
         return false;
     m_app.installer()->cancel();
@@ -328,6 +338,156 @@ int LumarinCommands::removeSkill(const Invocation &invocation)
     if (invocation.json)
         print(QJsonObject{{u"removed"_s, removed}});
     return CommandLine::Success;
+}
+
+QList<ManagedSkill> LumarinCommands::recordsNamed(const Invocation &invocation, const QString &name) const
+{
+    QStringList agents;
+    for (SkillTarget target : invocation.agents())
+        agents.append(SkillTargets::rawValue(target));
+    QList<ManagedSkill> records;
+    for (const ManagedSkill &record : m_app.installer()->installed()) {
+        if ((name.isEmpty() || record.skillName == name) && (agents.isEmpty() || agents.contains(record.target)))
+            records.append(record);
+    }
+    return records;
+}
+
+QCoro::Task<int> LumarinCommands::checkSkills(Invocation invocation)
+{
+    const QString name = invocation.arguments.value(0);
+    const QList<ManagedSkill> records = recordsNamed(invocation, name);
+    if (records.isEmpty() && !name.isEmpty())
+        co_return fail(u"Lumarin has not installed “%1” for the agents named."_s.arg(name));
+    SkillUpdater *updater = m_app.updater();
+    if (!records.isEmpty())
+        co_await updater->check(token(), records);
+
+    QJsonArray entries;
+    for (const ManagedSkill &record : records) {
+        const auto status = std::ranges::find(updater->statuses(), record.id, &SkillUpdateStatus::recordID);
+        if (status == updater->statuses().end())
+            continue;
+        if (invocation.json) {
+            QJsonObject entry{{u"name"_s, record.skillName}, {u"agent"_s, record.target},
+                {u"repository"_s, record.repository}, {u"installedCommit"_s, status->installedCommit},
+                {u"latestCommit"_s, status->latestCommit}, {u"status"_s, status->key()},
+                {u"added"_s, QJsonArray::fromStringList(status->changes.added)},
+                {u"changed"_s, QJsonArray::fromStringList(status->changes.changed)},
+                {u"removed"_s, QJsonArray::fromStringList(status->changes.removed)}};
+            if (!status->failure.isEmpty())
+                entry.insert(u"failure"_s, status->failure);
+            entries.append(entry);
+            continue;
+        }
+        m_out << clean(record.skillName) << "  " << clean(record.target) << "  " << status->text();
+        if (!status->detail().isEmpty())
+            m_out << " (" << clean(status->detail()) << ")";
+        m_out << "\n    " << clean(record.repository) << " at " << shortCommit(status->installedCommit);
+        if (!status->latestCommit.isEmpty() && status->latestCommit != status->installedCommit)
+            m_out << ", newest " << shortCommit(status->latestCommit);
+        m_out << "\n";
+    }
+    if (invocation.json)
+        print(entries);
+    else if (records.isEmpty())
+        m_out << "No skills installed by Lumarin.\n";
+    co_return CommandLine::Success;
+}
+
+QCoro::Task<int> LumarinCommands::verifySkill(Invocation invocation)
+{
+    const QString name = invocation.arguments.first();
+    const QList<ManagedSkill> records = recordsNamed(invocation, name);
+    if (records.isEmpty())
+        co_return fail(u"Lumarin has not installed “%1” for %2."_s.arg(
+            name, SkillTargets::rawValue(invocation.agents().first())));
+    const ManagedSkill record = records.first();
+    const auto differences = co_await m_app.updater()->verify(record, token());
+    if (!differences)
+        co_return fail(differences.error().description());
+
+    if (invocation.json) {
+        print(QJsonObject{{u"name"_s, record.skillName}, {u"agent"_s, record.target},
+            {u"revision"_s, record.revision}, {u"matches"_s, differences->matches()},
+            {u"modified"_s, QJsonArray::fromStringList(differences->modified)},
+            {u"missing"_s, QJsonArray::fromStringList(differences->missing)},
+            {u"extra"_s, QJsonArray::fromStringList(differences->extra)}});
+    } else if (differences->matches()) {
+        m_out << clean(record.skillName) << " for " << clean(record.target) << " matches its files at "
+              << shortCommit(record.revision) << ".\n";
+    } else {
+        m_out << clean(record.skillName) << " for " << clean(record.target) << " differs from its files at "
+              << shortCommit(record.revision) << ":\n";
+        for (const QString &path : differences->modified)
+            m_out << "  modified  " << clean(path) << "\n";
+        for (const QString &path : differences->missing)
+            m_out << "  missing   " << clean(path) << "\n";
+        for (const QString &path : differences->extra)
+            m_out << "  extra     " << clean(path) << "\n";
+    }
+    co_return differences->matches() ? CommandLine::Success : CommandLine::Failure;
+}
+
+QCoro::Task<int> LumarinCommands::updateSkill(Invocation invocation)
+{
+    const QString name = invocation.arguments.first();
+    const QList<ManagedSkill> named = recordsNamed(invocation, name);
+    if (named.isEmpty())
+        co_return fail(u"Lumarin has not installed “%1” for the agents named."_s.arg(name));
+    SkillUpdater *updater = m_app.updater();
+    QList<ManagedSkill> records;
+    for (const ManagedSkill &record : updater->installedTogether(named.first())) {
+        if (std::ranges::find(named, record.id, &ManagedSkill::id) != named.end())
+            records.append(record);
+    }
+    co_await updater->reviewUpdate(records, token());
+    if (!updater->reviewError().isEmpty())
+        co_return fail(updater->reviewError());
+    printUpdateReview(invocation.isSet(u"diff"_s));
+
+    updater->setApprovedRisk(invocation.isSet(u"accept-risks"_s));
+    co_await updater->update(token());
+    if (!updater->error().isEmpty())
+        co_return fail(updater->error());
+    if (invocation.json)
+        print(QJsonObject{{u"note"_s, updater->note()}});
+    else
+        m_out << clean(updater->note()) << "\n";
+    co_return CommandLine::Success;
+}
+
+void LumarinCommands::printUpdateReview(bool diffs)
+{
+    const SkillUpdater *updater = m_app.updater();
+    const SkillUpdateReview &review = *updater->review();
+    // The review goes to standard error, as an installation's notes do: standard output carries the outcome.
+    QTextStream &stream = m_err;
+    stream << "Update of " << clean(review.skillName) << " for " << clean(review.agents.join(u", "_s)) << " from "
+           << review.installedCommit << " to " << review.latestCommit << ": " << review.summary << "\n"
+           << review.compareUrl << "\n";
+    for (const SkillUpdateFile &file : review.files) {
+        stream << "  " << file.change.leftJustified(8) << clean(file.path) << "  " << file.sizeText;
+        if (!file.note.isEmpty())
+            stream << "  (" << file.note << ")";
+        stream << "\n";
+        if (diffs && !file.diff.isEmpty()) {
+            for (const QString &line : file.diff.split(u'\n', Qt::SkipEmptyParts))
+                stream << "    " << clean(line) << "\n";
+        }
+    }
+    for (const SkillUpdateNote &note : review.notes)
+        stream << "• " << (note.isNew ? "New: " : "") << clean(note.text) << "\n";
+    const SkillReview *content = updater->contentReview();
+    if (!content->error().isEmpty()) {
+        stream << clean(content->error()) << "\n";
+    } else if (content->result()) {
+        for (const ContentReview::Finding &finding : content->result()->findings)
+            stream << "  • " << clean(finding.text) << "\n";
+        for (const QString &line : content->summary().split(u'\n', Qt::SkipEmptyParts))
+            stream << "  " << clean(line) << "\n";
+    }
+    stream.flush();
 }
 
 QCoro::Task<bool> LumarinCommands::findRelease(QString repository)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/commandline.h"
+#include "skills/skillrecords.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -30,6 +31,13 @@ private:
     QCoro::Task<int> installSkill(CommandLine::Invocation invocation);
     int listSkills(const CommandLine::Invocation &invocation);
     int removeSkill(const CommandLine::Invocation &invocation);
+    QCoro::Task<int> checkSkills(CommandLine::Invocation invocation);
+    QCoro::Task<int> verifySkill(CommandLine::Invocation invocation);
+    QCoro::Task<int> updateSkill(CommandLine::Invocation invocation);
+    // The update under review: its files, risk notes and content review, and the diffs when asked.
+    void printUpdateReview(bool diffs);
+    // The installed records of the skill named, for the agents named (every agent when none is).
+    [[nodiscard]] QList<ManagedSkill> recordsNamed(const CommandLine::Invocation &invocation, const QString &name) const;
     QCoro::Task<int> inspectApp(CommandLine::Invocation invocation);
     QCoro::Task<int> downloadApp(CommandLine::Invocation invocation);
     QCoro::Task<int> accountStatus(CommandLine::Invocation invocation);

@@ -116,9 +116,16 @@ QCoro::Task<> SkillUpdater::openReview(QString recordID, QString token)
 {
     const QList<ManagedSkill> &installed = m_installer->installed();
     const auto record = std::ranges::find(installed, recordID, &ManagedSkill::id);
-    if (record == installed.end() || m_updating)
+    if (record == installed.end())
         co_return;
-    const QList<ManagedSkill> records = installedTogether(*record);
+    QCoro::Task<> reviewing = reviewUpdate(installedTogether(*record), token);
+    co_await reviewing;
+}
+
+QCoro::Task<> SkillUpdater::reviewUpdate(QList<ManagedSkill> records, QString token)
+{
+    if (records.isEmpty() || m_updating)
+        co_return;
     clearReview();
     setError({});
     setNote({});

@@ -74,6 +74,8 @@ public:
     void checkIfDue(const QString &token);
     // Builds the review of the update of the record's skill, for every agent with the same install.
     QCoro::Task<> openReview(QString recordID, QString token);
+    // Builds the review of the update of `records`: one skill at one commit, for one or more agents.
+    QCoro::Task<> reviewUpdate(QList<ManagedSkill> records, QString token);
     // Applies the reviewed update once the risks are acknowledged.
     QCoro::Task<> update(QString token);
     // The installed folder, file by file, against its pinned files (fetched when the record has none).

@@ -66,6 +66,8 @@ private Q_SLOTS:
     void offlineCommandsAskGitHubNothing();
     void signInStatusAndSignOut();
     void signInWithoutAKeyringKeepsNoToken();
+    // Last: it adds a commit to the shared demo repository.
+    void checkVerifyAndUpdate();
 
 private:
     // `environment` adds to (or, with an empty value, clears) the variables the run gets.
@@ -584,6 +586,61 @@ void TestTerminal::signInWithoutAKeyringKeepsNoToken()
         !signIn.out.contains(QLatin1String(DemoData::token)) && !signIn.err.contains(QLatin1String(DemoData::token)));
     for (const QString &file : filesUnder(m_root->path()))
         QVERIFY2(!readFile(m_root->path() + file).contains(DemoData::token), qPrintable(file));
+}
+
+
+void TestTerminal::checkVerifyAndUpdate()
+{
+    QCOMPARE(run({u"skill"_s, u"install"_s, skills, u"--skill"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s,
+                 u"--agent"_s, u"claude"_s, u"--accept-risks"_s})
+                 .exitCode,
+        0);
+    const Run current = run({u"skill"_s, u"check"_s, u"--json"_s});
+    QCOMPARE(current.exitCode, 0);
+    QCOMPARE(current.json().toArray().size(), 2);
+    QCOMPARE(current.json()[0][u"status"_s].toString(), u"up-to-date"_s);
+
+    FakeGitRepository &repository = *m_repositories.first();
+    const QString installed = repository.head();
+    repository.addFile(u"skills/pdf-tools/scripts/split.py"_s, "import sys\nprint('split pages', sys.argv)\n", true);
+    repository.commit();
+    const Run checked = run({u"skill"_s, u"check"_s, u"pdf-tools"_s, u"--agent"_s, u"claude"_s, u"--json"_s});
+    QCOMPARE(checked.exitCode, 0);
+    const QJsonArray entries = checked.json().toArray();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0][u"agent"_s].toString(), u"Claude Code"_s);
+    QCOMPARE(entries[0][u"status"_s].toString(), u"update-available"_s);
+    QCOMPARE(entries[0][u"installedCommit"_s].toString(), installed);
+    QCOMPARE(entries[0][u"latestCommit"_s].toString(), repository.head());
+    QCOMPARE(entries[0][u"changed"_s].toArray(), QJsonArray{u"scripts/split.py"_s});
+
+    QVERIFY(writeFile(home() + u"/.claude/skills/pdf-tools/notes.md"_s, "mine\n"));
+    const Run verified = run({u"skill"_s, u"verify"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s});
+    QCOMPARE(verified.exitCode, 0);
+    QCOMPARE(verified.out, u"pdf-tools for Codex matches its files at "_s + installed.left(12) + u".\n"_s);
+    const Run differs = run({u"skill"_s, u"verify"_s, u"pdf-tools"_s, u"--agent"_s, u"claude"_s, u"--json"_s});
+    QCOMPARE(differs.exitCode, 1);
+    QCOMPARE(differs.json()[u"extra"_s].toArray(), QJsonArray{u"notes.md"_s});
+
+    const Run unaccepted = run({u"skill"_s, u"update"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s, u"--diff"_s});
+    QCOMPARE(unaccepted.exitCode, 1);
+    QVERIFY2(unaccepted.err.contains(u"    +print('split pages', sys.argv)\n"_s), qPrintable(unaccepted.err));
+    QVERIFY(unaccepted.err.endsWith(u"Review the changes and acknowledge the risks first.\n"_s));
+
+    const Run updated
+        = run({u"skill"_s, u"update"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s, u"--accept-risks"_s});
+    QCOMPARE(updated.exitCode, 0);
+    QCOMPARE(updated.out,
+        u"Updated pdf-tools for Codex to "_s + repository.head().left(12) + u". No downloaded code was executed.\n"_s);
+    QCOMPARE(readFile(home() + u"/.agents/skills/pdf-tools/scripts/split.py"_s),
+        QByteArray("import sys\nprint('split pages', sys.argv)\n"));
+
+    const Run refused = run({u"skill"_s, u"update"_s, u"pdf-tools"_s, u"--accept-risks"_s});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY(refused.err.endsWith(u"Files have changed since installation. Lumarin won't replace edited files. "
+                                 u"Review the folder manually.\n"_s));
+    QCOMPARE(readFile(home() + u"/.claude/skills/pdf-tools/notes.md"_s), QByteArray("mine\n"));
+    QCOMPARE(run({u"skill"_s, u"verify"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s}).exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(TestTerminal)

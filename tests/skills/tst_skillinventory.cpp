@@ -102,7 +102,7 @@ void TestSkillInventory::listsEverySkillWithoutTouchingIt()
     plantSkills();
     const QStringList before = snapshot(m_root->path());
     const ManagedSkill mine{u"ID"_s, u"octo/mine"_s, u"mine"_s, u"mine"_s, QString(40, u'a'), u"Codex"_s,
-        home() + u"/.agents/skills/mine"_s, QString(64, u'b'), 1, 1.0};
+        home() + u"/.agents/skills/mine"_s, QString(64, u'b'), 1, 1.0, std::nullopt};
 
     const SkillInventory::Listing listing = SkillInventory::list(home(), {mine});
     QCOMPARE(listing.note, QString());
@@ -141,7 +141,7 @@ void TestSkillInventory::installerShowsOnlyWhatItDidNotInstall()
     SkillInstaller installer(home());
     QCOMPARE(SkillManifest::write(installer.manifestPath(),
                  {{u"ID"_s, u"octo/mine"_s, u"mine"_s, u"mine"_s, QString(40, u'a'), u"Codex"_s,
-                     home() + u"/.agents/skills/mine"_s, QString(64, u'b'), 1, 1.0}}),
+                     home() + u"/.agents/skills/mine"_s, QString(64, u'b'), 1, 1.0, std::nullopt}}),
         std::nullopt);
     installer.reload();
     QCOMPARE(installer.otherSkills().size(), 6);

@@ -23,7 +23,7 @@ namespace {
 ManagedSkill record(const QString &name, double installedAt = 10.5)
 {
     return {u"5C2B7C1E-8D0A-4F3B-9E57-2C1A0B9D8E7F"_s, u"octo/skills"_s, name, u"skills/"_s + name, QString(40, u'a'),
-        u"Claude Code"_s, u"/home/me/.claude/skills/"_s + name, QString(64, u'b'), 3, installedAt};
+        u"Claude Code"_s, u"/home/me/.claude/skills/"_s + name, QString(64, u'b'), 3, installedAt, std::nullopt};
 }
 
 } // namespace
@@ -70,12 +70,14 @@ void TestSkillManifest::writtenManifestReadsBack()
 {
     QTemporaryDir home;
     SkillInstaller installer(home.path());
-    const QList<ManagedSkill> skills{record(u"pdf-tools"_s), record(u"notes"_s, 123456.789)};
+    QList<ManagedSkill> skills{record(u"pdf-tools"_s), record(u"notes"_s, 123456.789)};
+    skills[1].files = QList<SkillSourceFile>{{u"SKILL.md"_s, QString(40, u'c'), 120}, {u"a/b.md"_s, QString(40, u'd'), 0}};
     QCOMPARE(SkillManifest::write(installer.manifestPath(), skills), std::nullopt);
 
     const QJsonArray written = QJsonDocument::fromJson(readFile(installer.manifestPath())).array();
     QCOMPARE(written.size(), 2);
-    QCOMPARE(written.first().toObject().keys().size(), 10);
+    QCOMPARE(written.first().toObject().keys().size(), 10); // no file list: exactly the original keys
+    QCOMPARE(written.last().toObject().keys().size(), 11);
 
     installer.reload();
     QCOMPARE(installer.installed(), skills);
@@ -89,9 +91,10 @@ void TestSkillManifest::readerToleratesOrderUnknownKeysAndEscapedSlashes()
     QVERIFY(writeFile(path,
         R"([{"installedAt":10,"fileCount":1,"digest":"d","directory":"\/home\/me\/.agents\/skills\/x",)"
         R"("target":"Codex","revision":"r","skillPath":".","skillName":"x","repository":"o\/n",)"
-        R"("id":"I","futureKey":[1,2]}])"));
+        R"("id":"I","futureKey":[1,2],"files":[{"path":1}]}])"));
     const SkillInstaller installer(home.path());
     QCOMPARE(installer.installed().size(), 1);
+    QCOMPARE(installer.installed().first().files, std::nullopt); // a damaged list only costs offline verification
     QCOMPARE(installer.installed().first().directory, u"/home/me/.agents/skills/x"_s);
     QCOMPARE(installer.installed().first().repository, u"o/n"_s);
 }
