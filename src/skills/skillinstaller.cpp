@@ -195,7 +195,7 @@ std::optional<QString> SkillInstaller::destinationFailure() const
     return std::nullopt;
 }
 
-void SkillInstaller::uninstall(const ManagedSkill &record)
+void SkillInstaller::uninstall(ManagedSkill record)
 {
     setError({});
     setNote({});

@@ -97,7 +97,7 @@ public:
     QCoro::Task<> reviewSelected(QString token);
     Q_INVOKABLE void startReview(const QString &token) { reviewSelected(token); }
     // Deletes an installed skill's folder, only while it is exactly as installed, and its record.
-    Q_INVOKABLE void uninstall(const ManagedSkill &record);
+    Q_INVOKABLE void uninstall(ManagedSkill record); // a copy: the list it may come from changes
     // Stops a running inspection or installation at its next safe point; it then changes nothing.
     Q_INVOKABLE void cancel();
     // How many file requests an installation overlaps (1 to 6; 6 unless changed, for measurements).

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 
@@ -41,7 +42,10 @@ QString SkillUpdater::lastCheckedText() const
     const QDateTime checked = lastChecked();
     if (!checked.isValid())
         return u"Not checked yet"_s;
-    return u"Last checked "_s + QLocale().toString(checked.toLocalTime(), QLocale::ShortFormat);
+    const QDateTime local = checked.toLocalTime();
+    if (local.date() == QDate::currentDate())
+        return u"Last checked at "_s + QLocale().toString(local.time(), QLocale::ShortFormat);
+    return u"Last checked "_s + QLocale().toString(local.date(), QLocale::ShortFormat);
 }
 
 bool SkillUpdater::checksDaily() const
@@ -59,12 +63,14 @@ void SkillUpdater::setChecksDaily(bool daily)
 
 int SkillUpdater::updateCount() const
 {
-    const QList<ManagedSkill> &installed = m_installer->installed();
-    return int(std::ranges::count_if(m_statuses, [&installed](const SkillUpdateStatus &status) {
-        return status.updateAvailable() && std::ranges::any_of(installed, [&status](const ManagedSkill &record) {
-            return record.id == status.recordID && record.revision == status.installedCommit;
-        });
-    }));
+    // One update per skill: the agents it was installed for together are updated by one action.
+    QSet<QString> updates;
+    for (const ManagedSkill &record : m_installer->installed()) {
+        const auto status = std::ranges::find(m_statuses, record.id, &SkillUpdateStatus::recordID);
+        if (status != m_statuses.end() && status->updateAvailable() && status->installedCommit == record.revision)
+            updates.insert(record.repository + u'\n' + record.skillPath + u'\n' + record.skillName + u'\n' + record.revision);
+    }
+    return int(updates.size());
 }
 
 void SkillUpdater::checkIfDue(const QString &token)

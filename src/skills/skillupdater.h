@@ -29,6 +29,7 @@ class SkillUpdater : public QObject
     Q_PROPERTY(QString lastCheckedText READ lastCheckedText NOTIFY checkingChanged)
     // SkillUpdateStatus values by record id, from the last check.
     Q_PROPERTY(QVariantMap statuses READ statusMap NOTIFY statusesChanged)
+    // How many skills have an update; a skill installed for several agents counts once.
     Q_PROPERTY(int updateCount READ updateCount NOTIFY statusesChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(QString note READ note NOTIFY noteChanged)

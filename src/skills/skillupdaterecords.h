@@ -26,6 +26,8 @@ struct SkillUpdateStatus {
     Q_PROPERTY(QString recordID MEMBER recordID)
     Q_PROPERTY(QString skillName MEMBER skillName)
     Q_PROPERTY(QString target MEMBER target)
+    Q_PROPERTY(QString installedCommit MEMBER installedCommit)
+    Q_PROPERTY(QString latestCommit MEMBER latestCommit)
     Q_PROPERTY(QString text READ text)
     Q_PROPERTY(QString detail READ detail)
     Q_PROPERTY(bool updateAvailable READ updateAvailable)

@@ -14,7 +14,7 @@ ApplicationWindow {
     // A sheet is up: page commands wait, so the page behind it never changes unseen.
     readonly property bool sheetOpen: appState.showAccount || (appState.selected !== undefined && appState.selected !== null)
         || (appState.selectedRepo !== undefined && appState.selectedRepo !== null)
-        || app.installer.showingInspector || app.downloads.showingRelease
+        || app.installer.showingInspector || app.downloads.showingRelease || app.updater.showingReview
     readonly property var headings: ({
         [VellPage.Discover]: ["Skills", "Powerful capabilities for Codex, Claude, Cursor, and more."],
         [VellPage.Apps]: ["Apps", "Independent Mac software, straight from GitHub."],
@@ -144,4 +144,5 @@ ApplicationWindow {
     Instantiator { active: window.started; delegate: AccountSheet { parent: window.contentItem; app: window.app } }
     Instantiator { active: window.started; delegate: ReleaseSheet { parent: window.contentItem; app: window.app } }
     Instantiator { active: window.started; delegate: InspectorSheet { parent: window.contentItem; app: window.app } }
+    Instantiator { active: window.started; delegate: UpdateSheet { parent: window.contentItem; app: window.app } }
 }

@@ -263,6 +263,7 @@ void TestSkillUpdates::oneSetOfCallsPerRepositoryAndConditionalRepeats()
     QCOMPARE(states,
         QStringList({u"Update available"_s, u"Update available"_s, u"Up to date"_s, u"Up to date"_s,
             u"Up to date"_s}));
+    QCOMPARE(m_updater->updateCount(), 1); // one skill, installed for two agents
     for (const QString &repository : {u"octo/pdf"_s, u"octo/other"_s}) {
         QCOMPARE(requestsTo(u"/repos/"_s + repository + u"/commits/"_s), 1);
         QCOMPARE(requestsTo(u"/repos/"_s + repository + u"/git/trees/"_s), 1);

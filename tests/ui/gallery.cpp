@@ -91,7 +91,41 @@ private:
     QString m_folder;
 };
 
-QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window)
+// Installs a demo skill for the agents named, unless it is installed already.
+void installDemoSkill(LumarinApp &app, const QString &path, const QList<SkillTarget> &targets)
+{
+    SkillInstaller &installer = *app.installer();
+    if (std::ranges::any_of(installer.installed(), [&](const ManagedSkill &skill) { return skill.skillPath == path; }))
+        return;
+    awaitTask(installer.inspect(u"anthropics/skills"_s, {}));
+    installer.setSelectedPath(path);
+    for (SkillTarget target : SkillTargets::all)
+        installer.setTargetSelected(target, targets.contains(target));
+    installer.setApprovedRisk(true);
+    awaitTask(installer.install({}));
+    installer.setShowingInspector(false);
+}
+
+// Managed skills with what a check finds: one with an update upstream, one edited here.
+void prepareUpdates(LumarinApp &app, FakeGitRepository &repository)
+{
+    installDemoSkill(app, u"skills/pdf-tools"_s, {SkillTarget::Codex, SkillTarget::Claude});
+    installDemoSkill(app, u"skills/frontend-design"_s, {SkillTarget::Cursor});
+    const QString edited = QDir::homePath() + u"/.cursor/skills/frontend-design/reference/typography.md"_s;
+    QFile file(edited);
+    if (file.open(QIODevice::Append))
+        file.write("My own pairing notes.\n");
+    if (repository.git({u"log"_s, u"--oneline"_s}).count('\n') < 2) {
+        repository.addFile(u"skills/pdf-tools/scripts/split.py"_s,
+            "import sys\n\n\ndef split(path, pages):\n    print('split', path, pages)\n\n\nsplit(*sys.argv[1:])\n", true);
+        repository.addFile(u"skills/pdf-tools/scripts/merge.py"_s, "import sys\nprint('merge', sys.argv)\n", true);
+        repository.commit(u"Split by page ranges; add merge"_s);
+    }
+    app.state()->setPage(VellPage::Updates);
+    app.updater()->startCheck({});
+}
+
+QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, FakeGitRepository &curated)
 {
     LumarinState &state = *app.state();
     const auto page = [&state](VellPage page) {
@@ -171,6 +205,16 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window)
             1500},
         {u"sheet-release-downloaded"_s, [&app] { app.downloads()->startDownload(); }, 2500},
         {u"sheet-release-none"_s, [&app] { app.downloads()->startInspect(u"jordanbaird/Nothing"_s, {}); }, 1500},
+        {u"updates-checked"_s,
+            [&app, &curated] {
+                app.downloads()->setShowingRelease(false);
+                prepareUpdates(app, curated);
+            },
+            2500},
+        {u"sheet-update"_s,
+            [&app] { app.updater()->startReview(app.installer()->installed().first().id, {}); }, 2500},
+        {u"sheet-update-script"_s,
+            [&window] { window.findChild<QObject *>(u"updateFiles"_s)->setProperty("currentIndex", 1); }, 600},
     };
 }
 
@@ -230,10 +274,11 @@ int main(int argc, char *argv[])
     QTest::qWait(500);
 
     Gallery gallery(engine, folder);
-    const QList<Scene> list = scenes(app, github, *window);
+    const QList<Scene> list = scenes(app, github, *window, *repositories.first());
     for (bool dark : {false, true}) {
         gallery.shoot(list, dark);
         app.downloads()->setShowingRelease(false);
+        app.updater()->setShowingReview(false);
         QQuickView panel;
         LumarinScreens::prepareEngine(*panel.engine());
         panel.setInitialProperties({{u"appState"_s, QVariant::fromValue(app.state())}});

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void catalogLoadsOncePerVisitAndFollowsItsControls();
     void remoteMarkupShowsAsPlainText();
     void inspectInstallAndRemoveThroughTheSheets();
+    void checkReviewAndUpdateThroughTheUpdatesPage();
     void returnInSearch_data();
     void returnInSearch();
     void searchFieldSwapsHintAndClearButton();
@@ -407,6 +408,59 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     QCOMPARE(find(u"installedMessage"_s)->property("text").toString(), u"Removed pdf-tools from Claude Code."_s);
     QVERIFY(!QFileInfo::exists(m_home.path() + u"/.claude/skills/pdf-tools"_s));
     QTRY_VERIFY(find(u"installedEmpty"_s)->property("visible").toBool());
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
+}
+
+// A repository that gains a commit after the install: check, see the pill and the count, review the
+// update in its sheet, acknowledge, update.
+void TestScreens::checkReviewAndUpdateThroughTheUpdatesPage()
+{
+    FakeGitRepository repository;
+    repository.addFile(u"notes/SKILL.md"_s, "---\nname: notes-kit\ndescription: Take notes\n---\nWrite tidy notes.\n");
+    repository.commit();
+    m_github.serveRepository(u"octo/notes"_s, repository);
+    LumarinApp &app = *m_app;
+    SkillInstaller &installer = *app.installer();
+    installer.startInspect(u"octo/notes"_s, {});
+    QTRY_VERIFY(installer.scan().has_value());
+    installer.setApprovedRisk(true);
+    installer.startInstall({});
+    QTRY_VERIFY(!installer.note().isEmpty());
+    installer.setShowingInspector(false);
+    repository.addFile(u"notes/SKILL.md"_s, "---\nname: notes-kit\ndescription: Take notes\n---\nWrite tidy notes daily.\n");
+    repository.commit();
+
+    app.state()->setPage(VellPage::Updates);
+    QVERIFY(loadMain(app));
+    QTRY_VERIFY(find(u"installed-0"_s));
+    QObject *pill = find(u"installed-0"_s)->findChild<QObject *>(u"updateStatus"_s);
+    QVERIFY(!pill->property("visible").toBool()); // nothing checked yet
+    QMetaObject::invokeMethod(find(u"checkForUpdates"_s), "clicked");
+    QTRY_VERIFY(pill->property("visible").toBool());
+    QCOMPARE(pill->findChild<QObject *>(u"updateStatusText"_s)->property("text").toString(), u"Update available"_s);
+    QTRY_COMPARE(find(u"updatesBadge"_s)->property("text").toString(), u"1"_s);
+
+    QMetaObject::invokeMethod(find(u"installed-0"_s)->findChild<QObject *>(u"update"_s), "clicked");
+    SkillUpdater &updater = *app.updater();
+    QTRY_VERIFY(updater.review() && updater.contentReview()->done());
+    QVERIFY(updater.showingReview());
+    QObject *update = find(u"updateButton"_s);
+    QVERIFY(!update->property("enabled").toBool());
+    QObject *acknowledge = find(u"acknowledgeUpdate"_s);
+    acknowledge->setProperty("checked", true);
+    QMetaObject::invokeMethod(acknowledge, "toggled");
+    QVERIFY(update->property("enabled").toBool());
+    QMetaObject::invokeMethod(update, "clicked");
+    QTRY_VERIFY(!updater.showingReview());
+    QCOMPARE(find(u"updateMessage"_s)->property("text").toString(),
+        u"Updated notes-kit for Codex to "_s + repository.head().left(12) + u". No downloaded code was executed."_s);
+    // The rewritten record makes the row anew.
+    QTRY_COMPARE(find(u"updateStatusText"_s)->property("text").toString(), u"Up to date"_s);
+    QVERIFY(!qobject_cast<QQuickItem *>(find(u"updatesBadge"_s))->parentItem()->isVisible());
+    QVERIFY(QFile(m_home.path() + u"/.agents/skills/notes-kit/SKILL.md"_s).size() > 0);
+
+    installer.uninstall(installer.installed().first());
+    QVERIFY2(installer.error().isEmpty(), qPrintable(installer.error()));
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 

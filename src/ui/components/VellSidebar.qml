@@ -14,6 +14,7 @@ Rectangle {
     readonly property var appState: app.state
     readonly property bool dark: VellPalette.dark
     readonly property int savedCount: appState.saved.length + appState.savedRepos.length
+    readonly property int updateCount: app.updater.updateCount
 
     gradient: Gradient {
         GradientStop { position: 0; color: sidebar.dark ? Qt.rgba(0.15, 0.17, 0.30, 0.55) : Qt.rgba(0.86, 0.89, 1.00, 0.9) }
@@ -58,17 +59,20 @@ Rectangle {
                 Layout.fillWidth: true
             }
             Rectangle {
-                visible: row.page === VellPage.Saved && sidebar.savedCount > 0
+                readonly property int count: row.page === VellPage.Saved ? sidebar.savedCount
+                                           : row.page === VellPage.Updates ? sidebar.updateCount : 0
+                visible: count > 0
                 radius: height / 2
                 color: VellPalette.alpha(VellPalette.lavender, 0.12)
                 implicitWidth: badge.implicitWidth + 14
                 implicitHeight: badge.implicitHeight + 6
+                Accessible.name: row.page === VellPage.Updates ? count + " updates available" : count + " saved"
                 Text {
                     textFormat: Text.PlainText
                     id: badge
-                    objectName: "libraryBadge"
+                    objectName: row.page === VellPage.Updates ? "updatesBadge" : row.page === VellPage.Saved ? "libraryBadge" : ""
                     anchors.centerIn: parent
-                    text: sidebar.savedCount
+                    text: parent.count
                     color: VellPalette.lavender
                     font.pixelSize: 11
                     font.weight: Font.DemiBold

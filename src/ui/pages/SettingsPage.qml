@@ -74,6 +74,12 @@ ColumnLayout {
             Icon { name: "lock.shield"; size: 12; color: VellPalette.aqua; Layout.leftMargin: 4 }
             Text { text: "Protected downloads"; color: VellPalette.aqua; font.pixelSize: 11 }
         }
+        CheckRow {
+            objectName: "checkUpdatesDaily"
+            text: "Check installed skills for updates once a day while signed in"
+            checked: page.app.updater.checksDaily
+            onToggled: page.app.updater.checksDaily = checked
+        }
     }
     SettingsCard {
         title: "Lumarin"

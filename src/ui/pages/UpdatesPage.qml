@@ -6,13 +6,15 @@ import QtQuick.Templates as T
 import QtQuick.Layouts
 import Lumarin
 
-// The skills Lumarin installed, with Reveal and a confirmed, tamper-evident Remove; below them the skills
-// other tools installed, with Reveal only.
+// The skills Lumarin installed, each with what the last update check found, Update where there is one,
+// Reveal and a confirmed, tamper-evident Remove; below them the skills other tools installed, with
+// Reveal only.
 ColumnLayout {
     id: panel
 
     required property LumarinApp app
     readonly property var installer: app.installer
+    readonly property var updater: app.updater
     readonly property bool confirming: installer.pendingRemoval !== undefined && installer.pendingRemoval !== null
 
     spacing: 14
@@ -25,6 +27,21 @@ ColumnLayout {
             Text { text: "Installed by Lumarin. Nothing here runs automatically."; color: VellPalette.muted; font.pixelSize: 13 }
         }
         Item { Layout.fillWidth: true }
+        Text {
+            objectName: "lastChecked"
+            visible: panel.installer.installed.length > 0
+            textFormat: Text.PlainText
+            text: panel.updater.checking ? "Checking…" : panel.updater.lastCheckedText
+            color: VellPalette.muted; font.pixelSize: 12
+        }
+        GlassPillButton {
+            objectName: "checkForUpdates"
+            visible: panel.installer.installed.length > 0
+            text: "Check for updates"
+            busy: panel.updater.checking
+            enabled: !panel.updater.checking
+            onClicked: panel.updater.startCheck(panel.app.account.currentToken())
+        }
         GlassPillButton { objectName: "refreshInstalled"; text: "Refresh"; symbol: "arrow.clockwise"; onClicked: panel.installer.reload() }
     }
 
@@ -49,6 +66,9 @@ ColumnLayout {
             id: row
             required property var modelData
             required property int index
+            readonly property var status: panel.updater.statuses[modelData.id]
+            // A status belongs to the install it was found for; an update or reinstall since makes it stale.
+            readonly property bool hasStatus: status !== undefined && status.installedCommit === modelData.revision
             objectName: "installed-" + index
             Layout.fillWidth: true
             implicitHeight: 82
@@ -61,7 +81,32 @@ ColumnLayout {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 3
-                    Text { textFormat: Text.PlainText; text: row.modelData.skillName; color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.DemiBold }
+                    RowLayout {
+                        spacing: 8
+                        Text { textFormat: Text.PlainText; text: row.modelData.skillName; color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.DemiBold }
+                        Rectangle {
+                            id: pill
+                            objectName: "updateStatus"
+                            readonly property color tone: !row.hasStatus ? VellPalette.muted
+                                : row.status.updateAvailable ? VellPalette.lavender
+                                : row.status.text === "Up to date" ? VellPalette.aqua
+                                : row.status.text === "Couldn't check" ? VellPalette.muted : VellPalette.peach
+                            visible: row.hasStatus
+                            implicitWidth: statusText.implicitWidth + 14; implicitHeight: 19; radius: 9.5
+                            color: VellPalette.alpha(tone, 0.13)
+                            Text {
+                                id: statusText
+                                objectName: "updateStatusText"
+                                anchors.centerIn: parent
+                                textFormat: Text.PlainText
+                                text: row.hasStatus ? row.status.text : ""
+                                color: VellPalette.textAccent(pill.tone); font.pixelSize: 10; font.weight: Font.DemiBold
+                            }
+                            HoverHandler { id: statusHover }
+                            ToolTip.visible: statusHover.hovered && row.hasStatus && row.status.detail.length > 0
+                            ToolTip.text: row.hasStatus ? row.status.detail : ""
+                        }
+                    }
                     Text { textFormat: Text.PlainText; text: row.modelData.repository + " • " + row.modelData.target; color: VellPalette.muted; font.pixelSize: 12 }
                     Text {
                         textFormat: Text.PlainText
@@ -69,6 +114,12 @@ ColumnLayout {
                         text: row.modelData.displayDirectory
                         color: VellPalette.muted; font.pixelSize: 11; font.family: "monospace"; elide: Text.ElideMiddle
                     }
+                }
+                GlassPillButton {
+                    objectName: "update"
+                    visible: row.hasStatus && row.status.updateAvailable
+                    text: "Update"; symbol: "arrow.down.to.line.compact"
+                    onClicked: panel.updater.startReview(row.modelData.id, panel.app.account.currentToken())
                 }
                 GlassNavigationButton {
                     symbol: "folder"
@@ -88,6 +139,12 @@ ColumnLayout {
         objectName: "installedMessage"
         failure: panel.installer.error.length > 0
         text: failure ? panel.installer.error : panel.installer.note
+        pixelSize: 13
+    }
+    OutcomeMessage {
+        objectName: "updateMessage"
+        failure: panel.updater.error.length > 0 && !panel.updater.showingReview
+        text: failure ? panel.updater.error : panel.updater.note
         pixelSize: 13
     }
 

@@ -38,36 +38,6 @@ Sheet {
         }
     }
 
-    // A finding's file around its line, read-only.
-    Popup {
-        id: excerpt
-        objectName: "findingExcerpt"
-        function show(file, line) {
-            excerptTitle.text = file + ":" + line
-            excerptLines.text = sheet.review.excerpt(file, line)
-            open()
-        }
-        parent: sheet.contentItem
-        anchors.centerIn: parent
-        width: sheet.width - 60
-        modal: true
-        padding: 16
-        background: Rectangle { radius: 14; color: VellPalette.popupSurface; border.width: 1; border.color: VellPalette.line }
-        contentItem: ColumnLayout {
-            spacing: 10
-            RowLayout {
-                Text { id: excerptTitle; textFormat: Text.PlainText; color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideMiddle }
-                GlassPillButton { text: "Close"; onClicked: excerpt.close() }
-            }
-            ScrollView {
-                Layout.fillWidth: true
-                Layout.preferredHeight: 260
-                clip: true
-                Text { id: excerptLines; textFormat: Text.PlainText; color: VellPalette.ink; font.family: "monospace"; font.pixelSize: 11 }
-            }
-        }
-    }
-
     component Label: Text { color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold }
 
     SheetState {
@@ -247,78 +217,17 @@ Sheet {
                     }
 
                     // The content review: every file read for what hides from a person.
-                    RowLayout {
-                        objectName: "contentReview"
-                        Layout.topMargin: 8
-                        spacing: 7
-                        Label { text: "Content review"; font.pixelSize: 12 }
-                        BusyIndicator { running: sheet.review.busy; visible: sheet.review.busy; implicitWidth: 14; implicitHeight: 14 }
-                        Text { textFormat: Text.PlainText; text: sheet.review.progress; color: VellPalette.muted; font.pixelSize: 11 }
-                    }
-                    Repeater {
-                        model: sheet.review.findings.slice(0, 20)
-                        AbstractButton {
-                            id: finding
-                            required property var modelData
-                            required property int index
-                            objectName: "finding-" + index
-                            Layout.fillWidth: true
-                            hoverEnabled: true
-                            enabled: modelData.line > 0
-                            onClicked: excerpt.show(modelData.file, modelData.line)
-                            contentItem: RowLayout {
-                                spacing: 8
-                                Icon { name: "exclamationmark.triangle"; size: 11; color: VellPalette.peach; Layout.alignment: Qt.AlignTop; Layout.topMargin: 2 }
-                                Text {
-                                    textFormat: Text.PlainText
-                                    text: finding.modelData.text
-                                    color: finding.hovered && finding.enabled ? VellPalette.lavender : VellPalette.ink
-                                    font.pixelSize: 12; wrapMode: Text.WrapAnywhere; Layout.fillWidth: true
-                                }
-                            }
-                        }
-                    }
-                    Text {
-                        visible: sheet.review.findings.length > 20
-                        textFormat: Text.PlainText
-                        text: "and " + (sheet.review.findings.length - 20) + " more"
-                        color: VellPalette.muted; font.pixelSize: 12
-                    }
-                    Text {
-                        objectName: "reviewSummary"
-                        visible: text.length > 0
-                        textFormat: Text.PlainText
-                        Layout.fillWidth: true
-                        text: sheet.review.error.length > 0 ? sheet.review.error : sheet.review.summary
-                        color: sheet.review.error.length > 0 ? VellPalette.peach : VellPalette.muted
-                        font.pixelSize: 12; wrapMode: Text.WordWrap
-                    }
+                    ContentReviewList { review: sheet.review }
                 }
             }
         }
 
-        CheckBox {
-            id: acknowledge
+        CheckRow {
             objectName: "acknowledge"
             visible: sheet.hasCandidate
-            Layout.fillWidth: true
             text: "I've reviewed the source and understand agent skills may run code later."
             checked: sheet.installer.approvedRisk
             onToggled: sheet.installer.approvedRisk = checked
-            indicator: Rectangle {
-                x: acknowledge.leftPadding
-                anchors.verticalCenter: parent.verticalCenter
-                implicitWidth: 18; implicitHeight: 18; radius: 5
-                color: acknowledge.checked ? VellPalette.lavender : VellPalette.surface
-                border.width: 1
-                border.color: acknowledge.checked ? VellPalette.lavender : VellPalette.muted
-                Icon { anchors.centerIn: parent; visible: acknowledge.checked; name: "checkmark"; size: 11; color: "white" }
-            }
-            contentItem: Text {
-                textFormat: Text.PlainText
-                leftPadding: acknowledge.indicator.width + 9
-                text: acknowledge.text; color: VellPalette.ink; font.pixelSize: 12; wrapMode: Text.WordWrap; verticalAlignment: Text.AlignVCenter
-            }
         }
     }
 
