@@ -9,16 +9,23 @@
 //   blob id ratio: git blob ids of 200 files read from disk, against `git hash-object` over the same files.
 //   review:        the content review of a 300-file, 4 MB skill, against `grep -P` with the same kinds of
 //                  patterns over the same files (throughput; higher is faster).
+//   update check:  checking 20 installed skills from 5 repositories, every reply 50 ms away, against
+//                  inspecting the same 5 repositories; with the requests made per repository, first with
+//                  nothing cached and again with the ETags of the first check.
 
 #include "awaittask.h"
 #include "demodata.h"
+#include "fakegithub.h"
 #include "fakegithubprocess.h"
 #include "platform/net/inflight.h"
 #include "skills/contentreview.h"
 #include "skills/directorydigest.h"
 #include "skills/gitblobhasher.h"
 #include "skills/githubskilltransport.h"
+#include "skills/skillinspector.h"
 #include "skills/skillinstaller.h"
+#include "skills/skillupdater.h"
+#include "platform/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -221,6 +228,73 @@ void benchReview()
         grep / review);
 }
 
+// Five repositories of four small skills each, every skill installed for one agent; then two of the
+// repositories gain a commit.
+void benchUpdateCheck()
+{
+    constexpr int latency = 50;
+    FakeGitHub github; // in this process: the check and its reference both pay for its work
+    if (!github.start())
+        qFatal("fake GitHub did not start");
+    QList<FakeGitRepository> repositories;
+    QStringList names;
+    QTemporaryDir home;
+    SkillInstaller installer(home.path());
+    for (int r = 0; r < 5; ++r) {
+        FakeGitRepository repository;
+        for (int k = 0; k < 4; ++k) {
+            const QString name = u"skill-%1-%2"_s.arg(r).arg(k);
+            repository.addFile(u"skills/"_s + name + u"/SKILL.md"_s,
+                (u"---\nname: "_s + name + u"\ndescription: Bench skill\n---\nDo the thing.\n"_s).toUtf8());
+            repository.addFile(u"skills/"_s + name + u"/notes.md"_s, filler(k, 4'000));
+        }
+        repository.commit();
+        names.append(u"bench/fleet-%1"_s.arg(r));
+        github.serveRepository(names.last(), repository);
+        repositories.append(repository);
+        awaitTask(installer.inspect(names.last(), {}));
+        for (const SkillCandidate &candidate : installer.scan()->candidates) {
+            installer.setSelectedPath(candidate.path);
+            installer.setApprovedRisk(true);
+            awaitTask(installer.install({}));
+        }
+    }
+    for (int r = 0; r < 2; ++r) {
+        repositories[r].addFile(u"skills/skill-%1-0/notes.md"_s.arg(r), filler(99, 4'100));
+        repositories[r].commit();
+    }
+    github.setLatency(std::chrono::milliseconds(latency));
+
+    UserDefaults defaults(home.filePath(u"settings.conf"_s));
+    SkillUpdater updater(&installer, defaults);
+    const auto perRepository = [&github](const QString &repository) {
+        return std::ranges::count_if(github.requests(),
+            [&](const FakeRequest &request) { return request.path.startsWith(u"/repos/"_s + repository); });
+    };
+    const auto timed = [&](const std::function<void()> &work, qsizetype *requests) {
+        github.clearRequests();
+        const double elapsed = medianMilliseconds(1, work);
+        *requests = perRepository(names.first());
+        return elapsed;
+    };
+    qsizetype firstRequests = 0;
+    qsizetype repeatRequests = 0;
+    qsizetype inspectRequests = 0;
+    const double first = timed([&] { awaitTask(updater.check({})); }, &firstRequests);
+    const double repeat = timed([&] { awaitTask(updater.check({})); }, &repeatRequests);
+    const double inspect = timed([&] {
+        for (const QString &name : std::as_const(names))
+            awaitTask(SkillInspector::inspect(name, {}, CancellationToken::create()));
+    }, &inspectRequests);
+    if (updater.updateCount() != 2)
+        qFatal("the check found %d updates, not 2", updater.updateCount());
+    std::printf("update check of %lld skills from 5 repositories at %d ms per request: %.0f ms, %lld requests for "
+                "a repository with an update; again with ETags: %.0f ms, %lld requests, the repository and commit asked with If-None-Match; inspecting "
+                "the same repositories: %.0f ms, %lld requests each; ratio %.2f (%.2f again)\n",
+        qint64(installer.installed().size()), latency, first, qint64(firstRequests), repeat, qint64(repeatRequests),
+        inspect, qint64(inspectRequests), first / inspect, repeat / inspect);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -231,5 +305,6 @@ int main(int argc, char *argv[])
     benchDigest();
     benchBlobIds();
     benchReview();
+    benchUpdateCheck();
     return 0;
 }
