@@ -432,28 +432,37 @@ QCoro::Task<int> LumarinCommands::verifySkill(Invocation invocation)
 QCoro::Task<int> LumarinCommands::updateSkill(Invocation invocation)
 {
     const QString name = invocation.arguments.first();
-    const QList<ManagedSkill> named = recordsNamed(invocation, name);
-    if (named.isEmpty())
+    QList<ManagedSkill> remaining = recordsNamed(invocation, name);
+    if (remaining.isEmpty())
         co_return fail(u"Lumarin has not installed “%1” for the agents named."_s.arg(name));
     SkillUpdater *updater = m_app.updater();
-    QList<ManagedSkill> records;
-    for (const ManagedSkill &record : updater->installedTogether(named.first())) {
-        if (std::ranges::find(named, record.id, &ManagedSkill::id) != named.end())
-            records.append(record);
-    }
-    co_await updater->reviewUpdate(records, token());
-    if (!updater->reviewError().isEmpty())
-        co_return fail(updater->reviewError());
-    printUpdateReview(invocation.isSet(u"diff"_s));
+    QJsonArray notes;
+    // Agents that installed the skill at the same commit are updated together, with one review.
+    while (!remaining.isEmpty()) {
+        QList<ManagedSkill> records;
+        for (const ManagedSkill &record : updater->installedTogether(remaining.first())) {
+            if (std::ranges::find(remaining, record.id, &ManagedSkill::id) != remaining.end())
+                records.append(record);
+        }
+        remaining.removeIf([&records](const ManagedSkill &record) {
+            return std::ranges::find(records, record.id, &ManagedSkill::id) != records.end();
+        });
+        co_await updater->reviewUpdate(records, token());
+        if (!updater->reviewError().isEmpty())
+            co_return fail(updater->reviewError());
+        printUpdateReview(invocation.isSet(u"diff"_s));
 
-    updater->setApprovedRisk(invocation.isSet(u"accept-risks"_s));
-    co_await updater->update(token());
-    if (!updater->error().isEmpty())
-        co_return fail(updater->error());
+        updater->setApprovedRisk(invocation.isSet(u"accept-risks"_s));
+        co_await updater->update(token());
+        if (!updater->error().isEmpty())
+            co_return fail(updater->error());
+        if (invocation.json)
+            notes.append(updater->note());
+        else
+            m_out << clean(updater->note()) << "\n";
+    }
     if (invocation.json)
-        print(QJsonObject{{u"note"_s, updater->note()}});
-    else
-        m_out << clean(updater->note()) << "\n";
+        print(QJsonObject{{u"updated"_s, notes}});
     co_return CommandLine::Success;
 }
 

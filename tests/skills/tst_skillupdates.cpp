@@ -51,6 +51,8 @@ private Q_SLOTS:
     void failedRecordWriteExchangesBack();
     void editedFolderIsNeverReplaced_data();
     void editedFolderIsNeverReplaced();
+    void dailyCheck_data();
+    void dailyCheck();
     void verify_data();
     void verify();
     void unifiedDiff_data();
@@ -451,6 +453,35 @@ void TestSkillUpdates::editedFolderIsNeverReplaced()
     QCOMPARE(readFile(folder(SkillTarget::Codex) + u"/guide.md"_s), QByteArray("one\ntwo\nthree\n"));
     QCOMPARE(*SkillManifest::read(m_installer->manifestPath()), records);
     QVERIFY(stagingFolders().isEmpty());
+}
+
+void TestSkillUpdates::dailyCheck_data()
+{
+    QTest::addColumn<int>("hoursSinceLastCheck"); // negative: never checked
+    QTest::addColumn<bool>("daily");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<bool>("checks");
+    QTest::newRow("never checked") << -1 << true << u"gho_x"_s << true;
+    QTest::newRow("a day ago") << 25 << true << u"gho_x"_s << true;
+    QTest::newRow("two hours ago") << 2 << true << u"gho_x"_s << false;
+    QTest::newRow("turned off") << 25 << false << u"gho_x"_s << false;
+    QTest::newRow("signed out") << 25 << true << QString() << false;
+}
+
+void TestSkillUpdates::dailyCheck()
+{
+    QFETCH(int, hoursSinceLastCheck);
+    QFETCH(bool, daily);
+    QFETCH(QString, token);
+    QFETCH(bool, checks);
+    install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex});
+    if (hoursSinceLastCheck >= 0)
+        m_defaults->setString(SkillUpdater::lastCheckKey,
+            QDateTime::currentDateTimeUtc().addSecs(-3600 * hoursSinceLastCheck).toString(Qt::ISODate));
+    m_updater->setChecksDaily(daily);
+    m_updater->checkIfDue(token);
+    QCOMPARE(m_updater->checking(), checks);
+    QTRY_VERIFY(!m_updater->checking());
 }
 
 void TestSkillUpdates::verify_data()
