@@ -37,11 +37,14 @@ bool pathExists(const QByteArray &path)
     return ::lstat(path.constData(), &info) == 0;
 }
 
+// The former product's manifests never carried file lists, so its limit stays below the current one.
+constexpr qint64 formerManifestLimit = 2'000'000;
+
 // The former manifest's bytes, when it is a regular file (never followed through a link) within the
 // size limit that holds a JSON array.
 std::optional<QByteArray> readFormerManifest(const QString &path)
 {
-    std::optional<QByteArray> bytes = RegularFile::read(path, SkillManifest::sizeLimit);
+    std::optional<QByteArray> bytes = RegularFile::read(path, formerManifestLimit);
     if (!bytes || !QJsonDocument::fromJson(*bytes).isArray())
         return std::nullopt;
     return bytes;

@@ -119,6 +119,29 @@ std::optional<InstallFailure> stageFile(
     return std::nullopt;
 }
 
+std::optional<InstallFailure> stageSkill(int agentFolderFd, const QString &stagingName,
+    const QList<SkillSourceFile> &files, const QMap<QString, QByteArray> &contents, const QString &repository,
+    const Cancellation &cancellation)
+{
+    if (!makeStage(stagingName, agentFolderFd))
+        return InstallFailure::unsafe(u"Could not create a private staging directory."_s);
+    const Fd stagingFolder = openDirectory(agentFolderFd, stagingName);
+    if (!stagingFolder)
+        return InstallFailure::unsafe(u"Staging path changed unexpectedly."_s);
+    QMap<QString, QString> blobByPath;
+    for (const SkillSourceFile &file : files)
+        blobByPath.insert(file.path, file.sha);
+    const QString origin = u"https://api.github.com/repos/"_s + repository + u"/git/blobs/"_s;
+    for (auto it = contents.cbegin(); it != contents.cend(); ++it) {
+        if (cancellation->isCancelled())
+            return InstallFailure::platform(operationCanceledText());
+        if (std::optional<InstallFailure> failure
+            = stageFile(it.key(), it.value(), stagingFolder.get(), origin + blobByPath.value(it.key())))
+            return failure;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 bool removeTreeNamed(int fd, const QByteArray &name);

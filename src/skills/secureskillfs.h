@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/cancellation.h"
 #include "platform/fd.h"
 #include "skills/skillrecords.h"
 #include "skills/skilltarget.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -32,6 +34,13 @@ namespace SecureSkillFS {
 // marks it as downloaded from `originUrl`. Returns the failure, if any.
 [[nodiscard]] std::optional<InstallFailure> stageFile(
     const QString &path, const QByteArray &data, int stagingFd, const QString &originUrl);
+
+// Makes the private staging folder `stagingName` under `agentFolderFd` and writes every file of a
+// skill into it: `contents` holds the proven bytes by relative path, and each file is marked as
+// downloaded from its blob's address in `repository`. Stops at the first failure or cancellation.
+[[nodiscard]] std::optional<InstallFailure> stageSkill(int agentFolderFd, const QString &stagingName,
+    const QList<SkillSourceFile> &files, const QMap<QString, QByteArray> &contents, const QString &repository,
+    const Cancellation &cancellation);
 
 // Deletes the entry `name` under `fd` and, if it is a real folder, everything in it. A link is removed
 // as a link and never followed. Errors are ignored; returns whether the entry is gone.

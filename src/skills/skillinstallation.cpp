@@ -14,15 +14,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-InstallFailure cancelled()
-{
-    return InstallFailure::platform(operationCanceledText());
-}
-
-} // namespace
-
 SkillInstallation::SkillInstallation(
     QString rootHome, SkillInspection scan, SkillCandidate candidate, QList<SkillTarget> targets)
     : m_rootHome(std::move(rootHome))
@@ -48,11 +39,6 @@ QString SkillInstallation::agentFolder(SkillTarget target) const
 QString SkillInstallation::destination(SkillTarget target) const
 {
     return agentFolder(target) + u'/' + m_candidate.name;
-}
-
-QString SkillInstallation::originUrl(const SkillSourceFile &file) const
-{
-    return u"https://api.github.com/repos/"_s + m_scan.repository + u"/git/blobs/"_s + file.sha;
 }
 
 SkillInstallation::Failure SkillInstallation::checkDestinations(const QList<ManagedSkill> &installed) const
@@ -117,10 +103,6 @@ QCoro::Task<SkillInstallation::Failure> SkillInstallation::fetchAndVerify(
 
 SkillInstallation::Failure SkillInstallation::stage(const Cancellation &cancellation)
 {
-    QMap<QString, const SkillSourceFile *> filesByPath;
-    for (const SkillSourceFile &file : m_candidate.files)
-        filesByPath.insert(file.path, &file);
-
     for (SkillTarget target : m_targets) {
         Fd folder = SecureSkillFS::parent(m_rootHome, target, true);
         if (!folder)
@@ -130,19 +112,9 @@ SkillInstallation::Failure SkillInstallation::stage(const Cancellation &cancella
 
         if (!SecureSkillFS::isVacant(m_candidate.name, staged.agentFolder.get()))
             return InstallFailure::conflict(u"A skill already exists at "_s + destination(target) + u"."_s);
-        if (!SecureSkillFS::makeStage(staged.stagingName, staged.agentFolder.get()))
-            return InstallFailure::unsafe(u"Could not create a private staging directory."_s);
-        const Fd stagingFolder = SecureSkillFS::openDirectory(staged.agentFolder.get(), staged.stagingName);
-        if (!stagingFolder)
-            return InstallFailure::unsafe(u"Staging path changed unexpectedly."_s);
-
-        for (auto it = m_contents.cbegin(); it != m_contents.cend(); ++it) {
-            if (cancellation->isCancelled())
-                return cancelled();
-            const QString origin = originUrl(*filesByPath.value(it.key()));
-            if (Failure failure = SecureSkillFS::stageFile(it.key(), it.value(), stagingFolder.get(), origin))
-                return failure;
-        }
+        if (Failure failure = SecureSkillFS::stageSkill(staged.agentFolder.get(), staged.stagingName,
+                m_candidate.files, m_contents, m_scan.repository, cancellation))
+            return failure;
     }
     return std::nullopt;
 }

@@ -53,7 +53,6 @@ private:
 
     [[nodiscard]] Failure checkDestination(const QString &folder, const QString &name) const;
     [[nodiscard]] QString destination(SkillTarget target) const;
-    [[nodiscard]] QString originUrl(const SkillSourceFile &file) const;
 
     QString m_rootHome;
     SkillInspection m_scan;

@@ -61,11 +61,6 @@ SkillUpdate::Failure SkillUpdate::refuseEdited(const Staged &staged) const
 
 SkillUpdate::Failure SkillUpdate::stage(const Cancellation &cancellation)
 {
-    const QString origin = u"https://api.github.com/repos/"_s + m_plan.records.first().repository + u"/git/blobs/"_s;
-    QMap<QString, QString> shaByPath;
-    for (const SkillSourceFile &file : std::as_const(m_plan.latest.files))
-        shaByPath.insert(file.path, file.sha);
-
     for (const ManagedSkill &record : std::as_const(m_plan.records)) {
         Expected<InstalledSkill::Folder, InstallFailure> installed = InstalledSkill::open(record, m_rootHome);
         if (!installed)
@@ -75,18 +70,9 @@ SkillUpdate::Failure SkillUpdate::stage(const Cancellation &cancellation)
         const Staged &staged = m_staged.back();
         if (Failure edited = refuseEdited(staged))
             return edited;
-        if (!SecureSkillFS::makeStage(staged.stagingName, staged.agentFolder.get()))
-            return InstallFailure::unsafe(u"Could not create a private staging directory."_s);
-        const Fd stagingFolder = SecureSkillFS::openDirectory(staged.agentFolder.get(), staged.stagingName);
-        if (!stagingFolder)
-            return InstallFailure::unsafe(u"Staging path changed unexpectedly."_s);
-        for (auto it = m_contents.cbegin(); it != m_contents.cend(); ++it) {
-            if (cancellation->isCancelled())
-                return InstallFailure::platform(operationCanceledText());
-            if (Failure failure = SecureSkillFS::stageFile(
-                    it.key(), it.value(), stagingFolder.get(), origin + shaByPath.value(it.key())))
-                return failure;
-        }
+        if (Failure failure = SecureSkillFS::stageSkill(staged.agentFolder.get(), staged.stagingName,
+                m_plan.latest.files, m_contents, record.repository, cancellation))
+            return failure;
     }
     return std::nullopt;
 }
