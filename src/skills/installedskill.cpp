@@ -84,20 +84,11 @@ SkillFileDifferences verify(int folderFd, const QList<SkillSourceFile> &pinned)
 {
     QHash<QString, QString> found;
     walk(folderFd, {}, found);
-    SkillFileDifferences differences;
-    for (const SkillSourceFile &file : pinned) {
-        const auto onDisk = found.constFind(file.path);
-        if (onDisk == found.cend())
-            differences.missing.append(file.path);
-        else if (*onDisk != file.sha)
-            differences.modified.append(file.path);
-        found.remove(file.path);
-    }
-    differences.extra = found.keys();
-    differences.modified.sort();
-    differences.missing.sort();
-    differences.extra.sort();
-    return differences;
+    QList<SkillSourceFile> onDisk;
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        onDisk.append({it.key(), it.value(), 0});
+    const SkillFileChanges changes = SkillFileChanges::between(pinned, onDisk);
+    return {changes.changed, changes.removed, changes.added};
 }
 
 } // namespace InstalledSkill
