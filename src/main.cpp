@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QFont>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -38,7 +37,7 @@ int main(int argc, char *argv[])
 
     NetworkConfiguration::fromEnvironment().install();
     LumarinApp app;
-    QQuickStyle::setStyle(u"Basic"_s);
+    LumarinScreens::selectStyle();
     QGuiApplication::setFont(QFont(u"Inter"_s, 10)); // falls back to the desktop's face where Inter is missing
     QQmlApplicationEngine engine;
     LumarinScreens::prepareEngine(engine);

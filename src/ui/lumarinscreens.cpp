@@ -4,11 +4,20 @@
 #include "symbolicons.h"
 
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(LumarinStylePlugin)
 
 using namespace Qt::StringLiterals;
 
 namespace LumarinScreens {
+
+void selectStyle()
+{
+    QQuickStyle::setStyle(u"LumarinStyle"_s);
+}
 
 void prepareEngine(QQmlEngine &engine)
 {

@@ -9,6 +9,8 @@ class QQuickWindow;
 // all load the same thing.
 namespace LumarinScreens {
 
+// Selects the house Controls style (the Basic style with the house tooltip); before any QML is loaded.
+void selectStyle();
 // Finds the static "Lumarin" module and draws the icon set's symbols.
 void prepareEngine(QQmlEngine &engine);
 // Loads the main window over `app` into a prepared engine; null when it could not be made.

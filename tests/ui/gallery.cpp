@@ -17,7 +17,6 @@
 #include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -163,7 +162,14 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
             },
             2500},
         {u"apps-empty"_s, [&github, withSearch] { github.clearOverrides(); withSearch(u"nothing matches this"_s)(); }, 2500},
-        {u"library"_s, page(VellPage::Saved)},
+        {u"tooltip"_s,
+            [&window] {
+                auto *button = qobject_cast<QQuickItem *>(window.findChild<QObject *>(u"refreshButton"_s));
+                const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+                QTest::mouseMove(&window, centre.toPoint());
+            },
+            1500},
+        {u"library"_s, [&window, page] { QTest::mouseMove(&window, QPoint(5, 5)); page(VellPage::Saved)(); }},
         {u"updates"_s, page(VellPage::Updates)},
         {u"settings"_s, page(VellPage::Settings)},
         {u"app-menu"_s, [&window] { QMetaObject::invokeMethod(window.findChild<QObject *>(u"appMenu"_s), "open"); }},
@@ -264,7 +270,7 @@ int main(int argc, char *argv[])
         app.state()->toggleSave(skill.id);
     app.state()->toggleRepoSave(sampleRepo());
 
-    QQuickStyle::setStyle(u"Basic"_s);
+    LumarinScreens::selectStyle();
     QQmlApplicationEngine engine;
     LumarinScreens::prepareEngine(engine);
     QQuickWindow *window = LumarinScreens::loadMainWindow(engine, app);

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -105,7 +104,7 @@ void TestScreens::initTestCase()
 {
     for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, QFile::encodeName(m_home.path()));
-    QQuickStyle::setStyle(u"Basic"_s);
+    LumarinScreens::selectStyle();
     QVERIFY(m_github.start());
     m_repositories = DemoData::populate(m_github);
 }

@@ -9,16 +9,18 @@ GridLayout {
     id: grid
 
     property real minimumColumnWidth: 235
+    property real maximumColumnWidth: Infinity // wider columns stop here, leaving the rest of the row empty
     property int itemCount: -1 // unknown: the items take the whole width
     property int maximumColumns: 1000
     // The width the page gives the grid; the grid's own width is narrower in a short row.
     readonly property real available: parent ? parent.width : width
     readonly property int fullColumns: Math.min(maximumColumns, Math.max(1, Math.floor((available + columnSpacing) / (minimumColumnWidth + columnSpacing))))
-    readonly property real columnWidth: (available - (fullColumns - 1) * columnSpacing) / fullColumns
+    readonly property real naturalWidth: (available - (fullColumns - 1) * columnSpacing) / fullColumns
+    readonly property real columnWidth: Math.min(maximumColumnWidth, naturalWidth)
     readonly property int emptyColumns: itemCount > 0 && itemCount < fullColumns ? fullColumns - itemCount : 0
 
     Layout.fillWidth: true
-    Layout.rightMargin: emptyColumns * (columnWidth + columnSpacing)
+    Layout.rightMargin: emptyColumns * (columnWidth + columnSpacing) + (fullColumns - emptyColumns) * (naturalWidth - columnWidth)
     columnSpacing: 14
     rowSpacing: 14
     columns: fullColumns - emptyColumns

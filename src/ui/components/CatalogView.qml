@@ -84,6 +84,7 @@ ColumnLayout {
         visible: catalog.repos.length > 0
         itemCount: catalog.repos.length
         minimumColumnWidth: 245
+        maximumColumnWidth: 430
         Repeater {
             model: catalog.repos
             RepoCard {
@@ -120,15 +121,15 @@ ColumnLayout {
         Layout.topMargin: 24
         Layout.bottomMargin: 24
         spacing: 8
-        Icon { Layout.alignment: Qt.AlignHCenter; name: "magnifyingglass"; size: 30; color: VellPalette.muted }
-        Text { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: "No repositories to display."; color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold }
-        Text { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: "Try a different phrase or browse the featured collection."; color: VellPalette.muted; font.pixelSize: 13 }
+        // Leading-aligned, like every other part of the catalog's column.
+        Icon { name: "magnifyingglass"; size: 30; color: VellPalette.muted }
+        Text { Layout.fillWidth: true; text: "No repositories to display."; color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold }
+        Text { Layout.fillWidth: true; text: "Try a different phrase or browse the featured collection."; color: VellPalette.muted; font.pixelSize: 13 }
     }
 
     GlassPillButton {
         objectName: "showMore"
         visible: catalog.hasMore && !catalog.loading && catalog.repos.length > 0
-        Layout.alignment: Qt.AlignHCenter
         text: "Show more from GitHub"
         symbol: "arrow.down.circle"
         onClicked: catalog.loadMore(view.app.account.currentToken(), false)

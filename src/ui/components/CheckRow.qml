@@ -8,6 +8,7 @@ CheckBox {
     id: box
 
     Layout.fillWidth: true
+    leftPadding: 0
     indicator: Rectangle {
         x: box.leftPadding
         anchors.verticalCenter: parent.verticalCenter
