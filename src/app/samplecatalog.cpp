@@ -56,3 +56,10 @@ const QList<ShowcaseApp> &ShowcaseApp::picks()
     };
     return apps;
 }
+
+QUrl ShowcaseApp::ownerAvatar() const
+{
+    QUrl url(u"https://avatars.githubusercontent.com"_s);
+    url.setPath(u'/' + repository.section(u'/', 0, 0));
+    return url;
+}

@@ -59,6 +59,7 @@ struct ShowcaseApp {
     Q_PROPERTY(QString tagline MEMBER tagline)
     Q_PROPERTY(QString icon MEMBER icon)
     Q_PROPERTY(QColor accentColor READ accentColor)
+    Q_PROPERTY(QUrl ownerAvatar READ ownerAvatar)
 
 public:
     QString id;
@@ -71,6 +72,8 @@ public:
     bool operator==(const ShowcaseApp &) const = default;
 
     [[nodiscard]] static const QList<ShowcaseApp> &picks();
+    // The repository owner's GitHub avatar, which GitHub serves by login.
+    [[nodiscard]] QUrl ownerAvatar() const;
 
 private:
     [[nodiscard]] QColor accentColor() const { return accent.color; }

@@ -72,7 +72,7 @@ ApplicationWindow {
             contentHeight: column.implicitHeight + 46
             boundsBehavior: Flickable.StopAtBounds
             clip: true
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            ScrollBar.vertical: OverlayScrollBar {}
             Connections { target: window.appState; function onPageChanged() { scroller.contentY = 0 } }
 
             ColumnLayout {

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void repositoryDetailsLabelsAndActions();
     void bookmarksOnCardsSaveWithoutOpening();
     void sheetsTakeRealClicks();
+    void showcaseCardsShowTheOwnersAvatar();
     void landingShortcuts_data();
     void landingShortcuts();
     void skillDetailsCopyTheCommandOfOneSkillAtATime();
@@ -461,6 +462,29 @@ void TestScreens::checkReviewAndUpdateThroughTheUpdatesPage()
     installer.uninstall(installer.installed().first());
     QVERIFY2(installer.error().isEmpty(), qPrintable(installer.error()));
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
+}
+
+void TestScreens::showcaseCardsShowTheOwnersAvatar()
+{
+    LumarinApp &app = *m_app;
+    app.state()->setPage(VellPage::Home);
+    m_github.clearRequests();
+    QQuickWindow *window = loadMain(app);
+    QVERIFY(window);
+    // The showcase cards' avatars that have arrived, by address.
+    const auto loadedAvatars = [window] {
+        QStringList loaded;
+        QList<QQuickItem *> queue{window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            queue += item->childItems();
+            if (item->objectName() == u"ownerAvatar"_s && item->property("loaded").toBool())
+                loaded.append(item->property("source").toUrl().path());
+        }
+        return loaded;
+    };
+    QTRY_VERIFY(loadedAvatars().contains(u"/jordanbaird"_s));
+    QTRY_VERIFY(loadedAvatars().contains(u"/rxhanson"_s));
 }
 
 void TestScreens::downloadAPackageThroughTheReleaseSheet()

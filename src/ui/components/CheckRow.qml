@@ -17,6 +17,7 @@ CheckBox {
         border.width: 1
         border.color: box.checked ? VellPalette.lavender : VellPalette.muted
         Icon { anchors.centerIn: parent; visible: box.checked; name: "checkmark"; size: 11; color: "white" }
+        FocusRing { control: box; controlRadius: 5 }
     }
     contentItem: Text {
         textFormat: Text.PlainText

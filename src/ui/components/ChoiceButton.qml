@@ -29,6 +29,7 @@ Button {
         color: picker.hovered ? VellPalette.tintSurface : VellPalette.surface
         border.width: 1
         border.color: VellPalette.line
+        FocusRing { control: picker; controlRadius: 14 }
     }
     contentItem: RowLayout {
         spacing: 6

@@ -38,6 +38,8 @@ ColumnLayout {
                 GlassPillButton { text: "Close"; onClicked: excerpt.close() }
             }
             ScrollView {
+                id: excerptScroll
+                ScrollBar.vertical: OverlayScrollBar { parent: excerptScroll; x: excerptScroll.width - width; height: excerptScroll.height }
                 Layout.fillWidth: true
                 Layout.preferredHeight: 260
                 clip: true

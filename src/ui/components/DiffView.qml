@@ -16,8 +16,8 @@ ListView {
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     model: diff.length > 0 ? diff.replace(/\n$/, "").split("\n") : []
-    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-    ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+    ScrollBar.vertical: OverlayScrollBar {}
+    ScrollBar.horizontal: OverlayScrollBar {}
     contentWidth: Math.max(width, 900)
     flickableDirection: Flickable.AutoFlickIfNeeded
 

@@ -38,5 +38,6 @@ Button {
             border.width: 1
             border.color: Qt.rgba(1, 1, 1, round.dark ? 0.3 : 0.96)
         }
+        FocusRing { control: round }
     }
 }

@@ -71,5 +71,6 @@ Button {
             radius: parent.radius
             color: pill.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
         }
+        FocusRing { control: pill; controlRadius: parent.radius }
     }
 }

@@ -9,6 +9,7 @@ AbstractButton {
     id: link
 
     hoverEnabled: true
+    background: Item { FocusRing { control: link; controlRadius: 6 } }
     contentItem: RowLayout {
         spacing: 4
         Text { textFormat: Text.PlainText; text: link.text; color: VellPalette.lavender; font.pixelSize: 12; font.weight: Font.Medium; font.underline: link.hovered }

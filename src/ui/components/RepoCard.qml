@@ -20,7 +20,7 @@ AbstractButton {
     onClicked: app.state.selectedRepo = repo
     scale: pressed ? 0.985 : 1
     Behavior on scale { NumberAnimation { duration: 140; easing.type: Easing.OutQuad } }
-    background: GlassDepthSurface { radius: 18 }
+    background: GlassDepthSurface { radius: 18; FocusRing { control: card; controlRadius: 18 } }
 
     contentItem: ColumnLayout {
         spacing: 9

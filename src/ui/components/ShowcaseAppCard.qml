@@ -22,7 +22,15 @@ Item {
             Layout.alignment: Qt.AlignTop
             implicitWidth: 50; implicitHeight: 50; radius: 14
             color: VellPalette.alpha(card.showcase.accentColor, 0.19)
-            Icon { anchors.centerIn: parent; name: "app.fill"; size: 25; color: card.showcase.accentColor }
+            // The publisher's avatar once it has loaded; the app glyph until then and if it can't be.
+            Icon { anchors.centerIn: parent; visible: !ownerAvatar.loaded; name: "app.fill"; size: 25; color: card.showcase.accentColor }
+            RoundedImage {
+                id: ownerAvatar
+                objectName: "ownerAvatar"
+                anchors.fill: parent
+                radius: 14
+                source: card.showcase.ownerAvatar
+            }
         }
         ColumnLayout {
             spacing: 5

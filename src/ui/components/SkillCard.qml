@@ -16,7 +16,7 @@ AbstractButton {
     implicitHeight: 218
     hoverEnabled: true
     onClicked: app.state.selected = skill
-    background: GlassDepthSurface { radius: 20 }
+    background: GlassDepthSurface { radius: 20; FocusRing { control: card; controlRadius: 20 } }
 
     contentItem: ColumnLayout {
         spacing: 6

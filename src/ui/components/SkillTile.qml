@@ -20,7 +20,7 @@ AbstractButton {
     Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
     Accessible.name: skill.name
     onClicked: appState.selected = skill
-    background: GlassDepthSurface { radius: 20 }
+    background: GlassDepthSurface { radius: 20; FocusRing { control: tile; controlRadius: 20 } }
 
     contentItem: ColumnLayout {
         spacing: 0

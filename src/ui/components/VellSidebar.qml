@@ -41,6 +41,7 @@ Rectangle {
                                 : (row.hovered ? Qt.rgba(1, 1, 1, sidebar.dark ? 0.04 : 0.3) : "transparent")
             border.width: row.selected ? 1.1 : 0
             border.color: Qt.rgba(1, 1, 1, sidebar.dark ? 0.26 : 0.94)
+            FocusRing { control: row }
         }
         contentItem: RowLayout {
             spacing: 12

@@ -196,6 +196,8 @@ Sheet {
                 Label { text: "Security review" }
             }
             ScrollView {
+                id: reviewScroll
+                ScrollBar.vertical: OverlayScrollBar { parent: reviewScroll; x: reviewScroll.width - width; height: reviewScroll.height }
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.minimumHeight: 66

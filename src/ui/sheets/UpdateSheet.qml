@@ -148,6 +148,8 @@ Sheet {
 
         // The new version's risk notes, the new ones marked, and its content review.
         ScrollView {
+            id: notesScroll
+            ScrollBar.vertical: OverlayScrollBar { parent: notesScroll; x: notesScroll.width - width; height: notesScroll.height }
             Layout.fillWidth: true
             Layout.preferredHeight: 130
             contentWidth: availableWidth

@@ -1,0 +1,17 @@
+import QtQuick
+import Lumarin
+
+// The ring around the control that has the keyboard focus after Tab, drawn just outside its shape.
+// Placed inside the control's background; the pointer never shows it.
+Rectangle {
+    required property Item control
+    property real controlRadius: height / 2
+
+    anchors.fill: parent
+    anchors.margins: -3
+    radius: controlRadius + 3
+    color: "transparent"
+    border.width: 2
+    border.color: VellPalette.alpha(VellPalette.lavender, 0.85)
+    visible: control.visualFocus
+}

@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Lumarin
+
+// A scroll bar over the content rather than beside it: a thin rounded thumb that appears while the
+// view scrolls or the pointer is over it, widens under the pointer, and fades away afterwards.
+ScrollBar {
+    id: bar
+
+    readonly property bool shown: policy === ScrollBar.AlwaysOn || ((active || hovered) && size < 1.0)
+
+    policy: ScrollBar.AsNeeded
+    hoverEnabled: true
+    padding: 2
+    minimumSize: 0.08
+    contentItem: Rectangle {
+        implicitWidth: bar.hovered || bar.pressed ? 8 : 5
+        implicitHeight: bar.hovered || bar.pressed ? 8 : 5
+        radius: Math.min(width, height) / 2
+        color: VellPalette.alpha(VellPalette.ink, bar.pressed ? 0.45 : 0.28)
+        opacity: bar.shown ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: bar.shown ? 80 : 450 } }
+        Behavior on implicitWidth { NumberAnimation { duration: 100 } }
+    }
+    background: Item {}
+}
