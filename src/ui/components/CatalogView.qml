@@ -41,7 +41,7 @@ ColumnLayout {
             }
         }
         Item { Layout.fillWidth: true }
-        BusyIndicator { running: catalog.loading; visible: catalog.loading; implicitWidth: 20; implicitHeight: 20 }
+        Spinner { running: catalog.loading; visible: catalog.loading; implicitWidth: 20; implicitHeight: 20 }
         Button {
             objectName: "refreshButton"
             implicitWidth: 27; implicitHeight: 27
@@ -109,7 +109,7 @@ ColumnLayout {
                 radius: 18
                 color: VellPalette.tintSurface
                 opacity: 0.75
-                BusyIndicator { anchors.centerIn: parent; running: parent.visible; implicitWidth: 22; implicitHeight: 22 }
+                Spinner { anchors.centerIn: parent; running: parent.visible; implicitWidth: 22; implicitHeight: 22 }
             }
         }
     }

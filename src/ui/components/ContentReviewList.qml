@@ -53,7 +53,7 @@ ColumnLayout {
         Layout.topMargin: 8
         spacing: 7
         Text { text: "Content review"; color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.DemiBold }
-        BusyIndicator { running: list.review.busy; visible: list.review.busy; implicitWidth: 14; implicitHeight: 14 }
+        Spinner { running: list.review.busy; visible: list.review.busy; implicitWidth: 14; implicitHeight: 14 }
         Text { textFormat: Text.PlainText; text: list.review.progress; color: VellPalette.muted; font.pixelSize: 11 }
     }
     Repeater {

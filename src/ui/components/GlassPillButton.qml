@@ -27,7 +27,7 @@ Button {
     contentItem: Row {
         spacing: 6
         opacity: pill.enabled ? 1 : 0.45
-        BusyIndicator {
+        Spinner {
             visible: pill.busy
             running: pill.busy
             implicitWidth: pill.fontSize + 6

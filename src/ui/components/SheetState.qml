@@ -16,7 +16,7 @@ ColumnLayout {
     Layout.fillHeight: true
     spacing: working ? 12 : 10
     Item { Layout.fillHeight: true }
-    BusyIndicator {
+    Spinner {
         visible: placeholder.working
         running: placeholder.working && placeholder.visible
         implicitWidth: 44; implicitHeight: 44
