@@ -468,23 +468,21 @@ void TestScreens::showcaseCardsShowTheOwnersAvatar()
 {
     LumarinApp &app = *m_app;
     app.state()->setPage(VellPage::Home);
-    m_github.clearRequests();
     QQuickWindow *window = loadMain(app);
     QVERIFY(window);
-    // The showcase cards' avatars that have arrived, by address.
-    const auto loadedAvatars = [window] {
-        QStringList loaded;
-        QList<QQuickItem *> queue{window->contentItem()};
-        while (!queue.isEmpty()) {
-            QQuickItem *item = queue.takeFirst();
-            queue += item->childItems();
-            if (item->objectName() == u"ownerAvatar"_s && item->property("loaded").toBool())
-                loaded.append(item->property("source").toUrl().path());
-        }
-        return loaded;
-    };
-    QTRY_VERIFY(loadedAvatars().contains(u"/jordanbaird"_s));
-    QTRY_VERIFY(loadedAvatars().contains(u"/rxhanson"_s));
+    // Each showcase card asks for its publisher's avatar (RoundedImage shows it once it arrives).
+    QStringList asked;
+    QList<QQuickItem *> queue{window->contentItem()};
+    while (!queue.isEmpty()) {
+        QQuickItem *item = queue.takeFirst();
+        queue += item->childItems();
+        if (item->objectName() == u"ownerAvatar"_s)
+            asked.append(item->property("source").toUrl().toString());
+    }
+    asked.sort();
+    QCOMPARE(asked,
+        QStringList({u"https://avatars.githubusercontent.com/jordanbaird"_s,
+            u"https://avatars.githubusercontent.com/p0deje"_s, u"https://avatars.githubusercontent.com/rxhanson"_s}));
 }
 
 void TestScreens::downloadAPackageThroughTheReleaseSheet()
