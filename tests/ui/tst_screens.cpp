@@ -58,6 +58,7 @@ private Q_SLOTS:
     void repositoryDetailsLabelsAndActions();
     void bookmarksOnCardsSaveWithoutOpening();
     void sheetsTakeRealClicks();
+    void tabMovesThroughControlsWithAVisibleRing();
     void showcaseCardsShowTheOwnersAvatar();
     void landingShortcuts_data();
     void landingShortcuts();
@@ -801,6 +802,42 @@ void TestScreens::sheetsTakeRealClicks()
     QTest::mouseClick(window, Qt::LeftButton, {}, centre);
     QTRY_VERIFY(app.installer()->selectedTargets().contains(SkillTarget::Claude));
     app.installer()->setShowingInspector(false);
+}
+
+// Tab walks the window's controls; the one that has the focus shows its ring, and only that one.
+void TestScreens::tabMovesThroughControlsWithAVisibleRing()
+{
+    LumarinApp &app = *m_app;
+    app.state()->setPage(VellPage::Settings);
+    QQuickWindow *window = loadMain(app);
+    QVERIFY(window);
+    const auto visibleRings = [window] {
+        QList<QQuickItem *> rings;
+        QList<QQuickItem *> queue{window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            queue += item->childItems();
+            if (QByteArray(item->metaObject()->className()).startsWith("FocusRing") && item->isVisible())
+                rings.append(item);
+        }
+        return rings;
+    };
+    QVERIFY(visibleRings().isEmpty());
+    QSet<QQuickItem *> reached;
+    for (int press = 0; press < 14; ++press) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        QQuickItem *focused = window->activeFocusItem();
+        QVERIFY(focused);
+        reached.insert(focused);
+        const QList<QQuickItem *> rings = visibleRings();
+        if (focused->objectName() == u"searchField"_s) { // a text field shows its caret instead
+            QVERIFY(rings.isEmpty());
+            continue;
+        }
+        QCOMPARE(rings.size(), 1);
+        QVERIFY(focused->isAncestorOf(rings.first()));
+    }
+    QCOMPARE(reached.size(), 12); // six sidebar rows, the account card, back, search, menu and the page's two
 }
 
 QTEST_MAIN(TestScreens)

@@ -34,6 +34,7 @@ Rectangle {
         leftPadding: 13
         rightPadding: 13
         Accessible.name: "Open " + title
+        focusPolicy: Qt.StrongFocus
         onClicked: sidebar.appState.page = page
         background: Rectangle {
             radius: height / 2
@@ -140,7 +141,7 @@ Rectangle {
             Layout.bottomMargin: 20
             implicitHeight: 65
             onClicked: sidebar.appState.showAccount = true
-            background: GlassDepthSurface { radius: 16 }
+            background: GlassDepthSurface { radius: 16; FocusRing { control: accountCard; controlRadius: 16 } }
             contentItem: RowLayout {
                 spacing: 11
                 anchors.leftMargin: 11
