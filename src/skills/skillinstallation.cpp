@@ -85,19 +85,12 @@ SkillInstallation::Failure SkillInstallation::checkDestination(const QString &fo
 QCoro::Task<SkillInstallation::Failure> SkillInstallation::fetchAndVerify(
     QString token, Cancellation cancellation, int inFlight, VerifiedBlobs known)
 {
-    // Bytes fetched earlier (for the content review) are proven again before they are used.
-    VerifiedBlobs blobs;
-    for (const SkillSourceFile &file : std::as_const(m_candidate.files)) {
-        if (const auto found = known.constFind(file.sha); found != known.cend() && VerifiedFetch::matches(file, *found))
-            blobs.insert(file.sha, *found);
-    }
-    QCoro::Task<Failure> fetching = VerifiedFetch::fetch(
-        m_scan.repository, m_candidate.files, token, inFlight, &blobs, cancellation, std::function<void(qsizetype)>());
-    const Failure failure = co_await fetching;
-    if (failure)
-        co_return failure;
-    for (const SkillSourceFile &file : std::as_const(m_candidate.files))
-        m_contents.insert(file.path, blobs.value(file.sha));
+    QCoro::Task<Expected<VerifiedContents, InstallFailure>> fetching = VerifiedFetch::contents(
+        m_scan.repository, m_candidate.files, token, inFlight, std::move(known), cancellation);
+    Expected<VerifiedContents, InstallFailure> fetched = co_await fetching;
+    if (!fetched)
+        co_return fetched.error();
+    m_contents = std::move(fetched).value();
     co_return std::nullopt;
 }
 

@@ -58,7 +58,7 @@ private:
     SkillInspection m_scan;
     SkillCandidate m_candidate;
     QList<SkillTarget> m_targets;         // sorted by raw value
-    QMap<QString, QByteArray> m_contents; // verified bytes by relative path, in path order
+    VerifiedContents m_contents; // verified bytes by relative path, in path order
     std::vector<Staged> m_staged;         // descriptors are move-only
     QList<size_t> m_moved;                // indexes into m_staged
 };

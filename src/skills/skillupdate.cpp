@@ -34,18 +34,12 @@ SkillUpdate::~SkillUpdate()
 QCoro::Task<SkillUpdate::Failure> SkillUpdate::fetchAndVerify(
     QString token, Cancellation cancellation, int inFlight, VerifiedBlobs known)
 {
-    const QList<SkillSourceFile> &files = m_plan.latest.files;
-    VerifiedBlobs blobs;
-    for (const SkillSourceFile &file : files) {
-        if (const auto found = known.constFind(file.sha); found != known.cend() && VerifiedFetch::matches(file, *found))
-            blobs.insert(file.sha, *found);
-    }
-    QCoro::Task<Failure> fetching = VerifiedFetch::fetch(m_plan.records.first().repository, files, token, inFlight,
-        &blobs, cancellation, std::function<void(qsizetype)>());
-    if (const Failure failure = co_await fetching)
-        co_return failure;
-    for (const SkillSourceFile &file : files)
-        m_contents.insert(file.path, blobs.value(file.sha));
+    QCoro::Task<Expected<VerifiedContents, InstallFailure>> fetching = VerifiedFetch::contents(
+        m_plan.records.first().repository, m_plan.latest.files, token, inFlight, std::move(known), cancellation);
+    Expected<VerifiedContents, InstallFailure> fetched = co_await fetching;
+    if (!fetched)
+        co_return fetched.error();
+    m_contents = std::move(fetched).value();
     co_return std::nullopt;
 }
 

@@ -60,6 +60,6 @@ private:
 
     QString m_rootHome;
     SkillUpdateCheck::Plan m_plan;
-    QMap<QString, QByteArray> m_contents; // verified bytes by relative path
+    VerifiedContents m_contents; // verified bytes by relative path
     std::vector<Staged> m_staged;
 };

@@ -17,6 +17,17 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Records of one installation: the same skill from the same repository path at the same commit, one
+// record per agent it was installed for.
+QString installationKey(const ManagedSkill &record)
+{
+    return record.repository + u'\n' + record.skillPath + u'\n' + record.skillName + u'\n' + record.revision;
+}
+
+} // namespace
+
 SkillUpdater::SkillUpdater(SkillInstaller *installer, UserDefaults &defaults, QObject *parent)
     : QObject(parent)
     , m_installer(installer)
@@ -68,7 +79,7 @@ int SkillUpdater::updateCount() const
     for (const ManagedSkill &record : m_installer->installed()) {
         const auto status = std::ranges::find(m_statuses, record.id, &SkillUpdateStatus::recordID);
         if (status != m_statuses.end() && status->updateAvailable() && status->installedCommit == record.revision)
-            updates.insert(record.repository + u'\n' + record.skillPath + u'\n' + record.skillName + u'\n' + record.revision);
+            updates.insert(installationKey(record));
     }
     return int(updates.size());
 }
@@ -97,12 +108,7 @@ QCoro::Task<> SkillUpdater::check(QString token, QList<ManagedSkill> records)
         co_return;
     cache.save();
 
-    QList<SkillUpdateStatus> statuses = m_statuses;
-    for (const SkillUpdateStatus &status : found) {
-        statuses.removeIf([&status](const SkillUpdateStatus &old) { return old.recordID == status.recordID; });
-        statuses.append(status);
-    }
-    setStatuses(statuses);
+    mergeStatuses(found);
     m_defaults.setString(lastCheckKey, QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
     setChecking(false);
 }
@@ -111,8 +117,7 @@ QList<ManagedSkill> SkillUpdater::installedTogether(const ManagedSkill &record) 
 {
     QList<ManagedSkill> together;
     for (const ManagedSkill &other : m_installer->installed()) {
-        if (other.repository == record.repository && other.skillPath == record.skillPath
-            && other.skillName == record.skillName && other.revision == record.revision)
+        if (installationKey(other) == installationKey(record))
             together.append(other);
     }
     return together;
@@ -207,16 +212,15 @@ QCoro::Task<> SkillUpdater::update(QString token)
     } else {
         const SkillUpdateCheck::Plan &plan = run.plan();
         QStringList agents;
-        QList<SkillUpdateStatus> statuses = m_statuses;
+        QList<SkillUpdateStatus> current;
         for (const ManagedSkill &record : plan.records) {
             agents.append(record.target);
-            statuses.removeIf([&record](const SkillUpdateStatus &status) { return status.recordID == record.id; });
-            statuses.append({record.id, record.skillName, record.target, record.repository, plan.latestCommit.sha,
+            current.append({record.id, record.skillName, record.target, record.repository, plan.latestCommit.sha,
                 plan.latestCommit.sha, SkillUpdateStatus::State::UpToDate, {}, {}});
         }
         setNote(u"Updated "_s + plan.latest.name + u" for "_s + agents.join(u", "_s) + u" to "_s
             + plan.latestCommit.sha.left(12) + u". No downloaded code was executed."_s);
-        setStatuses(statuses);
+        mergeStatuses(current);
         setShowingReview(false);
     }
     m_installer->reload();
@@ -297,6 +301,16 @@ void SkillUpdater::setApprovedRisk(bool approved)
         return;
     m_approvedRisk = approved;
     Q_EMIT approvedRiskChanged();
+}
+
+void SkillUpdater::mergeStatuses(const QList<SkillUpdateStatus> &found)
+{
+    QList<SkillUpdateStatus> statuses = m_statuses;
+    for (const SkillUpdateStatus &status : found) {
+        statuses.removeIf([&status](const SkillUpdateStatus &old) { return old.recordID == status.recordID; });
+        statuses.append(status);
+    }
+    setStatuses(statuses);
 }
 
 void SkillUpdater::setStatuses(const QList<SkillUpdateStatus> &statuses)

@@ -105,6 +105,8 @@ Q_SIGNALS:
 private:
     [[nodiscard]] QString cachePath() const;
     [[nodiscard]] std::optional<QString> writeRecords(const QList<ManagedSkill> &updated);
+    // Replaces the statuses of the records in `found`, keeping the others'.
+    void mergeStatuses(const QList<SkillUpdateStatus> &found);
     void setStatuses(const QList<SkillUpdateStatus> &statuses);
     void setError(const QString &error);
     void setNote(const QString &note);

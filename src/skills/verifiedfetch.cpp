@@ -53,4 +53,22 @@ QCoro::Task<std::optional<InstallFailure>> fetch(QString repository, QList<Skill
     co_return failure;
 }
 
+QCoro::Task<Expected<VerifiedContents, InstallFailure>> contents(QString repository, QList<SkillSourceFile> files,
+    QString token, int inFlight, VerifiedBlobs known, Cancellation cancellation)
+{
+    VerifiedBlobs blobs;
+    for (const SkillSourceFile &file : std::as_const(files)) {
+        if (const auto found = known.constFind(file.sha); found != known.cend() && matches(file, *found))
+            blobs.insert(file.sha, *found);
+    }
+    QCoro::Task<std::optional<InstallFailure>> fetching = fetch(std::move(repository), files, std::move(token),
+        inFlight, &blobs, std::move(cancellation), std::function<void(qsizetype)>());
+    if (const std::optional<InstallFailure> failure = co_await fetching)
+        co_return Unexpected(*failure);
+    VerifiedContents byPath;
+    for (const SkillSourceFile &file : std::as_const(files))
+        byPath.insert(file.path, blobs.value(file.sha));
+    co_return byPath;
+}
+
 } // namespace VerifiedFetch

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/cancellation.h"
+#include "platform/expected.h"
 #include "skills/skillrecords.h"
 
 #include <QByteArray>
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -14,6 +16,8 @@
 
 // Bytes of a repository's files, each proven identical to its tree entry, keyed by blob id.
 using VerifiedBlobs = QHash<QString, QByteArray>;
+// A skill's files by relative path, each proven.
+using VerifiedContents = QMap<QString, QByteArray>;
 
 // The skill files' way from GitHub: every blob fetched through the bounded transport and kept only
 // when its size and git blob id are exactly what the pinned tree lists.
@@ -28,5 +32,10 @@ namespace VerifiedFetch {
 [[nodiscard]] QCoro::Task<std::optional<InstallFailure>> fetch(QString repository, QList<SkillSourceFile> files,
     QString token, int inFlight, VerifiedBlobs *blobs, Cancellation cancellation,
     std::function<void(qsizetype)> progress);
+
+// Every one of `files`, proven, by relative path. Bytes in `known` (fetched earlier, for a review)
+// are proven again instead of fetched; the rest is fetched as `fetch` does.
+[[nodiscard]] QCoro::Task<Expected<VerifiedContents, InstallFailure>> contents(QString repository,
+    QList<SkillSourceFile> files, QString token, int inFlight, VerifiedBlobs known, Cancellation cancellation);
 
 } // namespace VerifiedFetch
