@@ -31,15 +31,16 @@ QCoro::Task<> whileBusy(Model *model, bool (Model::*busy)() const, Signal change
         co_await qCoro(model, changed);
 }
 
+// A commit id as the terminal shows it; it comes from GitHub or the manifest, so it is cleaned too.
 QString shortCommit(const QString &sha)
 {
-    return sha.left(12);
+    return clean(sha.left(12));
 }
 
 QString skillLine(const ManagedSkill &skill)
 {
     return clean(skill.skillName) + u"  "_s + clean(skill.target) + u"  "_s + clean(skill.displayDirectory())
-        + u"\n    from "_s + clean(skill.repository) + u" at "_s + clean(shortCommit(skill.revision)) + u", "_s
+        + u"\n    from "_s + clean(skill.repository) + u" at "_s + shortCommit(skill.revision) + u", "_s
         + QString::number(skill.fileCount)
         + u" files, installed "_s + QLocale().toString(skill.installedDate().toLocalTime(), QLocale::ShortFormat);
 }
@@ -473,8 +474,8 @@ void LumarinCommands::printUpdateReview(bool diffs)
     // The review goes to standard error, as an installation's notes do: standard output carries the outcome.
     QTextStream &stream = m_err;
     stream << "Update of " << clean(review.skillName) << " for " << clean(review.agents.join(u", "_s)) << " from "
-           << review.installedCommit << " to " << review.latestCommit << ": " << review.summary << "\n"
-           << review.compareUrl << "\n";
+           << clean(review.installedCommit) << " to " << clean(review.latestCommit) << ": " << review.summary << "\n"
+           << clean(review.compareUrl) << "\n";
     for (const SkillUpdateFile &file : review.files) {
         stream << "  " << file.change.leftJustified(8) << clean(file.path) << "  " << file.sizeText;
         if (!file.note.isEmpty())

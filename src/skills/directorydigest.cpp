@@ -78,6 +78,14 @@ std::optional<QString> directoryDigest(const QString &folder)
     return directoryDigest(fd.get());
 }
 
+std::optional<QString> directoryDigest(int parentFd, const QString &name)
+{
+    const Fd fd(::openat(parentFd, QFile::encodeName(name).constData(), directoryOpenFlags));
+    if (!fd)
+        return std::nullopt;
+    return directoryDigest(fd.get());
+}
+
 std::optional<QString> directoryDigest(int folderFd)
 {
     QList<Record> records;

@@ -15,5 +15,8 @@ inline constexpr qint64 maxDigestFileBytes = 2'000'000;
 // descriptor-relative and never follows a link, the folder itself included.
 [[nodiscard]] std::optional<QString> directoryDigest(const QString &folder);
 [[nodiscard]] std::optional<QString> directoryDigest(int folderFd);
+// The digest of the folder `name` inside the open folder `parentFd`; none also when `name` is missing,
+// not a folder, or a link.
+[[nodiscard]] std::optional<QString> directoryDigest(int parentFd, const QString &name);
 
 } // namespace SkillSecurity

@@ -128,8 +128,7 @@ SkillInstallation::Failure SkillInstallation::moveIntoPlace()
 Expected<QString, InstallFailure> SkillInstallation::digestFirstDestination() const
 {
     const Staged &first = m_staged.at(m_moved.first());
-    const Fd folder = SecureSkillFS::openDirectory(first.agentFolder.get(), m_candidate.name);
-    const std::optional<QString> digest = folder ? SkillSecurity::directoryDigest(folder.get()) : std::nullopt;
+    const std::optional<QString> digest = SkillSecurity::directoryDigest(first.agentFolder.get(), m_candidate.name);
     if (!digest)
         return Unexpected(InstallFailure::unsafe(u"Couldn't verify the written skill directory."_s));
     return *digest;

@@ -81,8 +81,7 @@ SkillUpdate::Failure SkillUpdate::exchange()
             staged.exchanged = true;
             // What was swapped out must be the installed version itself: a folder edited or swapped
             // in between the check and the exchange goes straight back.
-            const Fd old = SecureSkillFS::openDirectory(staged.agentFolder.get(), staged.stagingName);
-            if (!old || SkillSecurity::directoryDigest(old.get()) != staged.record.digest)
+            if (SkillSecurity::directoryDigest(staged.agentFolder.get(), staged.stagingName) != staged.record.digest)
                 failure = editedFailure();
         }
         if (failure) {
@@ -108,8 +107,8 @@ void SkillUpdate::exchangeBack()
 SkillUpdate::Failure SkillUpdate::commit(const RecordWriter &write)
 {
     const Staged &first = m_staged.front();
-    const Fd folder = SecureSkillFS::openDirectory(first.agentFolder.get(), first.record.skillName);
-    const std::optional<QString> digest = folder ? SkillSecurity::directoryDigest(folder.get()) : std::nullopt;
+    const std::optional<QString> digest
+        = SkillSecurity::directoryDigest(first.agentFolder.get(), first.record.skillName);
     Failure failure;
     if (!digest)
         failure = InstallFailure::unsafe(u"Couldn't verify the written skill directory."_s);
