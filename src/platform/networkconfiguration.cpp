@@ -83,9 +83,14 @@ void NetworkConfiguration::install() const
         QNetworkProxyFactory::setUseSystemConfiguration(true);
 
     // Starts from the configuration the process began with, so installing again replaces the extras.
-    static const QSslConfiguration systemDefault = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration ssl = systemDefault;
-    if (!extraCaCertificates.isEmpty())
-        ssl.addCaCertificates(extraCaCertificates);
+    // Reading that default loads the TLS library, which the window's start should not wait for, so it
+    // is read only once there are extras to add.
+    static std::optional<QSslConfiguration> systemDefault;
+    if (extraCaCertificates.isEmpty() && !systemDefault)
+        return;
+    if (!systemDefault)
+        systemDefault = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration ssl = *systemDefault;
+    ssl.addCaCertificates(extraCaCertificates);
     QSslConfiguration::setDefaultConfiguration(ssl);
 }
