@@ -16,6 +16,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(LumarinPlugin)
 
@@ -48,12 +49,17 @@ int main(int argc, char *argv[])
 #ifdef LUMARIN_AUTOMATION
     UiAutomation::listenIfAsked(*window);
 #endif
-    // The start-up benchmark times the process from its start to the window's first frame.
-    if (qEnvironmentVariableIsSet("LUMARIN_QUIT_AFTER_FIRST_FRAME")) {
-        QObject::connect(window, &QQuickWindow::frameSwapped, &application, [] {
-            std::puts("first frame");
+    // The start-up benchmark times the process from its start to the window's first frame, and to the
+    // first frame that shows the page, which is made between frames after the first.
+    if (qEnvironmentVariableIsSet("LUMARIN_REPORT_START_FRAMES")) {
+        QObject::connect(window, &QQuickWindow::frameSwapped, &application, [window, first = true]() mutable {
+            if (std::exchange(first, false))
+                std::puts("first frame");
+            if (window->property("pageReady").toBool()) {
+                std::puts("page drawn");
+                QCoreApplication::quit();
+            }
             std::fflush(stdout);
-            QCoreApplication::quit();
         });
     }
     return QGuiApplication::exec();

@@ -23,6 +23,15 @@ ApplicationWindow {
         [VellPage.Settings]: ["Settings", "Quiet controls. Everything in its place."]
     })
 
+    readonly property var pages: ({
+        [VellPage.Home]: {file: "pages/DiscoverPage.qml", properties: {}},
+        [VellPage.Discover]: {file: "pages/SkillsPage.qml", properties: {}},
+        [VellPage.Apps]: {file: "components/CatalogView.qml", properties: {kind: GitHubContentKind.Apps}},
+        [VellPage.Saved]: {file: "pages/LibraryPage.qml", properties: {}},
+        [VellPage.Updates]: {file: "pages/UpdatesPage.qml", properties: {}},
+        [VellPage.Settings]: {file: "pages/SettingsPage.qml", properties: {}}
+    })
+
     title: "Lumarin"
     width: 1260
     height: 860
@@ -102,47 +111,66 @@ ApplicationWindow {
                     Text { textFormat: Text.PlainText; text: window.headings[window.appState.page] ? window.headings[window.appState.page][1] : ""; color: VellPalette.muted; font.pixelSize: 13 }
                 }
 
+                // Pages load by address, so at start only the page shown is compiled and made.
+                // The first page is made between frames, after the window's first frame; later pages
+                // at once, so moving between pages never shows an empty one.
                 Loader {
+                    id: page
+                    objectName: "page"
                     Layout.fillWidth: true
-                    sourceComponent: {
-                        switch (window.appState.page) {
-                        case VellPage.Home: return discover
-                        case VellPage.Discover: return skills
-                        case VellPage.Apps: return apps
-                        case VellPage.Saved: return library
-                        case VellPage.Updates: return updates
-                        default: return settings
-                        }
-                    }
+                    asynchronous: !window.started
+                    readonly property var shown: window.pages[window.appState.page] ?? window.pages[VellPage.Settings]
+                    function show() { setSource(Qt.resolvedUrl(shown.file), Object.assign({app: window.app}, shown.properties)) }
+                    onShownChanged: show()
+                    Component.onCompleted: show()
                 }
             }
         }
     }
 
-    Component { id: discover; DiscoverPage { app: window.app } }
-    Component { id: skills; SkillsPage { app: window.app } }
-    Component { id: apps; CatalogView { app: window.app; kind: GitHubContentKind.Apps } }
-    Component { id: library; LibraryPage { app: window.app } }
-    Component { id: updates; UpdatesPage { app: window.app } }
-    Component { id: settings; SettingsPage { app: window.app } }
-
-    // The sheets and the tray wait for the first frame: nothing of them is visible at start.
+    // The sheets and the tray are not visible at start: after the first frame they load by address and
+    // are made between frames. `loaded` turns true once they and the first page have been made.
+    readonly property var laterFiles: ["components/TrayPanel.qml", "sheets/SkillDetailsSheet.qml", "sheets/RepoDetailsSheet.qml",
+        "sheets/AccountSheet.qml", "sheets/ReleaseSheet.qml", "sheets/InspectorSheet.qml", "sheets/UpdateSheet.qml"]
+    property int incubating: laterFiles.length
+    readonly property bool pageReady: page.status === Loader.Ready
+    readonly property bool loaded: incubating === 0 && pageReady
     property bool started: false
+    property QtObject tray: null
+    readonly property bool trayAvailable: tray ? tray.available : false
+    onTrayAvailableChanged: Desktop.keepRunningWithoutWindows(trayAvailable) // the tray can bring the window back
     onFrameSwapped: if (!started) Qt.callLater(() => { window.started = true })
-
-    Loader {
-        id: tray
-        readonly property bool available: item ? item.available : false
-        active: window.started
-        sourceComponent: TrayPanel { appState: window.appState; onOpenRequested: window.bringForward() }
-        // With a tray icon the application outlives its window, as the tray can bring it back.
-        onAvailableChanged: Desktop.keepRunningWithoutWindows(available)
+    onStartedChanged: {
+        incubate(laterFiles[0], {appState: window.appState}, tray => {
+            window.tray = tray
+            tray?.openRequested.connect(window.bringForward)
+        })
+        for (const file of laterFiles.slice(1))
+            incubate(file, {parent: window.contentItem, app: window.app}, () => {})
     }
 
-    Instantiator { active: window.started; delegate: SkillDetailsSheet { parent: window.contentItem; app: window.app } }
-    Instantiator { active: window.started; delegate: RepoDetailsSheet { parent: window.contentItem; app: window.app } }
-    Instantiator { active: window.started; delegate: AccountSheet { parent: window.contentItem; app: window.app } }
-    Instantiator { active: window.started; delegate: ReleaseSheet { parent: window.contentItem; app: window.app } }
-    Instantiator { active: window.started; delegate: InspectorSheet { parent: window.contentItem; app: window.app } }
-    Instantiator { active: window.started; delegate: UpdateSheet { parent: window.contentItem; app: window.app } }
+    // Makes the object in `file` between frames and hands it to `made`; a file that fails is reported.
+    function incubate(file, properties, made) {
+        const component = Qt.createComponent(Qt.resolvedUrl(file), Component.Asynchronous, window)
+        const finish = object => {
+            if (object)
+                made(object)
+            else
+                console.warn(file + ": " + component.errorString())
+            --window.incubating
+        }
+        const start = () => {
+            if (component.status === Component.Loading)
+                return
+            if (component.status !== Component.Ready)
+                return finish(null)
+            const incubator = component.incubateObject(window, properties)
+            if (incubator.status !== Component.Loading)
+                finish(incubator.object)
+            else
+                incubator.onStatusChanged = status => finish(incubator.object)
+        }
+        component.statusChanged.connect(start)
+        start()
+    }
 }

@@ -172,7 +172,7 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
         {u"library"_s, [&window, page] { QTest::mouseMove(&window, QPoint(5, 5)); page(VellPage::Saved)(); }},
         {u"updates"_s, page(VellPage::Updates)},
         {u"settings"_s, page(VellPage::Settings)},
-        {u"app-menu"_s, [&window] { QMetaObject::invokeMethod(window.findChild<QObject *>(u"appMenu"_s), "open"); }},
+        {u"app-menu"_s, [&window] { QMetaObject::invokeMethod(window.findChild<QObject *>(u"appMenuButton"_s), "clicked"); }},
         {u"sheet-skill-details"_s,
             [&state, &window] {
                 QMetaObject::invokeMethod(window.findChild<QObject *>(u"appMenu"_s), "close");

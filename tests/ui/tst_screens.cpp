@@ -127,8 +127,8 @@ QQuickWindow *TestScreens::loadMain(LumarinApp &app)
     if (!QTest::qWaitForWindowActive(window))
         qWarning("the main window did not become active");
     // The sheets and the tray panel are made once the first frame is out.
-    if (!QTest::qWaitFor([window] { return window->property("started").toBool(); }))
-        qWarning("the main window never drew its first frame");
+    if (!QTest::qWaitFor([window] { return window->property("loaded").toBool(); }))
+        qWarning("the main window never made its sheets");
     QTest::qWait(20);
     return window;
 }

@@ -12,6 +12,8 @@ GlassNavigationButton {
     required property LumarinState appState
     // Page commands are ignored while a sheet covers the page.
     property bool sheetOpen: false
+    // Made on first use, so the window's first frame does not wait for it.
+    property Menu menu: null
     readonly property var commands: [
         { title: "Search Lumarin", sequence: "Ctrl+K", page: -1 },
         { title: "Discover", sequence: "Ctrl+1", page: VellPage.Home },
@@ -32,7 +34,11 @@ GlassNavigationButton {
     symbol: "line.3.horizontal"
     ToolTip.text: "Menu"
     Accessible.name: "Menu"
-    onClicked: menu.open()
+    onClicked: {
+        if (!menu)
+            menu = menuComponent.createObject(button)
+        menu.open()
+    }
 
     Instantiator {
         model: button.commands
@@ -45,33 +51,36 @@ GlassNavigationButton {
     }
     Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: Qt.quit() }
 
-    Menu {
-        id: menu
-        objectName: "appMenu"
-        x: button.width - width
-        y: button.height + 6
-        width: 236
-        padding: 6
-        background: Rectangle {
-            radius: 12
-            color: VellPalette.popupSurface
-            border.width: 1
-            border.color: VellPalette.line
-        }
-
-        MenuSeparator {}
-        CommandMenuItem { text: "Quit Lumarin"; hint: "Ctrl+Q"; onTriggered: Qt.quit() }
-
-        Instantiator {
-            model: button.commands
-            delegate: CommandMenuItem {
-                required property var modelData
-                text: modelData.title
-                hint: modelData.sequence
-                onTriggered: button.run(modelData)
+    Component {
+        id: menuComponent
+        Menu {
+            id: commandMenu
+            objectName: "appMenu"
+            x: button.width - width
+            y: button.height + 6
+            width: 236
+            padding: 6
+            background: Rectangle {
+                radius: 12
+                color: VellPalette.popupSurface
+                border.width: 1
+                border.color: VellPalette.line
             }
-            onObjectAdded: (index, item) => menu.insertItem(index, item)
-            onObjectRemoved: (index, item) => menu.removeItem(item)
+
+            MenuSeparator {}
+            CommandMenuItem { text: "Quit Lumarin"; hint: "Ctrl+Q"; onTriggered: Qt.quit() }
+
+            Instantiator {
+                model: button.commands
+                delegate: CommandMenuItem {
+                    required property var modelData
+                    text: modelData.title
+                    hint: modelData.sequence
+                    onTriggered: button.run(modelData)
+                }
+                onObjectAdded: (index, item) => commandMenu.insertItem(index, item)
+                onObjectRemoved: (index, item) => commandMenu.removeItem(item)
+            }
         }
     }
 }
