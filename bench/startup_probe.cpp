@@ -1,0 +1,116 @@
+// One stage of the main window's start-up, for the per-phase figures of bench_startup: each stage
+// adds one piece to the one before, and reports its first frame the way the application does.
+//   startup_probe application|models|imports|background|sidebar|toolbar
+#include "app/lumarinapp.h"
+#include "platform/networkconfiguration.h"
+#include "ui/lumarinscreens.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(LumarinPlugin)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray plainWindow = "import QtQuick\nWindow { width: 1260; height: 860; visible: true; color: \"#f4f6fa\" }";
+
+const QByteArray mainImports = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQml.Models
+import Lumarin
+)";
+
+const QByteArray emptyMainWindow = R"(
+ApplicationWindow {
+    id: window
+    required property LumarinApp app
+    width: 1260; height: 860; visible: true
+    color: VellPalette.base
+    BACKGROUND
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        SIDEBAR
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            TOOLBAR
+            Item { Layout.fillHeight: true }
+        }
+    }
+}
+)";
+
+const QByteArray sidebar = "VellSidebar { app: window.app; Layout.fillHeight: true; Layout.preferredWidth: 233 }";
+const QByteArray toolbar = R"(
+RowLayout {
+    Layout.fillWidth: true
+    implicitHeight: 41
+    spacing: 7
+    GlassNavigationButton { symbol: "chevron.left"; enabled: window.app.state.canGoBack; ToolTip.text: "Go back" }
+    GlassNavigationButton { symbol: "chevron.right"; enabled: window.app.state.canGoForward; ToolTip.text: "Go forward" }
+    Item { Layout.fillWidth: true; Layout.minimumWidth: 6 }
+    SearchCapsule { appState: window.app.state; Layout.preferredWidth: 475; Layout.maximumWidth: 475; Layout.fillWidth: true }
+    Item { Layout.fillWidth: true; Layout.minimumWidth: 6 }
+    AppMenuButton { appState: window.app.state; sheetOpen: false; Layout.leftMargin: 42 }
+}
+)";
+
+QByteArray windowFor(const QByteArray &stage)
+{
+    if (stage == "application" || stage == "models")
+        return plainWindow;
+    const QByteArrayList stages{"imports", "background", "sidebar", "toolbar"};
+    const auto reached = [&stages, &stage](const char *piece) { return stages.indexOf(stage) >= stages.indexOf(piece); };
+    QByteArray window = mainImports + emptyMainWindow;
+    window.replace("BACKGROUND", reached("background") ? "VellAtmosphere { anchors.fill: parent }" : "");
+    window.replace("SIDEBAR", reached("sidebar") ? sidebar : QByteArray());
+    window.replace("TOOLBAR", reached("toolbar") ? toolbar : QByteArray());
+    return window;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QByteArray stage = argc > 1 ? QByteArray(argv[1]) : QByteArray("application");
+    QApplication application(argc, argv);
+    LumarinApp::nameTheApplication();
+    NetworkConfiguration::fromEnvironment().install();
+    std::unique_ptr<LumarinApp> app;
+    if (stage != "application")
+        app = std::make_unique<LumarinApp>();
+    QQmlApplicationEngine engine;
+    if (app) {
+        LumarinScreens::selectStyle();
+        QGuiApplication::setFont(QFont(u"Inter"_s, 10));
+        LumarinScreens::prepareEngine(engine);
+    }
+    QQmlComponent component(&engine);
+    component.setData(windowFor(stage), QUrl(u"qrc:/probe/Window.qml"_s));
+    QVariantMap properties;
+    if (stage != "application" && stage != "models")
+        properties.insert(u"app"_s, QVariant::fromValue(app.get()));
+    auto *window = qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties));
+    if (!window) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    QObject::connect(window, &QQuickWindow::frameSwapped, &application, [] {
+        std::puts("first frame");
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+    return QGuiApplication::exec();
+}
