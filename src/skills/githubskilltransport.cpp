@@ -1,9 +1,10 @@
 #include "githubskilltransport.h"
 
+#include "platform/jsonfields.h"
 #include "platform/net/boundedbody.h"
 #include "platform/net/githubreply.h"
 #include "platform/net/githubrequests.h"
-#include "platform/jsonfields.h"
+#include "skills/skillsecurity.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>
@@ -38,7 +39,8 @@ std::optional<SkillCommit> SkillCommit::fromJson(const QJsonValue &value)
     JsonFields commit(in.required<QJsonObject>(u"commit"));
     JsonFields tree(commit.required<QJsonObject>(u"tree"));
     const QString treeSHA = tree.required<QString>(u"sha");
-    if (!value.isObject() || !in.ok() || !commit.ok() || !tree.ok())
+    if (!value.isObject() || !in.ok() || !commit.ok() || !tree.ok() || !SkillSecurity::gitObjectId(sha)
+        || !SkillSecurity::gitObjectId(treeSHA))
         return std::nullopt;
     return SkillCommit{sha, treeSHA};
 }
@@ -58,7 +60,7 @@ std::optional<SkillTreeEntry> SkillTreeEntry::fromJson(const QJsonValue &value)
     JsonFields in(value.toObject());
     SkillTreeEntry entry{in.required<QString>(u"path"), in.required<QString>(u"mode"), in.required<QString>(u"type"),
         in.optional<QString>(u"sha"), in.optional<qint64>(u"size")};
-    if (!value.isObject() || !in.ok())
+    if (!value.isObject() || !in.ok() || (entry.sha && !SkillSecurity::gitObjectId(*entry.sha)))
         return std::nullopt;
     return entry;
 }

@@ -1,6 +1,7 @@
 #include "skillrecords.h"
 
 #include "platform/jsonfields.h"
+#include "skills/skillsecurity.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -49,7 +50,7 @@ std::optional<QList<SkillSourceFile>> filesFromJson(const QJsonValue &value)
     for (const QJsonValue item : value.toArray()) {
         JsonFields in(item.toObject());
         SkillSourceFile file{in.required<QString>(u"path"), in.required<QString>(u"sha"), in.required<qint64>(u"size")};
-        if (!item.isObject() || !in.ok())
+        if (!item.isObject() || !in.ok() || !SkillSecurity::gitObjectId(file.sha))
             return std::nullopt;
         files.append(file);
     }

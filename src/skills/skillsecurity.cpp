@@ -61,6 +61,12 @@ bool validRepo(const QString &text)
     return matchesWhole(text, pattern) && !text.contains(u".."_s);
 }
 
+bool gitObjectId(const QString &text)
+{
+    static const QRegularExpression pattern(uR"(\A[0-9a-f]{40}\z)"_s);
+    return matchesWhole(text, pattern);
+}
+
 bool safeName(const QString &text)
 {
     static const QRegularExpression pattern(uR"(\A[a-z0-9]+(?:-[a-z0-9]+)*\z)"_s);

@@ -23,6 +23,9 @@ struct Frontmatter {
 
 // owner/name of letters, digits, "_", "." and "-", 1 to 100 each, with no ".." anywhere.
 [[nodiscard]] bool validRepo(const QString &text);
+// A git object id as GitHub names commits, trees and blobs: exactly 40 lower-case hex digits. Ids go
+// into request paths, so nothing else may pass.
+[[nodiscard]] bool gitObjectId(const QString &text);
 // Lower-case letters and digits in groups joined by single hyphens, at most 64 characters.
 [[nodiscard]] bool safeName(const QString &text);
 // A relative path that stays inside the folder it is written under: no leading "/", no backslash or

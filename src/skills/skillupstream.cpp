@@ -106,6 +106,9 @@ QCoro::Task<Expected<std::optional<QList<SkillSourceFile>>, InstallFailure>> Ski
 
 QCoro::Task<Expected<QList<SkillSourceFile>, InstallFailure>> SkillUpstream::installedFiles(ManagedSkill record)
 {
+    // The revision goes into request paths and the compare address.
+    if (!SkillSecurity::gitObjectId(record.revision))
+        co_return Unexpected(InstallFailure::platform(u"Lumarin's record of this skill names no valid commit."_s));
     if (record.files)
         co_return *record.files;
     const QString path = u"repos/"_s + m_repository + u"/commits/"_s + record.revision;

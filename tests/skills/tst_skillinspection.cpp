@@ -299,6 +299,25 @@ void TestSkillInspection::failures_data()
     QTest::newRow("no SKILL.md")
         << u"tree"_s << FakeReply::json(QJsonObject{{u"tree"_s, QJsonArray{entries.at(0)}}, {u"truncated"_s, false}})
         << u"This repository contains no valid skill at this location. No SKILL.md files were found."_s;
+    // Ids go into request paths: one that is a path must stop the inspection before any request.
+    const QString pathForId = u"../../../../user"_s;
+    const QString unreadable = u"The data couldn't be read because it isn't in the correct format."_s;
+    QTest::newRow("commit's tree id is a path")
+        << u"commit"_s
+        << FakeReply::json(QJsonObject{{u"sha"_s, QString(40, u'a')},
+               {u"commit"_s, QJsonObject{{u"tree"_s, QJsonObject{{u"sha"_s, pathForId}}}}}})
+        << unreadable;
+    QTest::newRow("commit id in upper case")
+        << u"commit"_s
+        << FakeReply::json(QJsonObject{{u"sha"_s, QString(40, u'A')},
+               {u"commit"_s, QJsonObject{{u"tree"_s, QJsonObject{{u"sha"_s, QString(40, u'b')}}}}}})
+        << unreadable;
+    QJsonObject markerWithPath = entries.at(0).toObject();
+    markerWithPath[u"path"_s] = u"SKILL.md"_s;
+    markerWithPath[u"sha"_s] = pathForId;
+    QTest::newRow("SKILL.md's blob id is a path")
+        << u"tree"_s << FakeReply::json(QJsonObject{{u"tree"_s, QJsonArray{markerWithPath}}, {u"truncated"_s, false}})
+        << unreadable;
     QTest::newRow("blob reply over 3,000,000 bytes")
         << u"blob"_s << FakeReply::raw(200, QByteArray(3'000'001, ' '))
         << blocked + u"Metadata or file response exceeds the safety limit."_s;

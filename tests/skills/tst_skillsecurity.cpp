@@ -34,6 +34,8 @@ class TestSkillSecurity : public QObject
 private Q_SLOTS:
     void validRepo_data();
     void validRepo();
+    void gitObjectId_data();
+    void gitObjectId();
     void safeName_data();
     void safeName();
     void safeRelative_data();
@@ -70,6 +72,27 @@ void TestSkillSecurity::validRepo()
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QCOMPARE(SkillSecurity::validRepo(text), valid);
+}
+
+void TestSkillSecurity::gitObjectId_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("40 hex digits") << u"0123456789abcdef0123456789abcdef01234567"_s << true;
+    QTest::newRow("upper case") << u"0123456789ABCDEF0123456789abcdef01234567"_s << false;
+    QTest::newRow("39 digits") << QString(39, u'a') << false;
+    QTest::newRow("41 digits") << QString(41, u'a') << false;
+    QTest::newRow("64 digits") << QString(64, u'a') << false;
+    QTest::newRow("a path") << u"../../../../user"_s + QString(24, u'a') << false;
+    QTest::newRow("trailing line feed") << QString(40, u'a') + u'\n' << false;
+    QTest::newRow("a branch name") << u"main"_s << false;
+}
+
+void TestSkillSecurity::gitObjectId()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QCOMPARE(SkillSecurity::gitObjectId(text), valid);
 }
 
 void TestSkillSecurity::safeName_data()

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void statuses();
     void oneSetOfCallsPerRepositoryAndConditionalRepeats();
     void recordsWithoutFileListsFetchThePinnedTree();
+    void damagedIdsInRecordsNeverReachARequest();
     void reviewsAndAppliesAnUpdateForEveryAgent();
     void updateIsRefusedUntilAcknowledged();
     void tamperedBlobChangesNothing();
@@ -302,6 +303,25 @@ void TestSkillUpdates::recordsWithoutFileListsFetchThePinnedTree()
     QCOMPARE(statuses[1].detail(), u"0 added, 1 changed, 0 removed"_s);
     QCOMPARE(requestsTo(u"/commits/"_s + pinned), 2); // once per record, the pinned commit's tree once
     QCOMPARE(requestsTo(u"/git/trees/"_s), 2);        // the newest tree and the pinned one
+}
+
+void TestSkillUpdates::damagedIdsInRecordsNeverReachARequest()
+{
+    install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex});
+    QList<ManagedSkill> records = m_installer->installed();
+    records[0].files->first().sha = u"../../../../user"_s; // the whole list is dropped as damaged
+    records[0].revision = u"../../../../user"_s;
+    QVERIFY(!SkillManifest::write(m_installer->manifestPath(), records));
+    m_installer->reload();
+    QVERIFY(!m_installer->installed().first().files);
+    m_repository->addFile(u"skills/pdf/guide.md"_s, "changed\n");
+    m_repository->commit();
+    m_github.clearRequests();
+
+    const QList<SkillUpdateStatus> statuses = check();
+    QCOMPARE(statuses[0].state, State::CouldNotCheck);
+    QCOMPARE(statuses[0].failure, u"Lumarin's record of this skill names no valid commit."_s);
+    QCOMPARE(requestsTo(u"user"_s), 0);
 }
 
 void TestSkillUpdates::reviewsAndAppliesAnUpdateForEveryAgent()
