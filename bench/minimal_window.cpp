@@ -1,11 +1,11 @@
 // The reference for the start-up benchmark: the smallest Qt Quick window, one filled rectangle,
 // reporting its first frame the way Lumarin does.
+#include "firstframe.h"
+
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
-
-#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -16,10 +16,6 @@ int main(int argc, char *argv[])
     auto *window = qobject_cast<QQuickWindow *>(component.create());
     if (!window)
         return 1;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &application, [] {
-        std::puts("first frame");
-        std::fflush(stdout);
-        QCoreApplication::quit();
-    });
+    quitAfterFirstFrame(*window);
     return QGuiApplication::exec();
 }

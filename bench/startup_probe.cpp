@@ -5,6 +5,8 @@
 #include "platform/networkconfiguration.h"
 #include "ui/lumarinscreens.h"
 
+#include "firstframe.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QQmlApplicationEngine>
@@ -107,10 +109,6 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         return 1;
     }
-    QObject::connect(window, &QQuickWindow::frameSwapped, &application, [] {
-        std::puts("first frame");
-        std::fflush(stdout);
-        QCoreApplication::quit();
-    });
+    quitAfterFirstFrame(*window);
     return QGuiApplication::exec();
 }
