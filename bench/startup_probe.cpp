@@ -54,21 +54,6 @@ ApplicationWindow {
 }
 )";
 
-const QByteArray sidebar = "VellSidebar { app: window.app; Layout.fillHeight: true; Layout.preferredWidth: 233 }";
-const QByteArray toolbar = R"(
-RowLayout {
-    Layout.fillWidth: true
-    implicitHeight: 41
-    spacing: 7
-    GlassNavigationButton { symbol: "chevron.left"; enabled: window.app.state.canGoBack; ToolTip.text: "Go back" }
-    GlassNavigationButton { symbol: "chevron.right"; enabled: window.app.state.canGoForward; ToolTip.text: "Go forward" }
-    Item { Layout.fillWidth: true; Layout.minimumWidth: 6 }
-    SearchCapsule { appState: window.app.state; Layout.preferredWidth: 475; Layout.maximumWidth: 475; Layout.fillWidth: true }
-    Item { Layout.fillWidth: true; Layout.minimumWidth: 6 }
-    AppMenuButton { appState: window.app.state; sheetOpen: false; Layout.leftMargin: 42 }
-}
-)";
-
 QByteArray windowFor(const QByteArray &stage)
 {
     if (stage == "application" || stage == "models")
@@ -77,8 +62,9 @@ QByteArray windowFor(const QByteArray &stage)
     const auto reached = [&stages, &stage](const char *piece) { return stages.indexOf(stage) >= stages.indexOf(piece); };
     QByteArray window = mainImports + emptyMainWindow;
     window.replace("BACKGROUND", reached("background") ? "VellAtmosphere { anchors.fill: parent }" : "");
-    window.replace("SIDEBAR", reached("sidebar") ? sidebar : QByteArray());
-    window.replace("TOOLBAR", reached("toolbar") ? toolbar : QByteArray());
+    window.replace("SIDEBAR",
+        reached("sidebar") ? "VellSidebar { app: window.app; Layout.fillHeight: true; Layout.preferredWidth: 233 }" : "");
+    window.replace("TOOLBAR", reached("toolbar") ? "MainToolbar { Layout.fillWidth: true; appState: window.app.state }" : "");
     return window;
 }
 

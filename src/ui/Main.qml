@@ -51,7 +51,7 @@ ApplicationWindow {
         target: window.appState
         function onShowSearchChanged() {
             if (window.appState.showSearch) {
-                search.field.forceActiveFocus()
+                toolbar.focusSearch()
                 window.appState.showSearch = false
             }
         }
@@ -91,17 +91,7 @@ ApplicationWindow {
                 width: Math.min(scroller.width - 54, 1300)
                 spacing: 23
 
-                RowLayout {
-                    Layout.fillWidth: true
-                    implicitHeight: 41
-                    spacing: 7
-                    GlassNavigationButton { symbol: "chevron.left"; enabled: window.appState.canGoBack; ToolTip.text: "Go back"; onClicked: window.appState.goBack() }
-                    GlassNavigationButton { symbol: "chevron.right"; enabled: window.appState.canGoForward; ToolTip.text: "Go forward"; onClicked: window.appState.goForward() }
-                    Item { Layout.fillWidth: true; Layout.minimumWidth: 6 }
-                    SearchCapsule { id: search; appState: window.appState; Layout.preferredWidth: 475; Layout.maximumWidth: 475; Layout.fillWidth: true }
-                    Item { Layout.fillWidth: true; Layout.minimumWidth: 6 }
-                    AppMenuButton { appState: window.appState; sheetOpen: window.sheetOpen; Layout.leftMargin: 42 }
-                }
+                MainToolbar { id: toolbar; Layout.fillWidth: true; appState: window.appState; sheetOpen: window.sheetOpen }
 
                 ColumnLayout {
                     visible: window.appState.page !== VellPage.Home
