@@ -15,21 +15,19 @@ ApplicationWindow {
     readonly property bool sheetOpen: appState.showAccount || (appState.selected !== undefined && appState.selected !== null)
         || (appState.selectedRepo !== undefined && appState.selectedRepo !== null)
         || app.installer.showingInspector || app.downloads.showingRelease || app.updater.showingReview
-    readonly property var headings: ({
-        [VellPage.Discover]: ["Skills", "Powerful capabilities for Codex, Claude, Cursor, and more."],
-        [VellPage.Apps]: ["Apps", "Independent Mac software, straight from GitHub."],
-        [VellPage.Saved]: ["My Library", "Your favorite finds in one beautiful place."],
-        [VellPage.Updates]: ["Updates", "Manage the skills you've installed with Lumarin."],
-        [VellPage.Settings]: ["Settings", "Quiet controls. Everything in its place."]
-    })
-
+    // Each page's file, the properties it is made with besides `app`, and its heading (Discover has none).
     readonly property var pages: ({
         [VellPage.Home]: {file: "pages/DiscoverPage.qml", properties: {}},
-        [VellPage.Discover]: {file: "pages/SkillsPage.qml", properties: {}},
-        [VellPage.Apps]: {file: "components/CatalogView.qml", properties: {kind: GitHubContentKind.Apps}},
-        [VellPage.Saved]: {file: "pages/LibraryPage.qml", properties: {}},
-        [VellPage.Updates]: {file: "pages/UpdatesPage.qml", properties: {}},
-        [VellPage.Settings]: {file: "pages/SettingsPage.qml", properties: {}}
+        [VellPage.Discover]: {file: "pages/SkillsPage.qml", properties: {},
+            title: "Skills", subtitle: "Powerful capabilities for Codex, Claude, Cursor, and more."},
+        [VellPage.Apps]: {file: "components/CatalogView.qml", properties: {kind: GitHubContentKind.Apps},
+            title: "Apps", subtitle: "Independent Mac software, straight from GitHub."},
+        [VellPage.Saved]: {file: "pages/LibraryPage.qml", properties: {},
+            title: "My Library", subtitle: "Your favorite finds in one beautiful place."},
+        [VellPage.Updates]: {file: "pages/UpdatesPage.qml", properties: {},
+            title: "Updates", subtitle: "Manage the skills you've installed with Lumarin."},
+        [VellPage.Settings]: {file: "pages/SettingsPage.qml", properties: {},
+            title: "Settings", subtitle: "Quiet controls. Everything in its place."}
     })
 
     title: "Lumarin"
@@ -97,8 +95,8 @@ ApplicationWindow {
                     visible: window.appState.page !== VellPage.Home
                     Layout.topMargin: 12
                     spacing: 5
-                    Text { textFormat: Text.PlainText; text: window.headings[window.appState.page] ? window.headings[window.appState.page][0] : ""; color: VellPalette.ink; font.pixelSize: 29; font.weight: Font.DemiBold; font.letterSpacing: -0.8 }
-                    Text { textFormat: Text.PlainText; text: window.headings[window.appState.page] ? window.headings[window.appState.page][1] : ""; color: VellPalette.muted; font.pixelSize: 13 }
+                    Text { textFormat: Text.PlainText; text: page.shown.title ?? ""; color: VellPalette.ink; font.pixelSize: 29; font.weight: Font.DemiBold; font.letterSpacing: -0.8 }
+                    Text { textFormat: Text.PlainText; text: page.shown.subtitle ?? ""; color: VellPalette.muted; font.pixelSize: 13 }
                 }
 
                 // Pages load by address, so at start only the page shown is compiled and made.
@@ -120,9 +118,9 @@ ApplicationWindow {
 
     // The sheets and the tray are not visible at start: after the first frame they load by address and
     // are made between frames. `loaded` turns true once they and the first page have been made.
-    readonly property var laterFiles: ["components/TrayPanel.qml", "sheets/SkillDetailsSheet.qml", "sheets/RepoDetailsSheet.qml",
-        "sheets/AccountSheet.qml", "sheets/ReleaseSheet.qml", "sheets/InspectorSheet.qml", "sheets/UpdateSheet.qml"]
-    property int incubating: laterFiles.length
+    readonly property var sheetFiles: ["sheets/SkillDetailsSheet.qml", "sheets/RepoDetailsSheet.qml", "sheets/AccountSheet.qml",
+        "sheets/ReleaseSheet.qml", "sheets/InspectorSheet.qml", "sheets/UpdateSheet.qml"]
+    property int incubating: sheetFiles.length + 1 // and the tray
     readonly property bool pageReady: page.status === Loader.Ready
     readonly property bool loaded: incubating === 0 && pageReady
     property bool started: false
@@ -131,11 +129,11 @@ ApplicationWindow {
     onTrayAvailableChanged: Desktop.keepRunningWithoutWindows(trayAvailable) // the tray can bring the window back
     onFrameSwapped: if (!started) Qt.callLater(() => { window.started = true })
     onStartedChanged: {
-        incubate(laterFiles[0], {appState: window.appState}, tray => {
+        incubate("components/TrayPanel.qml", {appState: window.appState}, tray => {
             window.tray = tray
-            tray?.openRequested.connect(window.bringForward)
+            tray.openRequested.connect(window.bringForward)
         })
-        for (const file of laterFiles.slice(1))
+        for (const file of sheetFiles)
             incubate(file, {parent: window.contentItem, app: window.app}, () => {})
     }
 
