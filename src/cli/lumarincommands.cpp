@@ -37,6 +37,15 @@ QString shortCommit(const QString &sha)
     return clean(sha.left(12));
 }
 
+// A finished content review's findings and summary, a line each.
+void printFindings(QTextStream &stream, const SkillReview &review)
+{
+    for (const ContentReview::Finding &finding : review.result()->findings)
+        stream << "  • " << clean(finding.text) << "\n";
+    for (const QString &line : review.summary().split(u'\n', Qt::SkipEmptyParts))
+        stream << "  " << clean(line) << "\n";
+}
+
 QString skillLine(const ManagedSkill &skill)
 {
     return clean(skill.skillName) + u"  "_s + clean(skill.target) + u"  "_s + clean(skill.displayDirectory())
@@ -211,12 +220,8 @@ QCoro::Task<int> LumarinCommands::reviewSkill(Invocation invocation)
 
 void LumarinCommands::printReview(QTextStream &stream)
 {
-    const SkillReview *review = m_app.installer()->contentReview();
     stream << "Content review of " << clean(m_app.installer()->selectedCandidate()->name) << ":\n";
-    for (const ContentReview::Finding &finding : review->result()->findings)
-        stream << "  • " << clean(finding.text) << "\n";
-    for (const QString &line : review->summary().split(u'\n', Qt::SkipEmptyParts))
-        stream << "  " << clean(line) << "\n";
+    printFindings(stream, *m_app.installer()->contentReview());
 }
 
 QCoro::Task<bool> LumarinCommands::pinSkill(QString repository, QString skill)
@@ -492,10 +497,7 @@ void LumarinCommands::printUpdateReview(bool diffs)
     if (!content->error().isEmpty()) {
         stream << clean(content->error()) << "\n";
     } else if (content->result()) {
-        for (const ContentReview::Finding &finding : content->result()->findings)
-            stream << "  • " << clean(finding.text) << "\n";
-        for (const QString &line : content->summary().split(u'\n', Qt::SkipEmptyParts))
-            stream << "  " << clean(line) << "\n";
+        printFindings(stream, *content);
     }
     stream.flush();
 }
