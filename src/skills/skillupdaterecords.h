@@ -31,7 +31,7 @@ struct SkillUpdateStatus {
     Q_PROPERTY(QString text READ text)
     Q_PROPERTY(QString detail READ detail)
     Q_PROPERTY(bool updateAvailable READ updateAvailable)
-    Q_PROPERTY(bool healthy READ healthy)
+    Q_PROPERTY(QString key READ key)
 
 public:
     enum class State { UpToDate, UpdateAvailable, EditedHere, Missing, MovedUpstream, CouldNotCheck };
@@ -51,8 +51,7 @@ public:
     // The counts of an update, or the failure of a check; empty otherwise.
     [[nodiscard]] QString detail() const;
     [[nodiscard]] bool updateAvailable() const { return state == State::UpdateAvailable; }
-    [[nodiscard]] bool healthy() const { return state == State::UpToDate || state == State::UpdateAvailable; }
-    // The state's name in the terminal's JSON: "up-to-date", "update-available", …
+    // The state's name for machines, as in the terminal's JSON: "up-to-date", "update-available", …
     [[nodiscard]] QString key() const;
     bool operator==(const SkillUpdateStatus &) const = default;
 };

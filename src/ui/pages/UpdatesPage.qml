@@ -89,8 +89,8 @@ ColumnLayout {
                             objectName: "updateStatus"
                             readonly property color tone: !row.hasStatus ? VellPalette.muted
                                 : row.status.updateAvailable ? VellPalette.lavender
-                                : row.status.text === "Up to date" ? VellPalette.aqua
-                                : row.status.text === "Couldn't check" ? VellPalette.muted : VellPalette.peach
+                                : row.status.key === "up-to-date" ? VellPalette.aqua
+                                : row.status.key === "could-not-check" ? VellPalette.muted : VellPalette.peach
                             visible: row.hasStatus
                             implicitWidth: statusText.implicitWidth + 14; implicitHeight: 19; radius: 9.5
                             color: VellPalette.alpha(tone, 0.13)
