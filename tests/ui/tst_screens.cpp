@@ -5,6 +5,7 @@
 #include "github/account/githubkeychain.h"
 #include "recordingworkspace.h"
 #include "platform/userdefaults.h"
+#include "ui/desktop.h"
 #include "ui/lumarinscreens.h"
 #include "ui/symbolicons.h"
 #include "ui/windowsizing.h"
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void sheetsTakeRealClicks();
     void tabMovesThroughControlsWithAVisibleRing();
     void showcaseCardsShowTheOwnersAvatar();
+    void onlyWebAddressesReachTheBrowser_data();
+    void onlyWebAddressesReachTheBrowser();
     void landingShortcuts_data();
     void landingShortcuts();
     void skillDetailsCopyTheCommandOfOneSkillAtATime();
@@ -838,6 +841,33 @@ void TestScreens::tabMovesThroughControlsWithAVisibleRing()
         QVERIFY(focused->isAncestorOf(rings.first()));
     }
     QCOMPARE(reached.size(), 12); // six sidebar rows, the account card, back, search, menu and the page's two
+}
+
+void TestScreens::onlyWebAddressesReachTheBrowser_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("a release page") << u"https://github.com/o/r/releases/tag/v1"_s << QString() << true;
+    QTest::newRow("another https host") << u"https://example.org/x"_s << QString() << true;
+    QTest::newRow("plain http") << u"http://github.com/o/r"_s << QString() << false;
+    QTest::newRow("a local file") << u"file:///etc/passwd"_s << QString() << false;
+    QTest::newRow("a space inside") << u"https://github.com/o/r x"_s << QString() << false;
+    QTest::newRow("a no-break space") << u"https://github.com/o/r\u00a0x"_s << QString() << false;
+    QTest::newRow("a line separator") << u"https://github.com/o\u2028r"_s << QString() << false;
+    QTest::newRow("a byte order mark") << u"https://github.com/o\ufeffr"_s << QString() << false;
+    QTest::newRow("the compare page on GitHub") << u"https://github.com/o/r/compare/a...b"_s << u"github.com"_s << true;
+    QTest::newRow("another host where GitHub is asked") << u"https://example.org/o/r"_s << u"github.com"_s << false;
+    QTest::newRow("a look-alike host") << u"https://github.com.example.org/o"_s << u"github.com"_s << false;
+    QTest::newRow("the host with nothing after it") << u"https://github.com/"_s << u"github.com"_s << false;
+}
+
+void TestScreens::onlyWebAddressesReachTheBrowser()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, host);
+    QFETCH(bool, opens);
+    QCOMPARE(Desktop().isWebAddress(url, host), opens);
 }
 
 QTEST_MAIN(TestScreens)

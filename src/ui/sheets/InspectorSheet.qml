@@ -75,7 +75,7 @@ Sheet {
             }
             Item { Layout.fillWidth: true }
             LinkButton {
-                visible: /^https:\/\/github\.com\/[^\s]+$/.test(sheet.sourceURL)
+                visible: Desktop.isWebAddress(sheet.sourceURL, "github.com")
                 text: "View pinned source"
                 onClicked: Desktop.openUrl(sheet.sourceURL)
             }

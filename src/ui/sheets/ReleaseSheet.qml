@@ -59,7 +59,7 @@ Sheet {
                 Text { textFormat: Text.PlainText; text: sheet.hasInspection ? "Stable release · " + sheet.inspection.release.tag_name : ""; color: VellPalette.muted; font.pixelSize: 12 }
             }
             LinkButton {
-                visible: sheet.hasInspection && /^https:\/\/\S+$/.test(sheet.inspection.release.html_url)
+                visible: sheet.hasInspection && Desktop.isWebAddress(sheet.inspection.release.html_url)
                 Layout.alignment: Qt.AlignTop
                 text: "View release"
                 onClicked: Desktop.openUrl(sheet.inspection.release.html_url)

@@ -149,10 +149,7 @@ Sheet {
             text: "Open GitHub"
             symbol: "arrow.up.right"
             kind: "prominent"
-            onClicked: {
-                if (/^https:\/\/\S+$/.test(sheet.repo.html_url))
-                    Desktop.openUrl(sheet.repo.html_url)
-            }
+            onClicked: Desktop.openUrl(sheet.repo.html_url)
         }
     }
 }

@@ -66,7 +66,7 @@ Sheet {
             Item { Layout.fillWidth: true }
             LinkButton {
                 objectName: "compareOnGitHub"
-                visible: sheet.hasReview && /^https:\/\/github\.com\/[^\s]+$/.test(sheet.review.compareUrl)
+                visible: sheet.hasReview && Desktop.isWebAddress(sheet.review.compareUrl, "github.com")
                 text: "Compare on GitHub"
                 onClicked: Desktop.openUrl(sheet.review.compareUrl)
             }
