@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
     UiAutomation::listenIfAsked(*window);
 #endif
     // The start-up benchmark times the process from its start to the window's first frame, and to the
-    // first frame that shows the page, which is made between frames after the first.
+    // first frame that shows the page, which is made right after the first.
     if (qEnvironmentVariableIsSet("LUMARIN_REPORT_START_FRAMES")) {
         QObject::connect(window, &QQuickWindow::frameSwapped, &application, [window, first = true]() mutable {
             if (std::exchange(first, false))

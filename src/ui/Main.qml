@@ -99,25 +99,22 @@ ApplicationWindow {
                     Text { textFormat: Text.PlainText; text: page.shown.subtitle ?? ""; color: VellPalette.muted; font.pixelSize: 13 }
                 }
 
-                // Pages load by address, so at start only the page shown is compiled and made.
-                // The first page is made between frames, after the window's first frame; later pages
-                // at once, so moving between pages never shows an empty one.
+                // Pages load by address, so only the page shown is compiled and made. The first is made
+                // right after the window's first frame, later ones at once.
                 Loader {
                     id: page
                     objectName: "page"
                     Layout.fillWidth: true
-                    asynchronous: !window.started
                     readonly property var shown: window.pages[window.appState.page] ?? window.pages[VellPage.Settings]
                     function show() { setSource(Qt.resolvedUrl(shown.file), Object.assign({app: window.app}, shown.properties)) }
-                    onShownChanged: show()
-                    Component.onCompleted: show()
+                    onShownChanged: if (window.started) show()
                 }
             }
         }
     }
 
-    // The sheets and the tray are not visible at start: after the first frame they load by address and
-    // are made between frames. `loaded` turns true once they and the first page have been made.
+    // The sheets and the tray are not visible at start either: after the first frame they load by
+    // address and are made between frames. `loaded` turns true once they and the first page have been made.
     readonly property var sheetFiles: ["sheets/SkillDetailsSheet.qml", "sheets/RepoDetailsSheet.qml", "sheets/AccountSheet.qml",
         "sheets/ReleaseSheet.qml", "sheets/InspectorSheet.qml", "sheets/UpdateSheet.qml"]
     property int incubating: sheetFiles.length + 1 // and the tray
@@ -129,6 +126,7 @@ ApplicationWindow {
     onTrayAvailableChanged: Desktop.keepRunningWithoutWindows(trayAvailable) // the tray can bring the window back
     onFrameSwapped: if (!started) Qt.callLater(() => { window.started = true })
     onStartedChanged: {
+        page.show()
         incubate("components/TrayPanel.qml", {appState: window.appState}, tray => {
             window.tray = tray
             tray.openRequested.connect(window.bringForward)
