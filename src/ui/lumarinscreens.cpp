@@ -1,6 +1,7 @@
 #include "lumarinscreens.h"
 
 #include "app/lumarinapp.h"
+#include "atmosphereimages.h"
 #include "symbolicons.h"
 
 #include <QQmlApplicationEngine>
@@ -23,6 +24,7 @@ void prepareEngine(QQmlEngine &engine)
 {
     engine.addImportPath(u"qrc:/"_s); // the static "Lumarin" module lives at qrc:/Lumarin
     engine.addImageProvider(u"symbol"_s, new SymbolIcons);
+    engine.addImageProvider(u"atmosphere"_s, new AtmosphereImages);
 }
 
 QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, LumarinApp &app)

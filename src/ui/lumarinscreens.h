@@ -11,7 +11,7 @@ namespace LumarinScreens {
 
 // Selects the house Controls style (the Basic style with the house tooltip); before any QML is loaded.
 void selectStyle();
-// Finds the static "Lumarin" module and draws the icon set's symbols.
+// Finds the static "Lumarin" module, and draws the icon set's symbols and the window's background.
 void prepareEngine(QQmlEngine &engine);
 // Loads the main window over `app` into a prepared engine; null when it could not be made.
 QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, LumarinApp &app);

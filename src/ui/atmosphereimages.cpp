@@ -1,0 +1,65 @@
+#include "atmosphereimages.h"
+
+#include <QColor>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int downscale = 4;
+
+// A glow around `center` that fades out at `radius`.
+void paintGlow(QPainter &painter, const QSizeF &area, QPointF center, qreal radius, const QColor &color)
+{
+    QRadialGradient glow(center, radius, center, 0);
+    glow.setColorAt(0, color);
+    glow.setColorAt(1, Qt::transparent);
+    painter.fillRect(QRectF(QPointF(), area), glow);
+}
+
+void paintAtmosphere(QPainter &painter, const QSizeF &area, bool dark, const QColor &base)
+{
+    const QRectF bounds(QPointF(), area);
+    painter.fillRect(bounds, base);
+
+    QLinearGradient wash(0, 0, 0, area.height());
+    wash.setColorAt(0, dark ? QColor::fromRgbF(0.13f, 0.15f, 0.28f, 0.65f) : QColor::fromRgbF(0.69f, 0.77f, 1, 0.27f));
+    wash.setColorAt(0.5, dark ? QColor(Qt::transparent) : QColor::fromRgbF(1, 1, 1, 0.05f));
+    wash.setColorAt(1, dark ? QColor::fromRgbF(0.10f, 0.11f, 0.23f, 0.6f) : QColor::fromRgbF(0.77f, 0.74f, 1, 0.18f));
+    painter.fillRect(bounds, wash);
+
+    paintGlow(painter, area, {area.width(), 0}, std::max(area.width() * 0.86, 500.0),
+        QColor::fromRgbF(0.59f, 0.55f, 0.95f, dark ? 0.12f : 0.16f));
+    paintGlow(painter, area, {0, area.height()}, std::max(area.width() * 0.65, 400.0),
+        QColor::fromRgbF(0.34f, 0.72f, 1, dark ? 0.06f : 0.15f));
+}
+
+} // namespace
+
+AtmosphereImages::AtmosphereImages()
+    : QQuickImageProvider(QQuickImageProvider::Image)
+{
+}
+
+QImage AtmosphereImages::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
+{
+    const QSize area = requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize : QSize(1260, 860);
+    const QSize target(std::max(1, int(std::ceil(area.width() / double(downscale)))),
+        std::max(1, int(std::ceil(area.height() / double(downscale)))));
+    if (size)
+        *size = target;
+
+    const bool dark = id.section(u'?', 0, 0) == u"dark"_s;
+    const QColor base(id.section(u'?', 1));
+    QImage image(target, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.scale(double(target.width()) / area.width(), double(target.height()) / area.height());
+    paintAtmosphere(painter, area, dark, base.isValid() ? base : QColor(Qt::white));
+    return image;
+}
