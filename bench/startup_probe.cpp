@@ -77,8 +77,10 @@ int main(int argc, char *argv[])
     LumarinApp::nameTheApplication();
     NetworkConfiguration::fromEnvironment().install();
     std::unique_ptr<LumarinApp> app;
-    if (stage != "application")
+    if (stage != "application") {
+        LumarinScreens::readFontsAhead();
         app = std::make_unique<LumarinApp>();
+    }
     QQmlApplicationEngine engine;
     if (app) {
         LumarinScreens::selectStyle();

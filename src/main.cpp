@@ -11,10 +11,8 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QFontDatabase>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
@@ -39,8 +37,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(u"com.lumarin.Lumarin"_s);
 
     NetworkConfiguration::fromEnvironment().install();
-    // Reading the desktop's fonts takes a while; a worker does it while the models and screens load.
-    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
+    LumarinScreens::readFontsAhead();
     LumarinApp app;
     LumarinScreens::selectStyle();
     QGuiApplication::setFont(QFont(u"Inter"_s, 10)); // falls back to the desktop's face where Inter is missing

@@ -4,9 +4,11 @@
 #include "atmosphereimages.h"
 #include "symbolicons.h"
 
+#include <QFontDatabase>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(LumarinStylePlugin)
@@ -14,6 +16,11 @@ Q_IMPORT_QML_PLUGIN(LumarinStylePlugin)
 using namespace Qt::StringLiterals;
 
 namespace LumarinScreens {
+
+void readFontsAhead()
+{
+    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
+}
 
 void selectStyle()
 {
