@@ -8,14 +8,16 @@
 #include "firstframe.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
-#include <memory>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(LumarinPlugin)
 
@@ -73,25 +75,35 @@ QByteArray windowFor(const QByteArray &stage)
 int main(int argc, char *argv[])
 {
     const QByteArray stage = argc > 1 ? QByteArray(argv[1]) : QByteArray("application");
+    const bool withModels = stage != "application";
     QApplication application(argc, argv);
     LumarinApp::nameTheApplication();
     NetworkConfiguration::fromEnvironment().install();
-    std::unique_ptr<LumarinApp> app;
-    if (stage != "application") {
+    if (withModels) {
         LumarinScreens::readFontsAhead();
-        app = std::make_unique<LumarinApp>();
-    }
-    QQmlApplicationEngine engine;
-    if (app) {
         LumarinScreens::selectStyle();
         QGuiApplication::setFont(QFont(u"Inter"_s, 10));
-        LumarinScreens::prepareEngine(engine);
     }
-    QQmlComponent component(&engine);
-    component.setData(windowFor(stage), QUrl(u"qrc:/probe/Window.qml"_s));
+    std::optional<LumarinApp> app;
+    QQmlApplicationEngine engine;
+    if (withModels)
+        LumarinScreens::prepareEngine(engine);
+    // The stage's window is a file, so it compiles on the loader thread while the models are made, as the
+    // application's window does.
+    QTemporaryDir folder;
+    QFile document(folder.filePath(u"Window.qml"_s));
+    if (!document.open(QIODevice::WriteOnly) || document.write(windowFor(stage)) < 0 || !document.flush())
+        return 1;
+    const QUrl address = QUrl::fromLocalFile(document.fileName());
+    const auto compiling = LumarinScreens::startCompiling(engine, address);
+    if (withModels) {
+        app.emplace();
+        LumarinScreens::openFontFaces();
+    }
+    QQmlComponent component(&engine, address);
     QVariantMap properties;
     if (stage != "application" && stage != "models")
-        properties.insert(u"app"_s, QVariant::fromValue(app.get()));
+        properties.insert(u"app"_s, QVariant::fromValue(&*app));
     auto *window = qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties));
     if (!window) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));

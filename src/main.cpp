@@ -12,10 +12,12 @@
 #include <QApplication>
 #include <QFont>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 Q_IMPORT_QML_PLUGIN(LumarinPlugin)
@@ -38,12 +40,16 @@ int main(int argc, char *argv[])
 
     NetworkConfiguration::fromEnvironment().install();
     LumarinScreens::readFontsAhead();
-    LumarinApp app;
+    std::optional<LumarinApp> app; // outlives the engine and the window it feeds
     LumarinScreens::selectStyle();
     QGuiApplication::setFont(QFont(u"Inter"_s, 10)); // falls back to the desktop's face where Inter is missing
     QQmlApplicationEngine engine;
     LumarinScreens::prepareEngine(engine);
-    QQuickWindow *window = LumarinScreens::loadMainWindow(engine, app);
+    // The window compiles on the engine's loader thread while this one makes the models and opens the fonts.
+    const auto compiling = LumarinScreens::startCompiling(engine, LumarinScreens::mainWindowDocument());
+    app.emplace();
+    LumarinScreens::openFontFaces();
+    QQuickWindow *window = LumarinScreens::loadMainWindow(engine, *app);
     if (!window)
         return 1;
     WindowSizing::applyOnce(*window, UserDefaults::standard());

@@ -5,9 +5,12 @@
 #include "symbolicons.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTextLayout>
 #include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -22,6 +25,18 @@ void readFontsAhead()
     QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
 }
 
+void openFontFaces()
+{
+    for (const QFont::Weight weight : {QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold}) {
+        QFont font = QGuiApplication::font();
+        font.setWeight(weight);
+        QTextLayout layout(u"Lumarin"_s, font); // shaping reads the face's layout tables as well
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+    }
+}
+
 void selectStyle()
 {
     QQuickStyle::setStyle(u"LumarinStyle"_s);
@@ -34,10 +49,20 @@ void prepareEngine(QQmlEngine &engine)
     engine.addImageProvider(u"atmosphere"_s, new AtmosphereImages);
 }
 
+QUrl mainWindowDocument()
+{
+    return QUrl(u"qrc:/Lumarin/Main.qml"_s);
+}
+
+std::unique_ptr<QQmlComponent> startCompiling(QQmlEngine &engine, const QUrl &document)
+{
+    return std::make_unique<QQmlComponent>(&engine, document, QQmlComponent::Asynchronous);
+}
+
 QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, LumarinApp &app)
 {
     engine.setInitialProperties({{u"app"_s, QVariant::fromValue(&app)}});
-    engine.load(QUrl(u"qrc:/Lumarin/Main.qml"_s));
+    engine.load(mainWindowDocument());
     return engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
 }
 

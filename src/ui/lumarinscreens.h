@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QUrl>
+
+#include <memory>
+
 class LumarinApp;
 class QQmlApplicationEngine;
+class QQmlComponent;
 class QQmlEngine;
 class QQuickWindow;
 
@@ -12,10 +17,19 @@ namespace LumarinScreens {
 // Starts reading the desktop's fonts on a worker, so the first text on screen need not wait for it;
 // called before the models and screens load.
 void readFontsAhead();
+// Opens each weight of the application font once, so the window's first text finds the faces and their
+// layout tables read; the sizes it draws in then come cheaply. Worth doing while the window compiles.
+void openFontFaces();
 // Selects the house Controls style (the Basic style with the house tooltip); before any QML is loaded.
 void selectStyle();
 // Finds the static "Lumarin" module, and draws the icon set's symbols and the window's background.
 void prepareEngine(QQmlEngine &engine);
+// The main window's QML document.
+QUrl mainWindowDocument();
+// Starts compiling a document and its imports on the engine's loader thread and returns at once, so this
+// thread can make the models and open the fonts meanwhile; loading the document later waits only for
+// what is left. Keep the component until then.
+[[nodiscard]] std::unique_ptr<QQmlComponent> startCompiling(QQmlEngine &engine, const QUrl &document);
 // Loads the main window over `app` into a prepared engine; null when it could not be made.
 QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, LumarinApp &app);
 
