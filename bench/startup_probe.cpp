@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFont>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -82,7 +81,6 @@ int main(int argc, char *argv[])
     if (withModels) {
         LumarinScreens::readFontsAhead();
         LumarinScreens::selectStyle();
-        QGuiApplication::setFont(QFont(u"Inter"_s, 10));
     }
     std::optional<LumarinApp> app;
     QQmlApplicationEngine engine;

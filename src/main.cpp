@@ -10,7 +10,6 @@
 #include "ui/windowsizing.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -42,7 +41,6 @@ int main(int argc, char *argv[])
     LumarinScreens::readFontsAhead();
     std::optional<LumarinApp> app; // outlives the engine and the window it feeds
     LumarinScreens::selectStyle();
-    QGuiApplication::setFont(QFont(u"Inter"_s, 10)); // falls back to the desktop's face where Inter is missing
     QQmlApplicationEngine engine;
     LumarinScreens::prepareEngine(engine);
     // The window compiles on the engine's loader thread while this one makes the models and opens the fonts.

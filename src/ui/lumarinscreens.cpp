@@ -4,6 +4,7 @@
 #include "atmosphereimages.h"
 #include "symbolicons.h"
 
+#include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -40,6 +41,7 @@ void openFontFaces()
 void selectStyle()
 {
     QQuickStyle::setStyle(u"LumarinStyle"_s);
+    QGuiApplication::setFont(QFont(u"Inter"_s, 10)); // falls back to the desktop's face where Inter is missing
 }
 
 void prepareEngine(QQmlEngine &engine)

@@ -20,7 +20,8 @@ void readFontsAhead();
 // Opens each weight of the application font once, so the window's first text finds the faces and their
 // layout tables read; the sizes it draws in then come cheaply. Worth doing while the window compiles.
 void openFontFaces();
-// Selects the house Controls style (the Basic style with the house tooltip); before any QML is loaded.
+// Selects the house Controls style (the Basic style with the house tooltip) and the house typeface;
+// before any QML is loaded.
 void selectStyle();
 // Finds the static "Lumarin" module, and draws the icon set's symbols and the window's background.
 void prepareEngine(QQmlEngine &engine);

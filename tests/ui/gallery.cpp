@@ -252,7 +252,6 @@ int main(int argc, char *argv[])
     for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, QFile::encodeName(scratch.path()));
     QApplication application(argc, argv);
-    QApplication::setFont(QFont(u"Inter"_s, 10));
     LumarinApp::nameTheApplication();
     const QString folder = QDir(application.arguments().value(1, u"gallery"_s)).absolutePath();
     QDir().mkpath(folder);
