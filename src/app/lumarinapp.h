@@ -15,11 +15,11 @@ class Workspace;
 class LumarinApp : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(LumarinState *state READ state CONSTANT)
-    Q_PROPERTY(GitHubAccount *account READ account CONSTANT)
-    Q_PROPERTY(SkillInstaller *installer READ installer CONSTANT)
-    Q_PROPERTY(AppDownloadCenter *downloads READ downloads CONSTANT)
-    Q_PROPERTY(SkillUpdater *updater READ updater CONSTANT)
+    Q_PROPERTY(LumarinState *state READ state CONSTANT FINAL)
+    Q_PROPERTY(GitHubAccount *account READ account CONSTANT FINAL)
+    Q_PROPERTY(SkillInstaller *installer READ installer CONSTANT FINAL)
+    Q_PROPERTY(AppDownloadCenter *downloads READ downloads CONSTANT FINAL)
+    Q_PROPERTY(SkillUpdater *updater READ updater CONSTANT FINAL)
 
 public:
     explicit LumarinApp(QObject *parent = nullptr);

@@ -19,20 +19,20 @@ class UserDefaults;
 class LumarinState : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(VellPages::VellPage page READ page WRITE setPage NOTIFY pageChanged)
-    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY pageChanged)
-    Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY pageChanged)
-    Q_PROPERTY(bool showAccount READ showAccount WRITE setShowAccount NOTIFY showAccountChanged)
-    Q_PROPERTY(QString skillsMode READ skillsMode WRITE setSkillsMode NOTIFY skillsModeChanged)
-    Q_PROPERTY(QVariant selectedRepo READ selectedRepoValue WRITE setSelectedRepoValue NOTIFY selectedRepoChanged)
-    Q_PROPERTY(QVariantList savedRepos READ savedRepoList NOTIFY savedReposChanged)
-    Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY categoryChanged)
-    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
-    Q_PROPERTY(QVariant selected READ selectedValue WRITE setSelectedValue NOTIFY selectedChanged)
-    Q_PROPERTY(QStringList saved READ savedList NOTIFY savedChanged)
-    Q_PROPERTY(QString copiedSkillId READ copiedSkillId WRITE setCopiedSkillId NOTIFY copiedSkillIdChanged)
-    Q_PROPERTY(bool showSearch READ showSearch WRITE setShowSearch NOTIFY showSearchChanged)
-    Q_PROPERTY(QVariantList visible READ visibleList NOTIFY visibleChanged)
+    Q_PROPERTY(VellPages::VellPage page READ page WRITE setPage NOTIFY pageChanged FINAL)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY pageChanged FINAL)
+    Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY pageChanged FINAL)
+    Q_PROPERTY(bool showAccount READ showAccount WRITE setShowAccount NOTIFY showAccountChanged FINAL)
+    Q_PROPERTY(QString skillsMode READ skillsMode WRITE setSkillsMode NOTIFY skillsModeChanged FINAL)
+    Q_PROPERTY(QVariant selectedRepo READ selectedRepoValue WRITE setSelectedRepoValue NOTIFY selectedRepoChanged FINAL)
+    Q_PROPERTY(QVariantList savedRepos READ savedRepoList NOTIFY savedReposChanged FINAL)
+    Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY categoryChanged FINAL)
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged FINAL)
+    Q_PROPERTY(QVariant selected READ selectedValue WRITE setSelectedValue NOTIFY selectedChanged FINAL)
+    Q_PROPERTY(QStringList saved READ savedList NOTIFY savedChanged FINAL)
+    Q_PROPERTY(QString copiedSkillId READ copiedSkillId WRITE setCopiedSkillId NOTIFY copiedSkillIdChanged FINAL)
+    Q_PROPERTY(bool showSearch READ showSearch WRITE setShowSearch NOTIFY showSearchChanged FINAL)
+    Q_PROPERTY(QVariantList visible READ visibleList NOTIFY visibleChanged FINAL)
 
 public:
     explicit LumarinState(UserDefaults &defaults, QObject *parent = nullptr);

@@ -10,18 +10,18 @@
 // One curated skill. Two items are the same skill when their ids match, whatever else differs.
 struct SkillItem {
     Q_GADGET
-    Q_PROPERTY(QString id MEMBER id)
-    Q_PROPERTY(QString name MEMBER name)
-    Q_PROPERTY(QString owner MEMBER owner)
-    Q_PROPERTY(QString repo MEMBER repo)
-    Q_PROPERTY(QString summary MEMBER summary)
-    Q_PROPERTY(QString category MEMBER category)
-    Q_PROPERTY(QString symbol MEMBER symbol)
-    Q_PROPERTY(QString accentPaletteName READ accentPaletteName)
-    Q_PROPERTY(QColor accentColor READ accentColor)
-    Q_PROPERTY(QStringList agents MEMBER agents)
-    Q_PROPERTY(QUrl github READ github)
-    Q_PROPERTY(QString command READ command)
+    Q_PROPERTY(QString id MEMBER id FINAL)
+    Q_PROPERTY(QString name MEMBER name FINAL)
+    Q_PROPERTY(QString owner MEMBER owner FINAL)
+    Q_PROPERTY(QString repo MEMBER repo FINAL)
+    Q_PROPERTY(QString summary MEMBER summary FINAL)
+    Q_PROPERTY(QString category MEMBER category FINAL)
+    Q_PROPERTY(QString symbol MEMBER symbol FINAL)
+    Q_PROPERTY(QString accentPaletteName READ accentPaletteName FINAL)
+    Q_PROPERTY(QColor accentColor READ accentColor FINAL)
+    Q_PROPERTY(QStringList agents MEMBER agents FINAL)
+    Q_PROPERTY(QUrl github READ github FINAL)
+    Q_PROPERTY(QString command READ command FINAL)
 
 public:
     QString id;
@@ -53,13 +53,13 @@ inline size_t qHash(const SkillItem &item, size_t seed = 0)
 // One showcase app; `repository` is "owner/name" for the latest-release inspection.
 struct ShowcaseApp {
     Q_GADGET
-    Q_PROPERTY(QString id MEMBER id)
-    Q_PROPERTY(QString title MEMBER title)
-    Q_PROPERTY(QString repository MEMBER repository)
-    Q_PROPERTY(QString tagline MEMBER tagline)
-    Q_PROPERTY(QString icon MEMBER icon)
-    Q_PROPERTY(QColor accentColor READ accentColor)
-    Q_PROPERTY(QUrl ownerAvatar READ ownerAvatar)
+    Q_PROPERTY(QString id MEMBER id FINAL)
+    Q_PROPERTY(QString title MEMBER title FINAL)
+    Q_PROPERTY(QString repository MEMBER repository FINAL)
+    Q_PROPERTY(QString tagline MEMBER tagline FINAL)
+    Q_PROPERTY(QString icon MEMBER icon FINAL)
+    Q_PROPERTY(QColor accentColor READ accentColor FINAL)
+    Q_PROPERTY(QUrl ownerAvatar READ ownerAvatar FINAL)
 
 public:
     QString id;

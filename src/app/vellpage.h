@@ -8,20 +8,19 @@
 
 // The pages of the main window, in sidebar order. A page's raw value is its title and identifier;
 // note that the home page is titled "Discover" and the discover page "Skills".
-struct VellPages {
-    Q_GADGET
+namespace VellPages {
+Q_NAMESPACE
 
-public:
-    enum class VellPage { Home, Discover, Apps, Saved, Updates, Settings };
-    Q_ENUM(VellPage)
+enum class VellPage { Home, Discover, Apps, Saved, Updates, Settings };
+Q_ENUM_NS(VellPage)
 
-    static constexpr std::array all{
-        VellPage::Home, VellPage::Discover, VellPage::Apps, VellPage::Saved, VellPage::Updates, VellPage::Settings};
+inline constexpr std::array all{
+    VellPage::Home, VellPage::Discover, VellPage::Apps, VellPage::Saved, VellPage::Updates, VellPage::Settings};
 
-    [[nodiscard]] static QString rawValue(VellPage page);
-    [[nodiscard]] static QString symbol(VellPage page);
-    // Exact, case-sensitive match of a raw value; any other text names no page.
-    [[nodiscard]] static std::optional<VellPage> fromRawValue(QStringView text);
-};
+[[nodiscard]] QString rawValue(VellPage page);
+[[nodiscard]] QString symbol(VellPage page);
+// Exact, case-sensitive match of a raw value; any other text names no page.
+[[nodiscard]] std::optional<VellPage> fromRawValue(QStringView text);
+} // namespace VellPages
 
 using VellPage = VellPages::VellPage;

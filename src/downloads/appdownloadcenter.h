@@ -16,16 +16,16 @@
 class AppDownloadCenter : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool showingRelease READ showingRelease WRITE setShowingRelease NOTIFY showingReleaseChanged)
-    Q_PROPERTY(QVariant inspection READ inspectionValue NOTIFY inspectionChanged)
-    Q_PROPERTY(
-        QVariant selectedAssetID READ selectedAssetIDValue WRITE setSelectedAssetIDValue NOTIFY selectedAssetIDChanged)
-    Q_PROPERTY(QVariant selectedAsset READ selectedAssetValue NOTIFY selectedAssetIDChanged)
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-    Q_PROPERTY(QString note READ note NOTIFY noteChanged)
-    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
-    Q_PROPERTY(QUrl revealURL READ revealURL NOTIFY revealURLChanged)
-    Q_PROPERTY(QStringList downloadHistory READ downloadHistory NOTIFY downloadHistoryChanged)
+    Q_PROPERTY(bool showingRelease READ showingRelease WRITE setShowingRelease NOTIFY showingReleaseChanged FINAL)
+    Q_PROPERTY(QVariant inspection READ inspectionValue NOTIFY inspectionChanged FINAL)
+    Q_PROPERTY(QVariant selectedAssetID READ selectedAssetIDValue WRITE setSelectedAssetIDValue NOTIFY
+            selectedAssetIDChanged FINAL)
+    Q_PROPERTY(QVariant selectedAsset READ selectedAssetValue NOTIFY selectedAssetIDChanged FINAL)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged FINAL)
+    Q_PROPERTY(QString note READ note NOTIFY noteChanged FINAL)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged FINAL)
+    Q_PROPERTY(QUrl revealURL READ revealURL NOTIFY revealURLChanged FINAL)
+    Q_PROPERTY(QStringList downloadHistory READ downloadHistory NOTIFY downloadHistoryChanged FINAL)
 
 public:
     static constexpr qint64 metadataLimit = 2'500'000;

@@ -10,12 +10,12 @@
 // One file attached to a GitHub release.
 struct AppReleaseAsset {
     Q_GADGET
-    Q_PROPERTY(qint64 id MEMBER id)
-    Q_PROPERTY(QString name MEMBER name)
-    Q_PROPERTY(qint64 size MEMBER size)
-    Q_PROPERTY(QString fileType READ fileType)
-    Q_PROPERTY(QString sizeText READ sizeText)
-    Q_PROPERTY(QString subtitle READ subtitle)
+    Q_PROPERTY(qint64 id MEMBER id FINAL)
+    Q_PROPERTY(QString name MEMBER name FINAL)
+    Q_PROPERTY(qint64 size MEMBER size FINAL)
+    Q_PROPERTY(QString fileType READ fileType FINAL)
+    Q_PROPERTY(QString sizeText READ sizeText FINAL)
+    Q_PROPERTY(QString subtitle READ subtitle FINAL)
 
 public:
     static constexpr qint64 maxSize = 350'000'000;
@@ -42,9 +42,9 @@ public:
 // A repository's latest release.
 struct AppRelease {
     Q_GADGET
-    Q_PROPERTY(QString tag_name MEMBER tag_name)
-    Q_PROPERTY(QString title READ title)
-    Q_PROPERTY(QString html_url MEMBER html_url)
+    Q_PROPERTY(QString tag_name MEMBER tag_name FINAL)
+    Q_PROPERTY(QString title READ title FINAL)
+    Q_PROPERTY(QString html_url MEMBER html_url FINAL)
 
 public:
     QString tag_name;
@@ -64,9 +64,9 @@ public:
 // The inspected release of a repository and the packages it offers.
 struct AppReleaseInspection {
     Q_GADGET
-    Q_PROPERTY(QString repository MEMBER repository)
-    Q_PROPERTY(AppRelease release MEMBER release)
-    Q_PROPERTY(QVariantList candidates READ candidateList)
+    Q_PROPERTY(QString repository MEMBER repository FINAL)
+    Q_PROPERTY(AppRelease release MEMBER release FINAL)
+    Q_PROPERTY(QVariantList candidates READ candidateList FINAL)
 
 public:
     QString repository;

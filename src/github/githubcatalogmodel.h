@@ -19,13 +19,13 @@
 class GitHubCatalogModel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QVariantList repos READ repoList NOTIFY reposChanged)
-    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
-    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
-    Q_PROPERTY(qint64 total READ total NOTIFY totalChanged)
-    Q_PROPERTY(QVariant selected READ selectedValue WRITE setSelectedValue NOTIFY selectedChanged)
-    Q_PROPERTY(QString sort READ sort NOTIFY sortChanged)
-    Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged)
+    Q_PROPERTY(QVariantList repos READ repoList NOTIFY reposChanged FINAL)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged FINAL)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged FINAL)
+    Q_PROPERTY(qint64 total READ total NOTIFY totalChanged FINAL)
+    Q_PROPERTY(QVariant selected READ selectedValue WRITE setSelectedValue NOTIFY selectedChanged FINAL)
+    Q_PROPERTY(QString sort READ sort NOTIFY sortChanged FINAL)
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged FINAL)
 
 public:
     explicit GitHubCatalogModel(QObject *parent = nullptr);

@@ -4,18 +4,17 @@
 #include <QStringList>
 
 // The two kinds of live catalog, with their fixed searches and headings.
-struct GitHubContentKinds {
-    Q_GADGET
+namespace GitHubContentKinds {
+Q_NAMESPACE
 
-public:
-    enum class GitHubContentKind { Skills, Apps };
-    Q_ENUM(GitHubContentKind)
+enum class GitHubContentKind { Skills, Apps };
+Q_ENUM_NS(GitHubContentKind)
 
-    [[nodiscard]] static QString rawValue(GitHubContentKind kind);
-    [[nodiscard]] static QString title(GitHubContentKind kind);
-    [[nodiscard]] static QString subtitle(GitHubContentKind kind);
-    // The two searches for a page; the text is trimmed first, and an empty text uses the kind's topics.
-    [[nodiscard]] static QStringList queries(GitHubContentKind kind, const QString &text);
-};
+[[nodiscard]] QString rawValue(GitHubContentKind kind);
+[[nodiscard]] QString title(GitHubContentKind kind);
+[[nodiscard]] QString subtitle(GitHubContentKind kind);
+// The two searches for a page; the text is trimmed first, and an empty text uses the kind's topics.
+[[nodiscard]] QStringList queries(GitHubContentKind kind, const QString &text);
+} // namespace GitHubContentKinds
 
 using GitHubContentKind = GitHubContentKinds::GitHubContentKind;

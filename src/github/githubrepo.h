@@ -13,22 +13,22 @@
 // member of the wrong type fails the whole record. Members GitHub sends beyond these are ignored.
 struct GitHubRepo {
     Q_GADGET
-    Q_PROPERTY(qint64 id MEMBER id)
-    Q_PROPERTY(QString name MEMBER name)
-    Q_PROPERTY(QString full_name MEMBER full_name)
-    Q_PROPERTY(QString html_url MEMBER html_url)
-    Q_PROPERTY(QString description READ descriptionText)
-    Q_PROPERTY(bool hasDescription READ hasDescription)
-    Q_PROPERTY(qint64 stargazers_count MEMBER stargazers_count)
-    Q_PROPERTY(qint64 forks_count MEMBER forks_count)
-    Q_PROPERTY(QString language READ languageText)
-    Q_PROPERTY(QStringList topics READ topicList)
-    Q_PROPERTY(bool archived READ isArchived)
-    Q_PROPERTY(QString ownerLogin READ ownerLogin)
-    Q_PROPERTY(QUrl avatar READ avatarUrl)
-    Q_PROPERTY(QString licenseId READ licenseId)
-    Q_PROPERTY(QString prettyStars READ prettyStars)
-    Q_PROPERTY(QString updateText READ currentUpdateText)
+    Q_PROPERTY(qint64 id MEMBER id FINAL)
+    Q_PROPERTY(QString name MEMBER name FINAL)
+    Q_PROPERTY(QString full_name MEMBER full_name FINAL)
+    Q_PROPERTY(QString html_url MEMBER html_url FINAL)
+    Q_PROPERTY(QString description READ descriptionText FINAL)
+    Q_PROPERTY(bool hasDescription READ hasDescription FINAL)
+    Q_PROPERTY(qint64 stargazers_count MEMBER stargazers_count FINAL)
+    Q_PROPERTY(qint64 forks_count MEMBER forks_count FINAL)
+    Q_PROPERTY(QString language READ languageText FINAL)
+    Q_PROPERTY(QStringList topics READ topicList FINAL)
+    Q_PROPERTY(bool archived READ isArchived FINAL)
+    Q_PROPERTY(QString ownerLogin READ ownerLogin FINAL)
+    Q_PROPERTY(QUrl avatar READ avatarUrl FINAL)
+    Q_PROPERTY(QString licenseId READ licenseId FINAL)
+    Q_PROPERTY(QString prettyStars READ prettyStars FINAL)
+    Q_PROPERTY(QString updateText READ currentUpdateText FINAL)
 
 public:
     struct Owner {

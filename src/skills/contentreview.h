@@ -22,9 +22,9 @@ struct File {
 
 struct Finding {
     Q_GADGET
-    Q_PROPERTY(QString text MEMBER text)
-    Q_PROPERTY(QString file MEMBER file)
-    Q_PROPERTY(int line MEMBER line)
+    Q_PROPERTY(QString text MEMBER text FINAL)
+    Q_PROPERTY(QString file MEMBER file FINAL)
+    Q_PROPERTY(int line MEMBER line FINAL)
 
 public:
     QString text; // the sentence shown, with FILE:LINE where there is one
@@ -34,8 +34,8 @@ public:
 };
 
 struct Result {
-    QList<Finding> findings; // by file in the order given, then by line
-    QStringList binaryFiles; // listed as "can't be reviewed here"
+    QList<Finding> findings;    // by file in the order given, then by line
+    QStringList binaryFiles;    // listed as "can't be reviewed here"
     bool skillFileOnly = false; // the skill was too large; only SKILL.md was read
     bool operator==(const Result &) const = default;
 };

@@ -2,8 +2,8 @@
 
 #include "platform/cancellation.h"
 #include "platform/net/inflight.h"
-#include "skills/skillmanifest.h"
 #include "skills/skillinventory.h"
+#include "skills/skillmanifest.h"
 #include "skills/skillrecords.h"
 #include "skills/skillreview.h"
 #include "skills/skilltarget.h"
@@ -22,28 +22,29 @@
 class SkillInstaller : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool showingInspector READ showingInspector WRITE setShowingInspector NOTIFY showingInspectorChanged)
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-    Q_PROPERTY(QVariant scan READ scanValue NOTIFY scanChanged)
-    Q_PROPERTY(QString selectedPath READ selectedPath WRITE setSelectedPath NOTIFY selectedPathChanged)
-    Q_PROPERTY(QVariant selectedCandidate READ selectedCandidateValue NOTIFY selectedPathChanged)
-    Q_PROPERTY(QStringList selectedTargets READ selectedTargetNames NOTIFY selectedTargetsChanged)
-    Q_PROPERTY(QString destinationPreview READ destinationPreview NOTIFY destinationPreviewChanged)
-    // Every agent in declaration order, as { target, name, symbol }, for the target toggles.
-    Q_PROPERTY(QVariantList targets READ targetList CONSTANT)
-    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
-    Q_PROPERTY(QString note READ note NOTIFY noteChanged)
-    Q_PROPERTY(bool approvedRisk READ approvedRisk WRITE setApprovedRisk NOTIFY approvedRiskChanged)
-    Q_PROPERTY(QVariantList installed READ installedList NOTIFY installedChanged)
     Q_PROPERTY(
-        QVariant pendingRemoval READ pendingRemovalValue WRITE setPendingRemovalValue NOTIFY pendingRemovalChanged)
+        bool showingInspector READ showingInspector WRITE setShowingInspector NOTIFY showingInspectorChanged FINAL)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged FINAL)
+    Q_PROPERTY(QVariant scan READ scanValue NOTIFY scanChanged FINAL)
+    Q_PROPERTY(QString selectedPath READ selectedPath WRITE setSelectedPath NOTIFY selectedPathChanged FINAL)
+    Q_PROPERTY(QVariant selectedCandidate READ selectedCandidateValue NOTIFY selectedPathChanged FINAL)
+    Q_PROPERTY(QStringList selectedTargets READ selectedTargetNames NOTIFY selectedTargetsChanged FINAL)
+    Q_PROPERTY(QString destinationPreview READ destinationPreview NOTIFY destinationPreviewChanged FINAL)
+    // Every agent in declaration order, as { target, name, symbol }, for the target toggles.
+    Q_PROPERTY(QVariantList targets READ targetList CONSTANT FINAL)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged FINAL)
+    Q_PROPERTY(QString note READ note NOTIFY noteChanged FINAL)
+    Q_PROPERTY(bool approvedRisk READ approvedRisk WRITE setApprovedRisk NOTIFY approvedRiskChanged FINAL)
+    Q_PROPERTY(QVariantList installed READ installedList NOTIFY installedChanged FINAL)
+    Q_PROPERTY(QVariant pendingRemoval READ pendingRemovalValue WRITE setPendingRemovalValue NOTIFY
+            pendingRemovalChanged FINAL)
     // Skills in the agent folders that Lumarin did not install, as InventorySkill values.
-    Q_PROPERTY(QVariantList otherSkills READ otherSkillList NOTIFY otherSkillsChanged)
-    Q_PROPERTY(QString inventoryNote READ inventoryNote NOTIFY otherSkillsChanged)
+    Q_PROPERTY(QVariantList otherSkills READ otherSkillList NOTIFY otherSkillsChanged FINAL)
+    Q_PROPERTY(QString inventoryNote READ inventoryNote NOTIFY otherSkillsChanged FINAL)
     // The content review of the selected skill.
-    Q_PROPERTY(SkillReview *contentReview READ contentReview CONSTANT)
+    Q_PROPERTY(SkillReview *contentReview READ contentReview CONSTANT FINAL)
     // Agents that would load the selected skill from more than one folder, one sentence each.
-    Q_PROPERTY(QStringList duplicateNotes READ duplicateNotes NOTIFY destinationPreviewChanged)
+    Q_PROPERTY(QStringList duplicateNotes READ duplicateNotes NOTIFY destinationPreviewChanged FINAL)
 
 public:
     // Without a home root the user's home folder and data folder are used. The root is normalised

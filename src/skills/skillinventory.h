@@ -12,23 +12,23 @@
 // One skill folder found directly inside an agent's skills folder, whoever put it there.
 struct InventorySkill {
     Q_GADGET
-    Q_PROPERTY(QString name MEMBER name)
-    Q_PROPERTY(QString description MEMBER description)
-    Q_PROPERTY(QString agent READ agent)
-    Q_PROPERTY(QString path MEMBER path)
-    Q_PROPERTY(QString displayPath READ displayPath)
-    Q_PROPERTY(bool isLink MEMBER isLink)
-    Q_PROPERTY(QString linkTarget MEMBER linkTarget)
-    Q_PROPERTY(bool managed MEMBER managed)
-    Q_PROPERTY(QString source READ sourceText)
+    Q_PROPERTY(QString name MEMBER name FINAL)
+    Q_PROPERTY(QString description MEMBER description FINAL)
+    Q_PROPERTY(QString agent READ agent FINAL)
+    Q_PROPERTY(QString path MEMBER path FINAL)
+    Q_PROPERTY(QString displayPath READ displayPath FINAL)
+    Q_PROPERTY(bool isLink MEMBER isLink FINAL)
+    Q_PROPERTY(QString linkTarget MEMBER linkTarget FINAL)
+    Q_PROPERTY(bool managed MEMBER managed FINAL)
+    Q_PROPERTY(QString source READ sourceText FINAL)
 
 public:
     QString name;        // the front matter's name, or the folder's name when SKILL.md can't be read
     QString description; // "Unreadable SKILL.md" when it can't be read
     SkillTarget folder = SkillTarget::Codex; // the agent folder it sits in
-    QString path;        // absolute path of the entry in the agent folder
+    QString path;                            // absolute path of the entry in the agent folder
     bool isLink = false;
-    QString linkTarget;  // what the link says, as written
+    QString linkTarget; // what the link says, as written
     bool managed = false;
     std::optional<QString> source; // what another installer recorded
 

@@ -15,8 +15,8 @@
 // One file of a skill as the repository tree lists it.
 struct SkillSourceFile {
     Q_GADGET
-    Q_PROPERTY(QString path MEMBER path)
-    Q_PROPERTY(qint64 size MEMBER size)
+    Q_PROPERTY(QString path MEMBER path FINAL)
+    Q_PROPERTY(qint64 size MEMBER size FINAL)
 
 public:
     QString path; // relative to the skill's folder, already accepted by SkillSecurity::safeRelative
@@ -29,13 +29,13 @@ public:
 // One installable skill found in a repository.
 struct SkillCandidate {
     Q_GADGET
-    Q_PROPERTY(QString path MEMBER path)
-    Q_PROPERTY(QString name MEMBER name)
-    Q_PROPERTY(QString description MEMBER description)
-    Q_PROPERTY(int fileCount READ fileCount)
-    Q_PROPERTY(qint64 totalBytes READ totalBytes)
-    Q_PROPERTY(QString sizeText READ sizeText)
-    Q_PROPERTY(QStringList warnings MEMBER warnings)
+    Q_PROPERTY(QString path MEMBER path FINAL)
+    Q_PROPERTY(QString name MEMBER name FINAL)
+    Q_PROPERTY(QString description MEMBER description FINAL)
+    Q_PROPERTY(int fileCount READ fileCount FINAL)
+    Q_PROPERTY(qint64 totalBytes READ totalBytes FINAL)
+    Q_PROPERTY(QString sizeText READ sizeText FINAL)
+    Q_PROPERTY(QStringList warnings MEMBER warnings FINAL)
 
 public:
     QString path; // the skill folder in the repository, "." for the root
@@ -54,9 +54,9 @@ public:
 // A repository pinned to one commit with the skills found in it, sorted by name.
 struct SkillInspection {
     Q_GADGET
-    Q_PROPERTY(QString repository MEMBER repository)
-    Q_PROPERTY(QString commitSHA MEMBER commitSHA)
-    Q_PROPERTY(QVariantList candidates READ candidateList)
+    Q_PROPERTY(QString repository MEMBER repository FINAL)
+    Q_PROPERTY(QString commitSHA MEMBER commitSHA FINAL)
+    Q_PROPERTY(QVariantList candidates READ candidateList FINAL)
 
 public:
     QString repository;
@@ -72,16 +72,16 @@ private:
 // One skill the application installed for one agent, as the manifest records it.
 struct ManagedSkill {
     Q_GADGET
-    Q_PROPERTY(QString id MEMBER id)
-    Q_PROPERTY(QString repository MEMBER repository)
-    Q_PROPERTY(QString skillName MEMBER skillName)
-    Q_PROPERTY(QString skillPath MEMBER skillPath)
-    Q_PROPERTY(QString revision MEMBER revision)
-    Q_PROPERTY(QString target MEMBER target)
-    Q_PROPERTY(QString directory MEMBER directory)
-    Q_PROPERTY(int fileCount MEMBER fileCount)
-    Q_PROPERTY(QDateTime installedDate READ installedDate)
-    Q_PROPERTY(QString displayDirectory READ displayDirectory)
+    Q_PROPERTY(QString id MEMBER id FINAL)
+    Q_PROPERTY(QString repository MEMBER repository FINAL)
+    Q_PROPERTY(QString skillName MEMBER skillName FINAL)
+    Q_PROPERTY(QString skillPath MEMBER skillPath FINAL)
+    Q_PROPERTY(QString revision MEMBER revision FINAL)
+    Q_PROPERTY(QString target MEMBER target FINAL)
+    Q_PROPERTY(QString directory MEMBER directory FINAL)
+    Q_PROPERTY(int fileCount MEMBER fileCount FINAL)
+    Q_PROPERTY(QDateTime installedDate READ installedDate FINAL)
+    Q_PROPERTY(QString displayDirectory READ displayDirectory FINAL)
 
 public:
     QString id; // upper-case UUID

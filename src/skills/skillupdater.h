@@ -5,8 +5,8 @@
 #include "platform/net/inflight.h"
 #include "skills/skillreview.h"
 #include "skills/skillupdatecheck.h"
-#include "skills/skillupdatereview.h"
 #include "skills/skillupdaterecords.h"
+#include "skills/skillupdatereview.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -25,23 +25,23 @@ class UserDefaults;
 class SkillUpdater : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged)
-    Q_PROPERTY(QString lastCheckedText READ lastCheckedText NOTIFY checkingChanged)
+    Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged FINAL)
+    Q_PROPERTY(QString lastCheckedText READ lastCheckedText NOTIFY checkingChanged FINAL)
     // SkillUpdateStatus values by record id, from the last check.
-    Q_PROPERTY(QVariantMap statuses READ statusMap NOTIFY statusesChanged)
+    Q_PROPERTY(QVariantMap statuses READ statusMap NOTIFY statusesChanged FINAL)
     // How many skills have an update; a skill installed for several agents counts once.
-    Q_PROPERTY(int updateCount READ updateCount NOTIFY statusesChanged)
-    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
-    Q_PROPERTY(QString note READ note NOTIFY noteChanged)
-    Q_PROPERTY(bool checksDaily READ checksDaily WRITE setChecksDaily NOTIFY checksDailyChanged)
-    Q_PROPERTY(bool showingReview READ showingReview WRITE setShowingReview NOTIFY showingReviewChanged)
-    Q_PROPERTY(bool reviewBusy READ reviewBusy NOTIFY reviewChanged)
-    Q_PROPERTY(QString reviewError READ reviewError NOTIFY reviewChanged)
-    Q_PROPERTY(QVariant review READ reviewValue NOTIFY reviewChanged)
+    Q_PROPERTY(int updateCount READ updateCount NOTIFY statusesChanged FINAL)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged FINAL)
+    Q_PROPERTY(QString note READ note NOTIFY noteChanged FINAL)
+    Q_PROPERTY(bool checksDaily READ checksDaily WRITE setChecksDaily NOTIFY checksDailyChanged FINAL)
+    Q_PROPERTY(bool showingReview READ showingReview WRITE setShowingReview NOTIFY showingReviewChanged FINAL)
+    Q_PROPERTY(bool reviewBusy READ reviewBusy NOTIFY reviewChanged FINAL)
+    Q_PROPERTY(QString reviewError READ reviewError NOTIFY reviewChanged FINAL)
+    Q_PROPERTY(QVariant review READ reviewValue NOTIFY reviewChanged FINAL)
     // The content review of the new version.
-    Q_PROPERTY(SkillReview *contentReview READ contentReview CONSTANT)
-    Q_PROPERTY(bool approvedRisk READ approvedRisk WRITE setApprovedRisk NOTIFY approvedRiskChanged)
-    Q_PROPERTY(bool updating READ updating NOTIFY updatingChanged)
+    Q_PROPERTY(SkillReview *contentReview READ contentReview CONSTANT FINAL)
+    Q_PROPERTY(bool approvedRisk READ approvedRisk WRITE setApprovedRisk NOTIFY approvedRiskChanged FINAL)
+    Q_PROPERTY(bool updating READ updating NOTIFY updatingChanged FINAL)
 
 public:
     // Settings: whether the window checks at start, and when the last check ended.

@@ -8,7 +8,7 @@
 
 // How one version of a skill's files differs from another, by path and git blob id.
 struct SkillFileChanges {
-    QStringList added;   // sorted by path, as are the other two
+    QStringList added; // sorted by path, as are the other two
     QStringList changed;
     QStringList removed;
 
@@ -23,15 +23,15 @@ struct SkillFileChanges {
 // What a check found for one installed skill (one manifest record).
 struct SkillUpdateStatus {
     Q_GADGET
-    Q_PROPERTY(QString recordID MEMBER recordID)
-    Q_PROPERTY(QString skillName MEMBER skillName)
-    Q_PROPERTY(QString target MEMBER target)
-    Q_PROPERTY(QString installedCommit MEMBER installedCommit)
-    Q_PROPERTY(QString latestCommit MEMBER latestCommit)
-    Q_PROPERTY(QString text READ text)
-    Q_PROPERTY(QString detail READ detail)
-    Q_PROPERTY(bool updateAvailable READ updateAvailable)
-    Q_PROPERTY(QString key READ key)
+    Q_PROPERTY(QString recordID MEMBER recordID FINAL)
+    Q_PROPERTY(QString skillName MEMBER skillName FINAL)
+    Q_PROPERTY(QString target MEMBER target FINAL)
+    Q_PROPERTY(QString installedCommit MEMBER installedCommit FINAL)
+    Q_PROPERTY(QString latestCommit MEMBER latestCommit FINAL)
+    Q_PROPERTY(QString text READ text FINAL)
+    Q_PROPERTY(QString detail READ detail FINAL)
+    Q_PROPERTY(bool updateAvailable READ updateAvailable FINAL)
+    Q_PROPERTY(QString key READ key FINAL)
 
 public:
     enum class State { UpToDate, UpdateAvailable, EditedHere, Missing, MovedUpstream, CouldNotCheck };

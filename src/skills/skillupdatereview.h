@@ -8,11 +8,11 @@
 // One file of an update as the review lists it.
 struct SkillUpdateFile {
     Q_GADGET
-    Q_PROPERTY(QString path MEMBER path)
-    Q_PROPERTY(QString change MEMBER change)
-    Q_PROPERTY(QString sizeText MEMBER sizeText)
-    Q_PROPERTY(QString diff MEMBER diff)
-    Q_PROPERTY(QString note MEMBER note)
+    Q_PROPERTY(QString path MEMBER path FINAL)
+    Q_PROPERTY(QString change MEMBER change FINAL)
+    Q_PROPERTY(QString sizeText MEMBER sizeText FINAL)
+    Q_PROPERTY(QString diff MEMBER diff FINAL)
+    Q_PROPERTY(QString note MEMBER note FINAL)
 
 public:
     QString path;
@@ -26,8 +26,8 @@ public:
 // A risk note of the new version, marked when the installed version did not have it.
 struct SkillUpdateNote {
     Q_GADGET
-    Q_PROPERTY(QString text MEMBER text)
-    Q_PROPERTY(bool isNew MEMBER isNew)
+    Q_PROPERTY(QString text MEMBER text FINAL)
+    Q_PROPERTY(bool isNew MEMBER isNew FINAL)
 
 public:
     QString text;
@@ -39,15 +39,15 @@ public:
 // diffs, the new version's risk notes, and where GitHub shows the same comparison.
 struct SkillUpdateReview {
     Q_GADGET
-    Q_PROPERTY(QString skillName MEMBER skillName)
-    Q_PROPERTY(QStringList agents MEMBER agents)
-    Q_PROPERTY(QString repository MEMBER repository)
-    Q_PROPERTY(QString installedCommit MEMBER installedCommit)
-    Q_PROPERTY(QString latestCommit MEMBER latestCommit)
-    Q_PROPERTY(QString compareUrl MEMBER compareUrl)
-    Q_PROPERTY(QString summary MEMBER summary)
-    Q_PROPERTY(QVariantList files READ fileList)
-    Q_PROPERTY(QVariantList notes READ noteList)
+    Q_PROPERTY(QString skillName MEMBER skillName FINAL)
+    Q_PROPERTY(QStringList agents MEMBER agents FINAL)
+    Q_PROPERTY(QString repository MEMBER repository FINAL)
+    Q_PROPERTY(QString installedCommit MEMBER installedCommit FINAL)
+    Q_PROPERTY(QString latestCommit MEMBER latestCommit FINAL)
+    Q_PROPERTY(QString compareUrl MEMBER compareUrl FINAL)
+    Q_PROPERTY(QString summary MEMBER summary FINAL)
+    Q_PROPERTY(QVariantList files READ fileList FINAL)
+    Q_PROPERTY(QVariantList notes READ noteList FINAL)
 
 public:
     QString skillName;
@@ -56,7 +56,7 @@ public:
     QString installedCommit;
     QString latestCommit;
     QString compareUrl;
-    QString summary; // "2 added, 1 changed, 0 removed"
+    QString summary;              // "2 added, 1 changed, 0 removed"
     QList<SkillUpdateFile> files; // added, changed, then removed, each by path
     QList<SkillUpdateNote> notes;
 

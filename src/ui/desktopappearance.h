@@ -11,7 +11,7 @@ class DesktopAppearance : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
+    Q_PROPERTY(bool dark READ dark NOTIFY darkChanged FINAL)
 
 public:
     explicit DesktopAppearance(QObject *parent = nullptr);

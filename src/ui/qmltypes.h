@@ -44,6 +44,35 @@ struct LumarinStateForeign {
     QML_UNCREATABLE("Owned by LumarinApp")
 };
 
+// The models LumarinApp hands out, known by type so the screens' bindings on them compile to C++.
+struct GitHubAccountForeign {
+    Q_GADGET
+    QML_FOREIGN(GitHubAccount)
+    QML_NAMED_ELEMENT(GitHubAccount)
+    QML_UNCREATABLE("Owned by LumarinApp")
+};
+
+struct SkillInstallerForeign {
+    Q_GADGET
+    QML_FOREIGN(SkillInstaller)
+    QML_NAMED_ELEMENT(SkillInstaller)
+    QML_UNCREATABLE("Owned by LumarinApp")
+};
+
+struct AppDownloadCenterForeign {
+    Q_GADGET
+    QML_FOREIGN(AppDownloadCenter)
+    QML_NAMED_ELEMENT(AppDownloadCenter)
+    QML_UNCREATABLE("Owned by LumarinApp")
+};
+
+struct SkillUpdaterForeign {
+    Q_GADGET
+    QML_FOREIGN(SkillUpdater)
+    QML_NAMED_ELEMENT(SkillUpdater)
+    QML_UNCREATABLE("Owned by LumarinApp")
+};
+
 // One catalog model per catalog screen.
 struct GitHubCatalogModelForeign {
     Q_GADGET
@@ -57,8 +86,8 @@ class CuratedCatalog : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QVariantList skills READ skills CONSTANT)
-    Q_PROPERTY(QVariantList apps READ apps CONSTANT)
+    Q_PROPERTY(QVariantList skills READ skills CONSTANT FINAL)
+    Q_PROPERTY(QVariantList apps READ apps CONSTANT FINAL)
 
 public:
     using QObject::QObject;

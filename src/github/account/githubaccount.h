@@ -19,12 +19,12 @@ class Workspace;
 class GitHubAccount : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QVariant profile READ profileValue NOTIFY profileChanged)
-    Q_PROPERTY(bool signingIn READ signingIn NOTIFY signingInChanged)
-    Q_PROPERTY(QString code READ code NOTIFY codeChanged)
-    Q_PROPERTY(QString verificationURL READ verificationURL NOTIFY verificationURLChanged)
-    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
-    Q_PROPERTY(QString clientID READ clientID WRITE setClientID NOTIFY clientIDChanged)
+    Q_PROPERTY(QVariant profile READ profileValue NOTIFY profileChanged FINAL)
+    Q_PROPERTY(bool signingIn READ signingIn NOTIFY signingInChanged FINAL)
+    Q_PROPERTY(QString code READ code NOTIFY codeChanged FINAL)
+    Q_PROPERTY(QString verificationURL READ verificationURL NOTIFY verificationURLChanged FINAL)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged FINAL)
+    Q_PROPERTY(QString clientID READ clientID WRITE setClientID NOTIFY clientIDChanged FINAL)
 
 public:
     // The application's account: standard user defaults, the desktop, the system clock and the client

@@ -10,10 +10,10 @@
 // The signed-in GitHub user.
 struct GitHubIdentity {
     Q_GADGET
-    Q_PROPERTY(QString login MEMBER login)
-    Q_PROPERTY(QString displayName READ displayName)
-    Q_PROPERTY(QUrl avatar READ avatar)
-    Q_PROPERTY(QString html_url MEMBER html_url)
+    Q_PROPERTY(QString login MEMBER login FINAL)
+    Q_PROPERTY(QString displayName READ displayName FINAL)
+    Q_PROPERTY(QUrl avatar READ avatar FINAL)
+    Q_PROPERTY(QString html_url MEMBER html_url FINAL)
 
 public:
     std::optional<qint64> id;

@@ -1,10 +1,11 @@
 import QtQuick
+import QtQuick.Templates as T
 import Lumarin
 
 // The ring around the control that has the keyboard focus after Tab, drawn just outside its shape.
 // Placed inside the control's background; the pointer never shows it.
 Rectangle {
-    required property Item control
+    required property T.Control control
     property real controlRadius: height / 2
 
     anchors.fill: parent

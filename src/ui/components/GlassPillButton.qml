@@ -63,14 +63,14 @@ Button {
             anchors.fill: parent
             anchors.topMargin: pill.compact ? 3 : 6
             anchors.bottomMargin: -(pill.compact ? 3 : 6)
-            radius: parent.radius
+            radius: height / 2
             color: Qt.rgba(0, 0, 0, pill.kind === "heroSecondary" ? 0.12 : (pill.dark ? 0.12 : 0.06))
         }
         Rectangle {
             anchors.fill: parent
-            radius: parent.radius
+            radius: height / 2
             color: pill.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
         }
-        FocusRing { control: pill; controlRadius: parent.radius }
+        FocusRing { control: pill; controlRadius: pill.height / 2 }
     }
 }

@@ -14,7 +14,8 @@ Item {
 
     Image {
         anchors.fill: parent
-        sourceSize: Qt.size(Math.ceil(icon.size * 2), Math.ceil(icon.size * 2))
+        sourceSize.width: Math.ceil(icon.size * 2)
+        sourceSize.height: Math.ceil(icon.size * 2)
         source: icon.name.length > 0 ? "image://symbol/" + icon.name + "?" + icon.color.toString() : ""
         fillMode: Image.PreserveAspectFit
         smooth: true

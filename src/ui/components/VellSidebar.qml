@@ -11,7 +11,7 @@ Rectangle {
     objectName: "sidebar"
 
     required property LumarinApp app
-    readonly property var appState: app.state
+    readonly property LumarinState appState: app.state
     readonly property bool dark: VellPalette.dark
     readonly property int savedCount: appState.saved.length + appState.savedRepos.length
     readonly property int updateCount: app.updater.updateCount
@@ -61,6 +61,7 @@ Rectangle {
                 Layout.fillWidth: true
             }
             Rectangle {
+                id: badgeShape
                 readonly property int count: row.page === VellPage.Saved ? sidebar.savedCount
                                            : row.page === VellPage.Updates ? sidebar.updateCount : 0
                 visible: count > 0
@@ -68,13 +69,13 @@ Rectangle {
                 color: VellPalette.alpha(VellPalette.lavender, 0.12)
                 implicitWidth: badge.implicitWidth + 14
                 implicitHeight: badge.implicitHeight + 6
-                Accessible.name: row.page === VellPage.Updates ? count + " updates available" : count + " saved"
+                Accessible.name: row.page === VellPage.Updates ? badgeShape.count + " updates available" : badgeShape.count + " saved"
                 Text {
                     textFormat: Text.PlainText
                     id: badge
                     objectName: row.page === VellPage.Updates ? "updatesBadge" : row.page === VellPage.Saved ? "libraryBadge" : ""
                     anchors.centerIn: parent
-                    text: parent.count
+                    text: badgeShape.count
                     color: VellPalette.lavender
                     font.pixelSize: 11
                     font.weight: Font.DemiBold

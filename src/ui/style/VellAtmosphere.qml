@@ -9,7 +9,8 @@ Item {
     Image {
         anchors.fill: parent
         source: "image://atmosphere/" + (VellPalette.dark ? "dark" : "light") + "?" + VellPalette.base
-        sourceSize: Qt.size(Math.max(1, Math.ceil(atmosphere.width)), Math.max(1, Math.ceil(atmosphere.height)))
+        sourceSize.width: Math.max(1, Math.ceil(atmosphere.width))
+        sourceSize.height: Math.max(1, Math.ceil(atmosphere.height))
         smooth: true
         cache: false // one image per window size; resizing would otherwise fill the cache with stale ones
     }

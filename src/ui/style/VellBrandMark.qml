@@ -21,7 +21,8 @@ Item {
     Image {
         anchors.fill: parent
         source: "image://symbol/lumarin.mark"
-        sourceSize: Qt.size(Math.ceil(mark.size * 2), Math.ceil(mark.size * 2))
+        sourceSize.width: Math.ceil(mark.size * 2)
+        sourceSize.height: Math.ceil(mark.size * 2)
         smooth: true
     }
 }

@@ -7,7 +7,7 @@ import Lumarin
 QtObject {
     readonly property bool dark: DesktopAppearance.dark
 
-    function adapt(light, darkValue) { return dark ? darkValue : light }
+    function adapt(light: color, darkValue: color): color { return dark ? darkValue : light }
 
     readonly property color base: adapt(Qt.rgba(0.958, 0.965, 0.978, 1), Qt.rgba(0.055, 0.071, 0.124, 1))
     readonly property color ink: adapt(Qt.rgba(0.125, 0.155, 0.23, 1), Qt.rgba(0.955, 0.956, 0.99, 1))
@@ -26,16 +26,16 @@ QtObject {
     readonly property color tintSurface: adapt(Qt.rgba(0.88, 0.91, 0.97, 0.72), Qt.rgba(1, 1, 1, 0.075))
 
     // A curated record's accent: a palette name, or its fixed colour.
-    function accent(paletteName, fixed) {
+    function accent(paletteName: string, fixed: color): color {
         if (paletteName === "peach") return peach
         if (paletteName === "lavender") return lavender
         if (paletteName === "aqua") return aqua
         return fixed
     }
-    function alpha(c, opacity) { return Qt.rgba(c.r, c.g, c.b, opacity) }
+    function alpha(c: color, opacity: real): color { return Qt.rgba(c.r, c.g, c.b, opacity) }
     // An accent used as text. On the light page a pale accent is darkened, keeping its hue, until it
     // reads at 4.5:1 against white; the dark page keeps it as it is.
-    function textAccent(c) {
+    function textAccent(c: color): color {
         if (dark)
             return c
         const channel = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
