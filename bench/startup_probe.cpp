@@ -75,6 +75,7 @@ int main(int argc, char *argv[])
 {
     const QByteArray stage = argc > 1 ? QByteArray(argv[1]) : QByteArray("application");
     const bool withModels = stage != "application";
+    const bool drawsText = stage == "sidebar" || stage == "toolbar";
     QApplication application(argc, argv);
     LumarinApp::nameTheApplication();
     NetworkConfiguration::fromEnvironment().install();
@@ -96,7 +97,11 @@ int main(int argc, char *argv[])
     const auto compiling = LumarinScreens::startCompiling(engine, address);
     if (withModels) {
         app.emplace();
-        LumarinScreens::openFontFaces();
+        // The stages without text open the faces as any start-up does; the window's own sizes are its cost.
+        if (drawsText)
+            LumarinScreens::openFirstFrameFonts();
+        else
+            LumarinScreens::openFontFaces();
     }
     QQmlComponent component(&engine, address);
     QVariantMap properties;

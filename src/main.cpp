@@ -46,7 +46,7 @@ int main(int argc, char *argv[])
     // The window compiles on the engine's loader thread while this one makes the models and opens the fonts.
     const auto compiling = LumarinScreens::startCompiling(engine, LumarinScreens::mainWindowDocument());
     app.emplace();
-    LumarinScreens::openFontFaces();
+    LumarinScreens::openFirstFrameFonts();
     QQuickWindow *window = LumarinScreens::loadMainWindow(engine, *app);
     if (!window)
         return 1;

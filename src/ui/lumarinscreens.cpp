@@ -7,17 +7,32 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTextLayout>
 #include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <utility>
+
 Q_IMPORT_QML_PLUGIN(LumarinStylePlugin)
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Sets up the font's engine and shapes a word, which reads the face's layout tables as well.
+void openFont(const QFont &font)
+{
+    QTextLayout layout(u"Lumarin"_s, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+}
+
+} // namespace
 
 namespace LumarinScreens {
 
@@ -31,11 +46,30 @@ void openFontFaces()
     for (const QFont::Weight weight : {QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold}) {
         QFont font = QGuiApplication::font();
         font.setWeight(weight);
-        QTextLayout layout(u"Lumarin"_s, font); // shaping reads the face's layout tables as well
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
+        openFont(font);
     }
+}
+
+QList<QFont> firstFrameFonts()
+{
+    // Pixel size and weight, as the sidebar, the toolbar and the page heading set them.
+    constexpr std::pair<int, QFont::Weight> styles[]
+        = {{10, QFont::Normal}, {11, QFont::Normal}, {11, QFont::DemiBold}, {12, QFont::DemiBold}, {13, QFont::Normal},
+            {14, QFont::Normal}, {14, QFont::Medium}, {14, QFont::DemiBold}, {23, QFont::Bold}, {29, QFont::DemiBold}};
+    QList<QFont> fonts;
+    for (const auto &[pixels, weight] : styles) {
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(pixels);
+        font.setWeight(weight);
+        fonts.append(font);
+    }
+    return fonts;
+}
+
+void openFirstFrameFonts()
+{
+    for (const QFont &font : firstFrameFonts())
+        openFont(font);
 }
 
 void selectStyle()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QList>
 #include <QUrl>
 
 #include <memory>
@@ -17,9 +19,15 @@ namespace LumarinScreens {
 // Starts reading the desktop's fonts on a worker, so the first text on screen need not wait for it;
 // called before the models and screens load.
 void readFontsAhead();
-// Opens each weight of the application font once, so the window's first text finds the faces and their
-// layout tables read; the sizes it draws in then come cheaply. Worth doing while the window compiles.
+// Opens each weight of the application font once at its default size, so later text finds the faces
+// and their layout tables read.
 void openFontFaces();
+// The sizes and weights of the house typeface that the window's first frame draws in: its sidebar,
+// toolbar and page heading.
+QList<QFont> firstFrameFonts();
+// Opens each of those once, so the window's first text finds its faces, their layout tables and a font
+// engine for each size ready. Worth doing while the window compiles.
+void openFirstFrameFonts();
 // Selects the house Controls style (the Basic style with the house tooltip) and the house typeface;
 // before any QML is loaded.
 void selectStyle();

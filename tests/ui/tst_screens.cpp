@@ -1,10 +1,10 @@
 #include "app/lumarinapp.h"
 #include "demodata.h"
 #include "fakegithub.h"
-#include "privatekeyring.h"
 #include "github/account/githubkeychain.h"
-#include "recordingworkspace.h"
 #include "platform/userdefaults.h"
+#include "privatekeyring.h"
+#include "recordingworkspace.h"
 #include "ui/desktop.h"
 #include "ui/lumarinscreens.h"
 #include "ui/symbolicons.h"
@@ -12,8 +12,8 @@
 
 #include <QClipboard>
 #include <QDirIterator>
-#include <QJsonArray>
 #include <QFile>
+#include <QJsonArray>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(LumarinPlugin)
 
@@ -43,6 +46,7 @@ private Q_SLOTS:
     void firstLaunchFrame();
     void everySymbolNameResolves();
     void mainWindowLoadsEveryPageWithoutErrors();
+    void firstFrameFontsAreOpenedAhead();
     void commandsNavigateLikeTheSidebar();
     void trayRowReopensTheClosedWindowOnItsPage();
     void trayCountsSavedSkillsOnly();
@@ -210,6 +214,41 @@ void TestScreens::mainWindowLoadsEveryPageWithoutErrors()
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 
+// The fonts opened while the window compiles are the ones its sidebar, toolbar and page heading draw
+// in; a size or weight changed in the screens and not in that list would be set up in the first frame.
+void TestScreens::firstFrameFontsAreOpenedAhead()
+{
+    LumarinApp &app = *m_app;
+    QQuickWindow *window = loadMain(app);
+    QVERIFY(window);
+    const QList<QFont> opened = LumarinScreens::firstFrameFonts();
+    const auto isOpened = [&opened](const QFont &font) {
+        return std::any_of(opened.cbegin(), opened.cend(), [&font](const QFont &ahead) {
+            return ahead.family() == font.family() && ahead.pixelSize() == font.pixelSize()
+                && ahead.weight() == font.weight();
+        });
+    };
+    // Every visible text outside the page, which is made after the first frame.
+    const std::function<void(QQuickItem *)> check = [&](QQuickItem *item) {
+        if (!item->isVisible() || item->objectName() == u"page"_s)
+            return;
+        if (item->inherits("QQuickText") || item->inherits("QQuickTextInput")) {
+            const QFont font = item->property("font").value<QFont>();
+            QVERIFY2(isOpened(font),
+                qPrintable(u"%1 px, weight %2: %3"_s.arg(font.pixelSize())
+                               .arg(font.weight())
+                               .arg(item->property("text").toString())));
+        }
+        for (QQuickItem *child : item->childItems())
+            check(child);
+    };
+    for (VellPage page : {VellPage::Home, VellPage::Discover}) { // the heading shows on every page but the first
+        app.state()->setPage(page);
+        QTest::qWait(20);
+        check(window->contentItem());
+    }
+}
+
 void TestScreens::commandsNavigateLikeTheSidebar()
 {
     LumarinApp &app = *m_app;
@@ -334,8 +373,8 @@ void TestScreens::remoteMarkupShowsAsPlainText()
     QJsonObject repo = FakeGitHub::repository(4242, u"mallory/markup"_s);
     repo[u"description"_s] = markup;
     m_github.override(u"api.github.com"_s, u"/search/repositories"_s,
-        FakeReply::json(QJsonObject{
-            {u"total_count"_s, 1}, {u"incomplete_results"_s, false}, {u"items"_s, QJsonArray{repo}}}));
+        FakeReply::json(
+            QJsonObject{{u"total_count"_s, 1}, {u"incomplete_results"_s, false}, {u"items"_s, QJsonArray{repo}}}));
     LumarinApp &app = *m_app;
     app.state()->setPage(VellPage::Home);
     QQuickWindow *window = loadMain(app);
@@ -431,7 +470,8 @@ void TestScreens::checkReviewAndUpdateThroughTheUpdatesPage()
     installer.startInstall({});
     QTRY_VERIFY(!installer.note().isEmpty());
     installer.setShowingInspector(false);
-    repository.addFile(u"notes/SKILL.md"_s, "---\nname: notes-kit\ndescription: Take notes\n---\nWrite tidy notes daily.\n");
+    repository.addFile(
+        u"notes/SKILL.md"_s, "---\nname: notes-kit\ndescription: Take notes\n---\nWrite tidy notes daily.\n");
     repository.commit();
 
     app.state()->setPage(VellPage::Updates);
@@ -638,7 +678,8 @@ void TestScreens::repositoryDetailsLabelsAndActions()
 {
     LumarinApp &app = *m_app;
     QVERIFY(loadMain(app));
-    QJsonObject json = FakeGitHub::repository(9, u"anthropics/skills"_s, 10, {{u"license"_s, QJsonObject{{u"spdx_id"_s, u"NOASSERTION"_s}}}});
+    QJsonObject json = FakeGitHub::repository(
+        9, u"anthropics/skills"_s, 10, {{u"license"_s, QJsonObject{{u"spdx_id"_s, u"NOASSERTION"_s}}}});
     json.remove(u"description"_s);
     app.state()->setSelectedRepo(GitHubRepo::fromJson(json));
     QTRY_VERIFY(find(u"repoPills"_s));
@@ -665,8 +706,8 @@ void TestScreens::repositoryDetailsLabelsAndActions()
     app.installer()->setShowingInspector(false);
 
     // An app goes to its release, not to the skill inspector.
-    app.state()->setSelectedRepo(GitHubRepo::fromJson(FakeGitHub::repository(
-        10, u"jordanbaird/Ice"_s, 10, {{u"topics"_s, QJsonArray{u"macos-app"_s}}})));
+    app.state()->setSelectedRepo(GitHubRepo::fromJson(
+        FakeGitHub::repository(10, u"jordanbaird/Ice"_s, 10, {{u"topics"_s, QJsonArray{u"macos-app"_s}}})));
     QTRY_COMPARE(find(u"inspectRepo"_s)->property("text").toString(), u"Inspect release"_s);
     QMetaObject::invokeMethod(find(u"inspectRepo"_s), "clicked");
     QVERIFY(!app.state()->selectedRepo());
@@ -760,7 +801,8 @@ void TestScreens::landingShortcuts_data()
     QTest::addColumn<VellPage>("page");
     QTest::addColumn<QString>("category");
     QTest::addColumn<QString>("mode");
-    QTest::newRow("Development") << u"category-Development"_s << VellPage::Discover << u"Development"_s << u"Featured"_s;
+    QTest::newRow("Development") << u"category-Development"_s << VellPage::Discover << u"Development"_s
+                                 << u"Featured"_s;
     QTest::newRow("Data") << u"category-Data"_s << VellPage::Discover << u"All"_s << u"GitHub"_s;
     QTest::newRow("AI Agents") << u"category-AI Agents"_s << VellPage::Discover << u"All"_s << u"GitHub"_s;
     QTest::newRow("All Categories") << u"category-All Categories"_s << VellPage::Discover << u"All"_s << u"GitHub"_s;
