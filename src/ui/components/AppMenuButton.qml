@@ -12,8 +12,8 @@ GlassNavigationButton {
     required property LumarinState appState
     // Page commands are ignored while a sheet covers the page.
     property bool sheetOpen: false
-    // Made on first use, so the window's first frame does not wait for it.
-    property Menu menu: null
+    // Made on first use from its own file, so the window neither compiles nor makes it before its first frame.
+    property QtObject menu: null
     readonly property var commands: [
         { title: "Search Lumarin", sequence: "Ctrl+K", page: -1 },
         { title: "Discover", sequence: "Ctrl+1", page: VellPage.Home },
@@ -35,8 +35,10 @@ GlassNavigationButton {
     ToolTip.text: "Menu"
     Accessible.name: "Menu"
     onClicked: {
-        if (!menu)
-            menu = menuComponent.createObject(button)
+        if (!menu) {
+            menu = Qt.createComponent(Qt.resolvedUrl("AppMenu.qml")).createObject(button, {button: button, commands: button.commands})
+            menu.chosen.connect(button.run)
+        }
         menu.open()
     }
 
@@ -50,37 +52,4 @@ GlassNavigationButton {
         }
     }
     Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: Qt.quit() }
-
-    Component {
-        id: menuComponent
-        Menu {
-            id: commandMenu
-            objectName: "appMenu"
-            x: button.width - width
-            y: button.height + 6
-            width: 236
-            padding: 6
-            background: Rectangle {
-                radius: 12
-                color: VellPalette.popupSurface
-                border.width: 1
-                border.color: VellPalette.line
-            }
-
-            MenuSeparator {}
-            CommandMenuItem { text: "Quit Lumarin"; hint: "Ctrl+Q"; onTriggered: Qt.quit() }
-
-            Instantiator {
-                model: button.commands
-                delegate: CommandMenuItem {
-                    required property var modelData
-                    text: modelData.title
-                    hint: modelData.sequence
-                    onTriggered: button.run(modelData)
-                }
-                onObjectAdded: (index, item) => commandMenu.insertItem(index, item)
-                onObjectRemoved: (index, item) => commandMenu.removeItem(item)
-            }
-        }
-    }
 }

@@ -1,0 +1,42 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQml.Models
+import Lumarin
+
+// The application menu's popup: the commands with their shortcuts, then Quit. Made on first use.
+Menu {
+    id: commandMenu
+
+    required property Item button
+    required property var commands
+    signal chosen(var command)
+
+    objectName: "appMenu"
+    x: button.width - width
+    y: button.height + 6
+    width: 236
+    padding: 6
+    background: Rectangle {
+        radius: 12
+        color: VellPalette.popupSurface
+        border.width: 1
+        border.color: VellPalette.line
+    }
+
+    MenuSeparator {}
+    CommandMenuItem { text: "Quit Lumarin"; hint: "Ctrl+Q"; onTriggered: Qt.quit() }
+
+    Instantiator {
+        model: commandMenu.commands
+        delegate: CommandMenuItem {
+            required property var modelData
+            text: modelData.title
+            hint: modelData.sequence
+            onTriggered: commandMenu.chosen(modelData)
+        }
+        onObjectAdded: (index, item) => commandMenu.insertItem(index, item)
+        onObjectRemoved: (index, item) => commandMenu.removeItem(item)
+    }
+}
