@@ -1,9 +1,11 @@
 import QtQuick
 import Lumarin
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 
-// A round glass button holding one symbol: the back and forward buttons.
-Button {
+// A round glass button holding one symbol: the back and forward buttons. Built on the template, as it
+// draws its own background and content.
+T.Button {
     id: round
 
     property string symbol

@@ -1,15 +1,19 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Lumarin
 
 // A scroll bar over the content rather than beside it: a thin rounded thumb that appears while the
-// view scrolls or the pointer is over it, widens under the pointer, and fades away afterwards.
-ScrollBar {
+// view scrolls or the pointer is over it, widens under the pointer, and fades away afterwards. Built on
+// the template, as it draws its own thumb.
+T.ScrollBar {
     id: bar
 
-    readonly property bool shown: policy === ScrollBar.AlwaysOn || ((active || hovered) && size < 1.0)
+    readonly property bool shown: policy === T.ScrollBar.AlwaysOn || ((active || hovered) && size < 1.0)
 
-    policy: ScrollBar.AsNeeded
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
+    visible: policy !== T.ScrollBar.AlwaysOff
+    policy: T.ScrollBar.AsNeeded
     hoverEnabled: true
     padding: 2
     minimumSize: 0.08

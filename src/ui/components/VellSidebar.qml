@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Lumarin
 
 // The sidebar: brand, the page rows, and the account card.
@@ -23,13 +24,16 @@ Rectangle {
 
     Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: VellPalette.line }
 
-    component NavRow: ItemDelegate {
+    // Built on the template: a row draws its own background and content, so the Basic style's defaults
+    // would only be made to be replaced.
+    component NavRow: T.ItemDelegate {
         id: row
         required property int page
         required property string title
         required property string symbol
         readonly property bool selected: sidebar.appState.page === page
         Layout.fillWidth: true
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
         implicitHeight: 43
         leftPadding: 13
         rightPadding: 13
