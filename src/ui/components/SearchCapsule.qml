@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Lumarin
 
 // The search field of the toolbar, bound to the shared search text.
@@ -22,16 +23,37 @@ Rectangle {
         anchors.rightMargin: 14
         spacing: 10
         Icon { name: "magnifyingglass"; size: 15; color: VellPalette.muted }
-        TextField {
+        // Built on the template with a placeholder of its own: the capsule is the field's background.
+        T.TextField {
             id: input
             objectName: "searchField"
             Layout.fillWidth: true
+            implicitWidth: Math.max(contentWidth, placeholder.implicitWidth) + leftPadding + rightPadding
+            implicitHeight: Math.max(contentHeight, placeholder.implicitHeight) + topPadding + bottomPadding
+            padding: 6
+            leftPadding: padding + 4
+            verticalAlignment: TextInput.AlignVCenter
             text: capsule.appState.search
             placeholderText: "Search skills, apps, and GitHub repositories…"
             placeholderTextColor: VellPalette.muted
             color: VellPalette.ink
+            selectionColor: palette.highlight
+            selectedTextColor: palette.highlightedText
             font.pixelSize: 14
-            background: null
+            Text {
+                id: placeholder
+                x: input.leftPadding
+                y: input.topPadding
+                width: input.width - (input.leftPadding + input.rightPadding)
+                height: input.height - (input.topPadding + input.bottomPadding)
+                textFormat: Text.PlainText
+                text: input.placeholderText
+                font: input.font
+                color: input.placeholderTextColor
+                verticalAlignment: input.verticalAlignment
+                visible: !input.length && !input.preeditText
+                elide: Text.ElideRight
+            }
             Accessible.name: "Search marketplace"
             onTextEdited: capsule.appState.search = text
             onAccepted: if (capsule.appState.page !== VellPage.Apps) capsule.appState.page = VellPage.Discover
