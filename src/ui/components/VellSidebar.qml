@@ -48,7 +48,10 @@ Rectangle {
             border.color: Qt.rgba(1, 1, 1, sidebar.dark ? 0.26 : 0.94)
             FocusRing { control: row }
         }
+        // A row's own children (a count badge) go after its title.
+        default property alias trailing: rowContent.data
         contentItem: RowLayout {
+            id: rowContent
             spacing: 12
             Icon {
                 name: row.symbol
@@ -64,27 +67,28 @@ Rectangle {
                 font.weight: row.selected ? Font.DemiBold : Font.Medium
                 Layout.fillWidth: true
             }
-            Rectangle {
-                id: badgeShape
-                readonly property int count: row.page === VellPage.Saved ? sidebar.savedCount
-                                           : row.page === VellPage.Updates ? sidebar.updateCount : 0
-                visible: count > 0
-                radius: height / 2
-                color: VellPalette.alpha(VellPalette.lavender, 0.12)
-                implicitWidth: badge.implicitWidth + 14
-                implicitHeight: badge.implicitHeight + 6
-                Accessible.name: row.page === VellPage.Updates ? badgeShape.count + " updates available" : badgeShape.count + " saved"
-                Text {
-                    textFormat: Text.PlainText
-                    id: badge
-                    objectName: row.page === VellPage.Updates ? "updatesBadge" : row.page === VellPage.Saved ? "libraryBadge" : ""
-                    anchors.centerIn: parent
-                    text: badgeShape.count
-                    color: VellPalette.lavender
-                    font.pixelSize: 11
-                    font.weight: Font.DemiBold
-                }
-            }
+        }
+    }
+
+    // The count on the right of a row; only the rows that can show one make it.
+    component CountBadge: Rectangle {
+        id: badgeShape
+        required property int count
+        required property string textName // for the tests and the automation hook
+        visible: count > 0
+        radius: height / 2
+        color: VellPalette.alpha(VellPalette.lavender, 0.12)
+        implicitWidth: badge.implicitWidth + 14
+        implicitHeight: badge.implicitHeight + 6
+        Text {
+            id: badge
+            textFormat: Text.PlainText
+            objectName: badgeShape.textName
+            anchors.centerIn: parent
+            text: badgeShape.count
+            color: VellPalette.lavender
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
         }
     }
 
@@ -114,7 +118,10 @@ Rectangle {
             NavRow { page: VellPage.Home; title: "Discover"; symbol: "house.fill" }
             NavRow { page: VellPage.Discover; title: "Skills"; symbol: "sparkles" }
             NavRow { page: VellPage.Apps; title: "Apps"; symbol: "app.badge" }
-            NavRow { page: VellPage.Saved; title: "My Library"; symbol: "square.stack.3d.up" }
+            NavRow {
+                page: VellPage.Saved; title: "My Library"; symbol: "square.stack.3d.up"
+                CountBadge { count: sidebar.savedCount; textName: "libraryBadge"; Accessible.name: count + " saved" }
+            }
         }
 
         Rectangle {
@@ -131,7 +138,10 @@ Rectangle {
             Layout.leftMargin: 11
             Layout.rightMargin: 11
             spacing: 6
-            NavRow { page: VellPage.Updates; title: "Updates"; symbol: "arrow.down.to.line.compact" }
+            NavRow {
+                page: VellPage.Updates; title: "Updates"; symbol: "arrow.down.to.line.compact"
+                CountBadge { count: sidebar.updateCount; textName: "updatesBadge"; Accessible.name: count + " updates available" }
+            }
             NavRow { page: VellPage.Settings; title: "Settings"; symbol: "gearshape" }
         }
 
