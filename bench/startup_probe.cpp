@@ -55,17 +55,22 @@ ApplicationWindow {
 }
 )";
 
+// Whether `stage` has the main window's `piece`: each stage of the window adds one piece to the one before.
+bool reached(const QByteArray &stage, const char *piece)
+{
+    const QByteArrayList stages{"imports", "background", "sidebar", "toolbar"};
+    return stages.contains(stage) && stages.indexOf(stage) >= stages.indexOf(piece);
+}
+
 QByteArray windowFor(const QByteArray &stage)
 {
-    if (stage == "application" || stage == "models")
+    if (!reached(stage, "imports"))
         return plainWindow;
-    const QByteArrayList stages{"imports", "background", "sidebar", "toolbar"};
-    const auto reached = [&stages, &stage](const char *piece) { return stages.indexOf(stage) >= stages.indexOf(piece); };
     QByteArray window = mainImports + emptyMainWindow;
-    window.replace("BACKGROUND", reached("background") ? "VellAtmosphere { anchors.fill: parent }" : "");
+    window.replace("BACKGROUND", reached(stage, "background") ? "VellAtmosphere { anchors.fill: parent }" : "");
     window.replace("SIDEBAR",
-        reached("sidebar") ? "VellSidebar { app: window.app; Layout.fillHeight: true; Layout.preferredWidth: 233 }" : "");
-    window.replace("TOOLBAR", reached("toolbar") ? "MainToolbar { Layout.fillWidth: true; appState: window.app.state }" : "");
+        reached(stage, "sidebar") ? "VellSidebar { app: window.app; Layout.fillHeight: true; Layout.preferredWidth: 233 }" : "");
+    window.replace("TOOLBAR", reached(stage, "toolbar") ? "MainToolbar { Layout.fillWidth: true; appState: window.app.state }" : "");
     return window;
 }
 
@@ -75,7 +80,7 @@ int main(int argc, char *argv[])
 {
     const QByteArray stage = argc > 1 ? QByteArray(argv[1]) : QByteArray("application");
     const bool withModels = stage != "application";
-    const bool drawsText = stage == "sidebar" || stage == "toolbar";
+    const bool drawsText = reached(stage, "sidebar"); // the sidebar brings the first text
     QApplication application(argc, argv);
     LumarinApp::nameTheApplication();
     NetworkConfiguration::fromEnvironment().install();
@@ -105,7 +110,7 @@ int main(int argc, char *argv[])
     }
     QQmlComponent component(&engine, address);
     QVariantMap properties;
-    if (stage != "application" && stage != "models")
+    if (reached(stage, "imports")) // the main window's shell requires the application object
         properties.insert(u"app"_s, QVariant::fromValue(&*app));
     auto *window = qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties));
     if (!window) {
