@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import QtQuick.Templates as T
 import Lumarin
 
@@ -32,8 +31,7 @@ Rectangle {
         required property string title
         required property string symbol
         readonly property bool selected: sidebar.appState.page === page
-        Layout.fillWidth: true
-        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        width: parent.width
         implicitHeight: 43
         leftPadding: 13
         rightPadding: 13
@@ -48,24 +46,25 @@ Rectangle {
             border.color: Qt.rgba(1, 1, 1, sidebar.dark ? 0.26 : 0.94)
             FocusRing { control: row }
         }
-        // A row's own children (a count badge) go after its title.
+        // A row's own children (a count badge) go at its right end.
         default property alias trailing: rowContent.data
-        contentItem: RowLayout {
+        contentItem: Item {
             id: rowContent
-            spacing: 12
             Icon {
                 name: row.symbol
                 size: 17
+                width: 24
                 color: row.selected ? VellPalette.lavender : VellPalette.muted
-                Layout.preferredWidth: 24
+                y: sidebar.centred(height, rowContent.height)
             }
             Text {
+                x: 36
+                y: sidebar.centred(height, rowContent.height)
                 textFormat: Text.PlainText
                 text: row.title
                 color: VellPalette.ink
                 font.pixelSize: 14
                 font.weight: row.selected ? Font.DemiBold : Font.Medium
-                Layout.fillWidth: true
             }
         }
     }
@@ -76,10 +75,12 @@ Rectangle {
         required property int count
         required property string textName // for the tests and the automation hook
         visible: count > 0
+        x: parent.width - width
+        y: sidebar.centred(height, parent.height)
         radius: height / 2
         color: VellPalette.alpha(VellPalette.lavender, 0.12)
-        implicitWidth: badge.implicitWidth + 14
-        implicitHeight: badge.implicitHeight + 6
+        width: Math.ceil(badge.implicitWidth + 14)
+        height: Math.ceil(badge.implicitHeight + 6)
         Text {
             id: badge
             textFormat: Text.PlainText
@@ -92,98 +93,110 @@ Rectangle {
         }
     }
 
-    ColumnLayout {
-        anchors.fill: parent
-        spacing: 0
+    // Where a piece of `extent` sits centred in `space`, on whole pixels so text stays sharp.
+    function centred(extent: real, space: real): real {
+        return Math.round((space - extent) / 2)
+    }
 
-        RowLayout {
-            Layout.topMargin: 40
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
-            Layout.bottomMargin: 32
-            spacing: 12
-            VellBrandMark { size: 53 }
-            ColumnLayout {
-                spacing: 3
-                Text { text: "Lumarin"; color: VellPalette.ink; font.pixelSize: 23; font.bold: true; font.letterSpacing: -1 }
-                Text { text: "Skills, Apps and Tools"; color: VellPalette.muted; font.pixelSize: 11 }
-                Text { text: "for AI & macOS"; color: VellPalette.muted; font.pixelSize: 11 }
+    // Placed by hand rather than by layouts: the sidebar has a fixed width and is made before the first frame.
+    Item {
+        id: brand
+        x: 16
+        y: 40
+        width: parent.width - 32
+        height: Math.max(mark.height, titles.height)
+        VellBrandMark { id: mark; size: 53; y: sidebar.centred(height, brand.height) }
+        Column {
+            id: titles
+            x: mark.width + 12
+            y: sidebar.centred(height, brand.height)
+            spacing: 3
+            Text { text: "Lumarin"; color: VellPalette.ink; font.pixelSize: 23; font.bold: true; font.letterSpacing: -1 }
+            Text { text: "Skills, Apps and Tools"; color: VellPalette.muted; font.pixelSize: 11 }
+            Text { text: "for AI & macOS"; color: VellPalette.muted; font.pixelSize: 11 }
+        }
+    }
+
+    Column {
+        id: pageRows
+        x: 11
+        y: brand.y + brand.height + 32
+        width: parent.width - 22
+        spacing: 6
+        NavRow { page: VellPage.Home; title: "Discover"; symbol: "house.fill" }
+        NavRow { page: VellPage.Discover; title: "Skills"; symbol: "sparkles" }
+        NavRow { page: VellPage.Apps; title: "Apps"; symbol: "app.badge" }
+        NavRow {
+            page: VellPage.Saved; title: "My Library"; symbol: "square.stack.3d.up"
+            CountBadge { count: sidebar.savedCount; textName: "libraryBadge"; Accessible.name: count + " saved" }
+        }
+    }
+
+    Rectangle {
+        id: divider
+        x: 21
+        y: pageRows.y + pageRows.height + 16
+        width: parent.width - 42
+        height: 1
+        color: VellPalette.line
+    }
+
+    Column {
+        x: 11
+        y: divider.y + divider.height + 16
+        width: parent.width - 22
+        spacing: 6
+        NavRow {
+            page: VellPage.Updates; title: "Updates"; symbol: "arrow.down.to.line.compact"
+            CountBadge { count: sidebar.updateCount; textName: "updatesBadge"; Accessible.name: count + " updates available" }
+        }
+        NavRow { page: VellPage.Settings; title: "Settings"; symbol: "gearshape" }
+    }
+
+    AbstractButton {
+        id: accountCard
+        readonly property var profile: sidebar.app.account.profile
+        x: 11
+        y: parent.height - height - 20
+        width: parent.width - 22
+        height: 65
+        onClicked: sidebar.appState.showAccount = true
+        background: GlassDepthSurface { radius: 16; FocusRing { control: accountCard; controlRadius: 16 } }
+        contentItem: Item {
+            id: cardContent
+            Rectangle {
+                id: avatar
+                x: 11
+                y: sidebar.centred(height, cardContent.height)
+                width: 33; height: 33; radius: 16.5
+                color: VellPalette.alpha(VellPalette.ink, 0.12)
+                Icon { anchors.centerIn: parent; name: "chevron.left.forwardslash.chevron.right"; size: 16 }
             }
-        }
-
-        ColumnLayout {
-            Layout.leftMargin: 11
-            Layout.rightMargin: 11
-            spacing: 6
-            NavRow { page: VellPage.Home; title: "Discover"; symbol: "house.fill" }
-            NavRow { page: VellPage.Discover; title: "Skills"; symbol: "sparkles" }
-            NavRow { page: VellPage.Apps; title: "Apps"; symbol: "app.badge" }
-            NavRow {
-                page: VellPage.Saved; title: "My Library"; symbol: "square.stack.3d.up"
-                CountBadge { count: sidebar.savedCount; textName: "libraryBadge"; Accessible.name: count + " saved" }
-            }
-        }
-
-        Rectangle {
-            Layout.fillWidth: true
-            Layout.leftMargin: 21
-            Layout.rightMargin: 21
-            Layout.topMargin: 16
-            Layout.bottomMargin: 16
-            implicitHeight: 1
-            color: VellPalette.line
-        }
-
-        ColumnLayout {
-            Layout.leftMargin: 11
-            Layout.rightMargin: 11
-            spacing: 6
-            NavRow {
-                page: VellPage.Updates; title: "Updates"; symbol: "arrow.down.to.line.compact"
-                CountBadge { count: sidebar.updateCount; textName: "updatesBadge"; Accessible.name: count + " updates available" }
-            }
-            NavRow { page: VellPage.Settings; title: "Settings"; symbol: "gearshape" }
-        }
-
-        Item { Layout.fillHeight: true }
-
-        AbstractButton {
-            id: accountCard
-            readonly property var profile: sidebar.app.account.profile
-            Layout.fillWidth: true
-            Layout.leftMargin: 11
-            Layout.rightMargin: 11
-            Layout.bottomMargin: 20
-            implicitHeight: 65
-            onClicked: sidebar.appState.showAccount = true
-            background: GlassDepthSurface { radius: 16; FocusRing { control: accountCard; controlRadius: 16 } }
-            contentItem: RowLayout {
-                spacing: 11
-                anchors.leftMargin: 11
-                anchors.rightMargin: 11
-                Rectangle {
-                    Layout.leftMargin: 11
-                    implicitWidth: 33; implicitHeight: 33; radius: 16.5
-                    color: VellPalette.alpha(VellPalette.ink, 0.12)
-                    Icon { anchors.centerIn: parent; name: "chevron.left.forwardslash.chevron.right"; size: 16 }
+            Column {
+                x: avatar.x + avatar.width + 11
+                y: sidebar.centred(height, cardContent.height)
+                width: chevron.x - 11 - x
+                spacing: 4
+                Text {
+                    width: parent.width
+                    textFormat: Text.PlainText
+                    text: accountCard.profile ? accountCard.profile.login : "Sign in with GitHub"
+                    color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.DemiBold
+                    elide: Text.ElideRight
                 }
-                ColumnLayout {
-                    spacing: 4
-                    Layout.fillWidth: true
-                    Text {
-                        textFormat: Text.PlainText
-                        text: accountCard.profile ? accountCard.profile.login : "Sign in with GitHub"
-                        color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.DemiBold
-                        elide: Text.ElideRight; Layout.fillWidth: true
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        text: accountCard.profile ? "Manage your connection" : "Save your favorite finds"
-                        color: VellPalette.muted; font.pixelSize: 10
-                        elide: Text.ElideRight; Layout.fillWidth: true
-                    }
+                Text {
+                    width: parent.width
+                    textFormat: Text.PlainText
+                    text: accountCard.profile ? "Manage your connection" : "Save your favorite finds"
+                    color: VellPalette.muted; font.pixelSize: 10
+                    elide: Text.ElideRight
                 }
-                Icon { name: "chevron.right"; size: 10; color: VellPalette.muted; Layout.rightMargin: 11 }
+            }
+            Icon {
+                id: chevron
+                x: cardContent.width - width - 11
+                y: sidebar.centred(height, cardContent.height)
+                name: "chevron.right"; size: 10; color: VellPalette.muted
             }
         }
     }
