@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import QtQml.Models
 import Lumarin
 
@@ -79,7 +80,7 @@ ApplicationWindow {
             contentHeight: column.implicitHeight + 46
             boundsBehavior: Flickable.StopAtBounds
             clip: true
-            ScrollBar.vertical: OverlayScrollBar {}
+            T.ScrollBar.vertical: OverlayScrollBar {}
             Connections { target: window.appState; function onPageChanged() { scroller.contentY = 0 } }
 
             ColumnLayout {

@@ -1,6 +1,6 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQml.Models
+import QtQuick.Templates as T
 import Lumarin
 
 // The application menu: the command group with its Ctrl shortcuts, and Quit. The shortcuts work
@@ -32,7 +32,7 @@ GlassNavigationButton {
 
     objectName: "appMenuButton"
     symbol: "line.3.horizontal"
-    ToolTip.text: "Menu"
+    T.ToolTip.text: "Menu"
     Accessible.name: "Menu"
     onClicked: {
         if (!menu) {

@@ -1,6 +1,5 @@
 import QtQuick
 import Lumarin
-import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 
 // A round glass button holding one symbol: the back and forward buttons. Built on the template, as it
@@ -15,9 +14,9 @@ T.Button {
     implicitHeight: 35
     scale: pressed ? 0.94 : 1
     Behavior on scale { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
-    ToolTip.visible: hovered && ToolTip.text.length > 0
-    Accessible.name: ToolTip.text // an icon-only button is named by its tooltip
-    ToolTip.delay: 600
+    T.ToolTip.visible: hovered && T.ToolTip.text.length > 0
+    Accessible.name: T.ToolTip.text // an icon-only button is named by its tooltip
+    T.ToolTip.delay: 600
     hoverEnabled: true
 
     contentItem: Item {

@@ -1,6 +1,6 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Lumarin
 
 // The row above every page: back and forward, the search field and the application menu.
@@ -15,8 +15,8 @@ RowLayout {
 
     implicitHeight: 41
     spacing: 7
-    GlassNavigationButton { symbol: "chevron.left"; enabled: toolbar.appState.canGoBack; ToolTip.text: "Go back"; onClicked: toolbar.appState.goBack() }
-    GlassNavigationButton { symbol: "chevron.right"; enabled: toolbar.appState.canGoForward; ToolTip.text: "Go forward"; onClicked: toolbar.appState.goForward() }
+    GlassNavigationButton { symbol: "chevron.left"; enabled: toolbar.appState.canGoBack; T.ToolTip.text: "Go back"; onClicked: toolbar.appState.goBack() }
+    GlassNavigationButton { symbol: "chevron.right"; enabled: toolbar.appState.canGoForward; T.ToolTip.text: "Go forward"; onClicked: toolbar.appState.goForward() }
     Item { Layout.fillWidth: true; Layout.minimumWidth: 6 }
     SearchCapsule { id: search; appState: toolbar.appState; Layout.preferredWidth: 475; Layout.maximumWidth: 475; Layout.fillWidth: true }
     Item { Layout.fillWidth: true; Layout.minimumWidth: 6 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Lumarin
@@ -58,7 +57,7 @@ Rectangle {
             onTextEdited: capsule.appState.search = text
             onAccepted: if (capsule.appState.page !== VellPage.Apps) capsule.appState.page = VellPage.Discover
         }
-        AbstractButton {
+        T.AbstractButton {
             objectName: "clearSearch"
             visible: capsule.appState.search.length > 0
             implicitWidth: 18; implicitHeight: 18

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import Lumarin
 
@@ -153,7 +152,7 @@ Rectangle {
         NavRow { page: VellPage.Settings; title: "Settings"; symbol: "gearshape" }
     }
 
-    AbstractButton {
+    T.AbstractButton {
         id: accountCard
         readonly property var profile: sidebar.app.account.profile
         x: 11
