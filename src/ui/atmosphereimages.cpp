@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int downscale = 4;
+constexpr int downscale = 8;
 
 // A glow around `center` that fades out at `radius`.
 void paintGlow(QPainter &painter, const QSizeF &area, QPointF center, qreal radius, const QColor &color)
