@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,6 +55,17 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// The middle half of the round-by-round ratios of `times` to `reference`: each round starts the two
+// one after the other, so the spread shows how far the ratio moves with the machine's state.
+std::pair<double, double> middleHalfOfRatios(const std::vector<double> &times, const std::vector<double> &reference)
+{
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < times.size(); ++round)
+        ratios.push_back(times[round] / reference[round]);
+    std::sort(ratios.begin(), ratios.end());
+    return {ratios[ratios.size() / 4], ratios[ratios.size() * 3 / 4]};
 }
 
 struct Stage {
@@ -120,6 +132,8 @@ int main(int argc, char *argv[])
     std::printf("  ratio to the minimal window               %6.2f  (goal: at most 1.5)\n", lumarin / minimal);
     std::printf("  floor: the empty window's ratio           %6.2f\n", floor / minimal);
     std::printf("  ratio to the floor                        %6.2f  (goal: at most 1.2 where the floor is above 1.5)\n", lumarin / floor);
+    const auto [lower, upper] = middleHalfOfRatios(stages.back().firstFrames, stages[3].firstFrames);
+    std::printf("    middle half of the rounds' ratios       %6.2f to %.2f\n", lower, upper);
     std::printf("  the page drawn, ratio to the floor        %6.2f\n", page / floor);
     return 0;
 }
