@@ -124,15 +124,17 @@ int main(int argc, char *argv[])
         std::printf("  %-40s %8.1f ms  %+7.1f\n", stage.label, ms, previous > 0 ? ms - previous : 0.0);
         previous = ms;
     }
+    const Stage &emptyWindow = stages[3]; // the floor
+    const Stage &mainWindow = stages.back();
     const double minimal = median(stages.front().firstFrames);
-    const double floor = median(stages[3].firstFrames);
-    const double lumarin = median(stages.back().firstFrames);
-    const double page = median(stages.back().pagesDrawn);
+    const double floor = median(emptyWindow.firstFrames);
+    const double lumarin = median(mainWindow.firstFrames);
+    const double page = median(mainWindow.pagesDrawn);
     std::printf("  %-40s %8.1f ms\n", "Lumarin's first frame showing the page", page);
     std::printf("  ratio to the minimal window               %6.2f  (goal: at most 1.5)\n", lumarin / minimal);
     std::printf("  floor: the empty window's ratio           %6.2f\n", floor / minimal);
     std::printf("  ratio to the floor                        %6.2f  (goal: at most 1.2 where the floor is above 1.5)\n", lumarin / floor);
-    const auto [lower, upper] = middleHalfOfRatios(stages.back().firstFrames, stages[3].firstFrames);
+    const auto [lower, upper] = middleHalfOfRatios(mainWindow.firstFrames, emptyWindow.firstFrames);
     std::printf("    middle half of the rounds' ratios       %6.2f to %.2f\n", lower, upper);
     std::printf("  the page drawn, ratio to the floor        %6.2f\n", page / floor);
     return 0;
