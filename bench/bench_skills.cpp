@@ -210,22 +210,32 @@ void benchReview()
         total += bytes.size();
     }
     int findings = 0;
-    const double review = medianMilliseconds(5, [&] { findings = int(ContentReview::review(files, false).findings.size()); });
-    const QStringList patterns{u"[\\x{200B}-\\x{200F}\\x{202A}-\\x{202E}\\x{2060}-\\x{2069}\\x{FEFF}]"_s, u"<!--"_s,
-        u"(curl|wget)[^|]*\\|\\s*(sudo\\s+)?(ba|z)?sh\\b"_s, u"(~|\\$HOME)/\\.(ssh|netrc|aws/credentials|config/gh)"_s,
-        u"\\b[A-Z][A-Z0-9_]*_(TOKEN|API_KEY)\\b"_s, u"[A-Za-z0-9+/]{200,}"_s};
+    const double review = medianMilliseconds(5, [&] { findings = int(ContentReview::review(files).findings.size()); });
+    // One pattern of the same kinds: grep -P takes a single pattern, and exits with an error at once
+    // when given several.
+    const QString pattern = QStringList{
+        u"[\\x00-\\x08\\x0B\\x0C\\x0E-\\x1F\\x7F-\\x{9F}\\x{AD}\\x{200B}-\\x{200F}\\x{202A}-\\x{202E}"
+        u"\\x{2060}-\\x{2069}\\x{FE00}-\\x{FE0F}\\x{FEFF}\\x{E0000}-\\x{E01EF}]"_s,
+        u"<!--"_s,
+        u"(curl|wget)[^|]*+\\|\\s*+(sudo\\s++)?+(/\\S*/)?(ba|z)?sh\\b"_s,
+        u"eval\\s+\"\\$\\(curl"_s,
+        u"(~|\\$HOME)/\\.(ssh|netrc|aws/credentials|config/gh)"_s,
+        u"\\b[A-Z][A-Z0-9_]*_(TOKEN|API_KEY)\\b"_s,
+        u"[A-Za-z0-9+/]{200,}"_s,
+    }.join(u'|');
+    int matchedLines = 0;
     const double grep = medianMilliseconds(5, [&] {
-        QStringList arguments{u"-P"_s, u"-n"_s, u"-r"_s};
-        for (const QString &pattern : patterns)
-            arguments += {u"-e"_s, pattern};
         QProcess process;
-        process.start(u"grep"_s, arguments + QStringList{folder.path()});
+        process.start(u"grep"_s, QStringList{u"-P"_s, u"-n"_s, u"-r"_s, u"-e"_s, pattern, folder.path()});
         process.waitForFinished();
+        if (process.exitCode() != 0)
+            qFatal("grep -P failed: %s", process.readAllStandardError().constData());
+        matchedLines = int(process.readAllStandardOutput().count('\n'));
     });
     std::printf("content review of 300 files, %.1f MB (%d findings): %.1f ms, %.0f MB/s; grep -P over the same "
-                "files: %.1f ms, %.0f MB/s; throughput ratio %.2f\n",
-        double(total) / 1e6, findings, review, double(total) / review / 1e3, grep, double(total) / grep / 1e3,
-        grep / review);
+                "files (%d lines matched): %.1f ms, %.0f MB/s; throughput ratio %.2f\n",
+        double(total) / 1e6, findings, review, double(total) / review / 1e3, matchedLines, grep,
+        double(total) / grep / 1e3, grep / review);
 }
 
 // Five repositories of four small skills each, every skill installed for one agent; then two of the

@@ -211,7 +211,7 @@ QCoro::Task<int> LumarinCommands::reviewSkill(Invocation invocation)
             findings.append(GadgetJson::toJson(finding));
         print(QJsonObject{{u"skill"_s, installer->selectedCandidate()->name}, {u"findings"_s, findings},
             {u"binaryFiles"_s, QJsonArray::fromStringList(review->result()->binaryFiles)},
-            {u"skillFileOnly"_s, review->result()->skillFileOnly}});
+            {u"unfinishedFiles"_s, QJsonArray::fromStringList(review->result()->unfinishedFiles)}});
     } else {
         printReview(m_out);
     }

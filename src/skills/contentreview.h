@@ -6,14 +6,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 // A second look at a skill before it is installed: every file an agent would read, searched for what
-// hides from a person reading it (invisible characters, comments Markdown viewers hide, long encoded
-// runs) and for lines that download and run code or read credentials. Pure: verified bytes in,
-// findings out; nothing is sent anywhere.
+// hides from a person reading it (invisible and control characters, comments that rendered pages
+// hide, long encoded runs) and for lines that download and run code or read credentials. Pure:
+// verified bytes in, findings out; nothing is sent anywhere.
 namespace ContentReview {
 
-inline constexpr qint64 maxBytes = 4'000'000;
-inline constexpr qsizetype maxFiles = 300;
+// Per file and kind; past it one finding says how many more there are.
+inline constexpr int maxFindingsPerKind = 20;
 
 struct File {
     QString path; // relative to the skill's folder
@@ -34,18 +36,21 @@ public:
 };
 
 struct Result {
-    QList<Finding> findings;    // by file in the order given, then by line
-    QStringList binaryFiles;    // listed as "can't be reviewed here"
-    bool skillFileOnly = false; // the skill was too large; only SKILL.md was read
+    QList<Finding> findings;     // by file in the order given, then by line
+    QStringList binaryFiles;     // not UTF-8 text: listed as "can't be reviewed here"
+    QStringList unfinishedFiles; // text the patterns couldn't read to the end: listed the same way,
+                                 // so the review never calls a file clean that it didn't finish
     bool operator==(const Result &) const = default;
 };
 
-// Whether a skill of these files is reviewed whole, or SKILL.md alone.
-[[nodiscard]] bool reviewsWhole(qsizetype fileCount, qint64 totalBytes);
-// The findings over `files`; `skillFileOnly` records that the caller gave SKILL.md alone.
-[[nodiscard]] Result review(const QList<File> &files, bool skillFileOnly);
-// The lines around `line` (1-based) of a text file, numbered, with invisible characters written out
-// as "⟨U+202E⟩" so they can be seen.
+// How much work one pattern may do on one search; tests lower it to show an unfinished search.
+struct Limits {
+    uint32_t stepsPerSearch = 10'000'000;
+};
+
+[[nodiscard]] Result review(const QList<File> &files, const Limits &limits = {});
+// The lines around `line` (1-based, counted as an editor counts them) of a text file, numbered,
+// with invisible characters written out as "⟨U+202E⟩" so they can be seen.
 [[nodiscard]] QString excerpt(const QByteArray &bytes, int line, int context = 6);
 
 } // namespace ContentReview

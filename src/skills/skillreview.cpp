@@ -25,12 +25,12 @@ QString SkillReview::summary() const
     if (!m_result)
         return {};
     QStringList lines;
-    if (m_result->skillFileOnly)
-        lines.append(u"This skill is over 4 MB or 300 files, so only SKILL.md was reviewed."_s);
-    else if (m_result->findings.isEmpty())
+    if (m_result->findings.isEmpty() && m_result->unfinishedFiles.isEmpty())
         lines.append(u"No hidden characters, hidden comments, download-and-run lines or credential paths found."_s);
-    for (const QString &file : m_result->binaryFiles)
-        lines.append(file + u": can't be reviewed here"_s);
+    for (const QStringList *files : {&m_result->binaryFiles, &m_result->unfinishedFiles}) {
+        for (const QString &file : *files)
+            lines.append(file + u": can't be reviewed here"_s);
+    }
     return lines.join(u'\n');
 }
 
@@ -42,11 +42,8 @@ QCoro::Task<> SkillReview::run(SkillInspection scan, SkillCandidate candidate, Q
     clear();
     m_key = key;
     m_blobs = std::move(known);
-    const bool whole = ContentReview::reviewsWhole(candidate.files.size(), candidate.totalBytes());
-    for (const SkillSourceFile &file : std::as_const(candidate.files)) {
-        if (whole || file.path == u"SKILL.md"_s)
-            m_files.append(file);
-    }
+    // Every file is read: the skill's own size limit bounds them, and binaries are only listed.
+    m_files = candidate.files;
     m_busy = true;
     setProgress(u"Reviewing 0 of %1 files…"_s.arg(m_files.size()));
 
@@ -71,7 +68,7 @@ QCoro::Task<> SkillReview::run(SkillInspection scan, SkillCandidate candidate, Q
     }
     // Reading a few megabytes with the patterns happens on a worker; the window stays live.
     const QFuture<ContentReview::Result> reading
-        = QtConcurrent::run(ContentReview::review, reviewFiles(m_files, m_blobs), !whole);
+        = QtConcurrent::run([files = reviewFiles(m_files, m_blobs)] { return ContentReview::review(files); });
     const ContentReview::Result result = co_await reading;
     if (!self || cancellation->isCancelled())
         co_return;
