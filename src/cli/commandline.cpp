@@ -206,6 +206,12 @@ const QList<CommandSpec> &commands()
           {u"diff"_s, {}, u"prints the unified diff of each changed text file"_s},
           {u"accept-risks"_s, {}, u"confirms that you reviewed the change; without it nothing is updated"_s}},
          optionalAgents},
+        {Command::SkillRepairManifest, {u"skill"_s, u"repair-manifest"_s}, {}, {},
+         u"Keep an unreadable record of installed skills aside and start a new one"_s,
+         u"When the record of the skills Lumarin installed can't be read, Lumarin changes no skill. This "
+         u"moves the record aside, unchanged, under a dated name beside it, and starts an empty list; the "
+         u"skills installed before are then listed as other skills, and are never deleted."_s,
+         {}, {}},
         {Command::AppInspect, {u"app"_s, u"inspect"_s}, {u"OWNER/REPO"_s}, {},
          u"Show the packages of the latest stable release"_s,
          u"Shows a repository's latest stable release and the DMG, ZIP and PKG packages it offers."_s, {}, {}},

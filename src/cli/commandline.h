@@ -23,6 +23,7 @@ enum class Command {
     SkillCheck,
     SkillVerify,
     SkillUpdate,
+    SkillRepairManifest,
     AppInspect,
     AppDownload,
     AccountStatus,

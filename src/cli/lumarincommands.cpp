@@ -66,6 +66,12 @@ LumarinCommands::LumarinCommands(LumarinApp &app, QTextStream &out, QTextStream 
 
 QCoro::Task<int> LumarinCommands::run(Invocation invocation)
 {
+    // While the record of installed skills can't be read, a listing would leave skills out without
+    // saying so and a change would lose records: every skill command but inspect refuses at once.
+    static const QSet<Command> readRecords{Command::SkillInstall, Command::SkillList, Command::SkillRemove,
+        Command::SkillCheck, Command::SkillVerify, Command::SkillUpdate};
+    if (readRecords.contains(invocation.command) && !m_app.installer()->manifestProblem().isEmpty())
+        co_return fail(m_app.installer()->manifestProblem());
     switch (invocation.command) {
     case Command::Search:
         co_return co_await search(invocation);
@@ -77,6 +83,8 @@ QCoro::Task<int> LumarinCommands::run(Invocation invocation)
         co_return listSkills(invocation);
     case Command::SkillRemove:
         co_return removeSkill(invocation);
+    case Command::SkillRepairManifest:
+        co_return repairManifest(invocation);
     case Command::SkillCheck:
         co_return co_await checkSkills(invocation);
     case Command::SkillVerify:
@@ -319,6 +327,19 @@ int LumarinCommands::listSkills(const Invocation &invocation)
     }
     if (all && !m_app.installer()->inventoryNote().isEmpty())
         m_err << clean(m_app.installer()->inventoryNote()) << Qt::endl;
+    return CommandLine::Success;
+}
+
+int LumarinCommands::repairManifest(const Invocation &invocation)
+{
+    SkillInstaller *installer = m_app.installer();
+    installer->repairManifest();
+    if (!installer->error().isEmpty())
+        return fail(installer->error());
+    if (invocation.json)
+        print(QJsonObject{{u"note"_s, installer->note()}});
+    else
+        m_out << clean(installer->note()) << "\n";
     return CommandLine::Success;
 }
 

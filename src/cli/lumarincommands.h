@@ -31,6 +31,7 @@ private:
     QCoro::Task<int> installSkill(CommandLine::Invocation invocation);
     int listSkills(const CommandLine::Invocation &invocation);
     int removeSkill(const CommandLine::Invocation &invocation);
+    int repairManifest(const CommandLine::Invocation &invocation);
     QCoro::Task<int> checkSkills(CommandLine::Invocation invocation);
     QCoro::Task<int> verifySkill(CommandLine::Invocation invocation);
     QCoro::Task<int> updateSkill(CommandLine::Invocation invocation);

@@ -36,9 +36,33 @@ SkillInstaller::SkillInstaller(std::optional<QString> homeRoot, QObject *parent)
 void SkillInstaller::reload()
 {
     watchManifestFolder();
-    if (std::optional<QList<ManagedSkill>> skills = SkillManifest::read(m_manifestPath))
-        setInstalled(*skills);
+    (void)refuseUnreadableManifest();
     refreshInventory();
+}
+
+std::optional<InstallFailure> SkillInstaller::refuseUnreadableManifest()
+{
+    const Expected<QList<ManagedSkill>, QString> skills = SkillManifest::read(m_manifestPath);
+    if (skills)
+        setInstalled(*skills);
+    const QString problem = skills ? QString() : skills.error();
+    if (problem != m_manifestProblem) {
+        m_manifestProblem = problem;
+        Q_EMIT manifestProblemChanged();
+    }
+    return skills ? std::nullopt : std::optional(InstallFailure::platform(problem));
+}
+
+void SkillInstaller::repairManifest()
+{
+    setError({});
+    setNote({});
+    const Expected<QString, QString> aside = SkillManifest::repair(m_manifestPath, QDateTime::currentDateTime());
+    if (aside)
+        setNote(u"Kept the unreadable record as “%1” and started a new list."_s.arg(aside.value()));
+    else
+        setError(aside.error());
+    reload();
 }
 
 void SkillInstaller::refreshInventory()
@@ -82,7 +106,7 @@ void SkillInstaller::watchManifestFolder()
 
 std::optional<QString> SkillInstaller::changeManifest(const SkillManifest::Change &change)
 {
-    const auto written = SkillManifest::update(m_manifestPath, m_installed, change);
+    const auto written = SkillManifest::update(m_manifestPath, change);
     if (!written)
         return written.error();
     setInstalled(*written);
@@ -129,6 +153,8 @@ QCoro::Task<> SkillInstaller::install(QString token)
     if (!m_approvedRisk)
         failure = InstallFailure::unsafe(u"Review the source and acknowledge the risks first."_s);
     else
+        failure = refuseUnreadableManifest();
+    if (!failure)
         failure = run.checkDestinations(m_installed);
     if (!failure)
         failure = co_await run.fetchAndVerify(token, cancellation, m_fetchesInFlight, m_review->verifiedBlobs());
@@ -208,6 +234,8 @@ void SkillInstaller::uninstall(ManagedSkill record)
 
 std::optional<InstallFailure> SkillInstaller::removeManaged(const ManagedSkill &record)
 {
+    if (std::optional<InstallFailure> failure = refuseUnreadableManifest())
+        return failure;
     // The folder is opened once: the fingerprint and the deletion both go through this descriptor,
     // so a folder swapped for a link or another folder in between cannot redirect the deletion.
     const Expected<InstalledSkill::Folder, InstallFailure> folder = InstalledSkill::open(record, m_rootHome);

@@ -43,6 +43,9 @@ class SkillInstaller : public QObject
     Q_PROPERTY(QString inventoryNote READ inventoryNote NOTIFY otherSkillsChanged FINAL)
     // The content review of the selected skill.
     Q_PROPERTY(SkillReview *contentReview READ contentReview CONSTANT FINAL)
+    // Why the record of installed skills can't be read; empty while it can. Nothing installs, updates or
+    // removes a skill until it is repaired.
+    Q_PROPERTY(QString manifestProblem READ manifestProblem NOTIFY manifestProblemChanged FINAL)
     // Agents that would load the selected skill from more than one folder, one sentence each.
     Q_PROPERTY(QStringList duplicateNotes READ duplicateNotes NOTIFY destinationPreviewChanged FINAL)
 
@@ -70,6 +73,10 @@ public:
     [[nodiscard]] bool approvedRisk() const { return m_approvedRisk; }
     void setApprovedRisk(bool approved);
     [[nodiscard]] const QList<ManagedSkill> &installed() const { return m_installed; }
+    [[nodiscard]] QString manifestProblem() const { return m_manifestProblem; }
+    // Reads the manifest again and refuses, naming the file, while it can't be read: every change of
+    // skills starts here, before anything is fetched, written or deleted.
+    [[nodiscard]] std::optional<InstallFailure> refuseUnreadableManifest();
     [[nodiscard]] const std::optional<ManagedSkill> &pendingRemoval() const { return m_pendingRemoval; }
     [[nodiscard]] const QList<InventorySkill> &otherSkills() const { return inventory().skills; }
     [[nodiscard]] QString inventoryNote() const { return inventory().note; }
@@ -82,7 +89,7 @@ public:
     // Ignored while an inspection or installation runs, so the outcome names what was installed.
     Q_INVOKABLE void setTargetSelected(SkillTargets::SkillTarget target, bool selected);
 
-    // Re-reads the manifest (a missing or damaged file leaves the list as it is) and looks again at
+    // Re-reads the manifest (a damaged file leaves the list as it is and sets the problem) and looks again at
     // the skills other tools put into the agent folders.
     Q_INVOKABLE void reload();
     // Opens the inspector at once and pins the repository's skills for review. An empty token means
@@ -99,6 +106,8 @@ public:
     Q_INVOKABLE void startReview(const QString &token) { reviewSelected(token); }
     // Deletes an installed skill's folder, only while it is exactly as installed, and its record.
     Q_INVOKABLE void uninstall(ManagedSkill record); // a copy: the list it may come from changes
+    // Keeps an unreadable manifest aside under a dated name and starts a new list; only on request.
+    Q_INVOKABLE void repairManifest();
     // Stops a running inspection or installation at its next safe point; it then changes nothing.
     Q_INVOKABLE void cancel();
     // How many file requests an installation overlaps (1 to 6; 6 unless changed, for measurements).
@@ -115,6 +124,7 @@ Q_SIGNALS:
     void noteChanged();
     void approvedRiskChanged();
     void installedChanged();
+    void manifestProblemChanged();
     void pendingRemovalChanged();
     void otherSkillsChanged();
 
@@ -155,6 +165,7 @@ private:
     QString m_note;
     bool m_approvedRisk = false;
     QList<ManagedSkill> m_installed;
+    QString m_manifestProblem;
     QFileSystemWatcher m_manifestWatcher;
     std::optional<ManagedSkill> m_pendingRemoval;
     mutable std::optional<SkillInventory::Listing> m_inventory; // the other skills; none while out of date

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,33 +23,55 @@ namespace SkillManifest {
 
 namespace {
 
-enum class Reading { Missing, Damaged, Read };
-
-Reading readInto(const QString &path, QList<ManagedSkill> &skills)
-{
-    struct stat info = {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT)
-        return Reading::Missing;
-    const std::optional<QByteArray> bytes = RegularFile::read(path, sizeLimit);
-    if (!bytes)
-        return Reading::Damaged;
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
-    if (!document.isArray())
-        return Reading::Damaged;
-    QList<ManagedSkill> decoded;
-    for (const QJsonValue value : document.array()) {
-        std::optional<ManagedSkill> skill = ManagedSkill::fromJson(value);
-        if (!skill)
-            return Reading::Damaged;
-        decoded.append(*std::move(skill));
-    }
-    skills = std::move(decoded);
-    return Reading::Read;
-}
-
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QString damaged(const QString &path, const QString &reason)
+{
+    return u"The record of installed skills “%1” can't be read (%2). Lumarin changes no skill until it is "
+           u"repaired: “Start a new list” in Updates, or “lumarin skill repair-manifest”, keeps it aside."_s.arg(path, reason);
+}
+
+// Why an existing manifest can't be read, for the message that names it.
+QString unreadableReason(const QString &path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return systemError();
+    if (S_ISLNK(info.st_mode))
+        return u"it is a link"_s;
+    if (!S_ISREG(info.st_mode))
+        return u"it is not a regular file"_s;
+    if (info.st_size > sizeLimit)
+        return u"it is larger than %1 MB"_s.arg(sizeLimit / 1'000'000);
+    return u"it couldn't be read"_s;
+}
+
+Expected<QList<ManagedSkill>, QString> readRecords(const QString &path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT)
+        return QList<ManagedSkill>{};
+    const std::optional<QByteArray> bytes = RegularFile::read(path, sizeLimit);
+    if (!bytes)
+        return Unexpected(damaged(path, unreadableReason(path)));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        return Unexpected(damaged(path, error.errorString()));
+    if (!document.isArray())
+        return Unexpected(damaged(path, u"it is not a list of records"_s));
+    QList<ManagedSkill> decoded;
+    const QJsonArray array = document.array();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        std::optional<ManagedSkill> skill = ManagedSkill::fromJson(array.at(i));
+        if (!skill)
+            return Unexpected(damaged(path, u"record %1 is not one this version can read"_s.arg(i + 1)));
+        decoded.append(*std::move(skill));
+    }
+    return decoded;
 }
 
 // Held for one read-modify-write; closing the descriptor releases the lock, also if the process dies.
@@ -72,16 +95,12 @@ Expected<Fd, QString> lockBeside(const QString &path)
 
 } // namespace
 
-std::optional<QList<ManagedSkill>> read(const QString &path)
+Expected<QList<ManagedSkill>, QString> read(const QString &path)
 {
-    QList<ManagedSkill> skills;
-    if (readInto(path, skills) != Reading::Read)
-        return std::nullopt;
-    return skills;
+    return readRecords(path);
 }
 
-Expected<QList<ManagedSkill>, QString> update(
-    const QString &path, const QList<ManagedSkill> &fallback, const Change &change)
+Expected<QList<ManagedSkill>, QString> update(const QString &path, const Change &change)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
@@ -90,9 +109,10 @@ Expected<QList<ManagedSkill>, QString> update(
     if (!lock)
         return Unexpected(lock.error());
 
-    QList<ManagedSkill> skills;
-    if (readInto(path, skills) == Reading::Damaged)
-        skills = fallback;
+    Expected<QList<ManagedSkill>, QString> read = readRecords(path);
+    if (!read)
+        return read;
+    QList<ManagedSkill> skills = std::move(read).value();
     change(skills);
 
     QJsonArray array;
@@ -104,9 +124,34 @@ Expected<QList<ManagedSkill>, QString> update(
     return skills;
 }
 
+Expected<QString, QString> repair(const QString &path, const QDateTime &now)
+{
+    const Expected<Fd, QString> lock = lockBeside(path);
+    if (!lock)
+        return Unexpected(lock.error());
+    if (readRecords(path))
+        return Unexpected(u"The record of installed skills can be read; there is nothing to repair."_s);
+
+    const QFileInfo manifest(path);
+    const QString stem = manifest.absolutePath() + u'/' + manifest.completeBaseName() + u".damaged-"_s
+        + now.toString(u"yyyyMMdd-HHmmss"_s);
+    // Never over an earlier copy: a second repair in the same second gets a number.
+    QString aside = stem + u".json"_s;
+    for (int attempt = 2; ::renameat2(AT_FDCWD, QFile::encodeName(path).constData(), AT_FDCWD,
+                              QFile::encodeName(aside).constData(), RENAME_NOREPLACE) != 0;
+         ++attempt) {
+        if (errno != EEXIST || attempt > 100)
+            return Unexpected(QString(u"The record of installed skills couldn't be moved aside: "_s + systemError()));
+        aside = stem + u'-' + QString::number(attempt) + u".json"_s;
+    }
+    if (const std::optional<QString> failure = AtomicFile::replace(path, "[]"))
+        return Unexpected(*failure);
+    return aside;
+}
+
 std::optional<QString> write(const QString &path, const QList<ManagedSkill> &skills)
 {
-    const auto written = update(path, skills, [&skills](QList<ManagedSkill> &current) { current = skills; });
+    const auto written = update(path, [&skills](QList<ManagedSkill> &current) { current = skills; });
     return written ? std::nullopt : std::optional(written.error());
 }
 

@@ -3,6 +3,7 @@
 #include "platform/expected.h"
 #include "skills/skillrecords.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -20,18 +21,22 @@ inline constexpr qint64 sizeLimit = 8'000'000;
 
 using Change = std::function<void(QList<ManagedSkill> &)>;
 
-// The records, or none when the file is missing, unreadable, not a regular file, over the size
-// limit or not exactly such an array. A link at the manifest's name is never followed.
-[[nodiscard]] std::optional<QList<ManagedSkill>> read(const QString &path);
+// The records (none when the file is missing), or why the file can't be read: unreadable, not a
+// regular file, over the size limit or not exactly such an array. A link at the manifest's name is
+// never followed.
+[[nodiscard]] Expected<QList<ManagedSkill>, QString> read(const QString &path);
 
 // Takes the lock, re-reads the manifest, applies `change` to the records it holds now and replaces
 // the file before the lock is released, so no other writer's record is lost. A missing manifest
-// starts from an empty list; a damaged one from `fallback`, the caller's last good reading.
-// Creates the folder when missing. Returns the records written, or the failure's description.
-[[nodiscard]] Expected<QList<ManagedSkill>, QString> update(
-    const QString &path, const QList<ManagedSkill> &fallback, const Change &change);
+// starts from an empty list. A manifest that can't be read is never written: its records would be
+// lost. Creates the folder when missing. Returns the records written, or the failure's description.
+[[nodiscard]] Expected<QList<ManagedSkill>, QString> update(const QString &path, const Change &change);
 
 // Replaces every record, under the same lock.
 [[nodiscard]] std::optional<QString> write(const QString &path, const QList<ManagedSkill> &skills);
+
+// Only when the user asks: moves a manifest that can't be read aside, unchanged, under a dated name
+// beside it, and starts an empty list. Returns the path it was kept at.
+[[nodiscard]] Expected<QString, QString> repair(const QString &path, const QDateTime &now);
 
 } // namespace SkillManifest

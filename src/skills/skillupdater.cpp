@@ -190,6 +190,10 @@ QCoro::Task<> SkillUpdater::update(QString token)
         setError(u"Review the changes and acknowledge the risks first."_s);
         co_return;
     }
+    if (const std::optional<InstallFailure> failure = m_installer->refuseUnreadableManifest()) {
+        setError(failure->description());
+        co_return;
+    }
     setUpdating(true);
     QPointer<SkillUpdater> self(this);
     SkillUpdate run(m_installer->rootHome(), *m_plan);
@@ -230,8 +234,7 @@ QCoro::Task<> SkillUpdater::update(QString token)
 std::optional<QString> SkillUpdater::writeRecords(const QList<ManagedSkill> &updated)
 {
     bool allThere = true;
-    const auto written = SkillManifest::update(
-        m_installer->manifestPath(), m_installer->installed(), [&](QList<ManagedSkill> &skills) {
+    const auto written = SkillManifest::update(m_installer->manifestPath(), [&](QList<ManagedSkill> &skills) {
             for (const ManagedSkill &record : updated)
                 allThere = allThere && std::ranges::find(skills, record.id, &ManagedSkill::id) != skills.end();
             if (!allThere)

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void installRefusals_data();
     void installRefusals();
     void installListAndTamperEvidentRemoval();
+    void damagedManifestRefusesChangesUntilRepaired();
     void downloadSavesAVerifiedPackage();
     void unsafePackageIsRefused();
     void searchGathersPagesInTheChosenOrder();
@@ -404,6 +405,44 @@ void TestTerminal::installListAndTamperEvidentRemoval()
     const Run again = run({u"skill"_s, u"remove"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s});
     QCOMPARE(again.exitCode, 1);
     QCOMPARE(again.err, u"Lumarin has not installed “pdf-tools” for Codex.\n"_s);
+}
+
+// A record of installed skills this build can't read stays byte for byte: every command that reads
+// or changes records refuses, naming it, before asking GitHub anything, until the user repairs it.
+void TestTerminal::damagedManifestRefusesChangesUntilRepaired()
+{
+    QCOMPARE(run({u"skill"_s, u"install"_s, skills, u"--skill"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s,
+                  u"--accept-risks"_s}).exitCode, 0);
+    const QString manifest = m_root->path() + u"/xdg_data_home/Lumarin/installed-skills.json"_s;
+    const QByteArray damaged = readFile(manifest).replace("\"fileCount\":", "\"fileCount\":\"");
+    QVERIFY(writeFile(manifest, damaged));
+    m_github.clearRequests();
+
+    const QList<QStringList> refusedCommands{
+        {u"skill"_s, u"list"_s},
+        {u"skill"_s, u"install"_s, skills, u"--skill"_s, u"pdf-tools"_s, u"--agent"_s, u"claude"_s, u"--accept-risks"_s},
+        {u"skill"_s, u"remove"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s},
+        {u"skill"_s, u"update"_s, u"pdf-tools"_s, u"--accept-risks"_s},
+        {u"skill"_s, u"check"_s},
+    };
+    for (const QStringList &arguments : refusedCommands) {
+        const Run refused = run(arguments);
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains(manifest) && refused.err.contains(u"repair-manifest"_s), qPrintable(refused.err));
+    }
+    QVERIFY(m_github.requests().isEmpty());
+    QCOMPARE(readFile(manifest), damaged);
+    QVERIFY(QFileInfo::exists(home() + u"/.agents/skills/pdf-tools/SKILL.md"_s));
+    QVERIFY(!QFileInfo::exists(home() + u"/.claude/skills/pdf-tools"_s));
+
+    const Run repaired = run({u"skill"_s, u"repair-manifest"_s});
+    QCOMPARE(repaired.exitCode, 0);
+    const QStringList aside = QDir(QFileInfo(manifest).absolutePath()).entryList({u"*.damaged-*"_s});
+    QCOMPARE(aside.size(), 1);
+    QVERIFY2(repaired.out.contains(aside.first()), qPrintable(repaired.out));
+    QCOMPARE(readFile(QFileInfo(manifest).absolutePath() + u'/' + aside.first()), damaged);
+    QCOMPARE(run({u"skill"_s, u"list"_s, u"--json"_s}).json().toArray().size(), 0);
+    QVERIFY(QFileInfo::exists(home() + u"/.agents/skills/pdf-tools/SKILL.md"_s)); // never deleted
 }
 
 void TestTerminal::downloadSavesAVerifiedPackage()

@@ -23,14 +23,14 @@ int main(int argc, char *argv[])
             const ManagedSkill record{name + u'-' + QString::number(index), u"octo/skills"_s,
                 name + u'-' + QString::number(index), u"skills/x"_s, QString(40, u'a'), u"Codex"_s, u"/d"_s,
                 QString(64, u'b'), 1, 1.0, std::nullopt};
-            if (!SkillManifest::update(path, {}, [&record](QList<ManagedSkill> &skills) { skills.append(record); }))
+            if (!SkillManifest::update(path, [&record](QList<ManagedSkill> &skills) { skills.append(record); }))
                 return 1;
         }
         return 0;
     }
     for (;;) {
         bool removed = false;
-        const auto written = SkillManifest::update(path, {}, [&](QList<ManagedSkill> &skills) {
+        const auto written = SkillManifest::update(path, [&](QList<ManagedSkill> &skills) {
             const auto found = std::ranges::find_if(
                 skills, [&name](const ManagedSkill &skill) { return skill.skillName.startsWith(name); });
             removed = found != skills.end();

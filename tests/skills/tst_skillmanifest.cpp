@@ -110,8 +110,11 @@ void TestSkillManifest::damagedManifestKeepsTheListAndTheFile_data()
         R"([{"id":"I","repository":"o/n","skillName":"x","skillPath":".","revision":"r",)"
         R"("target":"Codex","directory":"/d","digest":"d","fileCount":"1","installedAt":1}])");
     QTest::newRow("cut off") << QByteArray(R"([{"id":"I","reposi)");
+    QTest::newRow("over the size limit") << QByteArray("[" + QByteArray(SkillManifest::sizeLimit, ' ') + "]");
 }
 
+// A manifest this build can't read is never written over: its records would be lost. Every change
+// is refused, naming the file, until the user asks for it to be kept aside and a new list started.
 void TestSkillManifest::damagedManifestKeepsTheListAndTheFile()
 {
     QFETCH(QByteArray, damaged);
@@ -120,14 +123,31 @@ void TestSkillManifest::damagedManifestKeepsTheListAndTheFile()
     QCOMPARE(SkillManifest::write(installer.manifestPath(), {record(u"kept"_s)}), std::nullopt);
     installer.reload();
     QCOMPARE(installer.installed().size(), 1);
+    QCOMPARE(installer.manifestProblem(), QString());
 
     QVERIFY(writeFile(installer.manifestPath(), damaged));
     installer.reload();
     QCOMPARE(installer.installed(), QList<ManagedSkill>{record(u"kept"_s)});
+    QVERIFY(installer.manifestProblem().contains(installer.manifestPath()));
+    QVERIFY(SkillManifest::write(installer.manifestPath(), {record(u"new"_s)}).has_value());
+    installer.uninstall(record(u"kept"_s));
+    QCOMPARE(installer.error(), installer.manifestProblem());
     QCOMPARE(readFile(installer.manifestPath()), damaged);
 
     const SkillInstaller fresh(home.path());
     QVERIFY(fresh.installed().isEmpty());
+    QCOMPARE(fresh.manifestProblem(), installer.manifestProblem());
+
+    installer.repairManifest();
+    QCOMPARE(installer.manifestProblem(), QString());
+    QVERIFY(installer.installed().isEmpty());
+    const QStringList aside = QDir(QFileInfo(installer.manifestPath()).absolutePath())
+                                  .entryList({u"installed-skills.damaged-*.json"_s}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(installer.note().contains(aside.first()));
+    QCOMPARE(readFile(QFileInfo(installer.manifestPath()).absolutePath() + u'/' + aside.first()), damaged);
+    installer.repairManifest();
+    QVERIFY(installer.error().contains(u"nothing to repair"_s));
 }
 
 void TestSkillManifest::writeCreatesMissingFoldersAndLeavesNoTemporaryFile()
@@ -138,14 +158,14 @@ void TestSkillManifest::writeCreatesMissingFoldersAndLeavesNoTemporaryFile()
     QCOMPARE(SkillManifest::write(path, {record(u"b"_s)}), std::nullopt);
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
         (QStringList{u"installed-skills.json"_s, u"installed-skills.json.lock"_s}));
-    QCOMPARE(SkillManifest::read(path), QList<ManagedSkill>{record(u"b"_s)});
+    QCOMPARE(SkillManifest::read(path).value(), QList<ManagedSkill>{record(u"b"_s)});
 
     QVERIFY(writeFile(home.filePath(u"blocked"_s), "a file where a folder should be"));
     QVERIFY(SkillManifest::write(home.filePath(u"blocked/installed-skills.json"_s), {}).has_value());
 }
 
 // A link or a FIFO planted at the manifest's name is neither read through nor written through, and
-// reading never blocks.
+// reading never blocks: each is a manifest that can't be read, named with the reason.
 void TestSkillManifest::linksAndSpecialFilesAreNeverFollowed()
 {
     QTemporaryDir home;
@@ -154,21 +174,19 @@ void TestSkillManifest::linksAndSpecialFilesAreNeverFollowed()
     QVERIFY(SkillManifest::write(elsewhere, {record(u"theirs"_s)}) == std::nullopt);
     QVERIFY(QDir().mkpath(home.filePath(u"data"_s)));
     QVERIFY(QFile::link(elsewhere, path));
-    QCOMPARE(SkillManifest::read(path), std::nullopt);
-
-    QCOMPARE(SkillManifest::write(path, {record(u"mine"_s)}), std::nullopt);
-    QVERIFY(!QFileInfo(path).isSymLink());
-    QCOMPARE(SkillManifest::read(path), QList<ManagedSkill>{record(u"mine"_s)});
-    QCOMPARE(SkillManifest::read(elsewhere), QList<ManagedSkill>{record(u"theirs"_s)});
+    QVERIFY(SkillManifest::read(path).error().contains(u"(it is a link)"_s));
+    QVERIFY(SkillManifest::write(path, {record(u"mine"_s)}).has_value());
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(SkillManifest::read(elsewhere).value(), QList<ManagedSkill>{record(u"theirs"_s)});
 
     const QString fifo = home.filePath(u"fifo/installed-skills.json"_s);
     QVERIFY(QDir().mkpath(home.filePath(u"fifo"_s)));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QCOMPARE(SkillManifest::read(fifo), std::nullopt);
+    QVERIFY(SkillManifest::read(fifo).error().contains(u"(it is not a regular file)"_s));
 
     const QString large = home.filePath(u"large/installed-skills.json"_s);
     QVERIFY(writeFile(large, "[" + QByteArray(SkillManifest::sizeLimit, ' ') + "]"));
-    QCOMPARE(SkillManifest::read(large), std::nullopt);
+    QVERIFY(SkillManifest::read(large).error().contains(u"(it is larger than 8 MB)"_s));
 }
 
 // Writers in other processes change the manifest while this one does: every read-modify-write is
@@ -195,7 +213,7 @@ void TestSkillManifest::concurrentWritersKeepEveryRecord()
         QCOMPARE(writer->exitCode(), 0);
     }
 
-    const std::optional<QList<ManagedSkill>> skills = SkillManifest::read(path);
+    const Expected<QList<ManagedSkill>, QString> skills = SkillManifest::read(path);
     QVERIFY(skills);
     QSet<QString> names;
     for (const ManagedSkill &skill : *skills)

@@ -45,9 +45,37 @@ ColumnLayout {
         GlassPillButton { objectName: "refreshInstalled"; text: "Refresh"; symbol: "arrow.clockwise"; onClicked: panel.installer.reload() }
     }
 
+    // The record of installed skills can't be read: nothing changes a skill until the user chooses to
+    // keep it aside and start a new list.
+    Item {
+        objectName: "manifestProblem"
+        visible: panel.installer.manifestProblem.length > 0
+        Layout.fillWidth: true
+        implicitHeight: problemRow.implicitHeight + 28
+        GlassDepthSurface { anchors.fill: parent; radius: 18 }
+        RowLayout {
+            id: problemRow
+            anchors.fill: parent
+            anchors.margins: 14
+            spacing: 12
+            Icon { name: "exclamationmark.triangle"; size: 20; color: VellPalette.peach; Layout.alignment: Qt.AlignTop }
+            Text {
+                Layout.fillWidth: true
+                textFormat: Text.PlainText
+                text: panel.installer.manifestProblem
+                color: VellPalette.ink; font.pixelSize: 13; wrapMode: Text.Wrap
+            }
+            GlassPillButton {
+                objectName: "repairManifest"
+                text: "Start a new list"
+                onClicked: panel.installer.repairManifest()
+            }
+        }
+    }
+
     Item {
         objectName: "installedEmpty"
-        visible: panel.installer.installed.length === 0
+        visible: panel.installer.installed.length === 0 && panel.installer.manifestProblem.length === 0
         Layout.fillWidth: true
         implicitHeight: 210
         GlassDepthSurface { anchors.fill: parent; radius: 23 }
