@@ -120,8 +120,9 @@ int main(int argc, char *argv[])
 
     SkillInstaller *installer = app.installer();
     awaitTask(installer->inspect(DemoData::bigSkillRepository, {}));
-    installer->setApprovedRisk(true);
-    frames.measure("120-file, 12 MB skill installing", [installer] {
+    frames.measure("120-file, 12 MB skill reviewed and installing", [installer] {
+        awaitTask(installer->reviewSelected({}));
+        installer->setApprovedRisk(true);
         installer->startInstall({});
         waitWhileBusy(installer);
     });

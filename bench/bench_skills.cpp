@@ -74,8 +74,12 @@ Install timedInstall(int inFlight)
     SkillInstaller installer(home.path());
     installer.setFetchesInFlight(inFlight);
     awaitTask(installer.inspect(DemoData::bigSkillRepository, {}));
-    installer.setApprovedRisk(true);
-    const double elapsed = medianMilliseconds(1, [&] { awaitTask(installer.install({})); });
+    // The content review fetches and proves every file; the installation writes them.
+    const double elapsed = medianMilliseconds(1, [&] {
+        awaitTask(installer.reviewSelected({}));
+        installer.setApprovedRisk(true);
+        awaitTask(installer.install({}));
+    });
     if (!installer.error().isEmpty())
         qFatal("install failed: %s", qPrintable(installer.error()));
     return {elapsed, *installer.selectedCandidate()};
@@ -265,6 +269,7 @@ void benchUpdateCheck()
         awaitTask(installer.inspect(names.last(), {}));
         for (const SkillCandidate &candidate : installer.scan()->candidates) {
             installer.setSelectedPath(candidate.path);
+            awaitTask(installer.reviewSelected({}));
             installer.setApprovedRisk(true);
             awaitTask(installer.install({}));
         }

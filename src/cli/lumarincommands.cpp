@@ -111,7 +111,7 @@ bool LumarinCommands::interrupt()
         m_app.updater()->cancel();
         return true;
     }
-    if (!m_app.installer()->busy())
+    if (!m_app.installer()->busy() && !m_app.installer()->contentReview()->busy())
         return false;
     m_app.installer()->cancel();
     return true;
@@ -477,6 +477,8 @@ QCoro::Task<int> LumarinCommands::updateSkill(Invocation invocation)
         co_await updater->reviewUpdate(records, token());
         if (!updater->reviewError().isEmpty())
             co_return fail(updater->reviewError());
+        if (!updater->review()) // stopped by Ctrl+C
+            co_return fail(operationCanceledText());
         printUpdateReview(invocation.isSet(u"diff"_s));
 
         updater->setApprovedRisk(invocation.isSet(u"accept-risks"_s));

@@ -56,6 +56,9 @@ public:
         interruptWriter = -1;
     }
 
+    // Whether Ctrl+C stopped the command: it then exits 130, as a shell expects of an interrupted one.
+    [[nodiscard]] bool interrupted() const { return m_interrupted; }
+
 private:
     Fd m_reader;
     Fd m_writer;
@@ -85,7 +88,9 @@ int exec(int argc, char *argv[])
     LumarinApp app(workspace, GitHubAccount::Identity::OnDemand);
     LumarinCommands commands(app, out, err);
     InterruptWatch interrupts(commands);
-    QCoro::connect(commands.run(*outcome.invocation), &application, [](int code) {
+    QCoro::connect(commands.run(*outcome.invocation), &application, [&interrupts](int code) {
+        if (code != CommandLine::Success && interrupts.interrupted())
+            code = 130;
         // Queued, because a command that needs no network finishes before the loop has started.
         QMetaObject::invokeMethod(qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     });

@@ -128,7 +128,8 @@ struct Answer {
 };
 
 // One GET on the API host; a reply without an HTTP status, or with a body over `maxBytes`, is a failure.
-QCoro::Task<Expected<Answer, InstallFailure>> get(QString path, QString token, qint64 maxBytes, QByteArray etag)
+QCoro::Task<Expected<Answer, InstallFailure>> get(
+    QString path, QString token, qint64 maxBytes, QByteArray etag, Cancellation cancellation = nullptr)
 {
     const QUrl url(u"https://api.github.com/"_s + path, QUrl::StrictMode);
     if (!url.isValid() || url.host() != u"api.github.com"_s || url.scheme() != u"https"_s)
@@ -138,6 +139,11 @@ QCoro::Task<Expected<Answer, InstallFailure>> get(QString path, QString token, q
     if (!etag.isEmpty())
         request.setRawHeader("If-None-Match", etag);
     std::unique_ptr<QNetworkReply> reply(session().get(request));
+    if (cancellation) {
+        if (cancellation->isCancelled())
+            reply->abort();
+        QObject::connect(cancellation.get(), &CancellationToken::cancelled, reply.get(), &QNetworkReply::abort);
+    }
     BoundedBody body(*reply, maxBytes);
     co_await qCoro(reply.get()).waitForFinished();
 
@@ -158,9 +164,11 @@ InstallFailure statusFailure(int status)
 
 } // namespace
 
-QCoro::Task<Expected<QJsonValue, InstallFailure>> requestJson(QString path, QString token, qint64 maxBytes)
+QCoro::Task<Expected<QJsonValue, InstallFailure>> requestJson(
+    QString path, QString token, qint64 maxBytes, Cancellation cancellation)
 {
-    const Expected<Answer, InstallFailure> answer = co_await get(std::move(path), std::move(token), maxBytes, {});
+    const Expected<Answer, InstallFailure> answer
+        = co_await get(std::move(path), std::move(token), maxBytes, {}, std::move(cancellation));
     if (!answer)
         co_return Unexpected(answer.error());
     if (answer->status != 200)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/cancellation.h"
 #include "platform/expected.h"
 #include "platform/net/githubreply.h"
 #include "skills/skillrecords.h"
@@ -60,8 +61,9 @@ inline constexpr qint64 treeLimit = 5'000'000;
 inline constexpr qint64 blobLimit = 3'000'000;
 
 // `path` is relative to the API root, without a leading "/".
+// A cancelled `cancellation` aborts the request at once; it then fails with "Operation canceled".
 [[nodiscard]] QCoro::Task<Expected<QJsonValue, InstallFailure>> requestJson(
-    QString path, QString token, qint64 maxBytes);
+    QString path, QString token, qint64 maxBytes, Cancellation cancellation = nullptr);
 
 // A reply to a request sent with "If-None-Match": either "304 Not Modified" (the earlier body still
 // holds, and GitHub does not count the request against the rate limit) or a new body and its ETag.
@@ -76,9 +78,11 @@ struct ConditionalReply {
     QString path, QString token, qint64 maxBytes, QByteArray etag);
 
 template<typename Record>
-QCoro::Task<Expected<Record, InstallFailure>> request(QString path, QString token, qint64 maxBytes)
+QCoro::Task<Expected<Record, InstallFailure>> request(
+    QString path, QString token, qint64 maxBytes, Cancellation cancellation = nullptr)
 {
-    const Expected<QJsonValue, InstallFailure> json = co_await requestJson(std::move(path), std::move(token), maxBytes);
+    const Expected<QJsonValue, InstallFailure> json
+        = co_await requestJson(std::move(path), std::move(token), maxBytes, std::move(cancellation));
     if (!json)
         co_return Unexpected(json.error());
     std::optional<Record> record = Record::fromJson(*json);

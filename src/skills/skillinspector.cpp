@@ -40,7 +40,8 @@ struct MarkerOutcome {
 };
 
 QCoro::Task<Expected<MarkerOutcome, InstallFailure>> examine(
-    const QString &repository, const QString &token, const QList<SkillTreeEntry> &tree, const SkillTreeEntry &marker)
+    const QString &repository, const QString &token, const QList<SkillTreeEntry> &tree, const SkillTreeEntry &marker,
+    const Cancellation &cancellation)
 {
     if (!SkillSecurity::safeRelative(marker.path) || !acceptedMode(marker.mode) || !marker.sha || !marker.size
         || *marker.size > maxFileBytes)
@@ -50,7 +51,7 @@ QCoro::Task<Expected<MarkerOutcome, InstallFailure>> examine(
         co_return MarkerOutcome{};
 
     const auto blob = co_await GitHubSkillTransport::request<SkillBlob>(
-        u"repos/"_s + repository + u"/git/blobs/"_s + *marker.sha, token, GitHubSkillTransport::blobLimit);
+        u"repos/"_s + repository + u"/git/blobs/"_s + *marker.sha, token, GitHubSkillTransport::blobLimit, cancellation);
     if (!blob)
         co_return Unexpected(blob.error());
     const std::optional<QByteArray> bytes = blob->decoded();
@@ -122,15 +123,15 @@ QCoro::Task<Expected<SkillInspection, InstallFailure>> inspect(
         co_return Unexpected(InstallFailure::invalidRepository());
 
     const QString base = u"repos/"_s + repository;
-    const auto info = co_await request<SkillRepositoryInfo>(base, token, repositoryLimit);
+    const auto info = co_await request<SkillRepositoryInfo>(base, token, repositoryLimit, cancellation);
     if (!info)
         co_return Unexpected(info.error());
     const auto commit = co_await request<SkillCommit>(
-        base + u"/commits/"_s + escapedBranch(info->default_branch), token, commitLimit);
+        base + u"/commits/"_s + escapedBranch(info->default_branch), token, commitLimit, cancellation);
     if (!commit)
         co_return Unexpected(commit.error());
     const auto tree
-        = co_await request<SkillTree>(base + u"/git/trees/"_s + commit->treeSHA + u"?recursive=1"_s, token, treeLimit);
+        = co_await request<SkillTree>(base + u"/git/trees/"_s + commit->treeSHA + u"?recursive=1"_s, token, treeLimit, cancellation);
     if (!tree)
         co_return Unexpected(tree.error());
     if (tree->truncated || tree->tree.size() > maxTreeEntries)
@@ -148,7 +149,7 @@ QCoro::Task<Expected<SkillInspection, InstallFailure>> inspect(
     for (const SkillTreeEntry &marker : markers.mid(0, maxMarkers)) {
         if (cancellation->isCancelled())
             co_return Unexpected(InstallFailure::platform(operationCanceledText()));
-        const auto outcome = co_await examine(repository, token, tree->tree, marker);
+        const auto outcome = co_await examine(repository, token, tree->tree, marker, cancellation);
         if (!outcome)
             co_return Unexpected(outcome.error());
         if (outcome->candidate)

@@ -19,6 +19,13 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Findings that arrived after the files were written would come too late to be read.
+const QString reviewUnfinishedText = u"The content review of these files hasn't finished. Nothing is written before it has."_s;
+
+} // namespace
+
 SkillInstaller::SkillInstaller(std::optional<QString> homeRoot, QObject *parent)
     : QObject(parent)
     , m_rootHome(QDir::cleanPath(homeRoot.value_or(QDir::homePath())))
@@ -152,6 +159,8 @@ QCoro::Task<> SkillInstaller::install(QString token)
     std::optional<InstallFailure> failure;
     if (!m_approvedRisk)
         failure = InstallFailure::unsafe(u"Review the source and acknowledge the risks first."_s);
+    else if (!m_review->finishedFor(*m_scan, *candidate))
+        failure = InstallFailure::unsafe(reviewUnfinishedText);
     else
         failure = refuseUnreadableManifest();
     if (!failure)
@@ -201,7 +210,7 @@ QCoro::Task<> SkillInstaller::reviewSelected(QString token)
     if (!m_scan || !candidate)
         co_return;
     QPointer<SkillInstaller> self(this);
-    QCoro::Task<> reviewing = m_review->run(*m_scan, *candidate, token);
+    QCoro::Task<> reviewing = m_review->run(*m_scan, *candidate, token, {}, m_fetchesInFlight);
     co_await reviewing;
     if (!self)
         co_return;
@@ -264,6 +273,7 @@ void SkillInstaller::setFetchesInFlight(int count)
 
 void SkillInstaller::cancel()
 {
+    m_review->cancel();
     m_cancellation->cancel();
     m_cancellation = CancellationToken::create();
 }

@@ -34,9 +34,10 @@ QString SkillReview::summary() const
     return lines.join(u'\n');
 }
 
-QCoro::Task<> SkillReview::run(SkillInspection scan, SkillCandidate candidate, QString token, VerifiedBlobs known)
+QCoro::Task<> SkillReview::run(
+    SkillInspection scan, SkillCandidate candidate, QString token, VerifiedBlobs known, int inFlight)
 {
-    const QString key = scan.repository + u'@' + scan.commitSHA + u':' + candidate.path;
+    const QString key = keyOf(scan, candidate);
     if (key == m_key && (m_busy || m_result))
         co_return;
     clear();
@@ -55,7 +56,7 @@ QCoro::Task<> SkillReview::run(SkillInspection scan, SkillCandidate candidate, Q
             self->setProgress(u"Reviewing %1 of %2 files…"_s.arg(done).arg(total));
     };
     QCoro::Task<std::optional<InstallFailure>> fetching = VerifiedFetch::fetch(
-        scan.repository, m_files, token, InFlight::maxRequests, &m_blobs, cancellation, progress);
+        scan.repository, m_files, token, inFlight, &m_blobs, cancellation, progress);
     const std::optional<InstallFailure> failure = co_await fetching;
     if (!self || cancellation->isCancelled())
         co_return;
@@ -75,6 +76,18 @@ QCoro::Task<> SkillReview::run(SkillInspection scan, SkillCandidate candidate, Q
     m_result = result;
     m_busy = false;
     m_progress.clear();
+    Q_EMIT changed();
+}
+
+void SkillReview::cancel()
+{
+    if (!m_busy)
+        return;
+    m_cancellation->cancel();
+    m_cancellation = CancellationToken::create();
+    m_busy = false;
+    m_progress.clear();
+    m_error = u"The files couldn't be reviewed: "_s + operationCanceledText();
     Q_EMIT changed();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/cancellation.h"
+#include "platform/net/inflight.h"
 #include "skills/contentreview.h"
 #include "skills/skillrecords.h"
 #include "skills/verifiedfetch.h"
@@ -19,6 +20,8 @@ class SkillReview : public QObject
     Q_OBJECT
     Q_PROPERTY(bool busy READ busy NOTIFY changed FINAL)
     Q_PROPERTY(bool done READ done NOTIFY changed FINAL)
+    // Read to the end without error: what an installation or update of the reviewed files waits for.
+    Q_PROPERTY(bool finished READ finished NOTIFY changed FINAL)
     Q_PROPERTY(QString progress READ progress NOTIFY changed FINAL)
     Q_PROPERTY(QVariantList findings READ findingList NOTIFY changed FINAL)
     Q_PROPERTY(QString summary READ summary NOTIFY changed FINAL)
@@ -30,6 +33,12 @@ public:
 
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] bool done() const { return m_result.has_value(); }
+    [[nodiscard]] bool finished() const { return m_result && m_error.isEmpty() && !m_busy; }
+    // Whether the finished review is of this skill at this commit.
+    [[nodiscard]] bool finishedFor(const SkillInspection &scan, const SkillCandidate &candidate) const
+    {
+        return finished() && m_key == keyOf(scan, candidate);
+    }
     [[nodiscard]] QString progress() const { return m_progress; }
     [[nodiscard]] const std::optional<ContentReview::Result> &result() const { return m_result; }
     [[nodiscard]] QString summary() const;
@@ -40,7 +49,10 @@ public:
     // Reviews `candidate` of `scan` unless it is the one already reviewed or under review. Returns
     // once the review is over (or replaced by a newer one). Files in `known`, already proven by the
     // caller, are not fetched again.
-    QCoro::Task<> run(SkillInspection scan, SkillCandidate candidate, QString token, VerifiedBlobs known = {});
+    QCoro::Task<> run(SkillInspection scan, SkillCandidate candidate, QString token, VerifiedBlobs known = {},
+        int inFlight = InFlight::maxRequests);
+    // Stops a running review at once, aborting its requests; it then ends with "Operation canceled".
+    void cancel();
     // Forgets the review, as when the inspector closes or a new repository is inspected.
     void clear();
     // The lines around a finding, numbered, with invisible characters written out.
@@ -50,6 +62,10 @@ Q_SIGNALS:
     void changed();
 
 private:
+    [[nodiscard]] static QString keyOf(const SkillInspection &scan, const SkillCandidate &candidate)
+    {
+        return scan.repository + u'@' + scan.commitSHA + u':' + candidate.path;
+    }
     [[nodiscard]] QVariantList findingList() const;
     void setProgress(const QString &progress);
 

@@ -190,6 +190,10 @@ QCoro::Task<> SkillUpdater::update(QString token)
         setError(u"Review the changes and acknowledge the risks first."_s);
         co_return;
     }
+    if (!m_contentReview->finished()) {
+        setError(u"The content review of the new version hasn't finished. Nothing is replaced before it has."_s);
+        co_return;
+    }
     if (const std::optional<InstallFailure> failure = m_installer->refuseUnreadableManifest()) {
         setError(failure->description());
         co_return;
@@ -266,6 +270,7 @@ QCoro::Task<Expected<SkillFileDifferences, InstallFailure>> SkillUpdater::verify
 
 void SkillUpdater::cancel()
 {
+    m_contentReview->cancel();
     m_cancellation->cancel();
     m_cancellation = CancellationToken::create();
 }

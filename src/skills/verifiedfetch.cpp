@@ -25,7 +25,8 @@ QCoro::Task<std::optional<InstallFailure>> fetch(QString repository, QList<Skill
     const QString path = u"repos/"_s + repository + u"/git/blobs/"_s;
     std::optional<InstallFailure> failure;
     const auto start = [&](qsizetype index) {
-        return GitHubSkillTransport::request<SkillBlob>(path + missing.at(index).sha, token, GitHubSkillTransport::blobLimit);
+        return GitHubSkillTransport::request<SkillBlob>(
+            path + missing.at(index).sha, token, GitHubSkillTransport::blobLimit, cancellation);
     };
     // Runs in tree order whatever order the replies come in.
     const auto take = [&](qsizetype index, Expected<SkillBlob, InstallFailure> blob) {

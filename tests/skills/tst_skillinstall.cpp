@@ -13,7 +13,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 
 #include <fcntl.h>
@@ -74,7 +76,10 @@ private:
     {
         return home() + u'/' + SkillTargets::pathComponent(target) + u"/pdf-tools"_s;
     }
-    void prepare(const QList<SkillTarget> &targets);
+    // Inspects, selects and, unless `reviewed` is false, runs the content review and acknowledges it.
+    void prepare(const QList<SkillTarget> &targets, bool reviewed = true);
+    // A review whose fetch fails leaves the installation refused, with nothing written.
+    void reviewFailsAndNothingInstalls(const QString &error);
     void install() { awaitTask(m_installer->install({})); }
     [[nodiscard]] qsizetype blobRequests() const;
     [[nodiscard]] QStringList stagingFolders() const;
@@ -112,14 +117,32 @@ void TestSkillInstall::cleanup()
     m_installer.reset();
 }
 
-void TestSkillInstall::prepare(const QList<SkillTarget> &targets)
+void TestSkillInstall::prepare(const QList<SkillTarget> &targets, bool reviewed)
 {
     awaitTask(m_installer->inspect(u"octo/pdf"_s, {}));
     QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
     for (SkillTarget target : SkillTargets::all)
         m_installer->setTargetSelected(target, targets.contains(target));
+    // Nothing installs before the content review has read every file; its proven bytes stay.
+    if (reviewed) {
+        awaitTask(m_installer->reviewSelected({}));
+        QVERIFY(m_installer->contentReview()->finished());
+    }
     m_installer->setApprovedRisk(true);
     m_github.clearRequests();
+}
+
+void TestSkillInstall::reviewFailsAndNothingInstalls(const QString &error)
+{
+    const QStringList before = contentSnapshot(m_root->path());
+    awaitTask(m_installer->reviewSelected({}));
+    QCOMPARE(m_installer->contentReview()->error(), u"The files couldn't be reviewed: "_s + error);
+    m_installer->setApprovedRisk(true);
+    install();
+    QCOMPARE(m_installer->error(),
+        blocked + u"The content review of these files hasn't finished. Nothing is written before it has."_s);
+    QCOMPARE(contentSnapshot(m_root->path()), before);
+    QVERIFY(!QFileInfo::exists(m_installer->manifestPath()));
 }
 
 qsizetype TestSkillInstall::blobRequests() const
@@ -248,7 +271,9 @@ void TestSkillInstall::refusals()
 {
     QFETCH(QString, setup);
     QFETCH(QString, error);
-    prepare({SkillTarget::Claude, SkillTarget::Cursor});
+    // A file GitHub answers wrongly fails the content review, which fetches every file first.
+    const bool fetchFails = QStringList{u"tampered"_s, u"wrong size"_s, u"not base64"_s, u"rate limited"_s}.contains(setup);
+    prepare({SkillTarget::Claude, SkillTarget::Cursor}, !fetchFails);
 
     const QString claude = home() + u"/.claude"_s;
     const QString blobPath = u"/repos/octo/pdf/git/blobs/"_s + m_repository.blobSha(u"skills/pdf/docs/a.md"_s);
@@ -279,6 +304,10 @@ void TestSkillInstall::refusals()
     } else if (setup == u"rate limited"_s) {
         m_github.override(api, blobPath, FakeReply::rateLimited(403));
     }
+    if (fetchFails) {
+        reviewFailsAndNothingInstalls(error);
+        return;
+    }
     const QStringList before = contentSnapshot(m_root->path());
 
     install();
@@ -288,15 +317,14 @@ void TestSkillInstall::refusals()
     QCOMPARE(contentSnapshot(m_root->path()), before);
     QVERIFY(m_installer->installed().isEmpty());
     QVERIFY(!QFileInfo::exists(m_installer->manifestPath()));
-    if (setup != u"tampered"_s && setup != u"wrong size"_s && setup != u"not base64"_s && setup != u"rate limited"_s)
-        QCOMPARE(blobRequests(), 0);
+    QCOMPARE(blobRequests(), 0);
 }
 
 // The content review fetches and proves every file; the installation proves those bytes again and
 // asks GitHub for none of them. A review with findings withdraws the acknowledgement.
 void TestSkillInstall::reviewedFilesAreNotFetchedAgain()
 {
-    prepare({SkillTarget::Claude});
+    prepare({SkillTarget::Claude}, false);
     awaitTask(m_installer->reviewSelected({}));
     const SkillReview *review = m_installer->contentReview();
     QVERIFY(review->done());
@@ -320,18 +348,14 @@ void TestSkillInstall::reviewedFilesAreNotFetchedAgain()
 void TestSkillInstall::firstFailureInTreeOrderIsReported()
 {
     using namespace std::chrono_literals;
-    prepare({SkillTarget::Claude});
+    prepare({SkillTarget::Claude}, false);
     const QString tampered = m_repository.blobSha(u"skills/pdf/docs/a.md"_s);
     QJsonObject blob = *m_repository.blobJson(tampered);
     blob[u"content"_s] = FakeGitRepository::githubBase64(QByteArray(70'000, 'b'));
     m_github.override(api, u"/repos/octo/pdf/git/blobs/"_s + tampered, FakeReply::json(blob).slow(400ms));
     m_github.override(api, u"/repos/octo/pdf/git/blobs/"_s + m_repository.blobSha(u"skills/pdf/scripts/run.sh"_s),
         FakeReply::rateLimited(403));
-    const QStringList before = contentSnapshot(m_root->path());
-
-    install();
-    QCOMPARE(m_installer->error(), blocked + u"GitHub blob SHA mismatch: docs/a.md"_s);
-    QCOMPARE(contentSnapshot(m_root->path()), before);
+    reviewFailsAndNothingInstalls(blocked + u"GitHub blob SHA mismatch: docs/a.md"_s);
     QCOMPARE(blobRequests(), 4); // all four were in flight together
 }
 
@@ -370,25 +394,30 @@ void TestSkillInstall::unwritableManifestRollsBackBothFolders()
 void TestSkillInstall::cancellation_data()
 {
     QTest::addColumn<int>("cancelAtBlob");
-    QTest::newRow("while fetching") << 1;
-    QTest::newRow("while staging") << 4; // the last blob: fetching ends, staging sees the cancellation
+    QTest::newRow("at the first file") << 1;
+    QTest::newRow("at the last file") << 4;
 }
 
 void TestSkillInstall::cancellation()
 {
+    using namespace std::chrono_literals;
     QFETCH(int, cancelAtBlob);
-    prepare({SkillTarget::Claude, SkillTarget::Cursor});
-    m_installer->setFetchesInFlight(1); // one request at a time, so the count shows where it stopped
-    const QStringList before = contentSnapshot(m_root->path());
+    prepare({SkillTarget::Claude, SkillTarget::Cursor}, false);
+    // Slow replies: the request in flight is aborted, not waited for.
+    for (const QString &path : {u"SKILL.md"_s, u"docs/a.md"_s, u"scripts/run.sh"_s, u".hidden"_s}) {
+        const QString sha = m_repository.blobSha(u"skills/pdf/"_s + path);
+        m_github.override(api, u"/repos/octo/pdf/git/blobs/"_s + sha, FakeReply::json(*m_repository.blobJson(sha)).slow(10s));
+    }
     const auto connection = connect(&m_github, &FakeGitHub::requestReceived, this, [&] {
         if (blobRequests() == cancelAtBlob)
-            m_installer->cancel();
+            QTimer::singleShot(100ms, m_installer.get(), &SkillInstaller::cancel);
     });
-    install();
+    QElapsedTimer clock;
+    clock.start();
+    reviewFailsAndNothingInstalls(u"Operation canceled"_s);
+    QVERIFY2(clock.elapsed() < 5'000, "the slow reply was waited for");
     disconnect(connection);
-    QCOMPARE(m_installer->error(), u"Operation canceled"_s);
-    QCOMPARE(blobRequests(), cancelAtBlob);
-    QCOMPARE(contentSnapshot(m_root->path()), before);
+    QVERIFY(blobRequests() >= cancelAtBlob);
 }
 
 void TestSkillInstall::secondInstallForTheSameAgentIsRefused()

@@ -128,6 +128,7 @@ void TestSkillUpdates::install(const QString &repository, const QString &skill, 
     }
     for (SkillTarget target : SkillTargets::all)
         m_installer->setTargetSelected(target, targets.contains(target));
+    awaitTask(m_installer->reviewSelected({}));
     m_installer->setApprovedRisk(true);
     awaitTask(m_installer->install({}));
     QVERIFY2(m_installer->error().isEmpty(), qPrintable(m_installer->error()));

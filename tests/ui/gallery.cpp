@@ -100,6 +100,7 @@ void installDemoSkill(LumarinApp &app, const QString &path, const QList<SkillTar
     installer.setSelectedPath(path);
     for (SkillTarget target : SkillTargets::all)
         installer.setTargetSelected(target, targets.contains(target));
+    awaitTask(installer.reviewSelected({}));
     installer.setApprovedRisk(true);
     awaitTask(installer.install({}));
     installer.setShowingInspector(false);

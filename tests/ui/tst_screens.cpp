@@ -424,7 +424,8 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     acknowledge->setProperty("checked", true);
     QMetaObject::invokeMethod(acknowledge, "toggled");
     QVERIFY(installer.approvedRisk());
-    QVERIFY(install->property("enabled").toBool());
+    // Install waits for the content review the sheet started when the skill was chosen.
+    QTRY_VERIFY(install->property("enabled").toBool());
     // Another skill takes the acknowledgement back.
     QMetaObject::invokeMethod(find(u"skillPicker"_s), "chosen", Q_ARG(QVariant, u"skills/frontend-design"_s));
     QVERIFY(!installer.approvedRisk());
@@ -432,6 +433,7 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     QMetaObject::invokeMethod(find(u"skillPicker"_s), "chosen", Q_ARG(QVariant, u"skills/pdf-tools"_s));
     acknowledge->setProperty("checked", true);
     QMetaObject::invokeMethod(acknowledge, "toggled");
+    QTRY_VERIFY(install->property("enabled").toBool());
 
     QMetaObject::invokeMethod(install, "clicked");
     QTRY_VERIFY_WITH_TIMEOUT(!installer.note().isEmpty(), 10000);
@@ -466,6 +468,8 @@ void TestScreens::checkReviewAndUpdateThroughTheUpdatesPage()
     SkillInstaller &installer = *app.installer();
     installer.startInspect(u"octo/notes"_s, {});
     QTRY_VERIFY(installer.scan().has_value());
+    installer.startReview({});
+    QTRY_VERIFY(installer.contentReview()->finished());
     installer.setApprovedRisk(true);
     installer.startInstall({});
     QTRY_VERIFY(!installer.note().isEmpty());

@@ -246,7 +246,7 @@ Sheet {
             text: sheet.installer.busy && sheet.hasScan ? "Installing…" : "Install skill"
             busy: sheet.installer.busy && sheet.hasScan
             symbol: "arrow.down.to.line.compact"
-            enabled: !sheet.installer.busy && sheet.installer.approvedRisk && sheet.installer.selectedTargets.length > 0 && sheet.hasCandidate
+            enabled: !sheet.installer.busy && sheet.installer.approvedRisk && sheet.installer.contentReview.finished && sheet.installer.selectedTargets.length > 0 && sheet.hasCandidate
             onClicked: sheet.installer.startInstall(sheet.app.account.currentToken())
         }
     }

@@ -207,7 +207,7 @@ Sheet {
             text: sheet.updater.updating ? "Updating…" : "Update skill"
             busy: sheet.updater.updating
             symbol: "arrow.down.to.line.compact"
-            enabled: sheet.hasReview && !sheet.updater.updating && sheet.updater.approvedRisk
+            enabled: sheet.hasReview && !sheet.updater.updating && sheet.updater.approvedRisk && sheet.updater.contentReview.finished
             onClicked: sheet.updater.startUpdate(sheet.app.account.currentToken())
         }
     }
