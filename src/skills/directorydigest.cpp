@@ -8,6 +8,7 @@
 #include "skills/skillsecurity.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,7 +69,44 @@ bool walk(int directoryFd, const QString &prefix, QList<Record> &records)
     return true;
 }
 
+QString digestOf(QList<Record> records)
+{
+    // Order by Unicode scalar values after canonical composition; plain byte order for ASCII paths.
+    std::sort(records.begin(), records.end(), [](const Record &a, const Record &b) {
+        return a.path.normalized(QString::NormalizationForm_C).toUcs4()
+            < b.path.normalized(QString::NormalizationForm_C).toUcs4();
+    });
+    QStringList lines;
+    for (const Record &record : records)
+        lines.append(record.path + u':' + record.value);
+    return QString::fromLatin1(Digest::hex(Digest::Algorithm::Sha256, lines.join(u'\n').toUtf8()));
+}
+
 } // namespace
+
+std::optional<QString> directoryDigest(const QMap<QString, QByteArray> &files)
+{
+    QList<Record> records;
+    QSet<QString> folders;
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        if (!safeRelative(file.key()) || file.value().size() > maxDigestFileBytes)
+            return std::nullopt;
+        const QStringList pieces = file.key().split(u'/');
+        for (qsizetype depth = 1; depth < pieces.size(); ++depth) {
+            const QString folder = pieces.first(depth).join(u'/');
+            if (!folders.contains(folder)) {
+                folders.insert(folder);
+                records.append({folder, u"<directory>"_s});
+            }
+        }
+        records.append({file.key(), QString::fromLatin1(Digest::hex(Digest::Algorithm::Sha256, file.value()))});
+    }
+    // The walk on disk gives up past the limit counting folders and files alike (a tree from git has
+    // no empty folder, so every count it checks is reached after a file).
+    if (records.size() > maxDigestEntries)
+        return std::nullopt;
+    return digestOf(std::move(records));
+}
 
 std::optional<QString> directoryDigest(const QString &folder)
 {
@@ -91,16 +129,7 @@ std::optional<QString> directoryDigest(int folderFd)
     QList<Record> records;
     if (!walk(folderFd, {}, records))
         return std::nullopt;
-
-    // Order by Unicode scalar values after canonical composition; plain byte order for ASCII paths.
-    std::sort(records.begin(), records.end(), [](const Record &a, const Record &b) {
-        return a.path.normalized(QString::NormalizationForm_C).toUcs4()
-            < b.path.normalized(QString::NormalizationForm_C).toUcs4();
-    });
-    QStringList lines;
-    for (const Record &record : records)
-        lines.append(record.path + u':' + record.value);
-    return QString::fromLatin1(Digest::hex(Digest::Algorithm::Sha256, lines.join(u'\n').toUtf8()));
+    return digestOf(std::move(records));
 }
 
 } // namespace SkillSecurity

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -18,5 +20,8 @@ inline constexpr qint64 maxDigestFileBytes = 2'000'000;
 // The digest of the folder `name` inside the open folder `parentFd`; none also when `name` is missing,
 // not a folder, or a link.
 [[nodiscard]] std::optional<QString> directoryDigest(int parentFd, const QString &name);
+// The digest a folder holding exactly these files (bytes by relative path) has once written, under
+// the same limits: what a written copy must equal, computed from the proven bytes, not from disk.
+[[nodiscard]] std::optional<QString> directoryDigest(const QMap<QString, QByteArray> &files);
 
 } // namespace SkillSecurity

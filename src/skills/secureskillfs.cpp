@@ -46,12 +46,14 @@ bool writeAll(int fd, const QByteArray &data)
 
 } // namespace
 
-Fd parent(const QString &root, SkillTarget target, bool creates)
+namespace {
+
+Fd openPieces(const QString &root, const QStringList &pieces, bool creates)
 {
     Fd current(::open(encoded(root).constData(), directoryOpenFlags));
     if (!current)
         return {};
-    for (const QString &piece : SkillTargets::pathComponent(target).split(u'/')) {
+    for (const QString &piece : pieces) {
         const QByteArray name = encoded(piece);
         if (creates && !makeDirectoryIfMissing(current.get(), name))
             return {};
@@ -61,6 +63,20 @@ Fd parent(const QString &root, SkillTarget target, bool creates)
         current = std::move(next);
     }
     return current;
+}
+
+} // namespace
+
+Fd parent(const QString &root, SkillTarget target, bool creates)
+{
+    return openPieces(root, SkillTargets::pathComponent(target).split(u'/'), creates);
+}
+
+Fd stagingParent(const QString &root, SkillTarget target, bool creates)
+{
+    QStringList pieces = SkillTargets::pathComponent(target).split(u'/');
+    pieces.removeLast();
+    return openPieces(root, pieces, creates);
 }
 
 Fd openDirectory(int fd, const QString &name)
@@ -79,14 +95,14 @@ bool makeStage(const QString &name, int fd)
     return ::mkdirat(fd, encoded(name).constData(), 0700) == 0;
 }
 
-bool installStage(const QString &temporary, const QString &name, int fd)
+bool installStage(int fromFd, const QString &temporary, int toFd, const QString &name)
 {
-    return ::renameat2(fd, encoded(temporary).constData(), fd, encoded(name).constData(), RENAME_NOREPLACE) == 0;
+    return ::renameat2(fromFd, encoded(temporary).constData(), toFd, encoded(name).constData(), RENAME_NOREPLACE) == 0;
 }
 
-bool exchange(const QString &first, const QString &second, int fd)
+bool exchange(int firstFd, const QString &first, int secondFd, const QString &second)
 {
-    return ::renameat2(fd, encoded(first).constData(), fd, encoded(second).constData(), RENAME_EXCHANGE) == 0;
+    return ::renameat2(firstFd, encoded(first).constData(), secondFd, encoded(second).constData(), RENAME_EXCHANGE) == 0;
 }
 
 std::optional<InstallFailure> stageFile(

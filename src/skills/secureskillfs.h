@@ -20,16 +20,21 @@ namespace SecureSkillFS {
 // Opens root/<target's skills folder>, creating the two folders when `creates` is set. None when the
 // root or either folder is missing, is not a folder, or is a link.
 [[nodiscard]] Fd parent(const QString &root, SkillTarget target, bool creates);
+// Opens the folder that holds the target's skills folder (root/.claude for root/.claude/skills), where
+// staging folders are made: on the same file system, yet never loaded by an agent.
+[[nodiscard]] Fd stagingParent(const QString &root, SkillTarget target, bool creates);
 // Opens a real folder relative to `fd`; invalid when the name is missing, not a folder, or a link.
 [[nodiscard]] Fd openDirectory(int fd, const QString &name);
 
 // True only when nothing at all (file, folder or link) exists under the name.
 [[nodiscard]] bool isVacant(const QString &name, int fd);
 [[nodiscard]] bool makeStage(const QString &name, int fd);
-// Renames `temporary` to `name` only if nothing exists under `name`; nothing is ever replaced.
-[[nodiscard]] bool installStage(const QString &temporary, const QString &name, int fd);
-// Swaps the entries `first` and `second` under `fd` in one step; both must exist. Neither is followed.
-[[nodiscard]] bool exchange(const QString &first, const QString &second, int fd);
+// Renames `temporary` under `fromFd` to `name` under `toFd` only if nothing exists under `name`;
+// nothing is ever replaced.
+[[nodiscard]] bool installStage(int fromFd, const QString &temporary, int toFd, const QString &name);
+// Swaps the entries `first` under `firstFd` and `second` under `secondFd` in one step; both must
+// exist. Neither is followed.
+[[nodiscard]] bool exchange(int firstFd, const QString &first, int secondFd, const QString &second);
 // Writes a new file at a relative path inside the staging folder, making its folders as needed, and
 // marks it as downloaded from `originUrl`. Returns the failure, if any.
 [[nodiscard]] std::optional<InstallFailure> stageFile(

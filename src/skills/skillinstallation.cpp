@@ -14,9 +14,10 @@
 
 using namespace Qt::StringLiterals;
 
-SkillInstallation::SkillInstallation(
-    QString rootHome, SkillInspection scan, SkillCandidate candidate, QList<SkillTarget> targets)
+SkillInstallation::SkillInstallation(QString rootHome, QString manifestPath, SkillInspection scan,
+    SkillCandidate candidate, QList<SkillTarget> targets)
     : m_rootHome(std::move(rootHome))
+    , m_manifestPath(std::move(manifestPath))
     , m_scan(std::move(scan))
     , m_candidate(std::move(candidate))
     , m_targets(SkillTargets::sortedByRawValue(std::move(targets)))
@@ -26,8 +27,8 @@ SkillInstallation::SkillInstallation(
 SkillInstallation::~SkillInstallation()
 {
     for (const Staged &staged : m_staged) {
-        if (!SecureSkillFS::isVacant(staged.stagingName, staged.agentFolder.get()))
-            SecureSkillFS::removeTree(staged.agentFolder.get(), staged.stagingName);
+        if (!SecureSkillFS::isVacant(staged.stagingName, staged.stagingParent.get()))
+            SecureSkillFS::removeTree(staged.stagingParent.get(), staged.stagingName);
     }
 }
 
@@ -96,16 +97,32 @@ QCoro::Task<SkillInstallation::Failure> SkillInstallation::fetchAndVerify(
 
 SkillInstallation::Failure SkillInstallation::stage(const Cancellation &cancellation)
 {
-    for (SkillTarget target : m_targets) {
+    const std::optional<QString> digest = SkillSecurity::directoryDigest(m_contents);
+    if (!digest)
+        return InstallFailure::unsafe(u"Couldn't verify the written skill directory."_s);
+    m_expectedDigest = *digest;
+
+    SkillIntent intent{upperCaseUuid(), {}};
+    for (SkillTarget target : m_targets)
+        intent.folders.append({u".lumarin-"_s + upperCaseUuid(), record(target), {}});
+    Expected<std::unique_ptr<SkillIntents::Handle>, QString> begun = SkillIntents::begin(m_manifestPath, intent);
+    if (!begun)
+        return InstallFailure::platform(begun.error());
+    m_intent = std::move(begun).value();
+
+    for (qsizetype i = 0; i < m_targets.size(); ++i) {
+        const SkillTarget target = m_targets.at(i);
         Fd folder = SecureSkillFS::parent(m_rootHome, target, true);
-        if (!folder)
+        Fd stagingParent = SecureSkillFS::stagingParent(m_rootHome, target, false);
+        if (!folder || !stagingParent)
             return InstallFailure::unsafe(u"The agent destination is inaccessible or contains a symlink."_s);
-        m_staged.push_back({target, std::move(folder), u".lumarin-"_s + upperCaseUuid()});
+        m_staged.push_back({target, std::move(folder), std::move(stagingParent), intent.folders.at(i).stagingName,
+            intent.folders.at(i).record});
         const Staged &staged = m_staged.back();
 
         if (!SecureSkillFS::isVacant(m_candidate.name, staged.agentFolder.get()))
             return InstallFailure::conflict(u"A skill already exists at "_s + destination(target) + u"."_s);
-        if (Failure failure = SecureSkillFS::stageSkill(staged.agentFolder.get(), staged.stagingName,
+        if (Failure failure = SecureSkillFS::stageSkill(staged.stagingParent.get(), staged.stagingName,
                 m_candidate.files, m_contents, m_scan.repository, cancellation))
             return failure;
     }
@@ -117,7 +134,8 @@ SkillInstallation::Failure SkillInstallation::moveIntoPlace()
     for (size_t i = 0; i < m_staged.size(); ++i) {
         const Staged &staged = m_staged.at(i);
         if (!SecureSkillFS::isVacant(m_candidate.name, staged.agentFolder.get())
-            || !SecureSkillFS::installStage(staged.stagingName, m_candidate.name, staged.agentFolder.get()))
+            || !SecureSkillFS::installStage(
+                staged.stagingParent.get(), staged.stagingName, staged.agentFolder.get(), m_candidate.name))
             return InstallFailure::conflict(
                 u"Destination changed during installation. No existing skill was overwritten."_s);
         m_moved.append(i);
@@ -125,25 +143,28 @@ SkillInstallation::Failure SkillInstallation::moveIntoPlace()
     return std::nullopt;
 }
 
-Expected<QString, InstallFailure> SkillInstallation::digestFirstDestination() const
+SkillInstallation::Failure SkillInstallation::verifyWritten() const
 {
-    const Staged &first = m_staged.at(m_moved.first());
-    const std::optional<QString> digest = SkillSecurity::directoryDigest(first.agentFolder.get(), m_candidate.name);
-    if (!digest)
-        return Unexpected(InstallFailure::unsafe(u"Couldn't verify the written skill directory."_s));
-    return *digest;
+    for (size_t index : m_moved) {
+        const Staged &staged = m_staged.at(index);
+        if (SkillSecurity::directoryDigest(staged.agentFolder.get(), m_candidate.name) != m_expectedDigest)
+            return InstallFailure::unsafe(u"Couldn't verify the written skill directory."_s);
+    }
+    return std::nullopt;
 }
 
-QList<ManagedSkill> SkillInstallation::records(const QString &digest) const
+ManagedSkill SkillInstallation::record(SkillTarget target) const
 {
-    const double now = ManagedSkill::referenceSeconds(QDateTime::currentDateTimeUtc());
+    return {upperCaseUuid(), m_scan.repository, m_candidate.name, m_candidate.path, m_scan.commitSHA,
+        SkillTargets::rawValue(target), destination(target), m_expectedDigest, int(m_candidate.files.size()),
+        ManagedSkill::referenceSeconds(QDateTime::currentDateTimeUtc()), m_candidate.files};
+}
+
+QList<ManagedSkill> SkillInstallation::records() const
+{
     QList<ManagedSkill> records;
-    for (size_t index : m_moved) {
-        const SkillTarget target = m_staged.at(index).target;
-        records.append({upperCaseUuid(), m_scan.repository, m_candidate.name, m_candidate.path, m_scan.commitSHA,
-            SkillTargets::rawValue(target), destination(target), digest, int(m_candidate.files.size()), now,
-            m_candidate.files});
-    }
+    for (size_t index : m_moved)
+        records.append(m_staged.at(index).record);
     return records;
 }
 

@@ -7,6 +7,7 @@
 #include "skills/secureskillfs.h"
 #include "skills/skillinspector.h"
 #include "skills/skillinstallation.h"
+#include "skills/skillintents.h"
 #include "skills/skillmanifest.h"
 #include "skills/skillsecurity.h"
 
@@ -43,6 +44,7 @@ SkillInstaller::SkillInstaller(std::optional<QString> homeRoot, QObject *parent)
 void SkillInstaller::reload()
 {
     watchManifestFolder();
+    SkillIntents::reconcile(m_manifestPath, m_rootHome);
     (void)refuseUnreadableManifest();
     refreshInventory();
 }
@@ -155,7 +157,7 @@ QCoro::Task<> SkillInstaller::install(QString token)
 
     QPointer<SkillInstaller> self(this);
     const Cancellation cancellation = m_cancellation;
-    SkillInstallation run(m_rootHome, *m_scan, *candidate, m_selectedTargets.values());
+    SkillInstallation run(m_rootHome, m_manifestPath, *m_scan, *candidate, m_selectedTargets.values());
     std::optional<InstallFailure> failure;
     if (!m_approvedRisk)
         failure = InstallFailure::unsafe(u"Review the source and acknowledge the risks first."_s);
@@ -175,14 +177,10 @@ QCoro::Task<> SkillInstaller::install(QString token)
     const bool failedBeforeMoving = failure.has_value();
     if (!failure)
         failure = run.moveIntoPlace();
-    std::optional<QString> digest;
+    if (!failure)
+        failure = run.verifyWritten();
     if (!failure) {
-        const auto verified = run.digestFirstDestination();
-        failure = verified ? std::nullopt : std::optional(verified.error());
-        digest = verified ? std::optional(*verified) : std::nullopt;
-    }
-    if (!failure) {
-        const QList<ManagedSkill> records = run.records(*digest);
+        const QList<ManagedSkill> records = run.records();
         if (const std::optional<QString> written
             = changeManifest([&records](QList<ManagedSkill> &skills) { skills += records; }))
             failure = InstallFailure::platform(*written);
@@ -224,7 +222,7 @@ std::optional<QString> SkillInstaller::destinationFailure() const
     const std::optional<SkillCandidate> candidate = selectedCandidate();
     if (!m_scan || !candidate)
         return std::nullopt;
-    const SkillInstallation run(m_rootHome, *m_scan, *candidate, m_selectedTargets.values());
+    const SkillInstallation run(m_rootHome, m_manifestPath, *m_scan, *candidate, m_selectedTargets.values());
     if (const std::optional<InstallFailure> failure = run.checkDestinations(m_installed))
         return failure->description();
     return std::nullopt;
@@ -243,8 +241,15 @@ void SkillInstaller::uninstall(ManagedSkill record)
 
 std::optional<InstallFailure> SkillInstaller::removeManaged(const ManagedSkill &record)
 {
+    // One lock from the final check through the record's removal: an update in another process is
+    // either done before (and its new record makes this one stale) or waits.
+    const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_manifestPath);
+    if (!lock)
+        return InstallFailure::platform(lock.error());
     if (std::optional<InstallFailure> failure = refuseUnreadableManifest())
         return failure;
+    if (std::ranges::find(m_installed, record) == m_installed.end())
+        return InstallFailure::conflict(u"The installed skills changed since this list was shown. Nothing was removed."_s);
     // The folder is opened once: the fingerprint and the deletion both go through this descriptor,
     // so a folder swapped for a link or another folder in between cannot redirect the deletion.
     const Expected<InstalledSkill::Folder, InstallFailure> folder = InstalledSkill::open(record, m_rootHome);
@@ -259,10 +264,12 @@ std::optional<InstallFailure> SkillInstaller::removeManaged(const ManagedSkill &
         || !SecureSkillFS::removeEmptyDirectory(folder->agentFolder.get(), record.skillName))
         return InstallFailure::platform(u"“%1” couldn't be removed."_s.arg(record.skillName));
 
-    if (const std::optional<QString> written = changeManifest([&record](QList<ManagedSkill> &skills) {
-            skills.removeIf([&record](const ManagedSkill &skill) { return skill.id == record.id; });
-        }))
-        return InstallFailure::platform(*written);
+    const auto written = SkillManifest::update(*lock, [&record](QList<ManagedSkill> &skills) {
+        skills.removeIf([&record](const ManagedSkill &skill) { return skill.id == record.id; });
+    });
+    if (!written)
+        return InstallFailure::platform(written.error());
+    setInstalled(*written);
     return std::nullopt;
 }
 

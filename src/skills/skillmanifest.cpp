@@ -100,15 +100,28 @@ Expected<QList<ManagedSkill>, QString> read(const QString &path)
     return readRecords(path);
 }
 
-Expected<QList<ManagedSkill>, QString> update(const QString &path, const Change &change)
+Expected<Lock, QString> lock(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return Unexpected(u"Couldn't create the folder “%1”."_s.arg(folder));
-    const Expected<Fd, QString> lock = lockBeside(path);
-    if (!lock)
-        return Unexpected(lock.error());
+    Expected<Fd, QString> fd = lockBeside(path);
+    if (!fd)
+        return Unexpected(fd.error());
+    return Lock(std::move(fd).value(), path);
+}
 
+Expected<QList<ManagedSkill>, QString> update(const QString &path, const Change &change)
+{
+    const Expected<Lock, QString> held = lock(path);
+    if (!held)
+        return Unexpected(held.error());
+    return update(*held, change);
+}
+
+Expected<QList<ManagedSkill>, QString> update(const Lock &lock, const Change &change)
+{
+    const QString &path = lock.path();
     Expected<QList<ManagedSkill>, QString> read = readRecords(path);
     if (!read)
         return read;
@@ -126,9 +139,9 @@ Expected<QList<ManagedSkill>, QString> update(const QString &path, const Change 
 
 Expected<QString, QString> repair(const QString &path, const QDateTime &now)
 {
-    const Expected<Fd, QString> lock = lockBeside(path);
-    if (!lock)
-        return Unexpected(lock.error());
+    const Expected<Lock, QString> held = lock(path);
+    if (!held)
+        return Unexpected(held.error());
     if (readRecords(path))
         return Unexpected(u"The record of installed skills can be read; there is nothing to repair."_s);
 

@@ -5,6 +5,8 @@
 #include "skills/installedskill.h"
 #include "skills/secureskillfs.h"
 
+#include <QFile>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -17,8 +19,9 @@ InstallFailure editedFailure()
 
 } // namespace
 
-SkillUpdate::SkillUpdate(QString rootHome, SkillUpdateCheck::Plan plan)
+SkillUpdate::SkillUpdate(QString rootHome, QString manifestPath, SkillUpdateCheck::Plan plan)
     : m_rootHome(std::move(rootHome))
+    , m_manifestPath(std::move(manifestPath))
     , m_plan(std::move(plan))
 {
 }
@@ -26,8 +29,8 @@ SkillUpdate::SkillUpdate(QString rootHome, SkillUpdateCheck::Plan plan)
 SkillUpdate::~SkillUpdate()
 {
     for (const Staged &staged : m_staged) {
-        if (!staged.keep && !SecureSkillFS::isVacant(staged.stagingName, staged.agentFolder.get()))
-            SecureSkillFS::removeTree(staged.agentFolder.get(), staged.stagingName);
+        if (!staged.keep && !SecureSkillFS::isVacant(staged.stagingName, staged.stagingParent.get()))
+            SecureSkillFS::removeTree(staged.stagingParent.get(), staged.stagingName);
     }
 }
 
@@ -55,33 +58,66 @@ SkillUpdate::Failure SkillUpdate::refuseEdited(const Staged &staged) const
 
 SkillUpdate::Failure SkillUpdate::stage(const Cancellation &cancellation)
 {
+    const std::optional<QString> digest = SkillSecurity::directoryDigest(m_contents);
+    if (!digest)
+        return InstallFailure::unsafe(u"Couldn't verify the written skill directory."_s);
+    m_expectedDigest = *digest;
+
+    // Every folder is checked before the intent is written and anything is staged.
     for (const ManagedSkill &record : std::as_const(m_plan.records)) {
         Expected<InstalledSkill::Folder, InstallFailure> installed = InstalledSkill::open(record, m_rootHome);
         if (!installed)
             return installed.error();
+        const SkillTarget target = *SkillTargets::fromRawValue(record.target);
+        Fd stagingParent = SecureSkillFS::stagingParent(m_rootHome, target, false);
+        if (!stagingParent)
+            return InstallFailure::unsafe(u"The agent destination is inaccessible or contains a symlink."_s);
         InstalledSkill::Folder folder = std::move(installed).value();
-        m_staged.push_back({record, std::move(folder.agentFolder), u".lumarin-"_s + upperCaseUuid()});
-        const Staged &staged = m_staged.back();
-        if (Failure edited = refuseEdited(staged))
+        m_staged.push_back({record, std::move(folder.agentFolder), std::move(stagingParent),
+            u".lumarin-"_s + upperCaseUuid(), {}});
+        if (Failure edited = refuseEdited(m_staged.back()))
             return edited;
-        if (Failure failure = SecureSkillFS::stageSkill(staged.agentFolder.get(), staged.stagingName,
-                m_plan.latest.files, m_contents, record.repository, cancellation))
+    }
+    const QList<ManagedSkill> updated = updatedRecords();
+    SkillIntent intent{upperCaseUuid(), {}};
+    for (size_t i = 0; i < m_staged.size(); ++i)
+        intent.folders.append({m_staged.at(i).stagingName, updated.at(qsizetype(i)), m_staged.at(i).record.digest});
+    Expected<std::unique_ptr<SkillIntents::Handle>, QString> begun = SkillIntents::begin(m_manifestPath, intent);
+    if (!begun)
+        return InstallFailure::platform(begun.error());
+    m_intent = std::move(begun).value();
+
+    for (const Staged &staged : m_staged) {
+        if (Failure failure = SecureSkillFS::stageSkill(staged.stagingParent.get(), staged.stagingName,
+                m_plan.latest.files, m_contents, staged.record.repository, cancellation))
             return failure;
     }
     return std::nullopt;
 }
 
-SkillUpdate::Failure SkillUpdate::exchange()
+SkillUpdate::Failure SkillUpdate::exchange(const SkillManifest::Lock &lock)
 {
+    // The final check: the records are still there, unchanged, in a manifest that can be written.
+    const Expected<QList<ManagedSkill>, QString> current = SkillManifest::read(lock.path());
+    if (!current)
+        return InstallFailure::platform(current.error());
+    for (const Staged &staged : m_staged) {
+        if (std::ranges::find(*current, staged.record) == current->end())
+            return InstallFailure::conflict(u"The installed skills changed during the update. Nothing was replaced."_s);
+    }
     for (Staged &staged : m_staged) {
         Failure failure = refuseEdited(staged);
-        if (!failure && !SecureSkillFS::exchange(staged.stagingName, staged.record.skillName, staged.agentFolder.get()))
+        if (!failure
+            && !SecureSkillFS::exchange(staged.stagingParent.get(), staged.stagingName, staged.agentFolder.get(),
+                staged.record.skillName))
             failure = InstallFailure::platform(u"“%1” couldn't be replaced."_s.arg(staged.record.skillName));
         if (!failure) {
             staged.exchanged = true;
             // What was swapped out must be the installed version itself: a folder edited or swapped
-            // in between the check and the exchange goes straight back.
-            if (SkillSecurity::directoryDigest(staged.agentFolder.get(), staged.stagingName) != staged.record.digest)
+            // in between the check and the exchange goes straight back. The folder checked is the
+            // one deleted later, by descriptor, whatever its name holds by then.
+            staged.oldVersion = SecureSkillFS::openDirectory(staged.stagingParent.get(), staged.stagingName);
+            if (!staged.oldVersion || SkillSecurity::directoryDigest(staged.oldVersion.get()) != staged.record.digest)
                 failure = editedFailure();
         }
         if (failure) {
@@ -97,40 +133,47 @@ void SkillUpdate::exchangeBack()
     for (Staged &staged : m_staged) {
         if (!staged.exchanged)
             continue;
-        if (SecureSkillFS::exchange(staged.stagingName, staged.record.skillName, staged.agentFolder.get()))
+        if (SecureSkillFS::exchange(
+                staged.stagingParent.get(), staged.stagingName, staged.agentFolder.get(), staged.record.skillName))
             staged.exchanged = false;
         else
             staged.keep = true;
     }
 }
 
-SkillUpdate::Failure SkillUpdate::commit(const RecordWriter &write)
+SkillUpdate::Failure SkillUpdate::commit(const SkillManifest::Lock &lock, const RecordWriter &write)
 {
-    const Staged &first = m_staged.front();
-    const std::optional<QString> digest
-        = SkillSecurity::directoryDigest(first.agentFolder.get(), first.record.skillName);
     Failure failure;
-    if (!digest)
-        failure = InstallFailure::unsafe(u"Couldn't verify the written skill directory."_s);
-    else if (const std::optional<QString> written = write(updatedRecords(*digest)))
-        failure = InstallFailure::platform(*written);
+    for (const Staged &staged : m_staged) {
+        if (SkillSecurity::directoryDigest(staged.agentFolder.get(), staged.record.skillName) != m_expectedDigest)
+            failure = InstallFailure::unsafe(u"Couldn't verify the written skill directory."_s);
+    }
+    if (!failure) {
+        if (const std::optional<QString> written = write(lock, updatedRecords()))
+            failure = InstallFailure::platform(*written);
+    }
     if (failure) {
         exchangeBack();
         return failure;
     }
-    for (const Staged &staged : m_staged)
-        SecureSkillFS::removeTree(staged.agentFolder.get(), staged.stagingName);
+    for (Staged &staged : m_staged) {
+        // Emptied through the folder that was checked, then removed by one rmdir that refuses
+        // anything swapped in under the name since.
+        if (SecureSkillFS::removeContents(staged.oldVersion.get()))
+            (void)SecureSkillFS::removeEmptyDirectory(staged.stagingParent.get(), staged.stagingName);
+        staged.keep = true; // whatever is left under the name now is not this run's to delete
+    }
     return std::nullopt;
 }
 
-QList<ManagedSkill> SkillUpdate::updatedRecords(const QString &digest) const
+QList<ManagedSkill> SkillUpdate::updatedRecords() const
 {
     const double now = ManagedSkill::referenceSeconds(QDateTime::currentDateTimeUtc());
     QList<ManagedSkill> records;
     for (const Staged &staged : m_staged) {
         ManagedSkill record = staged.record;
         record.revision = m_plan.latestCommit.sha;
-        record.digest = digest;
+        record.digest = m_expectedDigest;
         record.fileCount = int(m_plan.latest.files.size());
         record.installedAt = now;
         record.files = m_plan.latest.files;

@@ -200,7 +200,7 @@ QCoro::Task<> SkillUpdater::update(QString token)
     }
     setUpdating(true);
     QPointer<SkillUpdater> self(this);
-    SkillUpdate run(m_installer->rootHome(), *m_plan);
+    SkillUpdate run(m_installer->rootHome(), m_installer->manifestPath(), *m_plan);
     VerifiedBlobs known = m_blobs;
     known.insert(m_contentReview->verifiedBlobs());
     QCoro::Task<std::optional<InstallFailure>> fetching
@@ -210,10 +210,16 @@ QCoro::Task<> SkillUpdater::update(QString token)
         co_return;
     if (!failure)
         failure = run.stage(m_cancellation);
-    if (!failure)
-        failure = run.exchange();
-    if (!failure)
-        failure = run.commit([this](const QList<ManagedSkill> &updated) { return writeRecords(updated); });
+    if (!failure) {
+        // One lock from the final check through the commit: a removal or update in another process
+        // waits for it, and then sees the new record.
+        const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_installer->manifestPath());
+        failure = lock ? run.exchange(*lock) : std::optional(InstallFailure::platform(lock.error()));
+        if (!failure)
+            failure = run.commit(*lock, [](const SkillManifest::Lock &held, const QList<ManagedSkill> &updated) {
+                return writeRecords(held, updated);
+            });
+    }
 
     if (failure) {
         setError(failure->description());
@@ -235,10 +241,10 @@ QCoro::Task<> SkillUpdater::update(QString token)
     setUpdating(false);
 }
 
-std::optional<QString> SkillUpdater::writeRecords(const QList<ManagedSkill> &updated)
+std::optional<QString> SkillUpdater::writeRecords(const SkillManifest::Lock &lock, const QList<ManagedSkill> &updated)
 {
     bool allThere = true;
-    const auto written = SkillManifest::update(m_installer->manifestPath(), [&](QList<ManagedSkill> &skills) {
+    const auto written = SkillManifest::update(lock, [&](QList<ManagedSkill> &skills) {
             for (const ManagedSkill &record : updated)
                 allThere = allThere && std::ranges::find(skills, record.id, &ManagedSkill::id) != skills.end();
             if (!allThere)

@@ -3,6 +3,7 @@
 #include "platform/cancellation.h"
 #include "platform/expected.h"
 #include "platform/net/inflight.h"
+#include "skills/skillmanifest.h"
 #include "skills/skillreview.h"
 #include "skills/skillupdatecheck.h"
 #include "skills/skillupdaterecords.h"
@@ -104,7 +105,8 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] QString cachePath() const;
-    [[nodiscard]] std::optional<QString> writeRecords(const QList<ManagedSkill> &updated);
+    [[nodiscard]] static std::optional<QString> writeRecords(
+        const SkillManifest::Lock &lock, const QList<ManagedSkill> &updated);
     // Replaces the statuses of the records in `found`, keeping the others'.
     void mergeStatuses(const QList<SkillUpdateStatus> &found);
     void setStatuses(const QList<SkillUpdateStatus> &statuses);

@@ -155,7 +155,8 @@ QStringList TestSkillInstall::stagingFolders() const
 {
     QStringList found;
     for (SkillTarget target : SkillTargets::all) {
-        const QDir folder(home() + u'/' + SkillTargets::pathComponent(target));
+        // beside the agent's skills folder, where no agent loads them
+        const QDir folder(QFileInfo(home() + u'/' + SkillTargets::pathComponent(target)).path());
         found += folder.entryList({u".lumarin-*"_s}, QDir::AllEntries | QDir::Hidden);
     }
     return found;
@@ -362,8 +363,7 @@ void TestSkillInstall::firstFailureInTreeOrderIsReported()
 void TestSkillInstall::destinationAppearingBeforeTheRenameRollsBack()
 {
     prepare({SkillTarget::Claude, SkillTarget::Cursor});
-    SkillInstallation run(
-        home(), *m_installer->scan(), *m_installer->selectedCandidate(), {SkillTarget::Cursor, SkillTarget::Claude});
+    SkillInstallation run(home(), m_installer->manifestPath(), *m_installer->scan(), *m_installer->selectedCandidate(), {SkillTarget::Cursor, SkillTarget::Claude});
     QCOMPARE(run.checkDestinations({}), std::nullopt);
     QCOMPARE(awaitTask(run.fetchAndVerify({}, CancellationToken::create(), InFlight::maxRequests, {})), std::nullopt);
     QCOMPARE(run.stage(CancellationToken::create()), std::nullopt);
@@ -448,6 +448,8 @@ void TestSkillInstall::removal_data()
     QTest::newRow("unknown target") << u"target"_s << blocked + u"Unknown install target."_s;
     QTest::newRow("unsafe name") << u"name"_s
                                  << blocked + u"Recorded skill location is invalid or contains a directory link."_s;
+    QTest::newRow("record rewritten by another process since")
+        << u"rewritten"_s << u"The installed skills changed since this list was shown. Nothing was removed."_s;
     QTest::newRow("folder deleted by hand")
         << u"deleted"_s << blocked + u"Recorded skill is missing or is a symbolic link."_s;
 }
@@ -482,6 +484,14 @@ void TestSkillInstall::removal()
         record.skillName = u"../../outside"_s;
     } else if (change == u"deleted"_s) {
         QVERIFY(QDir(folder).removeRecursively());
+    } else if (change == u"rewritten"_s) { // an update in a terminal, say
+        ManagedSkill newer = record;
+        newer.revision = QString(40, u'c');
+        QCOMPARE(SkillManifest::write(m_installer->manifestPath(), {newer}), std::nullopt);
+    }
+    if (change != u"rewritten"_s && record != m_installer->installed().first()) { // a damaged record, as the manifest holds it
+        QCOMPARE(SkillManifest::write(m_installer->manifestPath(), {record}), std::nullopt);
+        m_installer->reload();
     }
     const QStringList before = contentSnapshot(m_root->path());
 

@@ -6,6 +6,9 @@
 #include "skills/skillinstaller.h"
 #include "skills/skillmanifest.h"
 #include "skills/skillupdate.h"
+#include <sys/file.h>
+#include <QJsonDocument>
+#include "skills/skillintents.h"
 #include "skills/skillupdatecache.h"
 #include "skills/skillupdater.h"
 #include "skills/unifieddiff.h"
@@ -50,6 +53,8 @@ private Q_SLOTS:
     void updateIsRefusedUntilAcknowledged();
     void tamperedBlobChangesNothing();
     void failedRecordWriteExchangesBack();
+    void killedRunIsSettledAtTheNextLoad_data();
+    void killedRunIsSettledAtTheNextLoad();
     void editedFolderIsNeverReplaced_data();
     void editedFolderIsNeverReplaced();
     void dailyCheck_data();
@@ -153,8 +158,9 @@ QStringList TestSkillUpdates::stagingFolders() const
 {
     QStringList found;
     for (SkillTarget target : SkillTargets::all) {
-        const QDir agent(home() + u'/' + SkillTargets::pathComponent(target));
-        found += agent.entryList({u".lumarin-*"_s}, QDir::AllEntries | QDir::Hidden);
+        // beside the agent's skills folder, where no agent loads them
+        const QDir parent(QFileInfo(home() + u'/' + SkillTargets::pathComponent(target)).path());
+        found += parent.entryList({u".lumarin-*"_s}, QDir::AllEntries | QDir::Hidden);
     }
     return found;
 }
@@ -407,7 +413,7 @@ void TestSkillUpdates::tamperedBlobChangesNothing()
     tampered.insert(u"content"_s, FakeGitRepository::githubBase64("chang3d\n"));
     m_github.override(u"api.github.com"_s, u"/repos/octo/pdf/git/blobs/"_s + sha, FakeReply::json(tampered));
     {
-        SkillUpdate run(home(), planned);
+        SkillUpdate run(home(), m_installer->manifestPath(), planned);
         const auto failure = awaitTask(run.fetchAndVerify({}, CancellationToken::create(), 6, {}));
         QVERIFY(failure);
         QCOMPARE(failure->description(), u"Security check blocked this package: GitHub blob SHA mismatch: guide.md"_s);
@@ -423,16 +429,97 @@ void TestSkillUpdates::failedRecordWriteExchangesBack()
     m_repository->commit();
     const QStringList before = contentSnapshot(m_root->path());
     {
-        SkillUpdate run(home(), plan());
+        SkillUpdate run(home(), m_installer->manifestPath(), plan());
         QVERIFY(!awaitTask(run.fetchAndVerify({}, CancellationToken::create(), 6, {})));
         QVERIFY(!run.stage(CancellationToken::create()));
-        QVERIFY(!run.exchange());
+        const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_installer->manifestPath());
+        QVERIFY(!run.exchange(*lock));
         QCOMPARE(readFile(folder(SkillTarget::Claude) + u"/guide.md"_s), QByteArray("changed\n"));
-        const auto failure = run.commit([](const QList<ManagedSkill> &) { return std::optional(u"Disk full"_s); });
+        const auto failure = run.commit(*lock,
+            [](const SkillManifest::Lock &, const QList<ManagedSkill> &) { return std::optional(u"Disk full"_s); });
         QCOMPARE(failure->description(), u"Disk full"_s);
         QCOMPARE(readFile(folder(SkillTarget::Claude) + u"/guide.md"_s), QByteArray("one\ntwo\nthree\n"));
     }
     QCOMPARE(contentSnapshot(m_root->path()), before);
+}
+
+// What a run killed at each step leaves behind, as a small fixture: the intent it wrote, its staging
+// folder beside the agent's skills folder, and the skill's folder. The next load settles it by the
+// digests it finds: the new version in place gets its record; a staging copy goes; a folder that may
+// hold something else stays, with its intent; an intent still locked by its run is left alone.
+void TestSkillUpdates::killedRunIsSettledAtTheNextLoad_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("recordDigest"); // "new", "old" or "none"
+    QTest::addColumn<bool>("stagingLeft");
+    QTest::newRow("update killed while staging") << u"update-staging"_s << u"old"_s << false;
+    QTest::newRow("update killed between exchange and record") << u"update-exchanged"_s << u"new"_s << false;
+    QTest::newRow("update killed after an edit swapped in") << u"update-edited-swapped"_s << u"new"_s << true;
+    QTest::newRow("installation killed while staging") << u"install-staging"_s << u"none"_s << false;
+    QTest::newRow("installation killed before its record") << u"install-moved"_s << u"new"_s << false;
+    QTest::newRow("a run that is still going") << u"live"_s << u"old"_s << true;
+}
+
+void TestSkillUpdates::killedRunIsSettledAtTheNextLoad()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, recordDigest);
+    QFETCH(bool, stagingLeft);
+    install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Claude});
+    const ManagedSkill installed = m_installer->installed().first();
+    const QString skill = folder(SkillTarget::Claude);
+    const QString parent = QFileInfo(QFileInfo(skill).path()).path(); // ~/.claude
+    const QString staging = parent + u"/.lumarin-KILLED"_s;
+    QVERIFY(writeFile(parent + u"/.lumarin-UNNAMED/keep.txt"_s, "not in any intent")); // never touched
+
+    QMap<QString, QByteArray> newFiles{{u"SKILL.md"_s, readFile(skill + u"/SKILL.md"_s)}, {u"added.md"_s, "new\n"}};
+    ManagedSkill updated = installed;
+    updated.digest = *SkillSecurity::directoryDigest(newFiles);
+    updated.revision = QString(40, u'b');
+    const auto writeTree = [](const QString &root, const QMap<QString, QByteArray> &files) {
+        for (auto file = files.cbegin(); file != files.cend(); ++file)
+            QVERIFY(writeFile(root + u'/' + file.key(), file.value()));
+    };
+    const bool installation = step.startsWith(u"install"_s);
+    SkillIntent intent{u"KILLED"_s, {{u".lumarin-KILLED"_s, updated, installation ? QString() : installed.digest}}};
+    if (installation) {
+        QVERIFY(QDir(skill).removeRecursively());
+        QCOMPARE(SkillManifest::write(m_installer->manifestPath(), {}), std::nullopt);
+        updated.id = u"NEW-RECORD"_s;
+        intent.folders.first().record = updated;
+    }
+    if (step.endsWith(u"staging"_s)) {
+        QVERIFY(writeFile(staging + u"/SKILL.md"_s, "half-writ")); // cut off mid-file
+    } else if (step == u"update-exchanged"_s || step == u"update-edited-swapped"_s) {
+        QVERIFY(QDir().rename(skill, staging));
+        writeTree(skill, newFiles);
+        if (step == u"update-edited-swapped"_s)
+            QVERIFY(writeFile(staging + u"/SKILL.md"_s, "the user's edit, swapped out just before the kill"));
+    } else if (step == u"install-moved"_s) {
+        writeTree(skill, newFiles);
+    } else if (step == u"live"_s) {
+        writeTree(staging, newFiles);
+    }
+    const QString intents = QFileInfo(m_installer->manifestPath()).path() + u"/intents"_s;
+    QVERIFY(writeFile(intents + u"/KILLED.json"_s, QJsonDocument(intent.toJson()).toJson()));
+    QFile live(intents + u"/KILLED.json"_s);
+    if (step == u"live"_s) {
+        QVERIFY(live.open(QIODevice::ReadWrite));
+        QCOMPARE(::flock(live.handle(), LOCK_EX | LOCK_NB), 0);
+    }
+
+    SkillInstaller next(home());
+    const QList<ManagedSkill> records = next.installed();
+    if (recordDigest == u"none"_s) {
+        QVERIFY(records.isEmpty());
+    } else {
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().digest, recordDigest == u"new"_s ? updated.digest : installed.digest);
+        QCOMPARE(InstalledSkill::state(records.first(), home()), InstalledSkill::State::Intact);
+    }
+    QCOMPARE(QFileInfo::exists(staging), stagingLeft);
+    QCOMPARE(QFileInfo::exists(intents + u"/KILLED.json"_s), stagingLeft); // an intent explains what stays
+    QCOMPARE(readFile(parent + u"/.lumarin-UNNAMED/keep.txt"_s), QByteArray("not in any intent"));
 }
 
 void TestSkillUpdates::editedFolderIsNeverReplaced_data()
@@ -461,12 +548,12 @@ void TestSkillUpdates::editedFolderIsNeverReplaced()
         awaitTask(m_updater->update({}));
         QCOMPARE(m_updater->error(), edited);
     } else {
-        SkillUpdate run(home(), plan());
+        SkillUpdate run(home(), m_installer->manifestPath(), plan());
         QVERIFY(!awaitTask(run.fetchAndVerify({}, CancellationToken::create(), 6, {})));
         QVERIFY(!run.stage(CancellationToken::create()));
         QVERIFY(afterStaging);
         QVERIFY(writeFile(edit, "mine\n"));
-        failure = run.exchange();
+        failure = run.exchange(*SkillManifest::lock(m_installer->manifestPath()));
         QCOMPARE(failure->description(), edited);
     }
     QCOMPARE(readFile(edit), QByteArray("mine\n"));
