@@ -79,6 +79,14 @@ bool safeRelative(const QString &path)
         return false;
     if (path.contains(u'\\') || path.contains(QChar(u'\0')))
         return false;
+    // Control, bidirectional and zero-width characters would make a path read as another one, in a
+    // list and in the directory digest's text alike.
+    for (const char32_t c : path.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
+            return false;
+    }
     const QStringList pieces = path.split(u'/');
     for (const QString &piece : pieces) {
         if (piece.isEmpty() || piece == u"."_s || piece == u".."_s)

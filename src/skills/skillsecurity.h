@@ -29,7 +29,8 @@ struct Frontmatter {
 // Lower-case letters and digits in groups joined by single hyphens, at most 64 characters.
 [[nodiscard]] bool safeName(const QString &text);
 // A relative path that stays inside the folder it is written under: no leading "/", no backslash or
-// NUL, no empty, "." or ".." segment, and no ".git" segment.
+// NUL, no empty, "." or ".." segment, no ".git" segment, and no control, bidirectional, zero-width or
+// line-separating character.
 [[nodiscard]] bool safeRelative(const QString &path);
 // The name and description from the "---" header of a SKILL.md; none when either is missing or invalid.
 [[nodiscard]] std::optional<Frontmatter> frontmatter(const QString &text);

@@ -46,11 +46,16 @@ std::optional<QString> between(const QByteArray &before, const QByteArray &after
     diff.printUnifiedFormat(out);
 
     QString text = QString::fromStdString(out.str());
-    // An empty side's range starts at line 0, as git and GNU diff write it; dtl says 1.
-    if (a->empty())
-        text.replace(u"@@ -1,0 "_s, u"@@ -0,0 "_s);
-    if (b->empty())
-        text.replace(u" +1,0 @@"_s, u" +0,0 @@"_s);
+    // An empty side's range starts at line 0, as git and GNU diff write it; dtl says 1. Such a diff is
+    // one hunk, so only its header, the first line, is rewritten: never a line of the file.
+    const qsizetype headerEnd = text.indexOf(u'\n');
+    if (a->empty() && text.startsWith(u"@@ -1,0 "_s))
+        text.replace(0, 8, u"@@ -0,0 "_s);
+    if (b->empty() && headerEnd > 0) {
+        const qsizetype range = text.lastIndexOf(u" +1,0 @@"_s, headerEnd);
+        if (range >= 0)
+            text.replace(range, 8, u" +0,0 @@"_s);
+    }
     if (text.size() > maxDiffBytes)
         text = text.left(text.lastIndexOf(u'\n', maxDiffBytes) + 1) + u"… the rest of this diff is not shown\n"_s;
     return text;

@@ -139,6 +139,11 @@ void TestSkillSecurity::safeRelative_data()
     QTest::newRow("backslash") << u"a\\b"_s << false;
     QTest::newRow("backslash escape") << u"..\\..\\x"_s << false;
     QTest::newRow("NUL") << QString(u"a\0b"_s) << false;
+    QTest::newRow("escape") << u"a\x1b[2Jb.md"_s << false;
+    QTest::newRow("right-to-left override") << u"invoice\u202Efdp.sh"_s << false;
+    QTest::newRow("zero-width space") << u"SKILL\u200B.md"_s << false;
+    QTest::newRow("line separator") << u"a\u2028b"_s << false;
+    QTest::newRow("accented letters are fine") << u"docs/café.md"_s << true;
     QTest::newRow("git folder") << u".git/config"_s << false;
     QTest::newRow("nested git folder") << u"sub/.git"_s << false;
 }

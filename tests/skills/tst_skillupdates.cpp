@@ -648,6 +648,11 @@ void TestSkillUpdates::unifiedDiff_data()
     QTest::newRow("line changed in context")
         << QByteArray("1\n2\n3\n4\n5\n6\n7\n8\n") << QByteArray("1\n2\n3\n4\nfive\n6\n7\n8\n")
         << std::optional(u"@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-5\n+five\n 6\n 7\n 8\n"_s);
+    QTest::newRow("file added: only the header's range is rewritten")
+        << QByteArray() << QByteArray("@@ -1,0 +1,1 @@\n")
+        << std::optional(u"@@ -0,0 +1,1 @@\n+@@ -1,0 +1,1 @@\n"_s);
+    QTest::newRow("file emptied") << QByteArray("x +1,0 @@\n") << QByteArray()
+                                  << std::optional(u"@@ -1,1 +0,0 @@\n-x +1,0 @@\n"_s);
     QTest::newRow("binary") << QByteArray("a\n") << QByteArray("a\0b", 3) << std::optional<QString>();
     QTest::newRow("not UTF-8") << QByteArray("a\n") << QByteArray("\xff\xfe") << std::optional<QString>();
     QTest::newRow("too large") << QByteArray("a\n") << QByteArray(UnifiedDiff::maxFileBytes + 1, 'a')
