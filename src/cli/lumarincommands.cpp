@@ -275,7 +275,9 @@ QCoro::Task<int> LumarinCommands::installSkill(Invocation invocation)
     co_await installer->reviewSelected(token());
     if (!installer->contentReview()->error().isEmpty())
         co_return fail(installer->contentReview()->error());
-    printReview(m_err);
+    // What the user asked to see goes to standard output, before the outcome; under --json that is
+    // the JSON document alone.
+    printReview(invocation.json ? m_err : m_out);
     installer->setApprovedRisk(accepted);
     co_await installer->install(token());
     if (!installer->error().isEmpty())
@@ -419,7 +421,10 @@ QCoro::Task<int> LumarinCommands::checkSkills(Invocation invocation)
         print(entries);
     else if (records.isEmpty())
         m_out << "No skills installed by Lumarin.\n";
-    co_return CommandLine::Success;
+    // A check that couldn't reach a verdict for every skill did not succeed.
+    const bool couldNotCheck = std::ranges::any_of(updater->statuses(),
+        [](const SkillUpdateStatus &status) { return status.state == SkillUpdateStatus::State::CouldNotCheck; });
+    co_return couldNotCheck && !records.isEmpty() ? CommandLine::Failure : CommandLine::Success;
 }
 
 QCoro::Task<int> LumarinCommands::verifySkill(Invocation invocation)
@@ -475,6 +480,17 @@ QCoro::Task<int> LumarinCommands::updateSkill(Invocation invocation)
             return std::ranges::find(records, record.id, &ManagedSkill::id) != records.end();
         });
         co_await updater->reviewUpdate(records, token());
+        if (updater->reviewFoundUpToDate()) { // the other agents' copies may still be behind
+            QStringList agents;
+            for (const ManagedSkill &record : std::as_const(records))
+                agents.append(record.target);
+            const QString note = u"%1 for %2 is up to date."_s.arg(name, agents.join(u", "_s));
+            if (invocation.json)
+                notes.append(note);
+            else
+                (invocation.isSet(u"diff"_s) ? m_err : m_out) << clean(note) << "\n";
+            continue;
+        }
         if (!updater->reviewError().isEmpty())
             co_return fail(updater->reviewError());
         if (!updater->review()) // stopped by Ctrl+C
@@ -485,10 +501,11 @@ QCoro::Task<int> LumarinCommands::updateSkill(Invocation invocation)
         co_await updater->update(token());
         if (!updater->error().isEmpty())
             co_return fail(updater->error());
+        // With --diff standard output carries the diffs alone; the outcome is a status line then.
         if (invocation.json)
             notes.append(updater->note());
         else
-            m_out << clean(updater->note()) << "\n";
+            (invocation.isSet(u"diff"_s) ? m_err : m_out) << clean(updater->note()) << "\n";
     }
     if (invocation.json)
         print(QJsonObject{{u"updated"_s, notes}});
@@ -499,8 +516,10 @@ void LumarinCommands::printUpdateReview(bool diffs)
 {
     const SkillUpdater *updater = m_app.updater();
     const SkillUpdateReview &review = *updater->review();
-    // The review goes to standard error, as an installation's notes do: standard output carries the outcome.
+    // The review's status lines go to standard error; the diffs asked for, to standard output.
     QTextStream &stream = m_err;
+    if (diffs)
+        printDiffs(review);
     stream << "Update of " << clean(review.skillName) << " for " << clean(review.agents.join(u", "_s)) << " from "
            << clean(review.installedCommit) << " to " << clean(review.latestCommit) << ": " << review.summary << "\n"
            << clean(review.compareUrl) << "\n";
@@ -509,10 +528,6 @@ void LumarinCommands::printUpdateReview(bool diffs)
         if (!file.note.isEmpty())
             stream << "  (" << file.note << ")";
         stream << "\n";
-        if (diffs && !file.diff.isEmpty()) {
-            for (const QString &line : file.diff.split(u'\n', Qt::SkipEmptyParts))
-                stream << "    " << clean(line) << "\n";
-        }
     }
     for (const SkillUpdateNote &note : review.notes)
         stream << "• " << (note.isNew ? "New: " : "") << clean(note.text) << "\n";
@@ -523,6 +538,22 @@ void LumarinCommands::printUpdateReview(bool diffs)
         printFindings(stream, *content);
     }
     stream.flush();
+}
+
+// Standard unified diffs, as git writes them, so they pipe into a pager, a diff viewer or
+// `git apply --check`; an added file comes from /dev/null.
+void LumarinCommands::printDiffs(const SkillUpdateReview &review)
+{
+    for (const SkillUpdateFile &file : review.files) {
+        if (file.diff.isEmpty())
+            continue;
+        const QString path = clean(file.path);
+        m_out << (file.change == u"Added"_s ? u"--- /dev/null"_s : u"--- a/"_s + path) << "\n"
+              << "+++ b/" << path << "\n";
+        for (const QString &line : file.diff.split(u'\n', Qt::SkipEmptyParts))
+            m_out << clean(line) << "\n";
+    }
+    m_out.flush();
 }
 
 QCoro::Task<bool> LumarinCommands::findRelease(QString repository)

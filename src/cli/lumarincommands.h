@@ -3,6 +3,8 @@
 #include "cli/commandline.h"
 #include "skills/skillrecords.h"
 
+struct SkillUpdateReview;
+
 #include <QCoroTask>
 #include <QObject>
 #include <QTextStream>
@@ -37,6 +39,7 @@ private:
     QCoro::Task<int> updateSkill(CommandLine::Invocation invocation);
     // The update under review: its files, risk notes and content review, and the diffs when asked.
     void printUpdateReview(bool diffs);
+    void printDiffs(const SkillUpdateReview &review);
     // The installed records of the skill named, for the agents named (every agent when none is).
     [[nodiscard]] QList<ManagedSkill> recordsNamed(const CommandLine::Invocation &invocation, const QString &name) const;
     QCoro::Task<int> inspectApp(CommandLine::Invocation invocation);

@@ -147,7 +147,7 @@ QCoro::Task<Expected<Plan, InstallFailure>> plan(QList<ManagedSkill> records, QS
         co_return Unexpected(SkillUpstream::movedFailure());
     const SkillFileChanges changes = SkillFileChanges::between(compared->before, *compared->after);
     if (first.revision == latest->sha || changes.isEmpty())
-        co_return Unexpected(InstallFailure::conflict(first.skillName + u" is up to date."_s));
+        co_return Unexpected(upToDate(first.skillName));
 
     const auto before = co_await upstream.candidate(first.skillPath, compared->before);
     const auto after = co_await upstream.candidate(first.skillPath, *compared->after);
@@ -161,6 +161,11 @@ QCoro::Task<Expected<Plan, InstallFailure>> plan(QList<ManagedSkill> records, QS
     const SkillCandidate installed
         = before->value_or(SkillCandidate{first.skillPath, first.skillName, {}, compared->before, {}});
     co_return Plan{records, *latest, installed, **after, changes, upstream.blobs()};
+}
+
+InstallFailure upToDate(const QString &skillName)
+{
+    return InstallFailure::conflict(skillName + u" is up to date."_s);
 }
 
 } // namespace SkillUpdateCheck

@@ -37,4 +37,7 @@ struct Plan {
 [[nodiscard]] QCoro::Task<Expected<Plan, InstallFailure>> plan(
     QList<ManagedSkill> records, QString token, SkillUpdateCache *cache);
 
+// What planning answers for a skill already at the newest commit.
+[[nodiscard]] InstallFailure upToDate(const QString &skillName);
+
 } // namespace SkillUpdateCheck

@@ -166,6 +166,7 @@ QCoro::Task<> SkillUpdater::reviewUpdate(QList<ManagedSkill> records, QString to
     m_reviewBusy = false;
     if (failure) {
         m_reviewError = u"The update couldn't be reviewed: "_s + failure->description();
+        m_reviewFoundUpToDate = failure->description() == SkillUpdateCheck::upToDate(records.first().skillName).description();
         Q_EMIT reviewChanged();
         co_return;
     }
@@ -294,6 +295,7 @@ void SkillUpdater::clearReview()
     m_blobs.clear();
     m_reviewBusy = false;
     m_reviewError.clear();
+    m_reviewFoundUpToDate = false;
     m_contentReview->clear();
     setApprovedRisk(false);
     Q_EMIT reviewChanged();

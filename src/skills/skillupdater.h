@@ -64,6 +64,8 @@ public:
     void setShowingReview(bool showing);
     [[nodiscard]] bool reviewBusy() const { return m_reviewBusy; }
     [[nodiscard]] QString reviewError() const { return m_reviewError; }
+    // The last review ended because the copies are already at the newest commit.
+    [[nodiscard]] bool reviewFoundUpToDate() const { return m_reviewFoundUpToDate; }
     [[nodiscard]] const std::optional<SkillUpdateReview> &review() const { return m_review; }
     [[nodiscard]] SkillReview *contentReview() const { return m_contentReview; }
     [[nodiscard]] bool approvedRisk() const { return m_approvedRisk; }
@@ -127,6 +129,7 @@ private:
     bool m_showingReview = false;
     bool m_reviewBusy = false;
     QString m_reviewError;
+    bool m_reviewFoundUpToDate = false;
     std::optional<SkillUpdateCheck::Plan> m_plan;
     std::optional<SkillUpdateReview> m_review;
     VerifiedBlobs m_blobs; // the review's proven bytes, for the update

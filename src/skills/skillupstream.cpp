@@ -106,7 +106,9 @@ QCoro::Task<Expected<std::optional<QList<SkillSourceFile>>, InstallFailure>> Ski
 
 QCoro::Task<Expected<QList<SkillSourceFile>, InstallFailure>> SkillUpstream::installedFiles(ManagedSkill record)
 {
-    // The revision goes into request paths and the compare address.
+    // The repository and revision go into request paths and the compare address.
+    if (!SkillSecurity::validRepo(m_repository))
+        co_return Unexpected(InstallFailure::invalidRepository());
     if (!SkillSecurity::gitObjectId(record.revision))
         co_return Unexpected(InstallFailure::platform(u"Lumarin's record of this skill names no valid commit."_s));
     if (record.files)

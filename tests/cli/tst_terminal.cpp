@@ -349,7 +349,8 @@ void TestTerminal::installRefusals()
     const Run refused = run(arguments);
     QCOMPARE(refused.exitCode, 1);
     QVERIFY2(refused.err.contains(QString(error).replace(u"HOME"_s, home())), qPrintable(refused.err));
-    QCOMPARE(refused.out, QString());
+    // Only the content review, which the user sees before any decision, reaches standard output.
+    QVERIFY2(refused.out.isEmpty() || refused.out.startsWith(u"Content review of pdf-tools:\n"_s), qPrintable(refused.out));
     QCOMPARE(filesUnder(home()), before);
     QCOMPARE(run({u"skill"_s, u"list"_s, u"--json"_s}).json().toArray().size(), 0);
     if (setup == u"folder"_s) { // a refused destination costs no request for the skill's files
@@ -363,7 +364,9 @@ void TestTerminal::installListAndTamperEvidentRemoval()
     const Run installed = run({u"skill"_s, u"install"_s, skills, u"--skill"_s, u"skills/pdf-tools"_s, u"--agent"_s,
         u"codex"_s, u"--agent"_s, u"claude"_s, u"--accept-risks"_s});
     QCOMPARE(installed.exitCode, 0);
-    QCOMPARE(installed.out, u"Installed pdf-tools for Claude Code, Codex. No downloaded code was executed.\n"_s);
+    QCOMPARE(installed.out, u"Content review of pdf-tools:\n  No hidden characters, hidden comments, download-and-run "
+                            u"lines or credential paths found.\nInstalled pdf-tools for Claude Code, Codex. No "
+                            u"downloaded code was executed.\n"_s);
     QVERIFY2(installed.err.startsWith(u"• "_s), qPrintable(installed.err)); // the accepted notes are still shown
     QVERIFY2(installed.err.contains(
                  u"Cursor will load pdf-tools twice: from ~/.claude/skills and ~/.agents/skills."_s),
@@ -661,10 +664,20 @@ void TestTerminal::checkVerifyAndUpdate()
     QCOMPARE(differs.exitCode, 1);
     QCOMPARE(differs.json()[u"extra"_s].toArray(), QJsonArray{u"notes.md"_s});
 
+    // --diff writes standard unified diffs, and nothing else, to standard output.
     const Run unaccepted = run({u"skill"_s, u"update"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s, u"--diff"_s});
     QCOMPARE(unaccepted.exitCode, 1);
-    QVERIFY2(unaccepted.err.contains(u"    +print('split pages', sys.argv)\n"_s), qPrintable(unaccepted.err));
+    QVERIFY2(unaccepted.out.startsWith(u"--- a/scripts/split.py\n+++ b/scripts/split.py\n@@ "_s), qPrintable(unaccepted.out));
+    QVERIFY2(unaccepted.out.contains(u"\n+print('split pages', sys.argv)\n"_s), qPrintable(unaccepted.out));
+    QVERIFY(!unaccepted.err.contains(u"+print"_s));
     QVERIFY(unaccepted.err.endsWith(u"Review the changes and acknowledge the risks first.\n"_s));
+    const QString patch = QDir(home()).filePath(u"update.patch"_s);
+    QVERIFY(writeFile(patch, unaccepted.out.toUtf8()));
+    QProcess apply;
+    apply.setWorkingDirectory(home() + u"/.agents/skills/pdf-tools"_s);
+    apply.start(u"git"_s, {u"apply"_s, u"--check"_s, patch});
+    QVERIFY(apply.waitForFinished());
+    QVERIFY2(apply.exitCode() == 0, apply.readAllStandardError().constData());
 
     const Run updated
         = run({u"skill"_s, u"update"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s, u"--accept-risks"_s});
@@ -674,12 +687,23 @@ void TestTerminal::checkVerifyAndUpdate()
     QCOMPARE(readFile(home() + u"/.agents/skills/pdf-tools/scripts/split.py"_s),
         QByteArray("import sys\nprint('split pages', sys.argv)\n"));
 
+    // A current copy is skipped, not a failure, so the other agents' copies still get their turn.
+    const Run alreadyCurrent = run({u"skill"_s, u"update"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s, u"--accept-risks"_s});
+    QCOMPARE(alreadyCurrent.exitCode, 0);
+    QCOMPARE(alreadyCurrent.out, u"pdf-tools for Codex is up to date.\n"_s);
+
     const Run refused = run({u"skill"_s, u"update"_s, u"pdf-tools"_s, u"--accept-risks"_s});
     QCOMPARE(refused.exitCode, 1);
     QVERIFY(refused.err.endsWith(u"Files have changed since installation. Lumarin won't replace edited files. "
                                  u"Review the folder manually.\n"_s));
     QCOMPARE(readFile(home() + u"/.claude/skills/pdf-tools/notes.md"_s), QByteArray("mine\n"));
     QCOMPARE(run({u"skill"_s, u"verify"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s}).exitCode, 0);
+
+    // A check that couldn't reach GitHub for a skill did not succeed.
+    m_github.override(u"api.github.com"_s, u"/repos/"_s + skills, FakeReply::rateLimited(403));
+    const Run unchecked = run({u"skill"_s, u"check"_s});
+    QCOMPARE(unchecked.exitCode, 1);
+    QVERIFY2(unchecked.out.contains(u"Couldn't check"_s), qPrintable(unchecked.out));
 }
 
 QTEST_GUILESS_MAIN(TestTerminal)

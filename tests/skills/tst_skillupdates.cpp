@@ -329,6 +329,16 @@ void TestSkillUpdates::damagedIdsInRecordsNeverReachARequest()
     QCOMPARE(statuses[0].state, State::CouldNotCheck);
     QCOMPARE(statuses[0].failure, u"Lumarin's record of this skill names no valid commit."_s);
     QCOMPARE(requestsTo(u"user"_s), 0);
+
+    // verify asks GitHub for the pinned tree when the record has no file list: never for a path
+    // the repository name could change
+    ManagedSkill elsewhere = m_installer->installed().first();
+    elsewhere.revision = QString(40, u'a');
+    elsewhere.repository = u"octo/../../user"_s;
+    const auto verified = awaitTask(m_updater->verify(elsewhere, {}));
+    QVERIFY(!verified);
+    QCOMPARE(verified.error().description(), InstallFailure::invalidRepository().description());
+    QCOMPARE(requestsTo(u"user"_s), 0);
 }
 
 void TestSkillUpdates::reviewsAndAppliesAnUpdateForEveryAgent()
