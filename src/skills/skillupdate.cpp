@@ -6,6 +6,7 @@
 #include "skills/secureskillfs.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -120,25 +121,31 @@ SkillUpdate::Failure SkillUpdate::exchange(const SkillManifest::Lock &lock)
             if (!staged.oldVersion || SkillSecurity::directoryDigest(staged.oldVersion.get()) != staged.record.digest)
                 failure = editedFailure();
         }
-        if (failure) {
-            exchangeBack();
-            return failure;
-        }
+        if (failure)
+            return exchangeBack(*failure);
     }
     return std::nullopt;
 }
 
-void SkillUpdate::exchangeBack()
+InstallFailure SkillUpdate::exchangeBack(const InstallFailure &failure)
 {
+    QStringList kept;
     for (Staged &staged : m_staged) {
         if (!staged.exchanged)
             continue;
         if (SecureSkillFS::exchange(
-                staged.stagingParent.get(), staged.stagingName, staged.agentFolder.get(), staged.record.skillName))
+                staged.stagingParent.get(), staged.stagingName, staged.agentFolder.get(), staged.record.skillName)) {
             staged.exchanged = false;
-        else
+        } else {
             staged.keep = true;
+            const QString parent = QFileInfo(QFileInfo(staged.record.directory).path()).path();
+            kept.append(u"The previous version of “%1” for %2 is kept at “%3”."_s.arg(
+                staged.record.skillName, staged.record.target, parent + u'/' + staged.stagingName));
+        }
     }
+    if (kept.isEmpty())
+        return failure;
+    return InstallFailure::platform(failure.description() + u' ' + kept.join(u' '));
 }
 
 SkillUpdate::Failure SkillUpdate::commit(const SkillManifest::Lock &lock, const RecordWriter &write)
@@ -152,10 +159,8 @@ SkillUpdate::Failure SkillUpdate::commit(const SkillManifest::Lock &lock, const 
         if (const std::optional<QString> written = write(lock, updatedRecords()))
             failure = InstallFailure::platform(*written);
     }
-    if (failure) {
-        exchangeBack();
-        return failure;
-    }
+    if (failure)
+        return exchangeBack(*failure);
     for (Staged &staged : m_staged) {
         // Emptied through the folder that was checked, then removed by one rmdir that refuses
         // anything swapped in under the name since.

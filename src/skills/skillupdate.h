@@ -65,7 +65,9 @@ private:
     };
 
     [[nodiscard]] Failure refuseEdited(const Staged &staged) const;
-    void exchangeBack();
+    // Swaps the exchanged folders back; returns `failure`, naming where the previous version of any
+    // folder that couldn't be swapped back is kept.
+    [[nodiscard]] InstallFailure exchangeBack(const InstallFailure &failure);
     [[nodiscard]] QList<ManagedSkill> updatedRecords() const;
 
     QString m_rootHome;

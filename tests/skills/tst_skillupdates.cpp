@@ -53,6 +53,7 @@ private Q_SLOTS:
     void updateIsRefusedUntilAcknowledged();
     void tamperedBlobChangesNothing();
     void failedRecordWriteExchangesBack();
+    void failedExchangeBackNamesWhereTheOldVersionIs();
     void killedRunIsSettledAtTheNextLoad_data();
     void killedRunIsSettledAtTheNextLoad();
     void editedFolderIsNeverReplaced_data();
@@ -451,6 +452,29 @@ void TestSkillUpdates::failedRecordWriteExchangesBack()
         QCOMPARE(readFile(folder(SkillTarget::Claude) + u"/guide.md"_s), QByteArray("one\ntwo\nthree\n"));
     }
     QCOMPARE(contentSnapshot(m_root->path()), before);
+}
+
+void TestSkillUpdates::failedExchangeBackNamesWhereTheOldVersionIs()
+{
+    install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Claude});
+    m_repository->addFile(u"skills/pdf/guide.md"_s, "changed\n");
+    m_repository->commit();
+    SkillUpdate run(home(), m_installer->manifestPath(), plan());
+    QVERIFY(!awaitTask(run.fetchAndVerify({}, CancellationToken::create(), 6, {})));
+    QVERIFY(!run.stage(CancellationToken::create()));
+    const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_installer->manifestPath());
+    QVERIFY(!run.exchange(*lock));
+    QVERIFY(QDir(folder(SkillTarget::Claude)).removeRecursively()); // nothing left to swap back with
+    const auto failure = run.commit(*lock, [](const SkillManifest::Lock &, const QList<ManagedSkill> &) {
+        return std::optional<QString>(); // never reached: the new version is gone
+    });
+    const QStringList kept = stagingFolders();
+    QCOMPARE(kept.size(), 1);
+    const QString keptAt = home() + u"/.claude/"_s + kept.first();
+    QCOMPARE(failure->description(),
+        u"Security check blocked this package: Couldn't verify the written skill directory. The previous version "
+        u"of “pdf-tools” for Claude Code is kept at “%1”."_s.arg(keptAt));
+    QCOMPARE(readFile(keptAt + u"/guide.md"_s), QByteArray("one\ntwo\nthree\n"));
 }
 
 // What a run killed at each step leaves behind, as a small fixture: the intent it wrote, its staging
