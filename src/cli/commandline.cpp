@@ -63,7 +63,7 @@ QString checkSearch(const Invocation &invocation)
 
 QString checkReview(const Invocation &invocation)
 {
-    if (invocation.isSet(u"review"_s) != invocation.isSet(u"skill"_s))
+    if (invocation.isSet(u"review"_s) && !invocation.isSet(u"skill"_s))
         return u"Name the skill to review with --skill, together with --review."_s;
     return {};
 }
@@ -165,7 +165,7 @@ const QList<CommandSpec> &commands()
          u"Pins a repository to its latest commit and lists the skills in it, with their files, size and "
          u"risk notes. With --review, reads every file of one skill for hidden characters, hidden comments, "
          u"download-and-run lines and credential paths. Nothing is installed."_s,
-         {{u"skill"_s, u"NAME"_s, u"the skill to review: its name, or its folder in the repository"_s},
+         {{u"skill"_s, u"NAME"_s, u"shows one skill, with its files: its name, or its folder in the repository"_s},
           {u"review"_s, {}, u"fetches, proves and reads every file of the skill"_s}},
          checkReview},
         {Command::SkillInstall, {u"skill"_s, u"install"_s}, {u"OWNER/REPO"_s}, {},

@@ -183,6 +183,8 @@ QCoro::Task<int> LumarinCommands::inspectSkills(Invocation invocation)
     SkillInstaller *installer = m_app.installer();
     if (invocation.isSet(u"review"_s))
         co_return co_await reviewSkill(invocation);
+    if (invocation.isSet(u"skill"_s))
+        co_return co_await showSkill(invocation);
     co_await installer->inspect(invocation.arguments.first(), token());
     if (!installer->scan())
         co_return fail(installer->error());
@@ -194,14 +196,35 @@ QCoro::Task<int> LumarinCommands::inspectSkills(Invocation invocation)
     }
     m_out << clean(scan.repository) << " pinned to " << clean(scan.commitSHA) << "\n";
     for (const SkillCandidate &candidate : scan.candidates) {
-        m_out << "\n" << clean(candidate.name) << "  "
-              << (candidate.path == u"."_s ? u"Repository root"_s : clean(candidate.path)) << "\n    "
-              << clean(candidate.description) << "\n    " << candidate.fileCount() << " files, "
-              << candidate.sizeText() << "\n";
-        for (const QString &warning : candidate.warnings)
-            m_out << "    • " << clean(warning) << "\n";
+        m_out << "\n";
+        printSkill(candidate);
     }
     co_return CommandLine::Success;
+}
+
+QCoro::Task<int> LumarinCommands::showSkill(Invocation invocation)
+{
+    if (!co_await pinSkill(invocation.arguments.first(), invocation.value(u"skill"_s)))
+        co_return CommandLine::Failure;
+    const SkillCandidate candidate = *m_app.installer()->selectedCandidate();
+    if (invocation.json) {
+        print(GadgetJson::toJson(candidate));
+        co_return CommandLine::Success;
+    }
+    printSkill(candidate);
+    for (const SkillSourceFile &file : candidate.files)
+        m_out << "    " << clean(file.path) << "  "
+              << QLocale().formattedDataSize(file.size, 1, QLocale::DataSizeSIFormat) << "\n";
+    co_return CommandLine::Success;
+}
+
+void LumarinCommands::printSkill(const SkillCandidate &candidate)
+{
+    m_out << clean(candidate.name) << "  " << (candidate.path == u"."_s ? u"Repository root"_s : clean(candidate.path))
+          << "\n    " << clean(candidate.description) << "\n    " << candidate.fileCount() << " files, "
+          << candidate.sizeText() << "\n";
+    for (const QString &warning : candidate.warnings)
+        m_out << "    • " << clean(warning) << "\n";
 }
 
 QCoro::Task<int> LumarinCommands::reviewSkill(Invocation invocation)
@@ -217,10 +240,12 @@ QCoro::Task<int> LumarinCommands::reviewSkill(Invocation invocation)
         QJsonArray findings;
         for (const ContentReview::Finding &finding : review->result()->findings)
             findings.append(GadgetJson::toJson(finding));
-        print(QJsonObject{{u"skill"_s, installer->selectedCandidate()->name}, {u"findings"_s, findings},
+        print(QJsonObject{{u"skill"_s, installer->selectedCandidate()->name},
+            {u"warnings"_s, QJsonArray::fromStringList(installer->selectedCandidate()->warnings)}, {u"findings"_s, findings},
             {u"binaryFiles"_s, QJsonArray::fromStringList(review->result()->binaryFiles)},
             {u"unfinishedFiles"_s, QJsonArray::fromStringList(review->result()->unfinishedFiles)}});
     } else {
+        printSkill(*installer->selectedCandidate()); // its risk notes first, as the inspector shows them
         printReview(m_out);
     }
     co_return CommandLine::Success;

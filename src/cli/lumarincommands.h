@@ -39,6 +39,7 @@ private:
     QCoro::Task<int> updateSkill(CommandLine::Invocation invocation);
     // The update under review: its files, risk notes and content review, and the diffs when asked.
     void printUpdateReview(bool diffs);
+    void printSkill(const SkillCandidate &candidate);
     void printDiffs(const SkillUpdateReview &review);
     // The installed records of the skill named, for the agents named (every agent when none is).
     [[nodiscard]] QList<ManagedSkill> recordsNamed(const CommandLine::Invocation &invocation, const QString &name) const;
@@ -51,6 +52,7 @@ private:
     // Pins the repository and selects the skill named; false after printing why not.
     QCoro::Task<bool> pinSkill(QString repository, QString skill);
     QCoro::Task<int> reviewSkill(CommandLine::Invocation invocation);
+    QCoro::Task<int> showSkill(CommandLine::Invocation invocation);
     // The content review of the selected skill, its findings and summary, a line each.
     void printReview(QTextStream &stream);
     QCoro::Task<bool> findRelease(QString repository);

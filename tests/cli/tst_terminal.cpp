@@ -537,8 +537,18 @@ void TestTerminal::reviewReadsEveryFileOfTheSkill()
 {
     const Run clean = run({u"skill"_s, u"inspect"_s, skills, u"--skill"_s, u"pdf-tools"_s, u"--review"_s});
     QCOMPARE(clean.exitCode, 0);
-    QCOMPARE(clean.out, u"Content review of pdf-tools:\n  No hidden characters, hidden comments, download-and-run "
-                        u"lines or credential paths found.\n"_s);
+    QVERIFY2(clean.out.startsWith(u"pdf-tools  skills/pdf-tools\n"_s), qPrintable(clean.out));
+    QVERIFY2(clean.out.contains(u"\n    • "_s), qPrintable(clean.out)); // the skill's own risk notes
+    QVERIFY(clean.out.endsWith(u"Content review of pdf-tools:\n  No hidden characters, hidden comments, "
+                               u"download-and-run lines or credential paths found.\n"_s));
+
+    // --skill alone shows the one skill with its files.
+    m_github.clearRequests();
+    const Run shown = run({u"skill"_s, u"inspect"_s, skills, u"--skill"_s, u"pdf-tools"_s});
+    QCOMPARE(shown.exitCode, 0);
+    QVERIFY2(shown.out.startsWith(u"pdf-tools  skills/pdf-tools\n"_s), qPrintable(shown.out));
+    QVERIFY2(shown.out.contains(u"\n    scripts/split.py  "_s), qPrintable(shown.out));
+    QVERIFY(!shown.out.contains(u"Content review"_s));
 
     const Run withoutSkill = run({u"skill"_s, u"inspect"_s, skills, u"--review"_s});
     QCOMPARE(withoutSkill.exitCode, 2);
