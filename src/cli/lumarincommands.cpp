@@ -347,7 +347,7 @@ int LumarinCommands::listSkills(const Invocation &invocation)
         m_out << "\nOther skills on this computer (Lumarin never changes these):\n";
     for (const InventorySkill &skill : others) {
         m_out << clean(skill.name) << "  " << skill.agent() << "  " << clean(skill.displayPath()) << "\n    "
-              << clean(skill.sourceText());
+              << (skill.readable ? QString() : clean(skill.description) + u"; "_s) << clean(skill.sourceText());
         if (skill.isLink)
             m_out << "; a link to " << clean(skill.linkTarget);
         m_out << "\n";

@@ -5,7 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 
-std::optional<QList<QByteArray>> directoryEntries(int directoryFd)
+std::optional<QList<QByteArray>> directoryEntries(int directoryFd, qsizetype limit)
 {
     Fd listing(::openat(directoryFd, ".", directoryOpenFlags));
     DIR *directory = listing ? ::fdopendir(listing.get()) : nullptr;
@@ -13,7 +13,10 @@ std::optional<QList<QByteArray>> directoryEntries(int directoryFd)
         return std::nullopt;
     [[maybe_unused]] const int ownedByStream = listing.release();
     QList<QByteArray> names;
-    while (const dirent *entry = ::readdir(directory)) {
+    while (names.size() < limit) {
+        const dirent *entry = ::readdir(directory);
+        if (!entry)
+            break;
         const QByteArray name(entry->d_name);
         if (name != "." && name != "..")
             names.append(name);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <sys/stat.h>
 
@@ -82,7 +83,21 @@ std::optional<InventorySkill> examine(
     const auto frontmatter = text ? SkillSecurity::frontmatter(*text) : std::nullopt;
     skill.name = frontmatter ? frontmatter->name : QFile::decodeName(entry);
     skill.description = frontmatter ? frontmatter->description : u"Unreadable SKILL.md"_s;
+    skill.readable = frontmatter.has_value();
     return skill;
+}
+
+// The first link on the way from the home root to the target's skills folder, if there is one.
+QString linkOnTheWay(const QString &rootHome, SkillTarget folder)
+{
+    QString walked = rootHome;
+    for (const QString &piece : SkillTargets::pathComponent(folder).split(u'/')) {
+        walked += u'/' + piece;
+        struct stat info = {};
+        if (::lstat(QFile::encodeName(walked).constData(), &info) == 0 && S_ISLNK(info.st_mode))
+            return walked;
+    }
+    return {};
 }
 
 } // namespace
@@ -97,15 +112,30 @@ namespace SkillInventory {
 Listing list(const QString &rootHome, const QList<ManagedSkill> &managed)
 {
     Listing listing;
-    const QHash<QString, QString> sources = readSources(rootHome, listing.note);
+    QStringList notes;
+    notes.append(QString());
+    const QHash<QString, QString> sources = readSources(rootHome, notes.first());
+    // As the home root's own paths, the way the user knows them.
+    const auto shown = [&rootHome](const QString &path) -> QString { return u"~/"_s + QDir(rootHome).relativeFilePath(path); };
     for (SkillTarget folder : SkillTargets::all) {
+        const QString folderPath = QDir::cleanPath(rootHome + u'/' + SkillTargets::pathComponent(folder));
         const Fd agentFolder = SecureSkillFS::parent(rootHome, folder, false);
-        const std::optional<QList<QByteArray>> entries = agentFolder ? directoryEntries(agentFolder.get()) : std::nullopt;
+        if (!agentFolder) {
+            if (const QString linked = linkOnTheWay(rootHome, folder); !linked.isEmpty())
+                notes.append(shown(linked) + u" is a link, so the skills in "_s + shown(folderPath)
+                    + u" aren't listed. Lumarin never installs through a link."_s);
+            continue;
+        }
+        const std::optional<QList<QByteArray>> entries = directoryEntries(agentFolder.get(), SkillInventory::maxEntries + 1);
         if (!entries)
             continue;
         QList<QByteArray> names = *entries;
+        if (names.size() > SkillInventory::maxEntries) {
+            names.resize(SkillInventory::maxEntries);
+            notes.append(u"%1 holds more than %2 entries; only %2 of them were looked at."_s.arg(
+                shown(folderPath), QLocale().toString(SkillInventory::maxEntries)));
+        }
         std::sort(names.begin(), names.end());
-        const QString folderPath = QDir::cleanPath(rootHome + u'/' + SkillTargets::pathComponent(folder));
         for (const QByteArray &name : std::as_const(names)) {
             if (name.startsWith('.')) // staging folders and other hidden entries
                 continue;
@@ -120,6 +150,8 @@ Listing list(const QString &rootHome, const QList<ManagedSkill> &managed)
             listing.skills.append(*std::move(skill));
         }
     }
+    notes.removeAll(QString());
+    listing.note = notes.join(u' ');
     return listing;
 }
 

@@ -20,6 +20,7 @@ struct InventorySkill {
     Q_PROPERTY(bool isLink MEMBER isLink FINAL)
     Q_PROPERTY(QString linkTarget MEMBER linkTarget FINAL)
     Q_PROPERTY(bool managed MEMBER managed FINAL)
+    Q_PROPERTY(bool readable MEMBER readable FINAL)
     Q_PROPERTY(QString source READ sourceText FINAL)
 
 public:
@@ -30,6 +31,7 @@ public:
     bool isLink = false;
     QString linkTarget; // what the link says, as written
     bool managed = false;
+    bool readable = true; // false: its SKILL.md can't be read or has no valid front matter
     std::optional<QString> source; // what another installer recorded
 
     [[nodiscard]] QString agent() const { return SkillTargets::rawValue(folder); }
@@ -44,10 +46,12 @@ namespace SkillInventory {
 
 inline constexpr qint64 skillFileLimit = 256'000;
 inline constexpr qint64 lockFileLimit = 2'000'000;
+// Entries read from one agent folder; the rest are left unread, with a note.
+inline constexpr qsizetype maxEntries = 2'000;
 
 struct Listing {
     QList<InventorySkill> skills; // by agent folder, then by entry name
-    QString note;                 // why the other installers' sources are missing, if they are
+    QString note; // what isn't shown and why: other installers' sources, a linked or very large folder
 };
 
 // Every skill directly inside the three agent folders under `rootHome`; `managed` marks those whose

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void init();
     void listsEverySkillWithoutTouchingIt();
     void damagedLockFileIsIgnoredWithANote();
+    void linkedOrHugeAgentFoldersGetANote();
     void installerShowsOnlyWhatItDidNotInstall();
     void duplicateNotes_data();
     void duplicateNotes();
@@ -108,17 +109,18 @@ void TestSkillInventory::listsEverySkillWithoutTouchingIt()
     QCOMPARE(listing.note, QString());
     QStringList seen;
     for (const InventorySkill &skill : listing.skills)
-        seen.append(skill.agent() + u" | "_s + skill.name + u" | "_s + skill.description + u" | "_s
+        seen.append(skill.agent() + u" | "_s + skill.name + u" | "_s + skill.description
+            + (skill.readable ? QString() : u" (unreadable)"_s) + u" | "_s
             + (skill.managed ? u"managed"_s : skill.sourceText()) + u" | "_s + skill.linkTarget);
     const QStringList expected{
         u"Codex | mine | Installed by Lumarin | managed | "_s,
         u"Claude Code | far-away | Lives outside the home | Unknown source | "_s + outside() + u"/far"_s,
         u"Claude Code | notes | Take notes | octo/notes | "_s,
-        u"Cursor | broken | Unreadable SKILL.md | Unknown source | "_s,
-        u"Cursor | fifo | Unreadable SKILL.md | Unknown source | "_s,
+        u"Cursor | broken | Unreadable SKILL.md (unreadable) | Unknown source | "_s,
+        u"Cursor | fifo | Unreadable SKILL.md (unreadable) | Unknown source | "_s,
         u"Cursor | frontend-design | Shared copy | https://github.com/anthropics/skills | "_s + home()
             + u"/.agents/shared/frontend-design"_s,
-        u"Cursor | linked-file | Unreadable SKILL.md | Unknown source | "_s,
+        u"Cursor | linked-file | Unreadable SKILL.md (unreadable) | Unknown source | "_s,
     };
     QCOMPARE(seen, expected);
     QCOMPARE(snapshot(m_root->path()), before);
@@ -133,6 +135,24 @@ void TestSkillInventory::damagedLockFileIsIgnoredWithANote()
     QCOMPARE(listing.skills.first().sourceText(), u"Unknown source"_s);
     QVERIFY2(listing.note.contains(u"couldn't be read"_s), qPrintable(listing.note));
     QCOMPARE(readFile(home() + u"/.agents/.skill-lock.json"_s), QByteArray("{\"skills\": [broken"));
+}
+
+// Neither a linked agent folder nor one of thousands of entries is passed over in silence.
+void TestSkillInventory::linkedOrHugeAgentFoldersGetANote()
+{
+    QVERIFY(writeFile(outside() + u"/skills/theirs/SKILL.md"_s, skillFile(u"theirs"_s, u"Elsewhere"_s)));
+    QVERIFY(QDir().mkpath(home() + u"/.claude"_s));
+    QVERIFY(QFile::link(outside() + u"/skills"_s, home() + u"/.claude/skills"_s));
+    for (qsizetype i = 0; i <= SkillInventory::maxEntries; ++i)
+        QVERIFY(QDir().mkpath(home() + u"/.agents/skills/empty-"_s + QString::number(i)));
+    const QStringList before = snapshot(m_root->path());
+
+    const SkillInventory::Listing listing = SkillInventory::list(home(), {});
+    QVERIFY(listing.skills.isEmpty());
+    QVERIFY2(listing.note.contains(u"~/.claude/skills is a link, so the skills in ~/.claude/skills aren't listed."_s),
+        qPrintable(listing.note));
+    QVERIFY2(listing.note.contains(u"~/.agents/skills holds more than 2,000 entries"_s), qPrintable(listing.note));
+    QCOMPARE(snapshot(m_root->path()), before);
 }
 
 void TestSkillInventory::installerShowsOnlyWhatItDidNotInstall()

@@ -224,8 +224,9 @@ ColumnLayout {
                         Text {
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
-                            text: other.modelData.agent + " • " + other.modelData.source
-                            color: VellPalette.muted; font.pixelSize: 12; elide: Text.ElideRight
+                            text: (other.modelData.readable ? "" : other.modelData.description + " • ") + other.modelData.agent + " • " + other.modelData.source
+                            color: other.modelData.readable ? VellPalette.muted : VellPalette.peach
+                            font.pixelSize: 12; elide: Text.ElideRight
                         }
                     }
                     GlassNavigationButton {
