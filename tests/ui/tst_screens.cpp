@@ -832,6 +832,13 @@ void TestScreens::landingShortcuts()
     QCOMPARE(app.state()->page(), page);
     QCOMPARE(app.state()->category(), category);
     QCOMPARE(app.state()->skillsMode(), mode);
+    if (page == VellPage::Discover && mode == u"Featured"_s) {
+        // The picker names its choice when closed: "All categories", though its menu says "All".
+        QObject *picker = find(u"categoryPicker"_s);
+        QVERIFY(picker);
+        QTRY_COMPARE(picker->property("currentLabel").toString(),
+            category == u"All"_s ? u"All categories"_s : category);
+    }
     app.state()->setSkillsMode(u"GitHub"_s);
 }
 

@@ -16,7 +16,7 @@ Button {
 
     readonly property string currentLabel: {
         const found = choices.find(choice => choice.value === current)
-        return found ? found.label : ""
+        return found ? (found.closedLabel ?? found.label) : ""
     }
 
     implicitHeight: 28
