@@ -8,10 +8,12 @@
 #include "skills/skillupdatecache.h"
 #include "skills/skillupstream.h"
 
+#include <QCoroFuture>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QSet>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -170,8 +172,14 @@ QCoro::Task<> SkillUpdater::reviewUpdate(QList<ManagedSkill> records, QString to
         Q_EMIT reviewChanged();
         co_return;
     }
+    // A few large changed files take seconds to diff: that happens on a worker, as the content review does.
+    const QFuture<SkillUpdateReview> diffing = QtConcurrent::run(
+        [plan = *plan, blobs = m_blobs] { return SkillUpdateReview::make(plan, blobs); });
+    SkillUpdateReview review = co_await diffing;
+    if (!self || cancellation->isCancelled())
+        co_return;
     m_plan = *plan;
-    m_review = SkillUpdateReview::make(*m_plan, m_blobs);
+    m_review = std::move(review);
     Q_EMIT reviewChanged();
 
     const SkillInspection latest{records.first().repository, m_plan->latestCommit.sha, {m_plan->latest}};
