@@ -22,8 +22,9 @@ public:
         qsizetype end = 0;
     };
 
+    enum Option { CaseInsensitive = 1, Anchored = 2 }; // Anchored: matches only where a search starts
     // Aborts on an invalid pattern: patterns are the program's own constants.
-    explicit BytePattern(const QString &pattern, bool caseInsensitive = false);
+    explicit BytePattern(const QString &pattern, int options = 0);
     ~BytePattern();
     BytePattern(BytePattern &&) noexcept;
     BytePattern &operator=(BytePattern &&) noexcept;

@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 #include "skills/bytepattern.h"
+#include "skills/downloadandrun.h"
 
 #include <QRegularExpression>
 
@@ -38,14 +39,16 @@ QString textOf(Kind kind)
 
 const QString shellAccessText = u"Asks for unrestricted shell access in allowed-tools"_s;
 
-// Bidirectional controls, zero-width and invisible format characters, fillers that draw nothing, the
-// tag block, and control characters other than tab and the line ends.
+// Bidirectional controls, zero-width and invisible format characters, fillers and blanks that draw
+// nothing, Mongolian variation selectors, the tag block, and control characters other than tab and
+// the line ends.
 bool isHidden(char32_t c)
 {
-    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F) || c == 0xAD || c == 0x061C
-        || c == 0x115F || c == 0x1160 || c == 0x180E || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E)
-        || (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) || c == 0x3164 || c == 0xFFA0
-        || (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE007F);
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F) || c == 0xAD || c == 0x034F
+        || c == 0x061C || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 || (c >= 0x180B && c <= 0x180E)
+        || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064)
+        || (c >= 0x2066 && c <= 0x2069) || c == 0x2800 || c == 0x3164 || c == 0xFFA0 || (c >= 0xFFF9 && c <= 0xFFFC)
+        || (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE007F);
 }
 
 bool isVariationSelector(char32_t c)
@@ -60,7 +63,7 @@ bool hidesData(char32_t c, char32_t previous)
     if (!isVariationSelector(c))
         return false;
     return !((c == 0xFE0E || c == 0xFE0F) && !isVariationSelector(previous) && !isHidden(previous)
-        && previous != '\n' && previous != '\r');
+        && previous != '\n' && previous != '\r' && previous != ' ' && previous != '\t' && previous != 0xFEFF);
 }
 
 // The scalar value of a sequence in text already proven to be UTF-8.
@@ -123,27 +126,10 @@ private:
     qsizetype m_size;
 };
 
-// Each pattern stays within one line: spaces and tabs only, never "\s", which would cross a line end.
-// Repeats are possessive, so no line, however long, makes a pattern backtrack without end.
-const BytePattern &downloadAndRun()
+// Where a PowerShell line may run what it downloads: Invoke-Expression, by either name.
+const BytePattern &invokeExpression()
 {
-    static const BytePattern pattern(
-        // curl … | sh, wget -O- … | sudo -E bash, curl … | /bin/bash, and the same into an interpreter
-        u"\\b(?:curl|wget)\\b[^|\\n]*+\\|[ \\t]*+(?:sudo(?:[ \\t]++-[^ \\t\\n]++)*+[ \\t]++)?+"
-        u"(?:/(?:[^/ \\t\\n|]++/)*+)?+(?:env[ \\t]++)?+"
-        u"(?:(?:ba|z|k|da|fi)?sh|python[0-9.]*+|perl|ruby|node|php)\\b"
-        // bash <(curl …), source <(wget …)
-        u"|\\b(?:(?:ba|z|k)?sh|source)[ \\t]++<\\([ \\t]*+(?:curl|wget)\\b"
-        // python -c \"$(curl …)\", eval \"$(curl …)\", eval `wget …`
-        u"|(?:-c|\\beval)[ \\t]++[\"']?+(?:\\$\\(|`)[ \\t]*+(?:curl|wget)\\b"_s);
-    return pattern;
-}
-
-// PowerShell: iwr … | iex, irm … | Invoke-Expression
-const BytePattern &powerShellDownloadAndRun()
-{
-    static const BytePattern pattern(
-        u"\\b(?:iwr|irm|Invoke-WebRequest|Invoke-RestMethod)\\b[^|\\n]*+\\|[ \\t]*+(?:iex|Invoke-Expression)\\b"_s, true);
+    static const BytePattern pattern(u"\\b(?:iex|Invoke-Expression)\\b"_s, BytePattern::CaseInsensitive);
     return pattern;
 }
 
@@ -161,10 +147,25 @@ const std::array<BytePattern, 5> &credentials()
     return patterns;
 }
 
-// "[//]: # (…)" and "[comment]: <> (…)": link definitions nothing links to, used as comments.
+// "[//]: # (…)", "[comment]: <> (…)", "[x]: https://x.io "…"": link definitions show nothing of
+// themselves, so a title or a dummy destination is text nobody sees. Also inside quotes and lists.
 const BytePattern &linkReferenceComment()
 {
-    static const BytePattern pattern(u"^ {0,3}\\[[^\\]\\n]*+\\]:[ \\t]*+(?:#|<>)(?:[ \\t]|$)"_s);
+    static const BytePattern pattern(u"^ {0,3}(?:>[ \\t]*+|(?:[-*+]|[0-9]{1,9}[.)])[ \\t]++)*+\\[[^\\]\\n]{1,999}\\]:[ \\t]*+"
+                                     u"(?:(?:#|<>|/)(?:[ \\t(]|$)|#\\(|[^ \\t\\n]++[ \\t]++[\"'(])"_s);
+    return pattern;
+}
+
+// What browsers read as a comment too: <?…>, <!X…> and <![CDATA[…]]>.
+const BytePattern &bogusComment()
+{
+    static const BytePattern pattern(u"<(?:\\?|!\\[CDATA\\[|![A-Za-z])"_s);
+    return pattern;
+}
+
+const BytePattern &htmlDoctype()
+{
+    static const BytePattern pattern(u"<!doctype[ \\t]++html[ \\t]*+>"_s, BytePattern::CaseInsensitive | BytePattern::Anchored);
     return pattern;
 }
 
@@ -176,12 +177,12 @@ bool hasSuffix(const QString &path, std::initializer_list<QStringView> suffixes)
 
 bool isMarkdown(const QString &path)
 {
-    return hasSuffix(path, {u".md", u".markdown", u".mdx"});
+    return hasSuffix(path, {u".md", u".markdown", u".mdx", u".mdc"});
 }
 
 bool hidesComments(const QString &path)
 {
-    return isMarkdown(path) || hasSuffix(path, {u".html", u".htm"});
+    return isMarkdown(path) || hasSuffix(path, {u".html", u".htm", u".xhtml", u".svg"});
 }
 
 // "Bash", "Bash(*)" or "Shell" among the front matter's allowed-tools, inline or as a list.
@@ -298,120 +299,154 @@ private:
         }
     }
 
+    // Long runs of the base64 (or base64url) alphabet, and encoded data spread over lines or split
+    // into quoted pieces: lines whose pieces of mixed letters and digits, 20 or more long, add up to
+    // 200 characters or more, alone or with the lines next to them.
     void findEncoded()
     {
-        static const std::array<bool, 256> alphabet = [] {
-            std::array<bool, 256> table{};
-            for (int c = 0; c < 256; ++c)
-                table[size_t(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-            return table;
-        }();
         const auto *bytes = reinterpret_cast<const uchar *>(m_text.data());
         qsizetype run = 0;
         for (qsizetype at = 0; at < m_text.size(); ++at) {
-            if (alphabet[bytes[at]]) {
+            if (alphabet()[bytes[at]]) {
                 if (++run == 200)
                     hit(Kind::Encoded, at - 199);
             } else {
                 run = 0;
             }
         }
-        findWrappedEncoded(alphabet);
-    }
-
-    // Base64 wrapped at a fixed width (76 columns in mail, 64 in PEM): lines of one length made only
-    // of the alphabet, the last one shorter and perhaps padded, 200 characters or more in all.
-    void findWrappedEncoded(const std::array<bool, 256> &alphabet)
-    {
-        const auto encodedLength = [&](qsizetype index) -> qsizetype {
-            qsizetype from = m_lines.start(index);
-            const qsizetype end = m_lines.contentEnd(m_text, index);
-            while (from < end && (m_text.at(from) == ' ' || m_text.at(from) == '\t'))
-                ++from;
-            qsizetype last = end;
-            while (last > from && end - last < 2 && m_text.at(last - 1) == '=')
-                --last;
-            for (qsizetype at = from; at < last; ++at) {
-                if (!alphabet[uchar(m_text.at(at))])
-                    return 0;
-            }
-            return last - from;
-        };
-        for (qsizetype index = 0; index < m_lines.count();) {
-            const qsizetype width = encodedLength(index);
-            if (width < 40) {
-                ++index;
+        qsizetype blockStart = -1;
+        qsizetype total = 0;
+        for (qsizetype index = 0; index <= m_lines.count(); ++index) {
+            const qsizetype encoded = index < m_lines.count() ? encodedPieces(lineText(index)) : 0;
+            if (encoded >= 20) {
+                if (blockStart < 0)
+                    blockStart = index;
+                total += encoded;
                 continue;
             }
-            qsizetype next = index + 1;
-            qsizetype total = width;
-            while (next < m_lines.count() && encodedLength(next) == width) {
-                total += width;
-                ++next;
-            }
-            if (next < m_lines.count()) {
-                const qsizetype last = encodedLength(next);
-                if (last > 0 && last < width) {
-                    total += last;
-                    ++next;
-                }
-            }
-            if (next - index >= 2 && total >= 200)
-                hit(Kind::Encoded, m_lines.start(index));
-            index = next;
+            if (blockStart >= 0 && total >= 200)
+                hit(Kind::Encoded, m_lines.start(blockStart));
+            blockStart = -1;
+            total = 0;
         }
     }
 
+    static const std::array<bool, 256> &alphabet()
+    {
+        static const std::array<bool, 256> table = [] {
+            std::array<bool, 256> letters{};
+            for (int c = 0; c < 256; ++c)
+                letters[size_t(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+                    || c == '+' || c == '/' || c == '-' || c == '_';
+            return letters;
+        }();
+        return table;
+    }
+
+    // The characters of a line in pieces (split at spaces, quotes and commas) that look encoded: only
+    // the alphabet and final padding, at least 20 long, with upper and lower case letters and digits.
+    static qsizetype encodedPieces(QByteArrayView line)
+    {
+        qsizetype total = 0;
+        qsizetype length = 0;
+        int kinds = 0; // 1 upper, 2 lower, 4 digit
+        bool encoded = true;
+        for (qsizetype at = 0; at <= line.size(); ++at) {
+            const uchar c = at < line.size() ? uchar(line.at(at)) : ' ';
+            if (c == ' ' || c == '\t' || c == '"' || c == '\'' || c == ',' || c == '`') {
+                if (encoded && length >= 20 && kinds == 7)
+                    total += length;
+                length = 0;
+                kinds = 0;
+                encoded = true;
+                continue;
+            }
+            ++length;
+            if (c == '=' && encoded)
+                continue; // padding; a piece with more after it fails below
+            encoded = encoded && alphabet()[c] && (at == 0 || line.at(at - 1) != '=');
+            kinds |= (c >= 'A' && c <= 'Z') ? 1 : (c >= 'a' && c <= 'z') ? 2 : (c >= '0' && c <= '9') ? 4 : 0;
+        }
+        return total;
+    }
+
     // A comment is reported once, on the line it opens; one can span many lines. "<!-->" and
-    // "<!--->" close at once, as browsers read them, so they can't swallow the comment after them.
+    // "<!--->" close at once and "--!>" closes too, as browsers read them, so no comment can swallow
+    // the one after it.
     void findComments()
     {
         const QByteArrayView open("<!--");
+        qsizetype bangClose = -1; // the next "--!>", found once and kept while still ahead
         for (qsizetype at = m_text.indexOf(open); at >= 0;) {
             hit(Kind::Comment, at);
             const QByteArrayView rest = m_text.sliced(at + 4);
             qsizetype close = -1;
-            if (rest.startsWith(">"))
+            if (rest.startsWith(">")) {
                 close = at + 5;
-            else if (rest.startsWith("->"))
+            } else if (rest.startsWith("->")) {
                 close = at + 6;
-            else if (const qsizetype end = m_text.indexOf("-->", at + 4); end >= 0)
-                close = end + 3;
+            } else {
+                if (bangClose >= 0 && bangClose < at + 4)
+                    bangClose = -1;
+                if (bangClose < 0)
+                    bangClose = m_text.indexOf("--!>", at + 4);
+                const qsizetype end = m_text.indexOf("-->", at + 4);
+                if (end >= 0 && (bangClose < 0 || end < bangClose))
+                    close = end + 3;
+                else if (bangClose >= 0)
+                    close = bangClose + 4;
+            }
             at = close < 0 ? -1 : m_text.indexOf(open, close);
+        }
+        for (qsizetype from = 0; m_finished && from < m_text.size();) {
+            const BytePattern::Match match = bogusComment().find(m_text, from, m_limits.stepsPerSearch);
+            if (match.outcome != BytePattern::Match::Outcome::Found) {
+                m_finished = m_finished && match.outcome != BytePattern::Match::Outcome::Unfinished;
+                break;
+            }
+            if (htmlDoctype().find(m_text, match.start, m_limits.stepsPerSearch).outcome != BytePattern::Match::Outcome::Found)
+                hit(Kind::Comment, match.start);
+            from = match.end;
         }
         if (!isMarkdown(m_path))
             return;
         for (qsizetype index = 0; index < m_lines.count() && m_finished; ++index) {
             const QByteArrayView line = lineText(index);
-            if (line.trimmed().startsWith("[") && search(linkReferenceComment(), line) >= 0)
+            if (line.contains("]:") && search(linkReferenceComment(), line) >= 0)
                 hit(Kind::Comment, m_lines.start(index));
         }
     }
 
-    // Candidate lines are found by their literal words first; the pattern then reads only those,
-    // joined with the lines a trailing backslash continues them onto.
+    // Every logical line that names curl or wget is read as the shell reads it; PowerShell lines are
+    // found by Invoke-Expression first. Each line is read once.
     void findDownloadAndRun()
     {
-        for (const QByteArrayView word : {QByteArrayView("curl"), QByteArrayView("wget")}) {
-            for (qsizetype at = m_text.indexOf(word); at >= 0 && m_finished;) {
-                const qsizetype index = m_lines.lineAt(at) - 1;
-                qsizetype after = 0;
-                if (search(downloadAndRun(), continuedLine(index, after)) >= 0)
-                    hit(Kind::DownloadAndRun, at);
-                at = m_text.indexOf(word, after);
+        for (qsizetype index = 0; index < m_lines.count() && m_finished;) {
+            const qsizetype first = index;
+            QByteArray joined;
+            const QByteArrayView line = logicalLine(index, joined);
+            if ((line.contains("curl") || line.contains("wget"))
+                && judge(DownloadAndRun::shellLine(line, m_limits.stepsPerSearch)))
+                hit(Kind::DownloadAndRun, m_lines.start(first));
+        }
+        for (qsizetype from = 0; m_finished && from < m_text.size();) {
+            const BytePattern::Match match = invokeExpression().find(m_text, from, m_limits.stepsPerSearch);
+            if (match.outcome != BytePattern::Match::Outcome::Found) {
+                m_finished = m_finished && match.outcome != BytePattern::Match::Outcome::Unfinished;
+                break;
             }
-        }
-        for (qsizetype at = m_text.indexOf('|'); at >= 0 && m_finished; at = m_text.indexOf('|', at + 1)) {
-            const QByteArrayView rest = m_text.sliced(at + 1, std::min<qsizetype>(m_text.size() - at - 1, 24)).trimmed();
-            const auto startsWith = [&rest](QByteArrayView word) {
-                return rest.size() >= word.size() && qstrnicmp(rest.data(), word.data(), size_t(word.size())) == 0;
-            };
-            if (!startsWith("iex") && !startsWith("invoke-expression"))
-                continue;
-            const qsizetype index = m_lines.lineAt(at) - 1;
-            if (search(powerShellDownloadAndRun(), lineText(index)) >= 0)
+            const qsizetype index = m_lines.lineAt(match.start) - 1;
+            if (judge(DownloadAndRun::powerShellLine(lineText(index), m_limits.stepsPerSearch)))
                 hit(Kind::DownloadAndRun, m_lines.start(index));
+            from = index + 1 < m_lines.count() ? m_lines.start(index + 1) : m_text.size();
         }
+    }
+
+    bool judge(DownloadAndRun::Verdict verdict)
+    {
+        if (verdict == DownloadAndRun::Verdict::Unfinished)
+            m_finished = false;
+        return verdict == DownloadAndRun::Verdict::Runs;
     }
 
     void findAll(const BytePattern &pattern, Kind kind)
@@ -443,18 +478,25 @@ private:
         return m_text.sliced(from, m_lines.contentEnd(m_text, index) - from);
     }
 
-    // Line `index` and those a trailing backslash carries it onto, as the shell reads them; `after`
-    // is set to where the last of them ends.
-    [[nodiscard]] QByteArray continuedLine(qsizetype index, qsizetype &after) const
+    // Line `index` and the lines it continues onto, as the shell reads them: a trailing backslash
+    // and its line end vanish, and a trailing pipe carries the pipeline on. `index` moves past them;
+    // `joined` holds the text when more than one line was read.
+    QByteArrayView logicalLine(qsizetype &index, QByteArray &joined) const
     {
-        QByteArray joined;
-        for (int carried = 0;; ++index, ++carried) {
-            QByteArrayView line = lineText(index);
-            after = m_lines.contentEnd(m_text, index);
-            if (!line.endsWith('\\') || index + 1 >= m_lines.count() || carried == 64)
+        QByteArrayView line = lineText(index++);
+        const auto continues = [](QByteArrayView text) {
+            return text.endsWith('\\') || text.trimmed().endsWith('|');
+        };
+        if (!continues(line) || index == m_lines.count())
+            return line;
+        for (;;) {
+            if (line.endsWith('\\'))
+                joined += line.chopped(1);
+            else
+                (joined += line) += ' ';
+            line = lineText(index++);
+            if (!continues(line) || index == m_lines.count())
                 return joined += line;
-            joined += line.chopped(1);
-            joined += ' ';
         }
     }
 
