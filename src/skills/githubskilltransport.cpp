@@ -146,6 +146,8 @@ QCoro::Task<Expected<Answer, InstallFailure>> get(
     }
     BoundedBody body(*reply, maxBytes);
     co_await qCoro(reply.get()).waitForFinished();
+    if (cancellation && cancellation->isCancelled()) // aborted: whatever the reply says, the user stopped it
+        co_return Unexpected(InstallFailure::platform(operationCanceledText()));
 
     const GitHubReply answer = GitHubReply::read(*reply, body);
     if (answer.exceeded)

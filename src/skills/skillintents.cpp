@@ -5,6 +5,7 @@
 #include "platform/regularfile.h"
 #include "skills/directorydigest.h"
 #include "skills/secureskillfs.h"
+#include "skills/skillsecurity.h"
 #include "skills/skillmanifest.h"
 
 #include <QDir>
@@ -41,18 +42,19 @@ QJsonObject SkillIntent::toJson() const
     for (const Folder &folder : folders)
         list.append(QJsonObject{{u"stagingName"_s, folder.stagingName}, {u"record"_s, folder.record.toJson()},
             {u"oldDigest"_s, folder.oldDigest}});
-    return {{u"id"_s, id}, {u"folders"_s, list}};
+    return {{u"id"_s, id}, {u"folders"_s, list}, {u"committed"_s, committed}};
 }
 
 std::optional<SkillIntent> SkillIntent::fromJson(const QJsonValue &value)
 {
     const QJsonObject object = value.toObject();
-    SkillIntent intent{object.value(u"id"_s).toString(), {}};
+    SkillIntent intent{object.value(u"id"_s).toString(), {}, object.value(u"committed"_s).toBool()};
     for (const QJsonValue entry : object.value(u"folders"_s).toArray()) {
         const QJsonObject folder = entry.toObject();
         std::optional<ManagedSkill> record = ManagedSkill::fromJson(folder.value(u"record"_s));
         const QString staging = folder.value(u"stagingName"_s).toString();
-        if (!record || !stagingName(staging))
+        if (!record || !stagingName(staging) || !SkillSecurity::safeName(record->skillName)
+            || !SkillTargets::fromRawValue(record->target))
             return std::nullopt;
         intent.folders.append({staging, *std::move(record), folder.value(u"oldDigest"_s).toString()});
     }
@@ -69,11 +71,24 @@ Handle::Handle(QString path, Fd file)
 {
 }
 
+bool Handle::update(const SkillIntent &intent)
+{
+    const QByteArray bytes = QJsonDocument(intent.toJson()).toJson(QJsonDocument::Compact);
+    return ::ftruncate(m_file.get(), 0) == 0 && ::pwrite(m_file.get(), bytes.constData(), size_t(bytes.size()), 0) == bytes.size()
+        && ::fsync(m_file.get()) == 0;
+}
+
+void Handle::keep()
+{
+    m_path.clear();
+}
+
 Handle::~Handle()
 {
     // Without the manifest's lock, which the run's own thread may hold. A load that reads the intent
     // just after this settles it to what the run already did.
-    ::unlink(QFile::encodeName(m_path).constData());
+    if (!m_path.isEmpty())
+        ::unlink(QFile::encodeName(m_path).constData());
 }
 
 Expected<std::unique_ptr<Handle>, QString> begin(const QString &manifestPath, const SkillIntent &intent)
@@ -102,7 +117,9 @@ struct Outcome {
     bool settled = true;                // false: the staging folder stays, and so does the intent
 };
 
-Outcome settle(const SkillIntent::Folder &folder, const QString &rootHome)
+// `committed`: the run had written its records and was deleting the old versions, which it had
+// checked, when it stopped; what is left of such a copy goes too.
+Outcome settle(const SkillIntent::Folder &folder, const QString &rootHome, bool committed)
 {
     const std::optional<SkillTarget> target = SkillTargets::fromRawValue(folder.record.target);
     if (!target)
@@ -123,12 +140,11 @@ Outcome settle(const SkillIntent::Folder &folder, const QString &rootHome)
     // version once the exchange happened: then it is deleted only while exactly that version.
     bool deletable = installation || !staged || staging == folder.record.digest;
     if (!installation && newInPlace)
-        deletable = deletable || staging == folder.oldDigest;
+        deletable = deletable || staging == folder.oldDigest || committed;
     if (!installation && !newInPlace)
         deletable = deletable || current == folder.oldDigest;
-    if (staged && deletable)
-        SecureSkillFS::removeTree(stagingParent.get(), folder.stagingName);
-    return {newInPlace ? std::optional(folder.record) : std::nullopt, !staged || deletable};
+    const bool removed = staged && deletable && SecureSkillFS::removeTree(stagingParent.get(), folder.stagingName);
+    return {newInPlace ? std::optional(folder.record) : std::nullopt, !staged || removed};
 }
 
 void commit(QList<ManagedSkill> &skills, const ManagedSkill &record, const QString &oldDigest)
@@ -171,7 +187,7 @@ void reconcile(const QString &manifestPath, const QString &rootHome)
         bool settled = true;
         QList<Outcome> outcomes;
         for (const SkillIntent::Folder &step : intent->folders) {
-            outcomes.append(settle(step, rootHome));
+            outcomes.append(settle(step, rootHome, intent->committed));
             settled = settled && outcomes.last().settled;
         }
         const auto written = SkillManifest::update(*lock, [&](QList<ManagedSkill> &skills) {

@@ -23,6 +23,7 @@ struct SkillIntent {
     };
     QString id;
     QList<Folder> folders;
+    bool committed = false; // the records are written; the old versions, checked, are being deleted
 
     [[nodiscard]] QJsonObject toJson() const;
     [[nodiscard]] static std::optional<SkillIntent> fromJson(const QJsonValue &value);
@@ -38,6 +39,10 @@ public:
     ~Handle();
     Handle(const Handle &) = delete;
     Handle &operator=(const Handle &) = delete;
+    // Rewrites the intent as the run moves on; false when it couldn't be written.
+    bool update(const SkillIntent &intent);
+    // Leaves the intent for the next load to settle, as a killed run's would be.
+    void keep();
 
 private:
     QString m_path;

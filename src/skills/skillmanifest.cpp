@@ -81,7 +81,7 @@ Expected<Fd, QString> lockBeside(const QString &path)
     Fd lock(::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
     struct stat info = {};
     if (!lock || ::fstat(lock.get(), &info) != 0)
-        return Unexpected(systemError());
+        return Unexpected(u"The manifest's lock file “%1” couldn't be opened: %2"_s.arg(QFile::decodeName(lockPath), systemError()));
     if (!S_ISREG(info.st_mode))
         return Unexpected(u"The manifest's lock file “%1” is not a regular file."_s.arg(QFile::decodeName(lockPath)));
     int locked = -1;

@@ -80,10 +80,10 @@ SkillUpdate::Failure SkillUpdate::stage(const Cancellation &cancellation)
             return edited;
     }
     const QList<ManagedSkill> updated = updatedRecords();
-    SkillIntent intent{upperCaseUuid(), {}};
+    m_intentRecord = {upperCaseUuid(), {}};
     for (size_t i = 0; i < m_staged.size(); ++i)
-        intent.folders.append({m_staged.at(i).stagingName, updated.at(qsizetype(i)), m_staged.at(i).record.digest});
-    Expected<std::unique_ptr<SkillIntents::Handle>, QString> begun = SkillIntents::begin(m_manifestPath, intent);
+        m_intentRecord.folders.append({m_staged.at(i).stagingName, updated.at(qsizetype(i)), m_staged.at(i).record.digest});
+    Expected<std::unique_ptr<SkillIntents::Handle>, QString> begun = SkillIntents::begin(m_manifestPath, m_intentRecord);
     if (!begun)
         return InstallFailure::platform(begun.error());
     m_intent = std::move(begun).value();
@@ -161,13 +161,17 @@ SkillUpdate::Failure SkillUpdate::commit(const SkillManifest::Lock &lock, const 
     }
     if (failure)
         return exchangeBack(*failure);
+    m_intentRecord.committed = true;
+    bool removed = m_intent->update(m_intentRecord);
     for (Staged &staged : m_staged) {
         // Emptied through the folder that was checked, then removed by one rmdir that refuses
         // anything swapped in under the name since.
-        if (SecureSkillFS::removeContents(staged.oldVersion.get()))
-            (void)SecureSkillFS::removeEmptyDirectory(staged.stagingParent.get(), staged.stagingName);
+        removed = SecureSkillFS::removeContents(staged.oldVersion.get())
+            && SecureSkillFS::removeEmptyDirectory(staged.stagingParent.get(), staged.stagingName) && removed;
         staged.keep = true; // whatever is left under the name now is not this run's to delete
     }
+    if (!removed)
+        m_intent->keep(); // the next load finishes what is left, as after a killed run
     return std::nullopt;
 }
 

@@ -75,6 +75,7 @@ private:
     SkillUpdateCheck::Plan m_plan;
     VerifiedContents m_contents; // verified bytes by relative path
     QString m_expectedDigest;    // of the proven files, as every exchanged folder must be
+    SkillIntent m_intentRecord;
     std::unique_ptr<SkillIntents::Handle> m_intent;
     std::vector<Staged> m_staged;
 };

@@ -489,6 +489,7 @@ void TestSkillUpdates::killedRunIsSettledAtTheNextLoad_data()
     QTest::newRow("update killed while staging") << u"update-staging"_s << u"old"_s << false;
     QTest::newRow("update killed between exchange and record") << u"update-exchanged"_s << u"new"_s << false;
     QTest::newRow("update killed after an edit swapped in") << u"update-edited-swapped"_s << u"new"_s << true;
+    QTest::newRow("update killed deleting the old version") << u"update-deleting"_s << u"new"_s << false;
     QTest::newRow("installation killed while staging") << u"install-staging"_s << u"none"_s << false;
     QTest::newRow("installation killed before its record") << u"install-moved"_s << u"new"_s << false;
     QTest::newRow("a run that is still going") << u"live"_s << u"old"_s << true;
@@ -524,11 +525,16 @@ void TestSkillUpdates::killedRunIsSettledAtTheNextLoad()
     }
     if (step.endsWith(u"staging"_s)) {
         QVERIFY(writeFile(staging + u"/SKILL.md"_s, "half-writ")); // cut off mid-file
-    } else if (step == u"update-exchanged"_s || step == u"update-edited-swapped"_s) {
+    } else if (step.startsWith(u"update-"_s)) {
         QVERIFY(QDir().rename(skill, staging));
         writeTree(skill, newFiles);
         if (step == u"update-edited-swapped"_s)
             QVERIFY(writeFile(staging + u"/SKILL.md"_s, "the user's edit, swapped out just before the kill"));
+        if (step == u"update-deleting"_s) { // records written, old copy half deleted
+            QVERIFY(QFile::remove(staging + u"/SKILL.md"_s));
+            intent.committed = true;
+            QCOMPARE(SkillManifest::write(m_installer->manifestPath(), {updated}), std::nullopt);
+        }
     } else if (step == u"install-moved"_s) {
         writeTree(skill, newFiles);
     } else if (step == u"live"_s) {
