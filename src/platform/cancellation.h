@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 // Shared between whoever may cancel an operation and the task running it. The task checks it at its
@@ -16,18 +17,18 @@ public:
 
     void cancel()
     {
-        if (m_cancelled)
+        if (m_cancelled.exchange(true))
             return;
-        m_cancelled = true;
         Q_EMIT cancelled();
     }
+    // Also from a worker that writes or reads files for the operation.
     [[nodiscard]] bool isCancelled() const { return m_cancelled; }
 
 Q_SIGNALS:
     void cancelled();
 
 private:
-    bool m_cancelled = false;
+    std::atomic<bool> m_cancelled = false;
 };
 
 using Cancellation = std::shared_ptr<CancellationToken>;

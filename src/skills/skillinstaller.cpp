@@ -11,10 +11,12 @@
 #include "skills/skillmanifest.h"
 #include "skills/skillsecurity.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -171,14 +173,21 @@ QCoro::Task<> SkillInstaller::install(QString token)
         failure = co_await run.fetchAndVerify(token, cancellation, m_fetchesInFlight, m_review->verifiedBlobs());
     if (!self)
         co_return;
-    if (!failure)
-        failure = run.stage(cancellation);
-
-    const bool failedBeforeMoving = failure.has_value();
-    if (!failure)
-        failure = run.moveIntoPlace();
-    if (!failure)
-        failure = run.verifyWritten();
+    if (!failure) {
+        // Writing megabytes and reading them back for the digest happen on a worker, so the window
+        // keeps drawing; the run is touched by nothing else meanwhile.
+        const QFuture<std::optional<InstallFailure>> writing = QtConcurrent::run([&run, cancellation] {
+            std::optional<InstallFailure> failed = run.stage(cancellation);
+            if (!failed)
+                failed = run.moveIntoPlace();
+            if (!failed)
+                failed = run.verifyWritten();
+            return failed;
+        });
+        failure = co_await writing;
+        if (!self)
+            co_return;
+    }
     if (!failure) {
         const QList<ManagedSkill> records = run.records();
         if (const std::optional<QString> written
@@ -187,8 +196,7 @@ QCoro::Task<> SkillInstaller::install(QString token)
     }
 
     if (failure) {
-        if (!failedBeforeMoving)
-            run.rollBack();
+        run.rollBack(); // only what this run moved into place
         setError(failure->description());
     } else {
         // The agents chosen when the installation started, even if the selection moved since.

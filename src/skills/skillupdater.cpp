@@ -217,8 +217,14 @@ QCoro::Task<> SkillUpdater::update(QString token)
     std::optional<InstallFailure> failure = co_await fetching;
     if (!self)
         co_return;
-    if (!failure)
-        failure = run.stage(m_cancellation);
+    if (!failure) {
+        // The new version is written on a worker, as an installation's is, so the window keeps drawing.
+        const QFuture<std::optional<InstallFailure>> staging
+            = QtConcurrent::run([&run, cancellation = m_cancellation] { return run.stage(cancellation); });
+        failure = co_await staging;
+        if (!self)
+            co_return;
+    }
     if (!failure) {
         // One lock from the final check through the commit: a removal or update in another process
         // waits for it, and then sees the new record.
