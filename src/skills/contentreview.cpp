@@ -398,16 +398,11 @@ private:
             }
             at = close < 0 ? -1 : m_text.indexOf(open, close);
         }
-        for (qsizetype from = 0; m_finished && from < m_text.size();) {
-            const BytePattern::Match match = bogusComment().find(m_text, from, m_limits.stepsPerSearch);
-            if (match.outcome != BytePattern::Match::Outcome::Found) {
-                m_finished = m_finished && match.outcome != BytePattern::Match::Outcome::Unfinished;
-                break;
-            }
-            if (htmlDoctype().find(m_text, match.start, m_limits.stepsPerSearch).outcome != BytePattern::Match::Outcome::Found)
+        eachMatch(bogusComment(), [this](const BytePattern::Match &match) {
+            if (search(htmlDoctype(), m_text, match.start) < 0)
                 hit(Kind::Comment, match.start);
-            from = match.end;
-        }
+            return match.end;
+        });
         if (!isMarkdown(m_path))
             return;
         for (qsizetype index = 0; index < m_lines.count() && m_finished; ++index) {
@@ -429,17 +424,12 @@ private:
                 && judge(DownloadAndRun::shellLine(line, m_limits.stepsPerSearch)))
                 hit(Kind::DownloadAndRun, m_lines.start(first));
         }
-        for (qsizetype from = 0; m_finished && from < m_text.size();) {
-            const BytePattern::Match match = invokeExpression().find(m_text, from, m_limits.stepsPerSearch);
-            if (match.outcome != BytePattern::Match::Outcome::Found) {
-                m_finished = m_finished && match.outcome != BytePattern::Match::Outcome::Unfinished;
-                break;
-            }
+        eachMatch(invokeExpression(), [this](const BytePattern::Match &match) {
             const qsizetype index = m_lines.lineAt(match.start) - 1;
             if (judge(DownloadAndRun::powerShellLine(lineText(index), m_limits.stepsPerSearch)))
                 hit(Kind::DownloadAndRun, m_lines.start(index));
-            from = index + 1 < m_lines.count() ? m_lines.start(index + 1) : m_text.size();
-        }
+            return nextLine(match.start);
+        });
     }
 
     bool judge(DownloadAndRun::Verdict verdict)
@@ -449,24 +439,41 @@ private:
         return verdict == DownloadAndRun::Verdict::Runs;
     }
 
+    // A line with a match is reported once, so the search goes on at the next line.
     void findAll(const BytePattern &pattern, Kind kind)
+    {
+        eachMatch(pattern, [this, kind](const BytePattern::Match &match) {
+            hit(kind, match.start);
+            return nextLine(match.start);
+        });
+    }
+
+    // Calls `found` with each match in the text; it returns where the next search starts. An
+    // unfinished search marks the file unfinished and ends the walk.
+    template<typename Found>
+    void eachMatch(const BytePattern &pattern, Found found)
     {
         for (qsizetype from = 0; m_finished && from <= m_text.size();) {
             const BytePattern::Match match = pattern.find(m_text, from, m_limits.stepsPerSearch);
-            if (match.outcome == BytePattern::Match::Outcome::Unfinished)
-                m_finished = false;
+            m_finished = match.outcome != BytePattern::Match::Outcome::Unfinished;
             if (match.outcome != BytePattern::Match::Outcome::Found)
                 return;
-            hit(kind, match.start);
-            const qsizetype index = m_lines.lineAt(match.start); // the next line's 0-based index
-            from = index < m_lines.count() ? m_lines.start(index) : m_text.size() + 1;
+            from = std::max(found(match), match.start + 1);
         }
     }
 
-    // The start of the first match, or -1; an unfinished search marks the file unfinished.
-    qsizetype search(const BytePattern &pattern, QByteArrayView text)
+    // Where the line after the one holding `position` starts; past the end on the last line.
+    [[nodiscard]] qsizetype nextLine(qsizetype position) const
     {
-        const BytePattern::Match match = pattern.find(text, 0, m_limits.stepsPerSearch);
+        const qsizetype index = m_lines.lineAt(position); // the next line's 0-based index
+        return index < m_lines.count() ? m_lines.start(index) : m_text.size() + 1;
+    }
+
+    // The start of the first match at or after `from`, or -1; an unfinished search marks the file
+    // unfinished.
+    qsizetype search(const BytePattern &pattern, QByteArrayView text, qsizetype from = 0)
+    {
+        const BytePattern::Match match = pattern.find(text, from, m_limits.stepsPerSearch);
         if (match.outcome == BytePattern::Match::Outcome::Unfinished)
             m_finished = false;
         return match.outcome == BytePattern::Match::Outcome::Found ? match.start : -1;

@@ -222,6 +222,16 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
             [&app] { app.updater()->startReview(app.installer()->installed().first().id, {}); }, 2500},
         {u"sheet-update-script"_s,
             [&window] { window.findChild<QObject *>(u"updateFiles"_s)->setProperty("currentIndex", 1); }, 600},
+        {u"updates-manifest-damaged"_s,
+            [&app] {
+                app.updater()->setShowingReview(false);
+                QFile manifest(app.installer()->manifestPath());
+                if (manifest.open(QIODevice::WriteOnly))
+                    manifest.write("[{\"id\": \"cut off");
+                manifest.close();
+                app.installer()->reload();
+            },
+            1200},
     };
 }
 
@@ -237,6 +247,7 @@ void plantOtherInstallersSkills(const QString &home)
     };
     write(home + u"/.claude/skills/meeting-notes/SKILL.md"_s,
         "---\nname: meeting-notes\ndescription: Turn a transcript into notes\n---\n");
+    write(home + u"/.cursor/skills/half-written/SKILL.md"_s, "---\nname: half-wr");
     write(home + u"/.agents/shared/brand-voice/SKILL.md"_s,
         "---\nname: brand-voice\ndescription: Write in the house voice\n---\n");
     QDir().mkpath(home + u"/.cursor/skills"_s);
