@@ -182,11 +182,11 @@ QCoro::Task<Expected<QJsonValue, InstallFailure>> requestJson(
 }
 
 QCoro::Task<Expected<ConditionalReply, InstallFailure>> requestConditional(
-    QString path, QString token, qint64 maxBytes, QByteArray etag)
+    QString path, QString token, qint64 maxBytes, QByteArray etag, Cancellation cancellation)
 {
     const bool conditional = !etag.isEmpty();
     const Expected<Answer, InstallFailure> answer
-        = co_await get(std::move(path), std::move(token), maxBytes, std::move(etag));
+        = co_await get(std::move(path), std::move(token), maxBytes, std::move(etag), std::move(cancellation));
     if (!answer)
         co_return Unexpected(answer.error());
     if (answer->status == 304 && conditional)

@@ -75,7 +75,7 @@ struct ConditionalReply {
 
 // As requestJson, with `etag` (when not empty) sent as "If-None-Match".
 [[nodiscard]] QCoro::Task<Expected<ConditionalReply, InstallFailure>> requestConditional(
-    QString path, QString token, qint64 maxBytes, QByteArray etag);
+    QString path, QString token, qint64 maxBytes, QByteArray etag, Cancellation cancellation = nullptr);
 
 template<typename Record>
 QCoro::Task<Expected<Record, InstallFailure>> request(

@@ -133,10 +133,11 @@ QCoro::Task<QList<SkillUpdateStatus>> check(
     co_return statuses;
 }
 
-QCoro::Task<Expected<Plan, InstallFailure>> plan(QList<ManagedSkill> records, QString token, SkillUpdateCache *cache)
+QCoro::Task<Expected<Plan, InstallFailure>> plan(
+    QList<ManagedSkill> records, QString token, SkillUpdateCache *cache, Cancellation cancellation)
 {
     const ManagedSkill first = records.first();
-    SkillUpstream upstream(first.repository, token, cache);
+    SkillUpstream upstream(first.repository, token, cache, std::move(cancellation));
     const Expected<SkillCommit, InstallFailure> latest = co_await upstream.latestCommit();
     if (!latest)
         co_return Unexpected(latest.error());

@@ -34,8 +34,8 @@ struct Plan {
 
 // The update of `records` (one skill at one commit, for one or more agents) to the newest commit.
 // Fails when there is nothing to update or the skill is no longer there upstream.
-[[nodiscard]] QCoro::Task<Expected<Plan, InstallFailure>> plan(
-    QList<ManagedSkill> records, QString token, SkillUpdateCache *cache);
+[[nodiscard]] QCoro::Task<Expected<Plan, InstallFailure>> plan(QList<ManagedSkill> records, QString token,
+    SkillUpdateCache *cache, Cancellation cancellation = CancellationToken::create());
 
 // What planning answers for a skill already at the newest commit.
 [[nodiscard]] InstallFailure upToDate(const QString &skillName);

@@ -150,7 +150,7 @@ QCoro::Task<> SkillUpdater::reviewUpdate(QList<ManagedSkill> records, QString to
     const Cancellation cancellation = m_cancellation;
     SkillUpdateCache cache(cachePath());
     QCoro::Task<Expected<SkillUpdateCheck::Plan, InstallFailure>> planning
-        = SkillUpdateCheck::plan(records, token, &cache);
+        = SkillUpdateCheck::plan(records, token, &cache, cancellation);
     Expected<SkillUpdateCheck::Plan, InstallFailure> plan = co_await planning;
     if (!self || cancellation->isCancelled())
         co_return;

@@ -21,12 +21,12 @@ QString prefixOf(const QString &skillPath)
 // The request, answered from the cache when GitHub says "304 Not Modified".
 template<typename Record>
 QCoro::Task<Expected<Record, InstallFailure>> cachedRequest(
-    QString path, QString token, qint64 limit, SkillUpdateCache *cache)
+    QString path, QString token, qint64 limit, SkillUpdateCache *cache, Cancellation cancellation)
 {
     const std::optional<SkillUpdateCache::Entry> cached = cache ? cache->find(path) : std::nullopt;
     const QByteArray etag = cached ? cached->etag : QByteArray();
     QCoro::Task<Expected<GitHubSkillTransport::ConditionalReply, InstallFailure>> asking
-        = GitHubSkillTransport::requestConditional(path, token, limit, etag);
+        = GitHubSkillTransport::requestConditional(path, token, limit, etag, std::move(cancellation));
     const Expected<GitHubSkillTransport::ConditionalReply, InstallFailure> reply = co_await asking;
     if (!reply)
         co_return Unexpected(reply.error());
@@ -45,10 +45,11 @@ InstallFailure SkillUpstream::movedFailure()
     return InstallFailure::invalidSkill(u"The skill was moved or removed upstream."_s);
 }
 
-SkillUpstream::SkillUpstream(QString repository, QString token, SkillUpdateCache *cache)
+SkillUpstream::SkillUpstream(QString repository, QString token, SkillUpdateCache *cache, Cancellation cancellation)
     : m_repository(std::move(repository))
     , m_token(std::move(token))
     , m_cache(cache)
+    , m_cancellation(std::move(cancellation))
 {
 }
 
@@ -60,12 +61,12 @@ QCoro::Task<Expected<SkillCommit, InstallFailure>> SkillUpstream::latestCommit()
         co_return Unexpected(InstallFailure::invalidRepository());
     const QString base = u"repos/"_s + m_repository;
     const auto info
-        = co_await cachedRequest<SkillRepositoryInfo>(base, m_token, GitHubSkillTransport::repositoryLimit, m_cache);
+        = co_await cachedRequest<SkillRepositoryInfo>(base, m_token, GitHubSkillTransport::repositoryLimit, m_cache, m_cancellation);
     if (!info)
         co_return Unexpected(info.error());
     const QString commitPath = base + u"/commits/"_s + SkillInspector::escapedBranch(info->default_branch);
     const auto commit
-        = co_await cachedRequest<SkillCommit>(commitPath, m_token, GitHubSkillTransport::commitLimit, m_cache);
+        = co_await cachedRequest<SkillCommit>(commitPath, m_token, GitHubSkillTransport::commitLimit, m_cache, m_cancellation);
     if (!commit)
         co_return Unexpected(commit.error());
     m_latest = *commit;
@@ -77,7 +78,7 @@ QCoro::Task<Expected<QList<SkillTreeEntry>, InstallFailure>> SkillUpstream::tree
     if (const auto found = m_trees.constFind(treeSHA); found != m_trees.cend())
         co_return *found;
     const QString path = u"repos/"_s + m_repository + u"/git/trees/"_s + treeSHA + u"?recursive=1"_s;
-    const auto listing = co_await GitHubSkillTransport::request<SkillTree>(path, m_token, GitHubSkillTransport::treeLimit);
+    const auto listing = co_await GitHubSkillTransport::request<SkillTree>(path, m_token, GitHubSkillTransport::treeLimit, m_cancellation);
     if (!listing)
         co_return Unexpected(listing.error());
     if (listing->truncated || listing->tree.size() > SkillInspector::maxTreeEntries)
@@ -114,7 +115,7 @@ QCoro::Task<Expected<QList<SkillSourceFile>, InstallFailure>> SkillUpstream::ins
     if (record.files)
         co_return *record.files;
     const QString path = u"repos/"_s + m_repository + u"/commits/"_s + record.revision;
-    const auto pinned = co_await GitHubSkillTransport::request<SkillCommit>(path, m_token, GitHubSkillTransport::commitLimit);
+    const auto pinned = co_await GitHubSkillTransport::request<SkillCommit>(path, m_token, GitHubSkillTransport::commitLimit, m_cancellation);
     if (!pinned)
         co_return Unexpected(pinned.error());
     const auto files = co_await skillFiles(*pinned, record.skillPath);
@@ -132,7 +133,7 @@ QCoro::Task<Expected<std::optional<SkillCandidate>, InstallFailure>> SkillUpstre
     if (marker == files.end())
         co_return std::optional<SkillCandidate>();
     QCoro::Task<std::optional<InstallFailure>> fetching = VerifiedFetch::fetch(m_repository, {*marker}, m_token, 1,
-        &m_blobs, CancellationToken::create(), std::function<void(qsizetype)>());
+        &m_blobs, m_cancellation, std::function<void(qsizetype)>());
     if (const std::optional<InstallFailure> failure = co_await fetching)
         co_return Unexpected(*failure);
     const std::optional<QString> text = strictUtf8(m_blobs.value(marker->sha));

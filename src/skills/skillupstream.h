@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/cancellation.h"
 #include "platform/expected.h"
 #include "skills/githubskilltransport.h"
 #include "skills/skillrecords.h"
@@ -22,7 +23,9 @@ public:
     // No valid skill at the path, or its SKILL.md now names another skill.
     static InstallFailure movedFailure();
 
-    SkillUpstream(QString repository, QString token, SkillUpdateCache *cache);
+    // A cancelled `cancellation` aborts the request in flight; the call then fails with "Operation canceled".
+    SkillUpstream(QString repository, QString token, SkillUpdateCache *cache,
+        Cancellation cancellation = CancellationToken::create());
 
     [[nodiscard]] const QString &repository() const { return m_repository; }
     // The default branch's newest commit; asked for once, later calls answer from memory.
@@ -44,6 +47,7 @@ private:
     QString m_repository;
     QString m_token;
     SkillUpdateCache *m_cache;
+    Cancellation m_cancellation;
     std::optional<SkillCommit> m_latest;
     QHash<QString, QList<SkillTreeEntry>> m_trees; // by tree id
     VerifiedBlobs m_blobs;

@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <QElapsedTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +58,8 @@ private Q_SLOTS:
     void installRefusals();
     void installListAndTamperEvidentRemoval();
     void damagedManifestRefusesChangesUntilRepaired();
+    void interruptStopsAtOnce_data();
+    void interruptStopsAtOnce();
     void downloadSavesAVerifiedPackage();
     void unsafePackageIsRefused();
     void searchGathersPagesInTheChosenOrder();
@@ -73,6 +77,8 @@ private Q_SLOTS:
 private:
     // `environment` adds to (or, with an empty value, clears) the variables the run gets.
     Run run(const QStringList &arguments, const QHash<QString, QString> &environment = {});
+    // Runs a command and sends it Ctrl+C once GitHub has been asked for `path`.
+    Run interrupted(const QStringList &arguments, const QString &path);
     // Starts every command at once and waits for all of them.
     QList<Run> runTogether(const QList<QStringList> &commands);
     [[nodiscard]] QProcessEnvironment environment(const QHash<QString, QString> &changes) const;
@@ -408,6 +414,72 @@ void TestTerminal::installListAndTamperEvidentRemoval()
     const Run again = run({u"skill"_s, u"remove"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s});
     QCOMPARE(again.exitCode, 1);
     QCOMPARE(again.err, u"Lumarin has not installed “pdf-tools” for Codex.\n"_s);
+}
+
+Run TestTerminal::interrupted(const QStringList &arguments, const QString &path)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment({}));
+    process.start(QStringLiteral(LUMARIN_BINARY), arguments);
+    const auto asked = [&] {
+        return std::ranges::any_of(m_github.requests(), [&](const FakeRequest &request) { return request.path == path; });
+    };
+    QDeadlineTimer deadline(30'000);
+    while (!asked() && process.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(20);
+    ::kill(pid_t(process.processId()), SIGINT);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(20);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Ctrl+C while GitHub is slow to answer: the request in flight is aborted rather than waited for,
+// nothing is left behind, and the command exits with 130 as an interrupted one does.
+void TestTerminal::interruptStopsAtOnce_data()
+{
+    QTest::addColumn<QString>("phase");
+    QTest::newRow("inspecting") << u"inspect"_s;
+    QTest::newRow("reviewing before an installation") << u"install"_s;
+    QTest::newRow("reviewing an update") << u"update"_s;
+}
+
+void TestTerminal::interruptStopsAtOnce()
+{
+    using namespace std::chrono_literals;
+    QFETCH(QString, phase);
+    const QString repositoryPath = u"/repos/"_s + skills;
+    FakeGitRepository &repository = *m_repositories.first();
+    QStringList arguments{u"skill"_s, u"inspect"_s, skills};
+    QString slowPath = repositoryPath;
+    if (phase == u"install"_s) {
+        arguments = {u"skill"_s, u"install"_s, skills, u"--skill"_s, u"pdf-tools"_s, u"--agent"_s, u"claude"_s,
+            u"--accept-risks"_s};
+        const QString sha = repository.blobSha(u"skills/pdf-tools/scripts/split.py"_s);
+        slowPath = repositoryPath + u"/git/blobs/"_s + sha;
+        m_github.override(u"api.github.com"_s, slowPath, FakeReply::json(*repository.blobJson(sha)).slow(30s));
+    } else if (phase == u"update"_s) {
+        QCOMPARE(run({u"skill"_s, u"install"_s, skills, u"--skill"_s, u"pdf-tools"_s, u"--agent"_s, u"claude"_s,
+                     u"--accept-risks"_s}).exitCode, 0);
+        arguments = {u"skill"_s, u"update"_s, u"pdf-tools"_s, u"--accept-risks"_s};
+        m_github.clearRequests();
+    }
+    if (phase != u"install"_s)
+        m_github.override(u"api.github.com"_s, slowPath, FakeReply::rateLimited(403).slow(30s));
+    const QStringList before = filesUnder(home());
+    const QByteArray manifest = readFile(m_root->path() + u"/xdg_data_home/Lumarin/installed-skills.json"_s);
+
+    QElapsedTimer clock;
+    clock.start();
+    const Run stopped = interrupted(arguments, slowPath);
+    QCOMPARE(stopped.exitCode, 130);
+    QVERIFY2(clock.elapsed() < 15'000, "the slow reply was waited for");
+    QCOMPARE(filesUnder(home()), before);
+    QCOMPARE(readFile(m_root->path() + u"/xdg_data_home/Lumarin/installed-skills.json"_s), manifest);
 }
 
 // A record of installed skills this build can't read stays byte for byte: every command that reads
