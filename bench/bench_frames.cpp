@@ -121,7 +121,8 @@ int main(int argc, char *argv[])
     SkillInstaller *installer = app.installer();
     awaitTask(installer->inspect(DemoData::bigSkillRepository, {}));
     frames.measure("120-file, 12 MB skill reviewed and installing", [installer] {
-        awaitTask(installer->reviewSelected({}));
+        installer->startReview({}); // or joins the one the inspector started
+        waitWhileBusy(installer->contentReview());
         installer->setApprovedRisk(true);
         installer->startInstall({});
         waitWhileBusy(installer);
