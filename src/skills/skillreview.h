@@ -46,8 +46,9 @@ public:
     // Files already proven for the reviewed skill, for the installation.
     [[nodiscard]] const VerifiedBlobs &verifiedBlobs() const { return m_blobs; }
 
-    // Reviews `candidate` of `scan` unless it is the one already reviewed or under review. Returns
-    // once the review is over (or replaced by a newer one). Files in `known`, already proven by the
+    // Reviews `candidate` of `scan` unless it is the one already reviewed or under review (then it
+    // returns at once; `busy` tells when that one ends). Otherwise returns once the review is over
+    // (or replaced by a newer one). Files in `known`, already proven by the
     // caller, are not fetched again.
     QCoro::Task<> run(SkillInspection scan, SkillCandidate candidate, QString token, VerifiedBlobs known = {},
         int inFlight = InFlight::maxRequests);

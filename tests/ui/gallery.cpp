@@ -100,7 +100,9 @@ void installDemoSkill(LumarinApp &app, const QString &path, const QList<SkillTar
     installer.setSelectedPath(path);
     for (SkillTarget target : SkillTargets::all)
         installer.setTargetSelected(target, targets.contains(target));
-    awaitTask(installer.reviewSelected({}));
+    installer.startReview({}); // or joins the one the inspector started
+    while (installer.contentReview()->busy())
+        QTest::qWait(5);
     installer.setApprovedRisk(true);
     awaitTask(installer.install({}));
     installer.setShowingInspector(false);

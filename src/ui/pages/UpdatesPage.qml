@@ -146,6 +146,7 @@ ColumnLayout {
                 GlassPillButton {
                     objectName: "update"
                     visible: row.hasStatus && row.status.updateAvailable
+                    enabled: panel.installer.manifestProblem.length === 0
                     text: "Update"; symbol: "arrow.down.to.line.compact"
                     onClicked: panel.updater.startReview(row.modelData.id, panel.app.account.currentToken())
                 }
@@ -156,6 +157,7 @@ ColumnLayout {
                 }
                 GlassPillButton {
                     objectName: "remove"
+                    enabled: panel.installer.manifestProblem.length === 0
                     text: "Remove"; symbol: "trash"; labelColor: VellPalette.destructive
                     onClicked: panel.installer.pendingRemoval = row.modelData
                 }
