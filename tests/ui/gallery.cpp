@@ -130,6 +130,8 @@ void prepareUpdates(LumarinApp &app, FakeGitRepository &repository)
 QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, FakeGitRepository &curated)
 {
     LumarinState &state = *app.state();
+    // The record as it was before the scene that damages it, put back for the next pass.
+    static QByteArray intactManifest;
     const auto page = [&state](VellPage page) {
         return [&state, page] {
             state.setSelected(std::nullopt);
@@ -217,6 +219,13 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
         {u"updates-checked"_s,
             [&app, &curated] {
                 app.downloads()->setShowingRelease(false);
+                if (!intactManifest.isEmpty()) {
+                    QFile manifest(app.installer()->manifestPath());
+                    if (manifest.open(QIODevice::WriteOnly))
+                        manifest.write(intactManifest);
+                    manifest.close();
+                    app.installer()->reload();
+                }
                 prepareUpdates(app, curated);
             },
             2500},
@@ -228,6 +237,9 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
             [&app] {
                 app.updater()->setShowingReview(false);
                 QFile manifest(app.installer()->manifestPath());
+                if (manifest.open(QIODevice::ReadOnly))
+                    intactManifest = manifest.readAll();
+                manifest.close();
                 if (manifest.open(QIODevice::WriteOnly))
                     manifest.write("[{\"id\": \"cut off");
                 manifest.close();
