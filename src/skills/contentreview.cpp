@@ -129,7 +129,7 @@ private:
 // Where a PowerShell line may run what it downloads: Invoke-Expression, by either name.
 const BytePattern &invokeExpression()
 {
-    static const BytePattern pattern(u"\\b(?:iex|Invoke-Expression)\\b"_s, BytePattern::CaseInsensitive);
+    static const BytePattern pattern(u"\\b(?:iex|Invoke-Expression|scriptblock)\\b"_s, BytePattern::CaseInsensitive);
     return pattern;
 }
 
@@ -147,12 +147,22 @@ const std::array<BytePattern, 5> &credentials()
     return patterns;
 }
 
-// "[//]: # (…)", "[comment]: <> (…)", "[x]: https://x.io "…"": link definitions show nothing of
-// themselves, so a title or a dummy destination is text nobody sees. Also inside quotes and lists.
+// Where a link definition starts: up to three spaces, then quote and list markers.
+const QString definitionStart = u"^ {0,3}(?:>[ \\t]*+|(?:[-*+]|[0-9]{1,9}[.)])[ \\t]++)*+\\[[^\\]\\n]{1,999}\\]:[ \\t]*+"_s;
+
+// "[//]: # (…)", "[comment]: <> (…)": link definitions show nothing of themselves, so one with a
+// dummy destination is a comment.
 const BytePattern &linkReferenceComment()
 {
-    static const BytePattern pattern(u"^ {0,3}(?:>[ \\t]*+|(?:[-*+]|[0-9]{1,9}[.)])[ \\t]++)*+\\[[^\\]\\n]{1,999}\\]:[ \\t]*+"
-                                     u"(?:(?:#|<>|/)(?:[ \\t(]|$)|#\\(|[^ \\t\\n]++[ \\t]++[\"'(])"_s);
+    static const BytePattern pattern(definitionStart + u"(?:(?:#|<>)(?:[ \\t(]|$)|#\\()"_s);
+    return pattern;
+}
+
+// "[x]: https://x.io "…"": a definition's title is seen only where the link is used.
+const BytePattern &titledDefinition()
+{
+    static const BytePattern pattern(
+        definitionStart + u"[^ \\t\\n]++[ \\t]++(?:\"[^\"\\n]*+\"|'[^'\\n]*+'|\\([^)\\n]*+\\))[ \\t]*+$"_s);
     return pattern;
 }
 
@@ -163,9 +173,13 @@ const BytePattern &bogusComment()
     return pattern;
 }
 
-const BytePattern &htmlDoctype()
+// The XML declaration and the standard doctypes of HTML, XHTML and SVG hide nothing.
+const BytePattern &standardDeclaration()
 {
-    static const BytePattern pattern(u"<!doctype[ \\t]++html[ \\t]*+>"_s, BytePattern::CaseInsensitive | BytePattern::Anchored);
+    static const BytePattern pattern(
+        u"<\\?xml(?:[ \\t]++(?:version|encoding|standalone)[ \\t]*+=[ \\t]*+(?:\"[^\"\\n]{0,40}\"|'[^'\\n]{0,40}'))*+[ \\t]*+\\?>"
+        u"|<!doctype[ \\t]++(?:html|svg)(?:[ \\t]++public[ \\t]++\"[^\"\\n]{0,120}\"(?:[ \\t\\n]++\"[^\"\\n]{0,200}\")?)?[ \\t]*+>"_s,
+        BytePattern::CaseInsensitive | BytePattern::Anchored);
     return pattern;
 }
 
@@ -219,6 +233,35 @@ QStringList splitLines(const QString &text)
     static const QRegularExpression lineEnd(u"\r\n|\r|\n"_s);
     return text.split(lineEnd);
 }
+
+// The next occurrence of a needle at or after a position, remembered while it is still ahead: each
+// closer is looked for once per stretch of text, so a file of many comments is read in one pass.
+class NextOccurrence
+{
+public:
+    NextOccurrence(QByteArrayView text, QByteArrayView needle)
+        : m_text(text)
+        , m_needle(needle)
+    {
+    }
+    // -1 when there is none.
+    qsizetype at(qsizetype from)
+    {
+        if (m_none)
+            return -1;
+        if (m_found < from) {
+            m_found = m_text.indexOf(m_needle, from);
+            m_none = m_found < 0;
+        }
+        return m_found;
+    }
+
+private:
+    QByteArrayView m_text;
+    QByteArrayView m_needle;
+    qsizetype m_found = -1;
+    bool m_none = false;
+};
 
 // Reads one text file. Hits are kept per kind as ascending line numbers, each line once.
 class FileReview
@@ -292,22 +335,43 @@ private:
             const char32_t c = byte < 0x80 ? char32_t(byte) : decode(bytes + at, length);
             // A lone CR returns to the line's start in a terminal, so what follows overwrites it.
             // A byte-order mark is harmless only as the very first character.
-            if (isHidden(c) || c == '\r' || hidesData(c, previous) || (c == 0xFEFF && at > 0))
+            const bool joins = (c == 0x200C || c == 0x200D) && joinsWithin(c, previous, at + length);
+            if ((isHidden(c) && !joins) || c == '\r' || hidesData(c, previous) || (c == 0xFEFF && at > 0))
                 hit(Kind::Invisible, at);
             previous = c;
             at += length;
         }
     }
 
+    // The zero-width joiner inside an emoji sequence (👩‍💻) and the non-joiner between letters of the
+    // scripts that write with it (Persian, the Indic scripts) are how those are written, not hiding.
+    [[nodiscard]] bool joinsWithin(char32_t c, char32_t previous, qsizetype next) const
+    {
+        if (next >= m_text.size())
+            return false;
+        int length = 1;
+        const auto *bytes = reinterpret_cast<const uchar *>(m_text.data());
+        const char32_t following = bytes[next] < 0x80 ? char32_t(bytes[next]) : decode(bytes + next, length);
+        const auto pictograph = [](char32_t x) {
+            return (x >= 0x1F000 && x <= 0x1FAFF) || (x >= 0x2600 && x <= 0x27BF) || x == 0xFE0F;
+        };
+        const auto joiningScript = [](char32_t x) {
+            return (x >= 0x0600 && x <= 0x06FF) || (x >= 0x0750 && x <= 0x077F) || (x >= 0x0900 && x <= 0x0DFF)
+                || (x >= 0xFB50 && x <= 0xFDFF) || (x >= 0xFE70 && x <= 0xFEFC);
+        };
+        return c == 0x200D ? pictograph(previous) && pictograph(following)
+                           : joiningScript(previous) && joiningScript(following);
+    }
+
     // Long runs of the base64 (or base64url) alphabet, and encoded data spread over lines or split
-    // into quoted pieces: lines whose pieces of mixed letters and digits, 20 or more long, add up to
+    // into quoted pieces: lines whose pieces of mixed letters and digits, 32 or more long, add up to
     // 200 characters or more, alone or with the lines next to them.
     void findEncoded()
     {
         const auto *bytes = reinterpret_cast<const uchar *>(m_text.data());
         qsizetype run = 0;
         for (qsizetype at = 0; at < m_text.size(); ++at) {
-            if (alphabet()[bytes[at]]) {
+            if (alphabet()[bytes[at]] && bytes[at] != '-' && bytes[at] != '_') {
                 if (++run == 200)
                     hit(Kind::Encoded, at - 199);
             } else {
@@ -318,7 +382,7 @@ private:
         qsizetype total = 0;
         for (qsizetype index = 0; index <= m_lines.count(); ++index) {
             const qsizetype encoded = index < m_lines.count() ? encodedPieces(lineText(index)) : 0;
-            if (encoded >= 20) {
+            if (encoded >= 32) {
                 if (blockStart < 0)
                     blockStart = index;
                 total += encoded;
@@ -343,41 +407,57 @@ private:
         return table;
     }
 
-    // The characters of a line in pieces (split at spaces, quotes and commas) that look encoded: only
-    // the alphabet and final padding, at least 20 long, with upper and lower case letters and digits.
+    // The characters of a line in pieces (split at spaces, quotes, commas and table bars) that look
+    // encoded: only the alphabet and final padding, at least 32 long, with upper and lower case
+    // letters and digits that change class as often as random data does, not at word boundaries as
+    // names do. Subresource-integrity hashes are hashes, not hidden content.
     static qsizetype encodedPieces(QByteArrayView line)
     {
         qsizetype total = 0;
-        qsizetype length = 0;
+        qsizetype start = 0;
         int kinds = 0; // 1 upper, 2 lower, 4 digit
+        int changes = 0;
+        int previousKind = 0;
         bool encoded = true;
         for (qsizetype at = 0; at <= line.size(); ++at) {
             const uchar c = at < line.size() ? uchar(line.at(at)) : ' ';
-            if (c == ' ' || c == '\t' || c == '"' || c == '\'' || c == ',' || c == '`') {
-                if (encoded && length >= 20 && kinds == 7)
+            if (c == ' ' || c == '\t' || c == '"' || c == '\'' || c == ',' || c == '`' || c == '|') {
+                const qsizetype length = at - start;
+                const QByteArrayView piece = line.sliced(start, length);
+                const bool integrity = piece.startsWith("sha256-") || piece.startsWith("sha384-") || piece.startsWith("sha512-");
+                if (encoded && length >= 32 && kinds == 7 && changes * 3 >= length && !integrity)
                     total += length;
-                length = 0;
+                start = at + 1;
                 kinds = 0;
+                changes = 0;
+                previousKind = 0;
                 encoded = true;
                 continue;
             }
-            ++length;
             if (c == '=' && encoded)
                 continue; // padding; a piece with more after it fails below
-            encoded = encoded && alphabet()[c] && (at == 0 || line.at(at - 1) != '=');
-            kinds |= (c >= 'A' && c <= 'Z') ? 1 : (c >= 'a' && c <= 'z') ? 2 : (c >= '0' && c <= '9') ? 4 : 0;
+            encoded = encoded && alphabet()[c] && (at == start || line.at(at - 1) != '=');
+            const int kind = (c >= 'A' && c <= 'Z') ? 1 : (c >= 'a' && c <= 'z') ? 2 : (c >= '0' && c <= '9') ? 4 : 8;
+            kinds |= kind & 7;
+            changes += previousKind != 0 && kind != previousKind;
+            previousKind = kind;
         }
         return total;
     }
 
     // A comment is reported once, on the line it opens; one can span many lines. "<!-->" and
     // "<!--->" close at once and "--!>" closes too, as browsers read them, so no comment can swallow
-    // the one after it.
+    // the one after it. In Markdown, what stands in a code block or a code span is shown as it is.
     void findComments()
     {
         const QByteArrayView open("<!--");
-        qsizetype bangClose = -1; // the next "--!>", found once and kept while still ahead
+        NextOccurrence dashClose(m_text, "-->");
+        NextOccurrence bangClose(m_text, "--!>");
         for (qsizetype at = m_text.indexOf(open); at >= 0;) {
+            if (shownAsCode(at)) {
+                at = m_text.indexOf(open, at + 4);
+                continue;
+            }
             hit(Kind::Comment, at);
             const QByteArrayView rest = m_text.sliced(at + 4);
             qsizetype close = -1;
@@ -386,43 +466,96 @@ private:
             } else if (rest.startsWith("->")) {
                 close = at + 6;
             } else {
-                if (bangClose >= 0 && bangClose < at + 4)
-                    bangClose = -1;
-                if (bangClose < 0)
-                    bangClose = m_text.indexOf("--!>", at + 4);
-                const qsizetype end = m_text.indexOf("-->", at + 4);
-                if (end >= 0 && (bangClose < 0 || end < bangClose))
-                    close = end + 3;
-                else if (bangClose >= 0)
-                    close = bangClose + 4;
+                const qsizetype dash = dashClose.at(at + 4);
+                const qsizetype bang = bangClose.at(at + 4);
+                if (dash >= 0 && (bang < 0 || dash < bang))
+                    close = dash + 3;
+                else if (bang >= 0)
+                    close = bang + 4;
             }
             at = close < 0 ? -1 : m_text.indexOf(open, close);
         }
         eachMatch(bogusComment(), [this](const BytePattern::Match &match) {
-            if (search(htmlDoctype(), m_text, match.start) < 0)
+            if (!shownAsCode(match.start) && search(standardDeclaration(), m_text, match.start) < 0)
                 hit(Kind::Comment, match.start);
-            return match.end;
+            return nextLine(match.start);
         });
         if (!isMarkdown(m_path))
             return;
+        int titled = 0;
         for (qsizetype index = 0; index < m_lines.count() && m_finished; ++index) {
             const QByteArrayView line = lineText(index);
-            if (line.contains("]:") && search(linkReferenceComment(), line) >= 0)
+            if (!line.contains("]:") || fenced(index))
+                continue;
+            if (search(linkReferenceComment(), line) >= 0
+                || (search(titledDefinition(), line) >= 0 && (++titled > 100 || !referenced(line))))
                 hit(Kind::Comment, m_lines.start(index));
         }
+    }
+
+    // Whether the label that `definition` defines is used anywhere else in the text.
+    [[nodiscard]] bool referenced(QByteArrayView definition) const
+    {
+        const qsizetype open = definition.indexOf('[');
+        const qsizetype close = definition.indexOf("]:", open);
+        const QByteArrayView label = definition.sliced(open, close + 1 - open); // "[label]"
+        const qsizetype first = m_text.indexOf(label);
+        return first >= 0 && m_text.indexOf(label, first + 1) >= 0;
+    }
+
+    // Markdown shows a code block or a code span as it is: nothing in it is hidden.
+    [[nodiscard]] bool shownAsCode(qsizetype position)
+    {
+        if (!isMarkdown(m_path))
+            return false;
+        const qsizetype index = m_lines.lineAt(position) - 1;
+        const QByteArrayView before = m_text.sliced(m_lines.start(index), position - m_lines.start(index));
+        // A code span is looked for on lines of ordinary length only, so no line costs more than one read.
+        return fenced(index) || (before.size() < 4'096 && before.count('`') % 2 == 1);
+    }
+
+    // Whether line `index` lies inside a fenced code block (``` or ~~~), its fences included.
+    [[nodiscard]] bool fenced(qsizetype index)
+    {
+        if (m_fenced.empty()) {
+            m_fenced.resize(size_t(m_lines.count()));
+            char fence = 0;
+            for (qsizetype line = 0; line < m_lines.count(); ++line) {
+                const QByteArrayView text = lineText(line).trimmed();
+                const char marker = text.startsWith("```") ? '`' : text.startsWith("~~~") ? '~' : 0;
+                m_fenced[size_t(line)] = fence != 0 || marker != 0;
+                if (marker != 0 && (fence == 0 || marker == fence))
+                    fence = fence == 0 ? marker : 0;
+            }
+        }
+        return m_fenced[size_t(index)];
     }
 
     // Every logical line that names curl or wget is read as the shell reads it; PowerShell lines are
     // found by Invoke-Expression first. Each line is read once.
     void findDownloadAndRun()
     {
+        // A download saved to a file, run by one of the next few lines: curl … -o get.sh, then sh get.sh.
+        QByteArray saved;
+        qsizetype savedAt = -1;
+        int linesSinceSaved = 0;
         for (qsizetype index = 0; index < m_lines.count() && m_finished;) {
             const qsizetype first = index;
             QByteArray joined;
             const QByteArrayView line = logicalLine(index, joined);
-            if ((line.contains("curl") || line.contains("wget"))
-                && judge(DownloadAndRun::shellLine(line, m_limits.stepsPerSearch)))
+            if (line.trimmed().startsWith('|'))
+                continue; // a Markdown table's row, never a command
+            const bool downloads = line.contains("curl") || line.contains("wget");
+            if (downloads && judge(DownloadAndRun::shellLine(line, m_limits.stepsPerSearch)))
                 hit(Kind::DownloadAndRun, m_lines.start(first));
+            else if (!saved.isEmpty() && ++linesSinceSaved <= 3
+                && judge(DownloadAndRun::shellLine(QByteArray(saved + " ; " + line), m_limits.stepsPerSearch)))
+                hit(Kind::DownloadAndRun, savedAt);
+            if (downloads && DownloadAndRun::savesFile(line)) {
+                saved = line.toByteArray();
+                savedAt = m_lines.start(first);
+                linesSinceSaved = 0;
+            }
         }
         eachMatch(invokeExpression(), [this](const BytePattern::Match &match) {
             const qsizetype index = m_lines.lineAt(match.start) - 1;
@@ -486,21 +619,28 @@ private:
     }
 
     // Line `index` and the lines it continues onto, as the shell reads them: a trailing backslash
-    // and its line end vanish, and a trailing pipe carries the pipeline on. `index` moves past them;
-    // `joined` holds the text when more than one line was read.
+    // and its line end vanish, and a trailing |, && or || carries the command on past blank and
+    // comment lines. A Markdown table's row, which starts and ends with a bar, carries nothing on.
+    // `index` moves past them; `joined` holds the text when more than one line was read.
     QByteArrayView logicalLine(qsizetype &index, QByteArray &joined) const
     {
-        QByteArrayView line = lineText(index++);
-        const auto continues = [](QByteArrayView text) {
-            return text.endsWith('\\') || text.trimmed().endsWith('|');
+        const auto operatorEnds = [](QByteArrayView text) {
+            const QByteArrayView trimmed = text.trimmed();
+            return !trimmed.startsWith('|') && (trimmed.endsWith('|') || trimmed.endsWith("&&"));
         };
+        const auto continues = [&](QByteArrayView text) { return text.endsWith('\\') || operatorEnds(text); };
+        QByteArrayView line = lineText(index++);
         if (!continues(line) || index == m_lines.count())
             return line;
         for (;;) {
-            if (line.endsWith('\\'))
+            if (line.endsWith('\\')) {
                 joined += line.chopped(1);
-            else
+            } else {
                 (joined += line) += ' ';
+                while (index + 1 < m_lines.count()
+                    && (lineText(index).trimmed().isEmpty() || lineText(index).trimmed().startsWith('#')))
+                    ++index;
+            }
             line = lineText(index++);
             if (!continues(line) || index == m_lines.count())
                 return joined += line;
@@ -512,6 +652,7 @@ private:
     LineIndex m_lines;
     Limits m_limits;
     std::array<std::vector<int>, kinds.size()> m_hits;
+    std::vector<bool> m_fenced; // by line, once a Markdown file's fences are asked for
     bool m_finished = true;
 };
 

@@ -12,12 +12,23 @@ namespace {
 
 using Outcome = BytePattern::Match::Outcome;
 
-// Commands put before the one they run; a few words of options at most, so the search stays short.
-const QString prefixes = u"(?:(?:sudo|doas|command|exec|nohup|env|xargs|time)\\b[^|;&\\n]{0,80}?[ \\t])?"_s;
-// A shell or interpreter, by name or by absolute path, perhaps quoted; also the user's own shell.
-const QString interpreters = u"[\"']?(?:/(?:[^/ \\t\\n|;&]++/)*+)?"
-                             u"(?:(?:ba|z|k|da|fi)?sh|python[0-9.]*+|perl|ruby|node|php|pwsh|deno|bun)\\b[\"']?"
-                             u"|\\$\\{?SHELL\\b"_s;
+// What may stand before the command that runs: variable assignments (K3S_URL=… sh), and commands
+// that run the one after them (sudo -u root, env, doas, busybox), with a few words of options.
+const QString prefixes = u"(?:[A-Za-z_][A-Za-z0-9_]*+=(?:\"[^\"\\n]{0,200}\"|'[^'\\n]{0,200}'|[^ \\t\\n|;&]{0,200})[ \\t]++){0,8}"
+                         u"(?:(?:/(?:[^/ \\t\\n|;&]++/)*+)?(?:sudo|doas|command|exec|nohup|env|xargs|time|busybox)\\b"
+                         u"[^|;&\\n]{0,120}?[ \\t])?"_s;
+// A shell or interpreter, by name or by absolute path, perhaps quoted or escaped; also the user's
+// own shell. It ends where its name ends: node.sh is a file, not node.
+const QString pathTo = u"[\"']?\\\\?(?:/(?:[^/ \\t\\n|;&]++/)*+)?"_s;
+const QString nameEnd = u"(?=[ \\t\"')|;&]|$)[\"']?"_s;
+const QString shells = u"(?:(?:ba|z|k|da|fi)?sh[0-9]*+|osascript)"_s;
+const QString languages = u"(?:python[0-9.]*+|pypy[0-9.]*+|perl|ruby|node|php|pwsh|deno|bun)"_s;
+const QString userShell = u"[\"']?\\$\\{?SHELL\\}?[\"']?"_s;
+const QString interpreters = pathTo + u"(?:"_s + shells + u'|' + languages + u')' + nameEnd + u'|' + userShell;
+// Options that give a shell (-c) or a language (-c, -e, -m, -E) its program, so that it reads what
+// is piped in as data: curl … | python3 -m json.tool.
+const QString shellProgram = u"(?![^|;&\\n]{0,200}?[ \\t]-[a-zA-Z]{0,4}c\\b)"_s;
+const QString languageProgram = u"(?![^|;&\\n]{0,200}?[ \\t]-[a-zA-Z]{0,4}[cemE]\\b)"_s;
 
 const BytePattern &downloadWord()
 {
@@ -28,34 +39,42 @@ const BytePattern &downloadWord()
 // What follows a pipe: a shell reading the script from it.
 const BytePattern &intoShell()
 {
-    static const BytePattern pattern(u"[ \\t]*+"_s + prefixes + u"(?:"_s + interpreters
+    static const BytePattern pattern(u"[ \\t]*+"_s + prefixes + u"(?:"_s + pathTo + shells + nameEnd + shellProgram + u'|'
+            + userShell + shellProgram + u'|' + pathTo + languages + nameEnd + languageProgram
             + u"|(?:source|\\.)[ \\t]++/dev/stdin\\b|deno[ \\t]++run\\b)"_s,
         BytePattern::Anchored);
     return pattern;
 }
 
-// A download that writes a file: -o, -O, --output, --output-document.
-const BytePattern &savesFile()
+// A download that writes a file: wget does by default; curl with -o, -O, --output, --remote-name or a
+// redirection.
+const BytePattern &savedDownload()
 {
-    static const BytePattern pattern(u"\\b(?:curl|wget)\\b[^|;&\\n]{0,400}?[ \\t]-(?:[a-zA-Z]{0,6}[oOP]\\b|-output)"_s);
+    static const BytePattern pattern(
+        u"\\bwget\\b|\\bcurl\\b[^|;&\\n]{0,400}?(?:[ \\t]-(?:[a-zA-Z]{0,6}[oO]|-output|-remote-name)|>)"_s);
     return pattern;
 }
 
-// What follows && or ; after such a download: running a file, or making it executable.
+// What follows && or ; after such a download, up to the file it runs: an interpreter, making it
+// executable, or a path.
 const BytePattern &runsFile()
 {
     static const BytePattern pattern(u"[ \\t]*+"_s + prefixes + u"(?:(?:"_s + interpreters
-            + u")[ \\t]++[^ \\t\\n|;&-]|chmod[ \\t]++[+a-z]*x|\\./|/tmp/)"_s,
+            + u"|source|\\.)[ \\t]++(?:-[^ \\t\\n|;&]*+[ \\t]++)*+|chmod[ \\t]++[+a-z]*x[ \\t]++|(?=\\.?/))"_s,
         BytePattern::Anchored);
     return pattern;
 }
 
-// bash <(curl …), bash < <(wget …), . <(curl …), sh -c "$(curl …)", eval "$(\curl …)", eval `wget …`
+// bash <(curl …), bash -s < <(wget …), python3 <(curl …), . <(curl …), bash <<<"$(curl …)",
+// sh -ec "$(curl …)", eval "$(\curl …)", eval `sudo wget …`, sh -c "$(fetch -o - …)"
 const BytePattern &substituted()
 {
+    static const QString fetcher = u"[ \\t]*+(?:command[ \\t]++|sudo[ \\t]++|\\\\|/(?:[^ \\t\\n/]++/)*+)?(?:curl|wget|fetch)\\b"_s;
     static const BytePattern pattern(
-        u"(?:\\b(?:(?:ba|z|k|da)?sh|source)|(?:^|[ \\t;&|(])\\.)[ \\t]*+(?:<[ \\t]*+)?<\\([ \\t]*+(?:command[ \\t]++|\\\\)?(?:curl|wget)\\b"
-        u"|(?:-c|\\beval)[ \\t]++[\"']?+(?:\\$\\(|`)[ \\t]*+(?:command[ \\t]++|\\\\)?(?:curl|wget)\\b"_s);
+        u"(?:\\b(?:(?:ba|z|k|da)?sh|source|python[0-9.]*+|perl|ruby|node)|(?:^|[ \\t;&|(])\\.)(?:[ \\t]++-[^ \\t\\n<]*+)*+[ \\t]*+"
+        u"(?:<[ \\t]*+)?<\\("_s + fetcher
+        + u"|<<<[ \\t]*+[\"']?(?:\\$\\(|`)"_s + fetcher
+        + u"|(?:-[a-zA-Z]*c|\\beval)[ \\t]++[\"']?+(?:\\$\\(|`)"_s + fetcher);
     return pattern;
 }
 
@@ -68,16 +87,18 @@ const BytePattern &powerShellDownload()
 
 const BytePattern &intoInvokeExpression()
 {
-    static const BytePattern pattern(
-        u"[ \\t]*+(?:iex|Invoke-Expression)\\b"_s, BytePattern::CaseInsensitive | BytePattern::Anchored);
+    static const BytePattern pattern(u"[ \\t]*+&?[ \\t]*+(?:iex|Invoke-Expression)\\b"_s,
+        BytePattern::CaseInsensitive | BytePattern::Anchored);
     return pattern;
 }
 
-// iex (New-Object Net.WebClient).DownloadString(…), iex (iwr …).Content
+// iex (New-Object Net.WebClient).DownloadString(…), iex (iwr …).Content, iex "& { $(irm …) }",
+// & ([scriptblock]::Create((irm …)))
 const BytePattern &invokedDownload()
 {
-    static const BytePattern pattern(u"\\b(?:iex|Invoke-Expression)\\b[ \\t]*+(?:\\([ \\t]*+){1,3}"
-                                     u"(?:New-Object\\b[^\\n]{0,120}?\\bWebClient\\b|(?:iwr|irm|Invoke-WebRequest|Invoke-RestMethod)\\b)"_s,
+    static const BytePattern pattern(
+        u"\\b(?:iex|Invoke-Expression|\\[scriptblock\\]::Create)[^\\n]{0,40}?"
+        u"(?:\\bNew-Object\\b[^\\n]{0,120}?\\bWebClient\\b|\\b(?:iwr|irm|Invoke-WebRequest|Invoke-RestMethod)\\b)"_s,
         BytePattern::CaseInsensitive);
     return pattern;
 }
@@ -92,32 +113,40 @@ public:
     {
     }
 
-    bool found(const BytePattern &pattern, QByteArrayView text, qsizetype from = 0)
+    // Where the first match at `from` or after ends, or -1.
+    qsizetype matchEnd(const BytePattern &pattern, QByteArrayView text, qsizetype from = 0)
     {
         const BytePattern::Match match = pattern.find(text, from, m_steps);
         m_unfinished = m_unfinished || match.outcome == Outcome::Unfinished;
-        return match.outcome == Outcome::Found;
+        return match.outcome == Outcome::Found ? match.end : -1;
+    }
+    bool found(const BytePattern &pattern, QByteArrayView text, qsizetype from = 0)
+    {
+        return matchEnd(pattern, text, from) >= 0;
     }
 
     // Walks the line's commands, split at pipes, && and ;. Once a command downloads (as `starts`
-    // says), a later pipe into what `pipedInto` matches runs the download, and so does a later
-    // command after && or ; that `thenRuns` matches, if one is given.
-    bool chain(const BytePattern &starts, const BytePattern &pipedInto, const BytePattern *saves, const BytePattern *thenRuns)
+    // says), a later pipe into what `pipedInto` matches runs the download; once one saves a file,
+    // a later command after && or ; that runs that same file runs it too.
+    bool chain(const BytePattern &starts, const BytePattern &pipedInto, const BytePattern *saves)
     {
         bool downloading = false;
-        bool saved = false;
+        QByteArrayView saving; // the command that saved a file
         for (qsizetype from = 0;;) {
             const qsizetype end = nextSeparator(from);
             const QByteArrayView command = m_line.sliced(from, end - from);
             downloading = downloading || found(starts, command);
-            saved = saved || (saves && found(*saves, command));
+            if (saves && found(*saves, command))
+                saving = command;
             if (end == m_line.size())
                 return false;
-            const bool pipe = m_line.at(end) == '|' && (end + 1 == m_line.size() || m_line.at(end + 1) != '|');
-            const qsizetype next = end + ((pipe || m_line.at(end) == ';') ? 1 : 2);
+            const char separator = m_line.at(end);
+            const char after = end + 1 < m_line.size() ? m_line.at(end + 1) : '\0';
+            const bool pipe = separator == '|' && after != '|';
+            const qsizetype next = end + ((separator == ';' || (pipe && after != '&')) ? 1 : 2);
             if (pipe && downloading && found(pipedInto, m_line, next))
                 return true;
-            if (!pipe && saved && thenRuns && found(*thenRuns, m_line, next))
+            if (!pipe && !saving.isEmpty() && runsSaved(saving, next))
                 return true;
             from = next;
         }
@@ -129,7 +158,22 @@ public:
     }
 
 private:
-    // The next |, ||, && or ; at or after `from`, or the line's end.
+    // Whether the command at `from` runs the file that `saving` wrote: its name appears in the
+    // download's command (the address's last part, or the -o argument).
+    bool runsSaved(QByteArrayView saving, qsizetype from)
+    {
+        const qsizetype start = matchEnd(runsFile(), m_line, from);
+        if (start < 0)
+            return false;
+        qsizetype end = start;
+        while (end < m_line.size() && !QByteArrayView(" \t;&|").contains(m_line.at(end)))
+            ++end;
+        QByteArrayView file = m_line.sliced(start, end - start);
+        file = file.sliced(file.lastIndexOf('/') + 1);
+        return file.size() >= 2 && saving.contains(file);
+    }
+
+    // The next |, ||, |&, && or ; at or after `from`, or the line's end.
     [[nodiscard]] qsizetype nextSeparator(qsizetype from) const
     {
         for (qsizetype at = from; at < m_line.size(); ++at) {
@@ -150,15 +194,19 @@ private:
 Verdict shellLine(QByteArrayView line, uint32_t stepsPerSearch)
 {
     Reading reading(line, stepsPerSearch);
-    const bool runs = reading.chain(downloadWord(), intoShell(), &savesFile(), &runsFile())
-        || reading.found(substituted(), line);
+    const bool runs = reading.chain(downloadWord(), intoShell(), &savedDownload()) || reading.found(substituted(), line);
     return reading.verdict(runs);
+}
+
+bool savesFile(QByteArrayView line)
+{
+    return savedDownload().find(line, 0, 100'000).outcome == Outcome::Found;
 }
 
 Verdict powerShellLine(QByteArrayView line, uint32_t stepsPerSearch)
 {
     Reading reading(line, stepsPerSearch);
-    const bool runs = reading.chain(powerShellDownload(), intoInvokeExpression(), nullptr, nullptr)
+    const bool runs = reading.chain(powerShellDownload(), intoInvokeExpression(), nullptr)
         || reading.found(invokedDownload(), line);
     return reading.verdict(runs);
 }

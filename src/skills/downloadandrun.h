@@ -16,5 +16,7 @@ enum class Verdict { Runs, Clean, Unfinished }; // Unfinished: the engine gave u
 // `line` is a logical line as the shell reads it: continuation lines already joined.
 [[nodiscard]] Verdict shellLine(QByteArrayView line, uint32_t stepsPerSearch);
 [[nodiscard]] Verdict powerShellLine(QByteArrayView line, uint32_t stepsPerSearch);
+// Whether the line downloads into a file, which a following line may then run.
+[[nodiscard]] bool savesFile(QByteArrayView line);
 
 } // namespace DownloadAndRun
