@@ -293,6 +293,10 @@ void TestContentReview::findingsAreBoundedPerFileAndKind()
     QCOMPARE(result.findings.at(ContentReview::maxFindingsPerKind).text,
         u"Contains invisible characters that can hide instructions: and 99980 more in a.md"_s);
     QCOMPARE(result.findings.last().file, u"b.md"_s);
+
+    // Many comments, each closed, are read in one pass: every one is counted.
+    const ContentReview::Result comments = ContentReview::review({File{u"c.md"_s, QByteArray("<!-- a -->\n").repeated(100'000)}});
+    QCOMPARE(comments.findings.last().text, u"Contains comments hidden from Markdown viewers: and 99980 more in c.md"_s);
 }
 
 void TestContentReview::excerptShowsTheInvisible()
