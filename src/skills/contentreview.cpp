@@ -369,19 +369,33 @@ private:
     void findEncoded()
     {
         const auto *bytes = reinterpret_cast<const uchar *>(m_text.data());
-        qsizetype run = 0;
+        qsizetype run = 0;      // of the base64 alphabet
+        qsizetype pieceRun = 0; // of the wider one pieces are made of
+        std::vector<qsizetype> longPieces; // where a run long enough for a piece reached that length
         for (qsizetype at = 0; at < m_text.size(); ++at) {
-            if (alphabet()[bytes[at]] && bytes[at] != '-' && bytes[at] != '_') {
+            const uchar c = bytes[at];
+            if (alphabet()[c] && c != '-' && c != '_') {
                 if (++run == 200)
                     hit(Kind::Encoded, at - 199);
             } else {
                 run = 0;
             }
+            if (alphabet()[c] || c == '=') {
+                if (++pieceRun == 32)
+                    longPieces.push_back(at);
+            } else {
+                pieceRun = 0;
+            }
         }
+        // Only lines that hold such a run can hold an encoded piece.
+        std::vector<bool> candidate(size_t(m_lines.count()));
+        for (qsizetype at : longPieces)
+            candidate[size_t(m_lines.lineAt(at) - 1)] = true;
         qsizetype blockStart = -1;
         qsizetype total = 0;
         for (qsizetype index = 0; index <= m_lines.count(); ++index) {
-            const qsizetype encoded = index < m_lines.count() ? encodedPieces(lineText(index)) : 0;
+            const qsizetype encoded
+                = index < m_lines.count() && candidate[size_t(index)] ? encodedPieces(lineText(index)) : 0;
             if (encoded >= 32) {
                 if (blockStart < 0)
                     blockStart = index;
@@ -543,14 +557,18 @@ private:
             const qsizetype first = index;
             QByteArray joined;
             const QByteArrayView line = logicalLine(index, joined);
-            if (line.trimmed().startsWith('|'))
-                continue; // a Markdown table's row, never a command
             const bool downloads = line.contains("curl") || line.contains("wget");
-            if (downloads && judge(DownloadAndRun::shellLine(line, m_limits.stepsPerSearch)))
+            if (linesSinceSaved == 3)
+                saved.clear();
+            if ((!downloads && saved.isEmpty()) || line.trimmed().startsWith('|'))
+                continue; // nothing to read, or a Markdown table's row, never a command
+            if (downloads && judge(DownloadAndRun::shellLine(line, m_limits.stepsPerSearch))) {
                 hit(Kind::DownloadAndRun, m_lines.start(first));
-            else if (!saved.isEmpty() && ++linesSinceSaved <= 3
-                && judge(DownloadAndRun::shellLine(QByteArray(saved + " ; " + line), m_limits.stepsPerSearch)))
-                hit(Kind::DownloadAndRun, savedAt);
+            } else if (!saved.isEmpty()) {
+                ++linesSinceSaved;
+                if (judge(DownloadAndRun::shellLine(QByteArray(saved + " ; " + line), m_limits.stepsPerSearch)))
+                    hit(Kind::DownloadAndRun, savedAt);
+            }
             if (downloads && DownloadAndRun::savesFile(line)) {
                 saved = line.toByteArray();
                 savedAt = m_lines.start(first);
