@@ -76,9 +76,9 @@ private Q_SLOTS:
 
 private:
     // `environment` adds to (or, with an empty value, clears) the variables the run gets.
-    Run run(const QStringList &arguments, const QHash<QString, QString> &environment = {});
-    // Runs a command and sends it Ctrl+C once GitHub has been asked for `path`.
-    Run interrupted(const QStringList &arguments, const QString &path);
+    // With `interruptAt`, the command gets Ctrl+C once GitHub has been asked for that path.
+    Run run(const QStringList &arguments, const QHash<QString, QString> &environment = {},
+        const QString &interruptAt = {});
     // Starts every command at once and waits for all of them.
     QList<Run> runTogether(const QList<QStringList> &commands);
     [[nodiscard]] QProcessEnvironment environment(const QHash<QString, QString> &changes) const;
@@ -120,13 +120,22 @@ QProcessEnvironment TestTerminal::environment(const QHash<QString, QString> &cha
     return environment;
 }
 
-Run TestTerminal::run(const QStringList &arguments, const QHash<QString, QString> &changes)
+Run TestTerminal::run(const QStringList &arguments, const QHash<QString, QString> &changes, const QString &interruptAt)
 {
     QProcess process;
     process.setProcessEnvironment(environment(changes));
     process.start(QStringLiteral(LUMARIN_BINARY), arguments);
     // The fake GitHub answers from this process's event loop, so wait by spinning it.
     QDeadlineTimer deadline(60'000);
+    const auto asked = [&] {
+        return std::ranges::any_of(
+            m_github.requests(), [&](const FakeRequest &request) { return request.path == interruptAt; });
+    };
+    if (!interruptAt.isEmpty()) {
+        while (!asked() && process.state() != QProcess::NotRunning && !deadline.hasExpired())
+            QTest::qWait(20);
+        ::kill(pid_t(process.processId()), SIGINT);
+    }
     while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
         QTest::qWait(20);
     if (process.state() != QProcess::NotRunning) {
@@ -416,28 +425,6 @@ void TestTerminal::installListAndTamperEvidentRemoval()
     QCOMPARE(again.err, u"Lumarin has not installed “pdf-tools” for Codex.\n"_s);
 }
 
-Run TestTerminal::interrupted(const QStringList &arguments, const QString &path)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment({}));
-    process.start(QStringLiteral(LUMARIN_BINARY), arguments);
-    const auto asked = [&] {
-        return std::ranges::any_of(m_github.requests(), [&](const FakeRequest &request) { return request.path == path; });
-    };
-    QDeadlineTimer deadline(30'000);
-    while (!asked() && process.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(20);
-    ::kill(pid_t(process.processId()), SIGINT);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(20);
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
-}
-
 // Ctrl+C while GitHub is slow to answer: the request in flight is aborted rather than waited for,
 // nothing is left behind, and the command exits with 130 as an interrupted one does.
 void TestTerminal::interruptStopsAtOnce_data()
@@ -475,7 +462,7 @@ void TestTerminal::interruptStopsAtOnce()
 
     QElapsedTimer clock;
     clock.start();
-    const Run stopped = interrupted(arguments, slowPath);
+    const Run stopped = run(arguments, {}, slowPath);
     QCOMPARE(stopped.exitCode, 130);
     QVERIFY2(clock.elapsed() < 15'000, "the slow reply was waited for");
     QCOMPARE(filesUnder(home()), before);
