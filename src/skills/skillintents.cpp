@@ -176,7 +176,7 @@ void reconcile(const QString &manifestPath, const QString &rootHome)
     if (!lock || !SkillManifest::read(manifestPath))
         return; // settled once the manifest can be read and written
     for (const QByteArray &name : names) {
-        const Fd file(::openat(intents.get(), name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        const Fd file(::openat(intents.get(), name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!file || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
             continue; // its run is still going
         const std::optional<QByteArray> bytes = RegularFile::readAt(intents.get(), name, intentLimit);
