@@ -38,3 +38,36 @@ private:
     };
     std::unique_ptr<pcre2_real_code_8, CodeDeleter> m_code;
 };
+
+// Searches under one step limit and remembers whether the engine ever gave up, so that a reader of
+// many searches can never take an unfinished one for "no match".
+class PatternSearch
+{
+public:
+    explicit PatternSearch(uint32_t stepsPerSearch)
+        : m_steps(stepsPerSearch)
+    {
+    }
+
+    BytePattern::Match find(const BytePattern &pattern, QByteArrayView text, qsizetype from = 0)
+    {
+        const BytePattern::Match match = pattern.find(text, from, m_steps);
+        m_unfinished = m_unfinished || match.outcome == BytePattern::Match::Outcome::Unfinished;
+        return match;
+    }
+    // Where the first match at or after `from` ends, or -1.
+    qsizetype matchEnd(const BytePattern &pattern, QByteArrayView text, qsizetype from = 0)
+    {
+        const BytePattern::Match match = find(pattern, text, from);
+        return match.outcome == BytePattern::Match::Outcome::Found ? match.end : -1;
+    }
+    bool found(const BytePattern &pattern, QByteArrayView text, qsizetype from = 0)
+    {
+        return matchEnd(pattern, text, from) >= 0;
+    }
+    [[nodiscard]] bool unfinished() const { return m_unfinished; }
+
+private:
+    uint32_t m_steps;
+    bool m_unfinished = false;
+};

@@ -271,7 +271,7 @@ public:
         : m_path(std::move(path))
         , m_text(text)
         , m_lines(text)
-        , m_limits(limits)
+        , m_search(limits.stepsPerSearch)
     {
     }
 
@@ -290,7 +290,7 @@ public:
         }
     }
 
-    [[nodiscard]] bool finished() const { return m_finished; }
+    [[nodiscard]] bool finished() const { return !m_search.unfinished(); }
 
     void appendFindings(QList<Finding> &findings) const
     {
@@ -490,19 +490,19 @@ private:
             at = close < 0 ? -1 : m_text.indexOf(open, close);
         }
         eachMatch(bogusComment(), [this](const BytePattern::Match &match) {
-            if (!shownAsCode(match.start) && search(standardDeclaration(), m_text, match.start) < 0)
+            if (!shownAsCode(match.start) && !m_search.found(standardDeclaration(), m_text, match.start))
                 hit(Kind::Comment, match.start);
             return nextLine(match.start);
         });
         if (!isMarkdown(m_path))
             return;
         int titled = 0;
-        for (qsizetype index = 0; index < m_lines.count() && m_finished; ++index) {
+        for (qsizetype index = 0; index < m_lines.count() && finished(); ++index) {
             const QByteArrayView line = lineText(index);
             if (!line.contains("]:") || fenced(index))
                 continue;
-            if (search(linkReferenceComment(), line) >= 0
-                || (search(titledDefinition(), line) >= 0 && (++titled > 100 || !referenced(line))))
+            if (m_search.found(linkReferenceComment(), line)
+                || (m_search.found(titledDefinition(), line) && (++titled > 100 || !referenced(line))))
                 hit(Kind::Comment, m_lines.start(index));
         }
     }
@@ -553,7 +553,7 @@ private:
         QByteArray saved;
         qsizetype savedAt = -1;
         int linesSinceSaved = 0;
-        for (qsizetype index = 0; index < m_lines.count() && m_finished;) {
+        for (qsizetype index = 0; index < m_lines.count() && finished();) {
             const qsizetype first = index;
             QByteArray joined;
             const QByteArrayView line = logicalLine(index, joined);
@@ -562,11 +562,11 @@ private:
                 saved.clear();
             if ((!downloads && saved.isEmpty()) || line.trimmed().startsWith('|'))
                 continue; // nothing to read, or a Markdown table's row, never a command
-            if (downloads && judge(DownloadAndRun::shellLine(line, m_limits.stepsPerSearch))) {
+            if (downloads && DownloadAndRun::shellLine(m_search, line)) {
                 hit(Kind::DownloadAndRun, m_lines.start(first));
             } else if (!saved.isEmpty()) {
                 ++linesSinceSaved;
-                if (judge(DownloadAndRun::shellLine(QByteArray(saved + " ; " + line), m_limits.stepsPerSearch)))
+                if (DownloadAndRun::shellLine(m_search, QByteArray(saved + " ; " + line)))
                     hit(Kind::DownloadAndRun, savedAt);
             }
             if (downloads && DownloadAndRun::savesFile(line)) {
@@ -577,17 +577,10 @@ private:
         }
         eachMatch(invokeExpression(), [this](const BytePattern::Match &match) {
             const qsizetype index = m_lines.lineAt(match.start) - 1;
-            if (judge(DownloadAndRun::powerShellLine(lineText(index), m_limits.stepsPerSearch)))
+            if (DownloadAndRun::powerShellLine(m_search, lineText(index)))
                 hit(Kind::DownloadAndRun, m_lines.start(index));
             return nextLine(match.start);
         });
-    }
-
-    bool judge(DownloadAndRun::Verdict verdict)
-    {
-        if (verdict == DownloadAndRun::Verdict::Unfinished)
-            m_finished = false;
-        return verdict == DownloadAndRun::Verdict::Runs;
     }
 
     // A line with a match is reported once, so the search goes on at the next line.
@@ -604,9 +597,8 @@ private:
     template<typename Found>
     void eachMatch(const BytePattern &pattern, Found found)
     {
-        for (qsizetype from = 0; m_finished && from <= m_text.size();) {
-            const BytePattern::Match match = pattern.find(m_text, from, m_limits.stepsPerSearch);
-            m_finished = match.outcome != BytePattern::Match::Outcome::Unfinished;
+        for (qsizetype from = 0; finished() && from <= m_text.size();) {
+            const BytePattern::Match match = m_search.find(pattern, m_text, from);
             if (match.outcome != BytePattern::Match::Outcome::Found)
                 return;
             from = std::max(found(match), match.start + 1);
@@ -618,16 +610,6 @@ private:
     {
         const qsizetype index = m_lines.lineAt(position); // the next line's 0-based index
         return index < m_lines.count() ? m_lines.start(index) : m_text.size() + 1;
-    }
-
-    // The start of the first match at or after `from`, or -1; an unfinished search marks the file
-    // unfinished.
-    qsizetype search(const BytePattern &pattern, QByteArrayView text, qsizetype from = 0)
-    {
-        const BytePattern::Match match = pattern.find(text, from, m_limits.stepsPerSearch);
-        if (match.outcome == BytePattern::Match::Outcome::Unfinished)
-            m_finished = false;
-        return match.outcome == BytePattern::Match::Outcome::Found ? match.start : -1;
     }
 
     [[nodiscard]] QByteArrayView lineText(qsizetype index) const
@@ -668,10 +650,9 @@ private:
     QString m_path;
     QByteArrayView m_text;
     LineIndex m_lines;
-    Limits m_limits;
     std::array<std::vector<int>, kinds.size()> m_hits;
     std::vector<bool> m_fenced; // by line, once a Markdown file's fences are asked for
-    bool m_finished = true;
+    PatternSearch m_search; // an unfinished search leaves the file unreviewed, never clean
 };
 
 } // namespace

@@ -103,26 +103,14 @@ const BytePattern &invokedDownload()
     return pattern;
 }
 
-// Reads one line against patterns, remembering whether the engine ever gave up.
+// Reads one line's commands.
 class Reading
 {
 public:
-    Reading(QByteArrayView line, uint32_t steps)
-        : m_line(line)
-        , m_steps(steps)
+    Reading(PatternSearch &search, QByteArrayView line)
+        : m_search(search)
+        , m_line(line)
     {
-    }
-
-    // Where the first match at `from` or after ends, or -1.
-    qsizetype matchEnd(const BytePattern &pattern, QByteArrayView text, qsizetype from = 0)
-    {
-        const BytePattern::Match match = pattern.find(text, from, m_steps);
-        m_unfinished = m_unfinished || match.outcome == Outcome::Unfinished;
-        return match.outcome == Outcome::Found ? match.end : -1;
-    }
-    bool found(const BytePattern &pattern, QByteArrayView text, qsizetype from = 0)
-    {
-        return matchEnd(pattern, text, from) >= 0;
     }
 
     // Walks the line's commands, split at pipes, && and ;. Once a command downloads (as `starts`
@@ -135,8 +123,8 @@ public:
         for (qsizetype from = 0;;) {
             const qsizetype end = nextSeparator(from);
             const QByteArrayView command = m_line.sliced(from, end - from);
-            downloading = downloading || found(starts, command);
-            if (saves && found(*saves, command))
+            downloading = downloading || m_search.found(starts, command);
+            if (saves && m_search.found(*saves, command))
                 saving = command;
             if (end == m_line.size())
                 return false;
@@ -144,7 +132,7 @@ public:
             const char after = end + 1 < m_line.size() ? m_line.at(end + 1) : '\0';
             const bool pipe = separator == '|' && after != '|';
             const qsizetype next = end + ((separator == ';' || (pipe && after != '&')) ? 1 : 2);
-            if (pipe && downloading && found(pipedInto, m_line, next))
+            if (pipe && downloading && m_search.found(pipedInto, m_line, next))
                 return true;
             if (!pipe && !saving.isEmpty() && runsSaved(saving, next))
                 return true;
@@ -152,17 +140,12 @@ public:
         }
     }
 
-    [[nodiscard]] Verdict verdict(bool runs) const
-    {
-        return runs ? Verdict::Runs : (m_unfinished ? Verdict::Unfinished : Verdict::Clean);
-    }
-
 private:
     // Whether the command at `from` runs the file that `saving` wrote: its name appears in the
     // download's command (the address's last part, or the -o argument).
     bool runsSaved(QByteArrayView saving, qsizetype from)
     {
-        const qsizetype start = matchEnd(runsFile(), m_line, from);
+        const qsizetype start = m_search.matchEnd(runsFile(), m_line, from);
         if (start < 0)
             return false;
         qsizetype end = start;
@@ -184,18 +167,15 @@ private:
         return m_line.size();
     }
 
+    PatternSearch &m_search;
     QByteArrayView m_line;
-    uint32_t m_steps;
-    bool m_unfinished = false;
 };
 
 } // namespace
 
-Verdict shellLine(QByteArrayView line, uint32_t stepsPerSearch)
+bool shellLine(PatternSearch &search, QByteArrayView line)
 {
-    Reading reading(line, stepsPerSearch);
-    const bool runs = reading.chain(downloadWord(), intoShell(), &savedDownload()) || reading.found(substituted(), line);
-    return reading.verdict(runs);
+    return Reading(search, line).chain(downloadWord(), intoShell(), &savedDownload()) || search.found(substituted(), line);
 }
 
 bool savesFile(QByteArrayView line)
@@ -203,12 +183,10 @@ bool savesFile(QByteArrayView line)
     return savedDownload().find(line, 0, 100'000).outcome == Outcome::Found;
 }
 
-Verdict powerShellLine(QByteArrayView line, uint32_t stepsPerSearch)
+bool powerShellLine(PatternSearch &search, QByteArrayView line)
 {
-    Reading reading(line, stepsPerSearch);
-    const bool runs = reading.chain(powerShellDownload(), intoInvokeExpression(), nullptr)
-        || reading.found(invokedDownload(), line);
-    return reading.verdict(runs);
+    return Reading(search, line).chain(powerShellDownload(), intoInvokeExpression(), nullptr)
+        || search.found(invokedDownload(), line);
 }
 
 } // namespace DownloadAndRun

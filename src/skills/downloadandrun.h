@@ -2,7 +2,7 @@
 
 #include <QByteArrayView>
 
-#include <cstdint>
+class PatternSearch;
 
 // Whether one line of a script or of a document's code runs code it downloads: curl or wget piped
 // into a shell or an interpreter (also past other pipes, with sudo, env or an absolute path), fed to
@@ -11,11 +11,10 @@
 // bounded number of times, so no line, however long or crafted, makes it slow.
 namespace DownloadAndRun {
 
-enum class Verdict { Runs, Clean, Unfinished }; // Unfinished: the engine gave up; never read as clean
-
-// `line` is a logical line as the shell reads it: continuation lines already joined.
-[[nodiscard]] Verdict shellLine(QByteArrayView line, uint32_t stepsPerSearch);
-[[nodiscard]] Verdict powerShellLine(QByteArrayView line, uint32_t stepsPerSearch);
+// `line` is a logical line as the shell reads it: continuation lines already joined. A search the
+// engine couldn't finish is left in `search`, which the caller must then not read as clean.
+[[nodiscard]] bool shellLine(PatternSearch &search, QByteArrayView line);
+[[nodiscard]] bool powerShellLine(PatternSearch &search, QByteArrayView line);
 // Whether the line downloads into a file, which a following line may then run.
 [[nodiscard]] bool savesFile(QByteArrayView line);
 
