@@ -494,6 +494,8 @@ QCoro::Task<int> LumarinCommands::updateSkill(Invocation invocation)
         co_return fail(u"Lumarin has not installed “%1” for the agents named."_s.arg(name));
     SkillUpdater *updater = m_app.updater();
     QJsonArray notes;
+    // With --diff standard output carries the diffs alone; outcomes are status lines then.
+    QTextStream &outcomes = invocation.isSet(u"diff"_s) ? m_err : m_out;
     // Agents that installed the skill at the same commit are updated together, with one review.
     while (!remaining.isEmpty()) {
         QList<ManagedSkill> records;
@@ -513,7 +515,7 @@ QCoro::Task<int> LumarinCommands::updateSkill(Invocation invocation)
             if (invocation.json)
                 notes.append(note);
             else
-                (invocation.isSet(u"diff"_s) ? m_err : m_out) << clean(note) << "\n";
+                outcomes << clean(note) << "\n";
             continue;
         }
         if (!updater->reviewError().isEmpty())
@@ -526,11 +528,10 @@ QCoro::Task<int> LumarinCommands::updateSkill(Invocation invocation)
         co_await updater->update(token());
         if (!updater->error().isEmpty())
             co_return fail(updater->error());
-        // With --diff standard output carries the diffs alone; the outcome is a status line then.
         if (invocation.json)
             notes.append(updater->note());
         else
-            (invocation.isSet(u"diff"_s) ? m_err : m_out) << clean(updater->note()) << "\n";
+            outcomes << clean(updater->note()) << "\n";
     }
     if (invocation.json)
         print(QJsonObject{{u"updated"_s, notes}});

@@ -117,7 +117,13 @@ void SkillInstaller::watchManifestFolder()
 
 std::optional<QString> SkillInstaller::changeManifest(const SkillManifest::Change &change)
 {
-    const auto written = SkillManifest::update(m_manifestPath, change);
+    const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_manifestPath);
+    return lock ? changeManifest(*lock, change) : std::optional(lock.error());
+}
+
+std::optional<QString> SkillInstaller::changeManifest(const SkillManifest::Lock &lock, const SkillManifest::Change &change)
+{
+    const auto written = SkillManifest::update(lock, change);
     if (!written)
         return written.error();
     setInstalled(*written);
@@ -272,12 +278,10 @@ std::optional<InstallFailure> SkillInstaller::removeManaged(const ManagedSkill &
         || !SecureSkillFS::removeEmptyDirectory(folder->agentFolder.get(), record.skillName))
         return InstallFailure::platform(u"“%1” couldn't be removed."_s.arg(record.skillName));
 
-    const auto written = SkillManifest::update(*lock, [&record](QList<ManagedSkill> &skills) {
-        skills.removeIf([&record](const ManagedSkill &skill) { return skill.id == record.id; });
-    });
-    if (!written)
-        return InstallFailure::platform(written.error());
-    setInstalled(*written);
+    if (const std::optional<QString> written = changeManifest(*lock, [&record](QList<ManagedSkill> &skills) {
+            skills.removeIf([&record](const ManagedSkill &skill) { return skill.id == record.id; });
+        }))
+        return InstallFailure::platform(*written);
     return std::nullopt;
 }
 

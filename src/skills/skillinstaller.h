@@ -132,6 +132,8 @@ private:
     // Applies `change` to the manifest as it is on disk now, under its lock, and shows the result;
     // returns the failure's description, if any.
     [[nodiscard]] std::optional<QString> changeManifest(const SkillManifest::Change &change);
+    // The same while the caller holds the manifest's lock.
+    [[nodiscard]] std::optional<QString> changeManifest(const SkillManifest::Lock &lock, const SkillManifest::Change &change);
     void setBusy(bool busy);
     void setScan(const std::optional<SkillInspection> &scan);
     void setError(const QString &error);

@@ -10,6 +10,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const QString reviewFailedText = u"The files couldn't be reviewed: "_s;
+
 QList<ContentReview::File> reviewFiles(const QList<SkillSourceFile> &files, const VerifiedBlobs &blobs)
 {
     QList<ContentReview::File> reviewed;
@@ -62,7 +64,7 @@ QCoro::Task<> SkillReview::run(
         co_return;
     if (failure) {
         m_busy = false;
-        m_error = u"The files couldn't be reviewed: "_s + failure->description();
+        m_error = reviewFailedText + failure->description();
         m_progress.clear();
         Q_EMIT changed();
         co_return;
@@ -87,7 +89,7 @@ void SkillReview::cancel()
     m_cancellation = CancellationToken::create();
     m_busy = false;
     m_progress.clear();
-    m_error = u"The files couldn't be reviewed: "_s + operationCanceledText();
+    m_error = reviewFailedText + operationCanceledText();
     Q_EMIT changed();
 }
 

@@ -165,8 +165,8 @@ QCoro::Task<> SkillUpdater::reviewUpdate(QList<ManagedSkill> records, QString to
         if (!self || cancellation->isCancelled())
             co_return;
     }
-    m_reviewBusy = false;
     if (failure) {
+        m_reviewBusy = false;
         m_reviewError = u"The update couldn't be reviewed: "_s + failure->description();
         m_reviewFoundUpToDate = failure->description() == SkillUpdateCheck::upToDate(records.first().skillName).description();
         Q_EMIT reviewChanged();
@@ -178,6 +178,7 @@ QCoro::Task<> SkillUpdater::reviewUpdate(QList<ManagedSkill> records, QString to
     SkillUpdateReview review = co_await diffing;
     if (!self || cancellation->isCancelled())
         co_return;
+    m_reviewBusy = false; // busy until the diffs are there too, so the sheet never shows a review without them
     m_plan = *plan;
     m_review = std::move(review);
     Q_EMIT reviewChanged();
