@@ -118,7 +118,7 @@ int main(int argc, char *argv[])
         qFatal("download failed: %s", qPrintable(downloads->error()));
     downloads->setShowingRelease(false);
 
-    SkillInstaller *installer = app.installer();
+    SkillInstallController *installer = app.installer();
     awaitTask(installer->inspect(DemoData::bigSkillRepository, {}));
     frames.measure("120-file, 12 MB skill reviewed and installing", [installer] {
         installer->startReview({}); // or joins the one the inspector started

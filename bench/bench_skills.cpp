@@ -18,14 +18,14 @@
 #include "fakegithub.h"
 #include "fakegithubprocess.h"
 #include "platform/net/inflight.h"
-#include "skills/contentreview.h"
-#include "skills/directorydigest.h"
-#include "skills/gitblobhasher.h"
-#include "skills/githubskilltransport.h"
-#include "skills/skillinspector.h"
-#include "skills/skillinstaller.h"
-#include "skills/skillupdater.h"
 #include "platform/userdefaults.h"
+#include "skills/inspect/contentreview.h"
+#include "skills/inspect/skillinspector.h"
+#include "skills/install/skillinstallcontroller.h"
+#include "skills/local/directorydigest.h"
+#include "skills/source/gitblobhasher.h"
+#include "skills/source/skillsource.h"
+#include "skills/update/skillupdatecontroller.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,7 +71,7 @@ struct Install {
 Install timedInstall(int inFlight)
 {
     QTemporaryDir home;
-    SkillInstaller installer(home.path());
+    SkillInstallController installer(home.path());
     installer.setFetchesInFlight(inFlight);
     awaitTask(installer.inspect(DemoData::bigSkillRepository, {}));
     // The content review fetches and proves every file; the installation writes them.
@@ -104,7 +104,7 @@ void benchInstall()
     const double install = median(installs);
     const double fetchOnly = medianMilliseconds(5, [&] {
         for (const SkillSourceFile &file : candidate.files)
-            awaitTask(GitHubSkillTransport::requestJson(
+            awaitTask(SkillSource::requestJson(
                 u"repos/bench/big/git/blobs/"_s + file.sha, {}, GitHubSkillTransport::blobLimit));
     });
     std::printf("install of %lld files, %.1f MB, one request at a time: %.1f ms; fetching the same blobs only: "
@@ -150,7 +150,7 @@ void benchDigest()
     QTemporaryDir folder;
     const QStringList files = writeFiles(folder);
     const double digest = medianMilliseconds(9, [&] {
-        if (!SkillSecurity::directoryDigest(folder.path()))
+        if (!DirectoryDigest::of(folder.path()))
             qFatal("no digest");
     });
     const double reference = medianMilliseconds(9, [&] {
@@ -253,7 +253,7 @@ void benchUpdateCheck()
     QList<FakeGitRepository> repositories;
     QStringList names;
     QTemporaryDir home;
-    SkillInstaller installer(home.path());
+    SkillInstallController installer(home.path());
     for (int r = 0; r < 5; ++r) {
         FakeGitRepository repository;
         for (int k = 0; k < 4; ++k) {
@@ -281,7 +281,7 @@ void benchUpdateCheck()
     github.setLatency(std::chrono::milliseconds(latency));
 
     UserDefaults defaults(home.filePath(u"settings.conf"_s));
-    SkillUpdater updater(&installer, defaults);
+    SkillUpdateController updater(&installer, defaults);
     const auto perRepository = [&github](const QString &repository) {
         return std::ranges::count_if(github.requests(),
             [&](const FakeRequest &request) { return request.path.startsWith(u"/repos/"_s + repository); });
@@ -297,14 +297,17 @@ void benchUpdateCheck()
     qsizetype inspectRequests = 0;
     const double first = timed([&] { awaitTask(updater.check({})); }, &firstRequests);
     const double repeat = timed([&] { awaitTask(updater.check({})); }, &repeatRequests);
-    const double inspect = timed([&] {
-        for (const QString &name : std::as_const(names))
-            awaitTask(SkillInspector::inspect(name, {}, CancellationToken::create()));
-    }, &inspectRequests);
+    const double inspect = timed(
+        [&] {
+            for (const QString &name : std::as_const(names))
+                awaitTask(SkillInspector::inspect(name, {}, CancellationToken::create()));
+        },
+        &inspectRequests);
     if (updater.updateCount() != 2)
         qFatal("the check found %d updates, not 2", updater.updateCount());
     std::printf("update check of %lld skills from 5 repositories at %d ms per request: %.0f ms, %lld requests for "
-                "a repository with an update; again with ETags: %.0f ms, %lld requests, the repository and commit asked with If-None-Match; inspecting "
+                "a repository with an update; again with ETags: %.0f ms, %lld requests, the repository and commit "
+                "asked with If-None-Match; inspecting "
                 "the same repositories: %.0f ms, %lld requests each; ratio %.2f (%.2f again)\n",
         qint64(installer.installed().size()), latency, first, qint64(firstRequests), repeat, qint64(repeatRequests),
         inspect, qint64(inspectRequests), first / inspect, repeat / inspect);

@@ -3,8 +3,8 @@
 #include "app/lumarinstate.h"
 #include "downloads/appdownloadcenter.h"
 #include "github/account/githubaccount.h"
-#include "skills/skillinstaller.h"
-#include "skills/skillupdater.h"
+#include "skills/install/skillinstallcontroller.h"
+#include "skills/update/skillupdatecontroller.h"
 
 #include <QObject>
 
@@ -17,9 +17,9 @@ class LumarinApp : public QObject
     Q_OBJECT
     Q_PROPERTY(LumarinState *state READ state CONSTANT FINAL)
     Q_PROPERTY(GitHubAccount *account READ account CONSTANT FINAL)
-    Q_PROPERTY(SkillInstaller *installer READ installer CONSTANT FINAL)
+    Q_PROPERTY(SkillInstallController *installer READ installer CONSTANT FINAL)
     Q_PROPERTY(AppDownloadCenter *downloads READ downloads CONSTANT FINAL)
-    Q_PROPERTY(SkillUpdater *updater READ updater CONSTANT FINAL)
+    Q_PROPERTY(SkillUpdateController *updater READ updater CONSTANT FINAL)
 
 public:
     explicit LumarinApp(QObject *parent = nullptr);
@@ -33,14 +33,14 @@ public:
 
     [[nodiscard]] LumarinState *state() const { return m_state; }
     [[nodiscard]] GitHubAccount *account() const { return m_account; }
-    [[nodiscard]] SkillInstaller *installer() const { return m_installer; }
+    [[nodiscard]] SkillInstallController *installer() const { return m_installer; }
     [[nodiscard]] AppDownloadCenter *downloads() const { return m_downloads; }
-    [[nodiscard]] SkillUpdater *updater() const { return m_updater; }
+    [[nodiscard]] SkillUpdateController *updater() const { return m_updater; }
 
 private:
     LumarinState *m_state = nullptr;
     GitHubAccount *m_account = nullptr;
-    SkillInstaller *m_installer = nullptr;
+    SkillInstallController *m_installer = nullptr;
     AppDownloadCenter *m_downloads = nullptr;
-    SkillUpdater *m_updater = nullptr;
+    SkillUpdateController *m_updater = nullptr;
 };

@@ -4,7 +4,7 @@
 #include "platform/atomicfile.h"
 #include "platform/regularfile.h"
 #include "platform/userdefaults.h"
-#include "skills/skillmanifest.h"
+#include "skills/local/skillmanifest.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/expected.h"
-#include "skills/skilltarget.h"
+#include "skills/core/skilltarget.h"
 
 #include <QMap>
 #include <QString>

@@ -38,7 +38,7 @@ QString shortCommit(const QString &sha)
 }
 
 // A finished content review's findings and summary, a line each.
-void printFindings(QTextStream &stream, const SkillReview &review)
+void printFindings(QTextStream &stream, const SkillContentReview &review)
 {
     for (const ContentReview::Finding &finding : review.result()->findings)
         stream << "  • " << clean(finding.text) << "\n";
@@ -50,8 +50,8 @@ QString skillLine(const ManagedSkill &skill)
 {
     return clean(skill.skillName) + u"  "_s + clean(skill.target) + u"  "_s + clean(skill.displayDirectory())
         + u"\n    from "_s + clean(skill.repository) + u" at "_s + shortCommit(skill.revision) + u", "_s
-        + QString::number(skill.fileCount)
-        + u" files, installed "_s + QLocale().toString(skill.installedDate().toLocalTime(), QLocale::ShortFormat);
+        + QString::number(skill.fileCount) + u" files, installed "_s
+        + QLocale().toString(skill.installedDate().toLocalTime(), QLocale::ShortFormat);
 }
 
 } // namespace
@@ -159,8 +159,8 @@ QCoro::Task<int> LumarinCommands::search(Invocation invocation)
         QJsonArray repositories;
         for (const GitHubRepo &repo : catalog.repos())
             repositories.append(GadgetJson::toJson(repo));
-        QJsonObject page{{u"total"_s, catalog.total()}, {u"sort"_s, catalog.sort()},
-            {u"hasMore"_s, catalog.hasMore()}, {u"repositories"_s, repositories}};
+        QJsonObject page{{u"total"_s, catalog.total()}, {u"sort"_s, catalog.sort()}, {u"hasMore"_s, catalog.hasMore()},
+            {u"repositories"_s, repositories}};
         if (!catalog.error().isEmpty())
             page.insert(u"note"_s, catalog.error());
         print(page);
@@ -168,7 +168,8 @@ QCoro::Task<int> LumarinCommands::search(Invocation invocation)
     }
     m_out << QLocale().toString(catalog.total()) << " matching repositories, sorted by " << catalog.sort() << "\n";
     for (const GitHubRepo &repo : catalog.repos()) {
-        m_out << "\n" << clean(repo.full_name) << "  ★ " << repo.prettyStars() << "  "
+        m_out << "\n"
+              << clean(repo.full_name) << "  ★ " << repo.prettyStars() << "  "
               << repo.updateText(QDateTime::currentDateTime()) << "\n";
         if (repo.description && !repo.description->isEmpty())
             m_out << "    " << clean(*repo.description) << "\n";
@@ -180,7 +181,7 @@ QCoro::Task<int> LumarinCommands::search(Invocation invocation)
 
 QCoro::Task<int> LumarinCommands::inspectSkills(Invocation invocation)
 {
-    SkillInstaller *installer = m_app.installer();
+    SkillInstallController *installer = m_app.installer();
     if (invocation.isSet(u"review"_s))
         co_return co_await reviewSkill(invocation);
     if (invocation.isSet(u"skill"_s))
@@ -231,9 +232,9 @@ QCoro::Task<int> LumarinCommands::reviewSkill(Invocation invocation)
 {
     if (!co_await pinSkill(invocation.arguments.first(), invocation.value(u"skill"_s)))
         co_return CommandLine::Failure;
-    SkillInstaller *installer = m_app.installer();
+    SkillInstallController *installer = m_app.installer();
     co_await installer->reviewSelected(token());
-    const SkillReview *review = installer->contentReview();
+    const SkillContentReview *review = installer->contentReview();
     if (!review->error().isEmpty())
         co_return fail(review->error());
     if (invocation.json) {
@@ -241,8 +242,8 @@ QCoro::Task<int> LumarinCommands::reviewSkill(Invocation invocation)
         for (const ContentReview::Finding &finding : review->result()->findings)
             findings.append(GadgetJson::toJson(finding));
         print(QJsonObject{{u"skill"_s, installer->selectedCandidate()->name},
-            {u"warnings"_s, QJsonArray::fromStringList(installer->selectedCandidate()->warnings)}, {u"findings"_s, findings},
-            {u"binaryFiles"_s, QJsonArray::fromStringList(review->result()->binaryFiles)},
+            {u"warnings"_s, QJsonArray::fromStringList(installer->selectedCandidate()->warnings)},
+            {u"findings"_s, findings}, {u"binaryFiles"_s, QJsonArray::fromStringList(review->result()->binaryFiles)},
             {u"unfinishedFiles"_s, QJsonArray::fromStringList(review->result()->unfinishedFiles)}});
     } else {
         printSkill(*installer->selectedCandidate()); // its risk notes first, as the inspector shows them
@@ -259,7 +260,7 @@ void LumarinCommands::printReview(QTextStream &stream)
 
 QCoro::Task<bool> LumarinCommands::pinSkill(QString repository, QString skill)
 {
-    SkillInstaller *installer = m_app.installer();
+    SkillInstallController *installer = m_app.installer();
     co_await installer->inspect(repository, token());
     if (!installer->scan()) {
         fail(installer->error());
@@ -281,7 +282,7 @@ QCoro::Task<int> LumarinCommands::installSkill(Invocation invocation)
 {
     if (!co_await pinSkill(invocation.arguments.first(), invocation.value(u"skill"_s)))
         co_return CommandLine::Failure;
-    SkillInstaller *installer = m_app.installer();
+    SkillInstallController *installer = m_app.installer();
     const QList<SkillTarget> agents = invocation.agents();
     for (SkillTarget target : SkillTargets::all)
         installer->setTargetSelected(target, agents.contains(target));
@@ -359,7 +360,7 @@ int LumarinCommands::listSkills(const Invocation &invocation)
 
 int LumarinCommands::repairManifest(const Invocation &invocation)
 {
-    SkillInstaller *installer = m_app.installer();
+    SkillInstallController *installer = m_app.installer();
     installer->repairManifest();
     if (!installer->error().isEmpty())
         return fail(installer->error());
@@ -372,7 +373,7 @@ int LumarinCommands::repairManifest(const Invocation &invocation)
 
 int LumarinCommands::removeSkill(const Invocation &invocation)
 {
-    SkillInstaller *installer = m_app.installer();
+    SkillInstallController *installer = m_app.installer();
     const QString name = invocation.arguments.first();
     QJsonArray removed;
     for (SkillTarget target : invocation.agents()) {
@@ -413,7 +414,7 @@ QCoro::Task<int> LumarinCommands::checkSkills(Invocation invocation)
     const QList<ManagedSkill> records = recordsNamed(invocation, name);
     if (records.isEmpty() && !name.isEmpty())
         co_return fail(u"Lumarin has not installed “%1” for the agents named."_s.arg(name));
-    SkillUpdater *updater = m_app.updater();
+    SkillUpdateController *updater = m_app.updater();
     if (!records.isEmpty())
         co_await updater->check(token(), records);
 
@@ -457,17 +458,16 @@ QCoro::Task<int> LumarinCommands::verifySkill(Invocation invocation)
     const QString name = invocation.arguments.first();
     const QList<ManagedSkill> records = recordsNamed(invocation, name);
     if (records.isEmpty())
-        co_return fail(u"Lumarin has not installed “%1” for %2."_s.arg(
-            name, SkillTargets::rawValue(invocation.agents().first())));
+        co_return fail(
+            u"Lumarin has not installed “%1” for %2."_s.arg(name, SkillTargets::rawValue(invocation.agents().first())));
     const ManagedSkill record = records.first();
     const auto differences = co_await m_app.updater()->verify(record, token());
     if (!differences)
         co_return fail(differences.error().description());
 
     if (invocation.json) {
-        print(QJsonObject{{u"name"_s, record.skillName}, {u"agent"_s, record.target},
-            {u"revision"_s, record.revision}, {u"matches"_s, differences->matches()},
-            {u"modified"_s, QJsonArray::fromStringList(differences->modified)},
+        print(QJsonObject{{u"name"_s, record.skillName}, {u"agent"_s, record.target}, {u"revision"_s, record.revision},
+            {u"matches"_s, differences->matches()}, {u"modified"_s, QJsonArray::fromStringList(differences->modified)},
             {u"missing"_s, QJsonArray::fromStringList(differences->missing)},
             {u"extra"_s, QJsonArray::fromStringList(differences->extra)}});
     } else if (differences->matches()) {
@@ -492,7 +492,7 @@ QCoro::Task<int> LumarinCommands::updateSkill(Invocation invocation)
     QList<ManagedSkill> remaining = recordsNamed(invocation, name);
     if (remaining.isEmpty())
         co_return fail(u"Lumarin has not installed “%1” for the agents named."_s.arg(name));
-    SkillUpdater *updater = m_app.updater();
+    SkillUpdateController *updater = m_app.updater();
     QJsonArray notes;
     // With --diff standard output carries the diffs alone; outcomes are status lines then.
     QTextStream &outcomes = invocation.isSet(u"diff"_s) ? m_err : m_out;
@@ -540,8 +540,8 @@ QCoro::Task<int> LumarinCommands::updateSkill(Invocation invocation)
 
 void LumarinCommands::printUpdateReview(bool diffs)
 {
-    const SkillUpdater *updater = m_app.updater();
-    const SkillUpdateReview &review = *updater->review();
+    const SkillUpdateController *updater = m_app.updater();
+    const SkillUpdateProposal &review = *updater->review();
     // The review's status lines go to standard error; the diffs asked for, to standard output.
     QTextStream &stream = m_err;
     if (diffs)
@@ -557,7 +557,7 @@ void LumarinCommands::printUpdateReview(bool diffs)
     }
     for (const SkillUpdateNote &note : review.notes)
         stream << "• " << (note.isNew ? "New: " : "") << clean(note.text) << "\n";
-    const SkillReview *content = updater->contentReview();
+    const SkillContentReview *content = updater->contentReview();
     if (!content->error().isEmpty()) {
         stream << clean(content->error()) << "\n";
     } else if (content->result()) {
@@ -568,7 +568,7 @@ void LumarinCommands::printUpdateReview(bool diffs)
 
 // Standard unified diffs, as git writes them, so they pipe into a pager, a diff viewer or
 // `git apply --check`; an added file comes from /dev/null.
-void LumarinCommands::printDiffs(const SkillUpdateReview &review)
+void LumarinCommands::printDiffs(const SkillUpdateProposal &review)
 {
     for (const SkillUpdateFile &file : review.files) {
         if (file.diff.isEmpty())
@@ -603,7 +603,8 @@ QCoro::Task<int> LumarinCommands::inspectApp(Invocation invocation)
         co_return CommandLine::Success;
     }
     m_out << clean(inspection.repository) << "  " << clean(inspection.release.title()) << " ("
-          << clean(inspection.release.tag_name) << ")\n" << clean(inspection.release.html_url) << "\n\n";
+          << clean(inspection.release.tag_name) << ")\n"
+          << clean(inspection.release.html_url) << "\n\n";
     for (const AppReleaseAsset &asset : inspection.candidates())
         m_out << clean(asset.name) << "  " << clean(asset.subtitle()) << "\n";
     co_return CommandLine::Success;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "cli/commandline.h"
-#include "skills/skillrecords.h"
+#include "skills/core/skillrecords.h"
 
-struct SkillUpdateReview;
+struct SkillUpdateProposal;
 
 #include <QCoroTask>
 #include <QObject>
@@ -40,9 +40,10 @@ private:
     // The update under review: its files, risk notes and content review, and the diffs when asked.
     void printUpdateReview(bool diffs);
     void printSkill(const SkillCandidate &candidate);
-    void printDiffs(const SkillUpdateReview &review);
+    void printDiffs(const SkillUpdateProposal &review);
     // The installed records of the skill named, for the agents named (every agent when none is).
-    [[nodiscard]] QList<ManagedSkill> recordsNamed(const CommandLine::Invocation &invocation, const QString &name) const;
+    [[nodiscard]] QList<ManagedSkill> recordsNamed(
+        const CommandLine::Invocation &invocation, const QString &name) const;
     QCoro::Task<int> inspectApp(CommandLine::Invocation invocation);
     QCoro::Task<int> downloadApp(CommandLine::Invocation invocation);
     QCoro::Task<int> accountStatus(CommandLine::Invocation invocation);

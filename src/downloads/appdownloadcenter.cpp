@@ -1,15 +1,16 @@
 #include "appdownloadcenter.h"
 
 #include "downloads/apppackagesecurity.h"
-#include "downloads/releasedownload.h"
-#include "platform/net/boundedbody.h"
+#include "github/boundedbody.h"
 #include "github/githubdirectsession.h"
-#include "platform/net/githubreply.h"
-#include "platform/net/githubrequests.h"
+#include "github/githubnames.h"
+#include "github/githubjson.h"
+#include "github/githubreply.h"
+#include "github/githubrequests.h"
+#include "github/releasetransfer.h"
 #include "platform/digest.h"
 #include "platform/text.h"
 #include "platform/xattrs.h"
-#include "skills/skillsecurity.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -28,8 +29,7 @@ QString alternateName(const AppReleaseAsset &asset)
 {
     const qsizetype dot = asset.name.lastIndexOf(u'.');
     const QString stem = dot < 0 ? asset.name : asset.name.left(dot);
-    return stem % u'-' % upperCaseUuid().left(10) % u'.'
-        % asset.fileType();
+    return stem % u'-' % upperCaseUuid().left(10) % u'.' % asset.fileType();
 }
 
 // Judges the path the request will really send: every segment as the server decodes it. A "." or ".."
@@ -83,7 +83,7 @@ QCoro::Task<> AppDownloadCenter::inspect(QString repository, QString token)
 
 QCoro::Task<std::optional<QString>> AppDownloadCenter::fetchRelease(QString repository, QString token)
 {
-    if (!SkillSecurity::validRepo(repository))
+    if (!GitHubNames::validRepository(repository))
         co_return u"Invalid GitHub owner/repository."_s;
 
     const QNetworkRequest request

@@ -1,9 +1,10 @@
 #include "githubapi.h"
 
+#include "github/boundedbody.h"
 #include "github/githubdirectsession.h"
-#include "platform/net/boundedbody.h"
-#include "platform/net/githubreply.h"
-#include "platform/net/githubrequests.h"
+#include "github/githubjson.h"
+#include "github/githubreply.h"
+#include "github/githubrequests.h"
 #include "platform/jsonfields.h"
 
 #include <QCoroNetworkReply>

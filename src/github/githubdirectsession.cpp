@@ -1,6 +1,6 @@
 #include "githubdirectsession.h"
 
-#include "platform/net/githubrequests.h"
+#include "github/githubrequests.h"
 
 #include <QNetworkAccessManager>
 #include <QRegularExpression>

@@ -7,7 +7,7 @@
 #include "app/vellpage.h"
 #include "github/githubcatalogmodel.h"
 #include "github/githubcontentkind.h"
-#include "skills/skilltarget.h"
+#include "skills/core/skilltarget.h"
 
 #include <QtQml/qqml.h>
 
@@ -52,10 +52,10 @@ struct GitHubAccountForeign {
     QML_UNCREATABLE("Owned by LumarinApp")
 };
 
-struct SkillInstallerForeign {
+struct SkillInstallControllerForeign {
     Q_GADGET
-    QML_FOREIGN(SkillInstaller)
-    QML_NAMED_ELEMENT(SkillInstaller)
+    QML_FOREIGN(SkillInstallController)
+    QML_NAMED_ELEMENT(SkillInstallController)
     QML_UNCREATABLE("Owned by LumarinApp")
 };
 
@@ -66,10 +66,10 @@ struct AppDownloadCenterForeign {
     QML_UNCREATABLE("Owned by LumarinApp")
 };
 
-struct SkillUpdaterForeign {
+struct SkillUpdateControllerForeign {
     Q_GADGET
-    QML_FOREIGN(SkillUpdater)
-    QML_NAMED_ELEMENT(SkillUpdater)
+    QML_FOREIGN(SkillUpdateController)
+    QML_NAMED_ELEMENT(SkillUpdateController)
     QML_UNCREATABLE("Owned by LumarinApp")
 };
 

@@ -1,8 +1,8 @@
 #include "awaittask.h"
 #include "downloads/appdownloadcenter.h"
 #include "downloads/apppackagesecurity.h"
-#include "downloads/githubreleaseredirects.h"
 #include "fakegithub.h"
+#include "github/githubreleaseredirects.h"
 #include "platform/digest.h"
 
 #include "testfiles.h"
@@ -16,7 +16,6 @@
 #include <QTest>
 
 #include <sys/stat.h>
-
 
 using namespace Qt::StringLiterals;
 

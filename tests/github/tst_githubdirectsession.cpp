@@ -1,7 +1,7 @@
 #include "fakegithub.h"
+#include "github/boundedbody.h"
 #include "github/githubdirectsession.h"
-#include "platform/net/boundedbody.h"
-#include "platform/net/githubreply.h"
+#include "github/githubreply.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>

@@ -1,7 +1,7 @@
 #include "awaittask.h"
 #include "fakegithub.h"
-#include "skills/gitblobhasher.h"
-#include "skills/githubskilltransport.h"
+#include "skills/source/gitblobhasher.h"
+#include "skills/source/skillsource.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -67,9 +67,9 @@ private Q_SLOTS:
     void malformedRecordFailsDecoding();
 
 private:
-    Expected<QJsonValue, InstallFailure> fetch(const QString &path, qint64 maxBytes = 1000, const QString &token = {})
+    Expected<QJsonValue, SkillFailure> fetch(const QString &path, qint64 maxBytes = 1000, const QString &token = {})
     {
-        return awaitTask(GitHubSkillTransport::requestJson(path, token, maxBytes));
+        return awaitTask(SkillSource::requestJson(path, token, maxBytes));
     }
 
     FakeGitHub m_github;
@@ -215,7 +215,7 @@ void TestGitHubSkillTransport::pathCannotLeaveTheApiHost()
 void TestGitHubSkillTransport::malformedRecordFailsDecoding()
 {
     m_github.override(api, u"/repos/o/n"_s, FakeReply::json(QJsonObject{{u"default_branch"_s, 7}}));
-    const auto result = awaitTask(GitHubSkillTransport::request<SkillRepositoryInfo>(u"repos/o/n"_s, {}, 1000));
+    const auto result = awaitTask(SkillSource::request<SkillRepositoryInfo>(u"repos/o/n"_s, {}, 1000));
     QVERIFY(!result.hasValue());
     QCOMPARE(result.error().description(), u"The data couldn't be read because it isn't in the correct format."_s);
 }

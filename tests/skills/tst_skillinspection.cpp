@@ -1,6 +1,6 @@
 #include "awaittask.h"
 #include "fakegithub.h"
-#include "skills/skillinstaller.h"
+#include "skills/install/skillinstallcontroller.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -79,12 +79,12 @@ private:
 
     FakeGitHub m_github;
     QTemporaryDir m_home;
-    std::unique_ptr<SkillInstaller> m_installer;
+    std::unique_ptr<SkillInstallController> m_installer;
 };
 
 void TestSkillInspection::init()
 {
-    m_installer = std::make_unique<SkillInstaller>(m_home.path());
+    m_installer = std::make_unique<SkillInstallController>(m_home.path());
     m_github.clearRequests();
     m_github.clearOverrides();
 }

@@ -1,12 +1,12 @@
 #include "awaittask.h"
 #include "fakegithub.h"
 #include "platform/digest.h"
-#include "skills/directorydigest.h"
-#include "skills/secureskillfs.h"
-#include "skills/skillinstallation.h"
-#include "skills/skillinstaller.h"
-#include "skills/skillreview.h"
-#include "skills/skillmanifest.h"
+#include "skills/inspect/skillcontentreview.h"
+#include "skills/install/skillinstallation.h"
+#include "skills/install/skillinstallcontroller.h"
+#include "skills/local/directorydigest.h"
+#include "skills/local/secureskillfs.h"
+#include "skills/local/skillmanifest.h"
 
 #include "testfiles.h"
 #include <QDirIterator>
@@ -87,7 +87,7 @@ private:
     FakeGitHub m_github;
     FakeGitRepository m_repository;
     std::unique_ptr<QTemporaryDir> m_root;
-    std::unique_ptr<SkillInstaller> m_installer;
+    std::unique_ptr<SkillInstallController> m_installer;
 };
 
 void TestSkillInstall::initTestCase()
@@ -108,7 +108,7 @@ void TestSkillInstall::init()
     for (SkillTarget target : SkillTargets::all)
         QVERIFY(QDir().mkpath(home() + u'/' + SkillTargets::pathComponent(target)));
     QVERIFY(writeFile(outside() + u"/precious.txt"_s, "keep me"));
-    m_installer = std::make_unique<SkillInstaller>(home());
+    m_installer = std::make_unique<SkillInstallController>(home());
     m_github.clearOverrides();
 }
 
@@ -199,7 +199,7 @@ void TestSkillInstall::installsProvenFilesForEachAgentThenRemovesThem()
     QCOMPARE(records[0].revision, m_repository.head());
     QCOMPARE(records[0].skillPath, u"skills/pdf"_s);
     QCOMPARE(records[0].fileCount, 4);
-    QCOMPARE(records[0].digest, SkillSecurity::directoryDigest(skillFolder(SkillTarget::Claude)));
+    QCOMPARE(records[0].digest, DirectoryDigest::of(skillFolder(SkillTarget::Claude)));
     QCOMPARE(records[0].digest, records[1].digest);
     QVERIFY(QUuid::fromString(records[0].id).toString(QUuid::WithoutBraces).toUpper() == records[0].id);
 
@@ -216,7 +216,7 @@ void TestSkillInstall::installsProvenFilesForEachAgentThenRemovesThem()
 void TestSkillInstall::doesNothingWithoutATarget()
 {
     prepare({});
-    QSignalSpy busy(m_installer.get(), &SkillInstaller::busyChanged);
+    QSignalSpy busy(m_installer.get(), &SkillInstallController::busyChanged);
     install();
     QCOMPARE(busy.count(), 0);
     QCOMPARE(blobRequests(), 0);
@@ -227,11 +227,11 @@ void TestSkillInstall::destinationPreview_data()
     QTest::addColumn<QList<SkillTarget>>("targets");
     QTest::addColumn<QString>("preview");
     QTest::newRow("none") << QList<SkillTarget>{} << QString();
-    QTest::newRow("Cursor and Codex, in install order")
-        << QList<SkillTarget>{SkillTarget::Cursor, SkillTarget::Codex}
-        << u"~/.agents/skills/pdf-tools  •  ~/.cursor/skills/pdf-tools"_s;
-    QTest::newRow("all three") << QList<SkillTarget>{SkillTarget::Codex, SkillTarget::Cursor, SkillTarget::Claude}
-                               << u"~/.claude/skills/pdf-tools  •  ~/.agents/skills/pdf-tools  •  ~/.cursor/skills/pdf-tools"_s;
+    QTest::newRow("Cursor and Codex, in install order") << QList<SkillTarget>{
+        SkillTarget::Cursor, SkillTarget::Codex} << u"~/.agents/skills/pdf-tools  •  ~/.cursor/skills/pdf-tools"_s;
+    QTest::newRow("all three")
+        << QList<SkillTarget>{SkillTarget::Codex, SkillTarget::Cursor, SkillTarget::Claude}
+        << u"~/.claude/skills/pdf-tools  •  ~/.agents/skills/pdf-tools  •  ~/.cursor/skills/pdf-tools"_s;
 }
 
 void TestSkillInstall::destinationPreview()
@@ -273,7 +273,8 @@ void TestSkillInstall::refusals()
     QFETCH(QString, setup);
     QFETCH(QString, error);
     // A file GitHub answers wrongly fails the content review, which fetches every file first.
-    const bool fetchFails = QStringList{u"tampered"_s, u"wrong size"_s, u"not base64"_s, u"rate limited"_s}.contains(setup);
+    const bool fetchFails
+        = QStringList{u"tampered"_s, u"wrong size"_s, u"not base64"_s, u"rate limited"_s}.contains(setup);
     prepare({SkillTarget::Claude, SkillTarget::Cursor}, !fetchFails);
 
     const QString claude = home() + u"/.claude"_s;
@@ -327,7 +328,7 @@ void TestSkillInstall::reviewedFilesAreNotFetchedAgain()
 {
     prepare({SkillTarget::Claude}, false);
     awaitTask(m_installer->reviewSelected({}));
-    const SkillReview *review = m_installer->contentReview();
+    const SkillContentReview *review = m_installer->contentReview();
     QVERIFY(review->done());
     QCOMPARE(blobRequests(), 4);
     // docs/a.md's 70,000 "a"s read as one long encoded run: the acknowledgement waits for the user.
@@ -363,13 +364,14 @@ void TestSkillInstall::firstFailureInTreeOrderIsReported()
 void TestSkillInstall::destinationAppearingBeforeTheRenameRollsBack()
 {
     prepare({SkillTarget::Claude, SkillTarget::Cursor});
-    SkillInstallation run(home(), m_installer->manifestPath(), *m_installer->scan(), *m_installer->selectedCandidate(), {SkillTarget::Cursor, SkillTarget::Claude});
+    SkillInstallation run(home(), m_installer->manifestPath(), *m_installer->scan(), *m_installer->selectedCandidate(),
+        {SkillTarget::Cursor, SkillTarget::Claude});
     QCOMPARE(run.checkDestinations({}), std::nullopt);
     QCOMPARE(awaitTask(run.fetchAndVerify({}, CancellationToken::create(), InFlight::maxRequests, {})), std::nullopt);
     QCOMPARE(run.stage(CancellationToken::create()), std::nullopt);
     QVERIFY(writeFile(skillFolder(SkillTarget::Cursor) + u"/theirs.txt"_s, "someone else's work"));
 
-    const std::optional<InstallFailure> failure = run.moveIntoPlace();
+    const std::optional<SkillFailure> failure = run.moveIntoPlace();
     QVERIFY(failure);
     QCOMPARE(failure->description(), u"Destination changed during installation. No existing skill was overwritten."_s);
     QVERIFY(QFileInfo::exists(skillFolder(SkillTarget::Claude))); // moved before Cursor failed
@@ -406,11 +408,12 @@ void TestSkillInstall::cancellation()
     // Slow replies: the request in flight is aborted, not waited for.
     for (const QString &path : {u"SKILL.md"_s, u"docs/a.md"_s, u"scripts/run.sh"_s, u".hidden"_s}) {
         const QString sha = m_repository.blobSha(u"skills/pdf/"_s + path);
-        m_github.override(api, u"/repos/octo/pdf/git/blobs/"_s + sha, FakeReply::json(*m_repository.blobJson(sha)).slow(10s));
+        m_github.override(
+            api, u"/repos/octo/pdf/git/blobs/"_s + sha, FakeReply::json(*m_repository.blobJson(sha)).slow(10s));
     }
     const auto connection = connect(&m_github, &FakeGitHub::requestReceived, this, [&] {
         if (blobRequests() == cancelAtBlob)
-            QTimer::singleShot(100ms, m_installer.get(), &SkillInstaller::cancel);
+            QTimer::singleShot(100ms, m_installer.get(), &SkillInstallController::cancel);
     });
     QElapsedTimer clock;
     clock.start();
@@ -489,7 +492,8 @@ void TestSkillInstall::removal()
         newer.revision = QString(40, u'c');
         QCOMPARE(SkillManifest::write(m_installer->manifestPath(), {newer}), std::nullopt);
     }
-    if (change != u"rewritten"_s && record != m_installer->installed().first()) { // a damaged record, as the manifest holds it
+    if (change != u"rewritten"_s
+        && record != m_installer->installed().first()) { // a damaged record, as the manifest holds it
         QCOMPARE(SkillManifest::write(m_installer->manifestPath(), {record}), std::nullopt);
         m_installer->reload();
     }
@@ -583,30 +587,30 @@ void TestSkillInstall::digestLimitsAndFormat()
     QTemporaryDir folder;
     const auto sha
         = [](const QByteArray &bytes) { return QString::fromLatin1(Digest::hex(Digest::Algorithm::Sha256, bytes)); };
-    QCOMPARE(SkillSecurity::directoryDigest(folder.path()), sha(""));
+    QCOMPARE(DirectoryDigest::of(folder.path()), sha(""));
 
     QVERIFY(writeFile(folder.filePath(u"SKILL.md"_s), "skill"));
     QVERIFY(writeFile(folder.filePath(u"scripts/run.sh"_s), "run"));
     const QString text = u"SKILL.md:"_s + sha("skill") + u"\nscripts:<directory>\nscripts/run.sh:"_s + sha("run");
-    QCOMPARE(SkillSecurity::directoryDigest(folder.path()), sha(text.toUtf8()));
+    QCOMPARE(DirectoryDigest::of(folder.path()), sha(text.toUtf8()));
 
     QVERIFY(writeFile(folder.filePath(u"big"_s), QByteArray(2'000'000, 'x')));
-    QVERIFY(SkillSecurity::directoryDigest(folder.path()));
+    QVERIFY(DirectoryDigest::of(folder.path()));
     QVERIFY(writeFile(folder.filePath(u"big"_s), QByteArray(2'000'001, 'x')));
-    QCOMPARE(SkillSecurity::directoryDigest(folder.path()), std::nullopt);
+    QCOMPARE(DirectoryDigest::of(folder.path()), std::nullopt);
     QVERIFY(QFile::remove(folder.filePath(u"big"_s)));
 
     for (int i = 0; i < 197; ++i) // with SKILL.md, scripts and run.sh: 200 entries
         QVERIFY(writeFile(folder.filePath(u"f%1"_s.arg(i)), ""));
-    QVERIFY(SkillSecurity::directoryDigest(folder.path()));
+    QVERIFY(DirectoryDigest::of(folder.path()));
     QVERIFY(writeFile(folder.filePath(u"f197"_s), ""));
-    QCOMPARE(SkillSecurity::directoryDigest(folder.path()), std::nullopt);
+    QCOMPARE(DirectoryDigest::of(folder.path()), std::nullopt);
 
     QTemporaryDir linked;
     QVERIFY(QFile::link(outside(), linked.filePath(u"l"_s)));
-    QCOMPARE(SkillSecurity::directoryDigest(linked.path()), std::nullopt);
+    QCOMPARE(DirectoryDigest::of(linked.path()), std::nullopt);
     QVERIFY(QFile::link(folder.path(), linked.filePath(u"whole"_s)));
-    QCOMPARE(SkillSecurity::directoryDigest(linked.filePath(u"whole"_s)), std::nullopt);
+    QCOMPARE(DirectoryDigest::of(linked.filePath(u"whole"_s)), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestSkillInstall)

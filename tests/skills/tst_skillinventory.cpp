@@ -1,7 +1,7 @@
-#include "skills/agentfolders.h"
-#include "skills/skillinstaller.h"
-#include "skills/skillinventory.h"
-#include "skills/skillmanifest.h"
+#include "skills/core/agentfolders.h"
+#include "skills/install/skillinstallcontroller.h"
+#include "skills/local/skillinventory.h"
+#include "skills/local/skillmanifest.h"
 
 #include "testfiles.h"
 
@@ -26,8 +26,8 @@ QByteArray skillFile(const QString &name, const QString &description)
 QStringList snapshot(const QString &folder)
 {
     QStringList entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo info(it.next());
         entries.append(info.filePath() + u' ' + QString::number(info.size()) + u' '
@@ -74,8 +74,8 @@ void TestSkillInventory::plantSkills()
 {
     QVERIFY(writeFile(home() + u"/.agents/skills/mine/SKILL.md"_s, skillFile(u"mine"_s, u"Installed by Lumarin"_s)));
     QVERIFY(writeFile(home() + u"/.claude/skills/notes/SKILL.md"_s, skillFile(u"notes"_s, u"Take notes"_s)));
-    QVERIFY(writeFile(home() + u"/.agents/shared/frontend-design/SKILL.md"_s,
-        skillFile(u"frontend-design"_s, u"Shared copy"_s)));
+    QVERIFY(writeFile(
+        home() + u"/.agents/shared/frontend-design/SKILL.md"_s, skillFile(u"frontend-design"_s, u"Shared copy"_s)));
     QVERIFY(QDir().mkpath(home() + u"/.cursor/skills"_s));
     QVERIFY(QFile::link(home() + u"/.agents/shared/frontend-design"_s, home() + u"/.cursor/skills/frontend-design"_s));
     QVERIFY(writeFile(outside() + u"/far/SKILL.md"_s, skillFile(u"far-away"_s, u"Lives outside the home"_s)));
@@ -158,7 +158,7 @@ void TestSkillInventory::linkedOrHugeAgentFoldersGetANote()
 void TestSkillInventory::installerShowsOnlyWhatItDidNotInstall()
 {
     plantSkills();
-    SkillInstaller installer(home());
+    SkillInstallController installer(home());
     QCOMPARE(SkillManifest::write(installer.manifestPath(),
                  {{u"ID"_s, u"octo/mine"_s, u"mine"_s, u"mine"_s, QString(40, u'a'), u"Codex"_s,
                      home() + u"/.agents/skills/mine"_s, QString(64, u'b'), 1, 1.0, std::nullopt}}),
@@ -190,10 +190,10 @@ void TestSkillInventory::duplicateNotes_data()
     QTest::newRow("Cursor, with a copy in Codex's folder")
         << QList{T::Cursor} << QList{T::Codex}
         << QStringList{u"Cursor will load pdf twice: from ~/.agents/skills and ~/.cursor/skills."_s};
-    QTest::newRow("Codex, with a copy in Claude's folder") << QList{T::Codex} << QList{T::Claude}
-                                                            << QStringList{twiceClaudeCodex};
-    QTest::newRow("Claude Code, with a copy in Codex's folder") << QList{T::Claude} << QList{T::Codex}
-                                                                << QStringList{twiceClaudeCodex};
+    QTest::newRow("Codex, with a copy in Claude's folder")
+        << QList{T::Codex} << QList{T::Claude} << QStringList{twiceClaudeCodex};
+    QTest::newRow("Claude Code, with a copy in Codex's folder")
+        << QList{T::Claude} << QList{T::Codex} << QStringList{twiceClaudeCodex};
     QTest::newRow("a copy in the chosen folder itself") << QList{T::Claude} << QList{T::Claude} << QStringList{};
 }
 

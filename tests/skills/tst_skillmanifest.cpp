@@ -1,5 +1,5 @@
-#include "skills/skillinstaller.h"
-#include "skills/skillmanifest.h"
+#include "skills/install/skillinstallcontroller.h"
+#include "skills/local/skillmanifest.h"
 
 #include "testfiles.h"
 #include <QDir>
@@ -53,7 +53,7 @@ void TestSkillManifest::homeRootIsNormalisedWithoutResolvingLinks()
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(u"real"_s));
     QVERIFY(QFile::link(dir.filePath(u"real"_s), dir.filePath(u"link"_s)));
-    const SkillInstaller installer(dir.path() + u"/x/../link/./"_s);
+    const SkillInstallController installer(dir.path() + u"/x/../link/./"_s);
     QCOMPARE(installer.rootHome(), dir.filePath(u"link"_s));
     QCOMPARE(installer.manifestPath(), dir.filePath(u"link/.local/share/Lumarin/installed-skills.json"_s));
 }
@@ -61,7 +61,7 @@ void TestSkillManifest::homeRootIsNormalisedWithoutResolvingLinks()
 void TestSkillManifest::missingManifestGivesAnEmptyList()
 {
     QTemporaryDir home;
-    const SkillInstaller installer(home.path());
+    const SkillInstallController installer(home.path());
     QVERIFY(installer.installed().isEmpty());
     QCOMPARE(installer.error(), QString());
 }
@@ -69,9 +69,10 @@ void TestSkillManifest::missingManifestGivesAnEmptyList()
 void TestSkillManifest::writtenManifestReadsBack()
 {
     QTemporaryDir home;
-    SkillInstaller installer(home.path());
+    SkillInstallController installer(home.path());
     QList<ManagedSkill> skills{record(u"pdf-tools"_s), record(u"notes"_s, 123456.789)};
-    skills[1].files = QList<SkillSourceFile>{{u"SKILL.md"_s, QString(40, u'c'), 120}, {u"a/b.md"_s, QString(40, u'd'), 0}};
+    skills[1].files
+        = QList<SkillSourceFile>{{u"SKILL.md"_s, QString(40, u'c'), 120}, {u"a/b.md"_s, QString(40, u'd'), 0}};
     QCOMPARE(SkillManifest::write(installer.manifestPath(), skills), std::nullopt);
 
     const QJsonArray written = QJsonDocument::fromJson(readFile(installer.manifestPath())).array();
@@ -92,7 +93,7 @@ void TestSkillManifest::readerToleratesOrderUnknownKeysAndEscapedSlashes()
         R"([{"installedAt":10,"fileCount":1,"digest":"d","directory":"\/home\/me\/.agents\/skills\/x",)"
         R"("target":"Codex","revision":"r","skillPath":".","skillName":"x","repository":"o\/n",)"
         R"("id":"I","futureKey":[1,2],"files":[{"path":1}]}])"));
-    const SkillInstaller installer(home.path());
+    const SkillInstallController installer(home.path());
     QCOMPARE(installer.installed().size(), 1);
     QCOMPARE(installer.installed().first().files, std::nullopt); // a damaged list only costs offline verification
     QCOMPARE(installer.installed().first().directory, u"/home/me/.agents/skills/x"_s);
@@ -119,7 +120,7 @@ void TestSkillManifest::damagedManifestKeepsTheListAndTheFile()
 {
     QFETCH(QByteArray, damaged);
     QTemporaryDir home;
-    SkillInstaller installer(home.path());
+    SkillInstallController installer(home.path());
     QCOMPARE(SkillManifest::write(installer.manifestPath(), {record(u"kept"_s)}), std::nullopt);
     installer.reload();
     QCOMPARE(installer.installed().size(), 1);
@@ -134,7 +135,7 @@ void TestSkillManifest::damagedManifestKeepsTheListAndTheFile()
     QCOMPARE(installer.error(), installer.manifestProblem());
     QCOMPARE(readFile(installer.manifestPath()), damaged);
 
-    const SkillInstaller fresh(home.path());
+    const SkillInstallController fresh(home.path());
     QVERIFY(fresh.installed().isEmpty());
     QCOMPARE(fresh.manifestProblem(), installer.manifestProblem());
 
@@ -229,7 +230,7 @@ void TestSkillManifest::concurrentWritersKeepEveryRecord()
 void TestSkillManifest::installerFollowsChangesFromOtherProcesses()
 {
     QTemporaryDir home;
-    SkillInstaller installer(home.path());
+    SkillInstallController installer(home.path());
     QCOMPARE(SkillManifest::write(installer.manifestPath(), {record(u"first"_s)}), std::nullopt);
     installer.reload();
     QCOMPARE(installer.installed().size(), 1);
@@ -243,8 +244,8 @@ void TestSkillManifest::installerFollowsChangesFromOtherProcesses()
 
 void TestSkillManifest::storedTimesAreClamped()
 {
-    for (const double stored : {1e300, -1e300, std::numeric_limits<double>::infinity(),
-             std::numeric_limits<double>::quiet_NaN()}) {
+    for (const double stored :
+        {1e300, -1e300, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
         const QDateTime date = record(u"a"_s, stored).installedDate();
         QVERIFY(date.isValid());
         QVERIFY(date.date().year() > -5000 && date.date().year() < 9000);

@@ -1,5 +1,7 @@
-#include "skills/skillsecurity.h"
-#include "skills/skilltarget.h"
+#include "github/githubnames.h"
+#include "skills/core/skillnames.h"
+#include "skills/core/skilltarget.h"
+#include "skills/inspect/skillsecurity.h"
 
 #include <QTest>
 
@@ -71,7 +73,7 @@ void TestSkillSecurity::validRepo()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);
-    QCOMPARE(SkillSecurity::validRepo(text), valid);
+    QCOMPARE(GitHubNames::validRepository(text), valid);
 }
 
 void TestSkillSecurity::gitObjectId_data()
@@ -92,7 +94,7 @@ void TestSkillSecurity::gitObjectId()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);
-    QCOMPARE(SkillSecurity::gitObjectId(text), valid);
+    QCOMPARE(GitHubNames::gitObjectId(text), valid);
 }
 
 void TestSkillSecurity::safeName_data()
@@ -118,7 +120,7 @@ void TestSkillSecurity::safeName()
 {
     QFETCH(QString, text);
     QFETCH(bool, safe);
-    QCOMPARE(SkillSecurity::safeName(text), safe);
+    QCOMPARE(SkillNames::safeName(text), safe);
 }
 
 void TestSkillSecurity::safeRelative_data()
@@ -152,7 +154,7 @@ void TestSkillSecurity::safeRelative()
 {
     QFETCH(QString, path);
     QFETCH(bool, safe);
-    QCOMPARE(SkillSecurity::safeRelative(path), safe);
+    QCOMPARE(SkillNames::safeRelative(path), safe);
 }
 
 void TestSkillSecurity::frontmatter_data()

@@ -1,17 +1,17 @@
 #include "awaittask.h"
 #include "fakegithub.h"
 #include "platform/userdefaults.h"
-#include "skills/directorydigest.h"
-#include "skills/installedskill.h"
-#include "skills/skillinstaller.h"
-#include "skills/skillmanifest.h"
-#include "skills/skillupdate.h"
-#include <sys/file.h>
+#include "skills/install/skillinstallcontroller.h"
+#include "skills/local/directorydigest.h"
+#include "skills/local/installedskill.h"
+#include "skills/local/skillintents.h"
+#include "skills/local/skillmanifest.h"
+#include "skills/update/skillupdate.h"
+#include "skills/update/skillupdatecache.h"
+#include "skills/update/skillupdatecontroller.h"
+#include "skills/update/unifieddiff.h"
 #include <QJsonDocument>
-#include "skills/skillintents.h"
-#include "skills/skillupdatecache.h"
-#include "skills/skillupdater.h"
-#include "skills/unifieddiff.h"
+#include <sys/file.h>
 
 #include "testfiles.h"
 
@@ -85,8 +85,8 @@ private:
     std::unique_ptr<FakeGitRepository> m_repository;
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<SkillInstaller> m_installer;
-    std::unique_ptr<SkillUpdater> m_updater;
+    std::unique_ptr<SkillInstallController> m_installer;
+    std::unique_ptr<SkillUpdateController> m_updater;
 };
 
 void TestSkillUpdates::initTestCase()
@@ -100,8 +100,8 @@ void TestSkillUpdates::init()
     for (SkillTarget target : SkillTargets::all)
         QVERIFY(QDir().mkpath(home() + u'/' + SkillTargets::pathComponent(target)));
     m_defaults = std::make_unique<UserDefaults>(m_root->filePath(u"settings.conf"_s));
-    m_installer = std::make_unique<SkillInstaller>(home());
-    m_updater = std::make_unique<SkillUpdater>(m_installer.get(), *m_defaults);
+    m_installer = std::make_unique<SkillInstallController>(home());
+    m_updater = std::make_unique<SkillUpdateController>(m_installer.get(), *m_defaults);
     m_github.clearOverrides();
 
     m_repository = std::make_unique<FakeGitRepository>();
@@ -272,8 +272,7 @@ void TestSkillUpdates::oneSetOfCallsPerRepositoryAndConditionalRepeats()
     for (const SkillUpdateStatus &status : statuses)
         states.append(status.text());
     QCOMPARE(states,
-        QStringList({u"Update available"_s, u"Update available"_s, u"Up to date"_s, u"Up to date"_s,
-            u"Up to date"_s}));
+        QStringList({u"Update available"_s, u"Update available"_s, u"Up to date"_s, u"Up to date"_s, u"Up to date"_s}));
     QCOMPARE(m_updater->updateCount(), 1); // one skill, installed for two agents
     for (const QString &repository : {u"octo/pdf"_s, u"octo/other"_s}) {
         QCOMPARE(requestsTo(u"/repos/"_s + repository + u"/commits/"_s), 1);
@@ -338,7 +337,7 @@ void TestSkillUpdates::damagedIdsInRecordsNeverReachARequest()
     elsewhere.repository = u"octo/../../user"_s;
     const auto verified = awaitTask(m_updater->verify(elsewhere, {}));
     QVERIFY(!verified);
-    QCOMPARE(verified.error().description(), InstallFailure::invalidRepository().description());
+    QCOMPARE(verified.error().description(), SkillFailure::invalidRepository().description());
     QCOMPARE(requestsTo(u"user"_s), 0);
 }
 
@@ -356,7 +355,7 @@ void TestSkillUpdates::reviewsAndAppliesAnUpdateForEveryAgent()
 
     awaitTask(m_updater->openReview(before.first().id, {}));
     QVERIFY2(m_updater->reviewError().isEmpty(), qPrintable(m_updater->reviewError()));
-    const SkillUpdateReview review = *m_updater->review();
+    const SkillUpdateProposal review = *m_updater->review();
     QCOMPARE(review.agents, QStringList({u"Codex"_s, u"Cursor"_s}));
     QCOMPARE(review.compareUrl, u"https://github.com/octo/pdf/compare/"_s + oldCommit + u"..."_s + newCommit);
     QCOMPARE(review.summary, u"1 added, 2 changed, 1 removed"_s);
@@ -392,7 +391,7 @@ void TestSkillUpdates::reviewsAndAppliesAnUpdateForEveryAgent()
         QCOMPARE(after[i].target, before[i].target);
         QCOMPARE(after[i].revision, newCommit);
         QCOMPARE(after[i].fileCount, 3);
-        QCOMPARE(after[i].digest, SkillSecurity::directoryDigest(after[i].directory));
+        QCOMPARE(after[i].digest, DirectoryDigest::of(after[i].directory));
         QVERIFY(after[i].installedAt >= before[i].installedAt);
     }
     QCOMPARE(m_updater->updateCount(), 0);
@@ -509,7 +508,7 @@ void TestSkillUpdates::killedRunIsSettledAtTheNextLoad()
 
     QMap<QString, QByteArray> newFiles{{u"SKILL.md"_s, readFile(skill + u"/SKILL.md"_s)}, {u"added.md"_s, "new\n"}};
     ManagedSkill updated = installed;
-    updated.digest = *SkillSecurity::directoryDigest(newFiles);
+    updated.digest = *DirectoryDigest::of(newFiles);
     updated.revision = QString(40, u'b');
     const auto writeTree = [](const QString &root, const QMap<QString, QByteArray> &files) {
         for (auto file = files.cbegin(); file != files.cend(); ++file)
@@ -548,7 +547,7 @@ void TestSkillUpdates::killedRunIsSettledAtTheNextLoad()
         QCOMPARE(::flock(live.handle(), LOCK_EX | LOCK_NB), 0);
     }
 
-    SkillInstaller next(home());
+    SkillInstallController next(home());
     const QList<ManagedSkill> records = next.installed();
     if (recordDigest == u"none"_s) {
         QVERIFY(records.isEmpty());
@@ -580,7 +579,7 @@ void TestSkillUpdates::editedFolderIsNeverReplaced()
     m_repository->commit();
     const QString edit = folder(SkillTarget::Claude) + u"/guide.md"_s;
 
-    std::optional<InstallFailure> failure;
+    std::optional<SkillFailure> failure;
     if (throughTheWindow) {
         QVERIFY(writeFile(edit, "mine\n"));
         awaitTask(m_updater->openReview(records.first().id, {}));
@@ -624,7 +623,7 @@ void TestSkillUpdates::dailyCheck()
     QFETCH(bool, checks);
     install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex});
     if (hoursSinceLastCheck >= 0)
-        m_defaults->setString(SkillUpdater::lastCheckKey,
+        m_defaults->setString(SkillUpdateController::lastCheckKey,
             QDateTime::currentDateTimeUtc().addSecs(-3600 * hoursSinceLastCheck).toString(Qt::ISODate));
     m_updater->setChecksDaily(daily);
     m_updater->checkIfDue(token);
@@ -644,8 +643,8 @@ void TestSkillUpdates::verify_data()
     QTest::newRow("as installed") << QString() << QString() << true << QStringList() << QStringList() << QStringList();
     QTest::newRow("edited file") << u"guide.md"_s << QString() << true << QStringList{u"guide.md"_s} << QStringList()
                                  << QStringList();
-    QTest::newRow("edited, pinned tree fetched") << u"guide.md"_s << QString() << false << QStringList{u"guide.md"_s}
-                                                 << QStringList() << QStringList();
+    QTest::newRow("edited, pinned tree fetched")
+        << u"guide.md"_s << QString() << false << QStringList{u"guide.md"_s} << QStringList() << QStringList();
     QTest::newRow("deleted file") << QString() << u"old.md"_s << true << QStringList() << QStringList{u"old.md"_s}
                                   << QStringList();
     QTest::newRow("added file") << u"notes/new.md"_s << QString() << true << QStringList() << QStringList()
@@ -689,8 +688,7 @@ void TestSkillUpdates::unifiedDiff_data()
         << QByteArray("1\n2\n3\n4\n5\n6\n7\n8\n") << QByteArray("1\n2\n3\n4\nfive\n6\n7\n8\n")
         << std::optional(u"@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-5\n+five\n 6\n 7\n 8\n"_s);
     QTest::newRow("file added: only the header's range is rewritten")
-        << QByteArray() << QByteArray("@@ -1,0 +1,1 @@\n")
-        << std::optional(u"@@ -0,0 +1,1 @@\n+@@ -1,0 +1,1 @@\n"_s);
+        << QByteArray() << QByteArray("@@ -1,0 +1,1 @@\n") << std::optional(u"@@ -0,0 +1,1 @@\n+@@ -1,0 +1,1 @@\n"_s);
     QTest::newRow("file emptied") << QByteArray("x +1,0 @@\n") << QByteArray()
                                   << std::optional(u"@@ -1,1 +0,0 @@\n-x +1,0 @@\n"_s);
     QTest::newRow("binary") << QByteArray("a\n") << QByteArray("a\0b", 3) << std::optional<QString>();

@@ -93,7 +93,7 @@ private:
 // Installs a demo skill for the agents named, unless it is installed already.
 void installDemoSkill(LumarinApp &app, const QString &path, const QList<SkillTarget> &targets)
 {
-    SkillInstaller &installer = *app.installer();
+    SkillInstallController &installer = *app.installer();
     if (std::ranges::any_of(installer.installed(), [&](const ManagedSkill &skill) { return skill.skillPath == path; }))
         return;
     awaitTask(installer.inspect(u"anthropics/skills"_s, {}));
@@ -119,7 +119,8 @@ void prepareUpdates(LumarinApp &app, FakeGitRepository &repository)
         file.write("My own pairing notes.\n");
     if (repository.git({u"log"_s, u"--oneline"_s}).count('\n') < 2) {
         repository.addFile(u"skills/pdf-tools/scripts/split.py"_s,
-            "import sys\n\n\ndef split(path, pages):\n    print('split', path, pages)\n\n\nsplit(*sys.argv[1:])\n", true);
+            "import sys\n\n\ndef split(path, pages):\n    print('split', path, pages)\n\n\nsplit(*sys.argv[1:])\n",
+            true);
         repository.addFile(u"skills/pdf-tools/scripts/merge.py"_s, "import sys\nprint('merge', sys.argv)\n", true);
         repository.commit(u"Split by page ranges; add merge"_s);
     }
@@ -149,13 +150,20 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
     };
     return {
         {u"discover"_s, page(VellPage::Home)},
-        {u"skills-github"_s, [&state, page] { page(VellPage::Discover)(); state.setSkillsMode(u"GitHub"_s); }, 1500},
+        {u"skills-github"_s,
+            [&state, page] {
+                page(VellPage::Discover)();
+                state.setSkillsMode(u"GitHub"_s);
+            },
+            1500},
         {u"skills-featured"_s, [&state] { state.setSkillsMode(u"Featured"_s); }},
         {u"apps"_s, page(VellPage::Apps), 1500},
         {u"apps-loading"_s,
             [&github, withSearch] {
                 github.override(u"api.github.com"_s, u"/search/repositories"_s,
-                    FakeReply::json(QJsonObject{{u"total_count"_s, 0}, {u"items"_s, QJsonArray()}}).slow(std::chrono::seconds(4)), 2);
+                    FakeReply::json(QJsonObject{{u"total_count"_s, 0}, {u"items"_s, QJsonArray()}})
+                        .slow(std::chrono::seconds(4)),
+                    2);
                 withSearch(u"clipboard"_s)();
             },
             1200},
@@ -166,7 +174,12 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
                 withSearch(u"window manager"_s)();
             },
             2500},
-        {u"apps-empty"_s, [&github, withSearch] { github.clearOverrides(); withSearch(u"nothing matches this"_s)(); }, 2500},
+        {u"apps-empty"_s,
+            [&github, withSearch] {
+                github.clearOverrides();
+                withSearch(u"nothing matches this"_s)();
+            },
+            2500},
         {u"tooltip"_s,
             [&window] {
                 auto *button = qobject_cast<QQuickItem *>(window.findChild<QObject *>(u"refreshButton"_s));
@@ -174,17 +187,30 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
                 QTest::mouseMove(&window, centre.toPoint());
             },
             1500},
-        {u"library"_s, [&window, page] { QTest::mouseMove(&window, QPoint(5, 5)); page(VellPage::Saved)(); }},
+        {u"library"_s,
+            [&window, page] {
+                QTest::mouseMove(&window, QPoint(5, 5));
+                page(VellPage::Saved)();
+            }},
         {u"updates"_s, page(VellPage::Updates)},
         {u"settings"_s, page(VellPage::Settings)},
-        {u"app-menu"_s, [&window] { QMetaObject::invokeMethod(window.findChild<QObject *>(u"appMenuButton"_s), "clicked"); }},
+        {u"app-menu"_s,
+            [&window] { QMetaObject::invokeMethod(window.findChild<QObject *>(u"appMenuButton"_s), "clicked"); }},
         {u"sheet-skill-details"_s,
             [&state, &window] {
                 QMetaObject::invokeMethod(window.findChild<QObject *>(u"appMenu"_s), "close");
                 state.setSelected(SampleCatalog::skills().first());
             }},
-        {u"sheet-repo-details"_s, [&state, page] { page(VellPage::Apps)(); state.setSelectedRepo(sampleRepo()); }},
-        {u"sheet-account"_s, [&state, page] { page(VellPage::Home)(); state.setShowAccount(true); }},
+        {u"sheet-repo-details"_s,
+            [&state, page] {
+                page(VellPage::Apps)();
+                state.setSelectedRepo(sampleRepo());
+            }},
+        {u"sheet-account"_s,
+            [&state, page] {
+                page(VellPage::Home)();
+                state.setShowAccount(true);
+            }},
         {u"sheet-account-code"_s,
             [&app] {
                 app.account()->setClientID(u"Iv1.gallery"_s);
@@ -192,7 +218,12 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
             },
             1500},
         {u"sheet-account-signed-in"_s, [] {}, 6000}, // the demo's device flow answers the first poll
-        {u"sheet-account-signed-out"_s, [&app] { app.account()->signOut(); app.account()->setClientID({}); }, 500},
+        {u"sheet-account-signed-out"_s,
+            [&app] {
+                app.account()->signOut();
+                app.account()->setClientID({});
+            },
+            500},
         {u"sheet-inspector"_s,
             [&app, page] {
                 page(VellPage::Home)();
@@ -205,9 +236,10 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
                 app.installer()->setTargetSelected(SkillTarget::Claude, true);
                 app.installer()->setApprovedRisk(true);
             }},
-        {u"sheet-inspector-findings"_s,
-            [&app] { app.installer()->startInspect(u"quiet-labs/release-notes"_s, {}); }, 2500},
-        {u"sheet-inspector-invalid"_s, [&app] { app.installer()->startInspect(u"studio-north/code-review"_s, {}); }, 1500},
+        {u"sheet-inspector-findings"_s, [&app] { app.installer()->startInspect(u"quiet-labs/release-notes"_s, {}); },
+            2500},
+        {u"sheet-inspector-invalid"_s, [&app] { app.installer()->startInspect(u"studio-north/code-review"_s, {}); },
+            1500},
         {u"sheet-release"_s,
             [&app] {
                 app.installer()->setShowingInspector(false);
@@ -229,8 +261,7 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
                 prepareUpdates(app, curated);
             },
             2500},
-        {u"sheet-update"_s,
-            [&app] { app.updater()->startReview(app.installer()->installed().first().id, {}); }, 2500},
+        {u"sheet-update"_s, [&app] { app.updater()->startReview(app.installer()->installed().first().id, {}); }, 2500},
         {u"sheet-update-script"_s,
             [&window] { window.findChild<QObject *>(u"updateFiles"_s)->setProperty("currentIndex", 1); }, 600},
         {u"updates-manifest-damaged"_s,

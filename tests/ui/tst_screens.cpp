@@ -406,7 +406,7 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     LumarinApp &app = *m_app;
     app.state()->setPage(VellPage::Home);
     QVERIFY(loadMain(app));
-    SkillInstaller &installer = *app.installer();
+    SkillInstallController &installer = *app.installer();
 
     installer.startInspect(u"anthropics/skills"_s, {});
     QTRY_VERIFY(installer.scan().has_value());
@@ -465,7 +465,7 @@ void TestScreens::checkReviewAndUpdateThroughTheUpdatesPage()
     repository.commit();
     m_github.serveRepository(u"octo/notes"_s, repository);
     LumarinApp &app = *m_app;
-    SkillInstaller &installer = *app.installer();
+    SkillInstallController &installer = *app.installer();
     installer.startInspect(u"octo/notes"_s, {});
     QTRY_VERIFY(installer.scan().has_value());
     installer.startReview({});
@@ -489,7 +489,7 @@ void TestScreens::checkReviewAndUpdateThroughTheUpdatesPage()
     QTRY_COMPARE(find(u"updatesBadge"_s)->property("text").toString(), u"1"_s);
 
     QMetaObject::invokeMethod(find(u"installed-0"_s)->findChild<QObject *>(u"update"_s), "clicked");
-    SkillUpdater &updater = *app.updater();
+    SkillUpdateController &updater = *app.updater();
     QTRY_VERIFY(updater.review() && updater.contentReview()->done());
     QVERIFY(updater.showingReview());
     QObject *update = find(u"updateButton"_s);
@@ -836,8 +836,8 @@ void TestScreens::landingShortcuts()
         // The picker names its choice when closed: "All categories", though its menu says "All".
         QObject *picker = find(u"categoryPicker"_s);
         QVERIFY(picker);
-        QTRY_COMPARE(picker->property("currentLabel").toString(),
-            category == u"All"_s ? u"All categories"_s : category);
+        QTRY_COMPARE(
+            picker->property("currentLabel").toString(), category == u"All"_s ? u"All categories"_s : category);
     }
     app.state()->setSkillsMode(u"GitHub"_s);
 }

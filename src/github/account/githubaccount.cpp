@@ -1,10 +1,11 @@
 #include "githubaccount.h"
 
 #include "github/account/githubkeychain.h"
+#include "github/boundedbody.h"
 #include "github/githubdirectsession.h"
-#include "platform/net/boundedbody.h"
-#include "platform/net/githubreply.h"
-#include "platform/net/githubrequests.h"
+#include "github/githubjson.h"
+#include "github/githubreply.h"
+#include "github/githubrequests.h"
 #include "platform/clock.h"
 #include "platform/jsonfields.h"
 #include "platform/userdefaults.h"
@@ -124,8 +125,8 @@ QCoro::Task<GitHubReply> exchange(QNetworkRequest request, std::optional<QByteAr
 } // namespace
 
 GitHubAccount::GitHubAccount(QObject *parent)
-    : GitHubAccount(
-          UserDefaults::standard(), Workspace::system(), Clock::system(), bundledClientID(), Identity::LoadAtStart, parent)
+    : GitHubAccount(UserDefaults::standard(), Workspace::system(), Clock::system(), bundledClientID(),
+        Identity::LoadAtStart, parent)
 {
 }
 

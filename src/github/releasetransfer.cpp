@@ -1,0 +1,110 @@
+#include "releasetransfer.h"
+
+#include "github/githubreleaseredirects.h"
+#include "github/githubreply.h"
+#include "github/githubrequests.h"
+
+#include <QCoroNetworkReply>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QNetworkAccessManager &session()
+{
+    static QNetworkAccessManager *const manager = GitHubRequests::createSession();
+    return *manager;
+}
+
+// A fresh GET for every hop: no Authorization, no Accept, and no compression, so the bytes hashed
+// are exactly the bytes GitHub serves.
+QNetworkRequest hop(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(120'000);
+    request.setRawHeader("User-Agent", "Lumarin/0.3");
+    request.setRawHeader("Accept-Encoding", "identity");
+    return request;
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+} // namespace
+
+QString ReleaseTransfer::temporaryFolder()
+{
+    const QString folder
+        = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/Lumarin/downloads"_s;
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
+}
+
+QCoro::Task<ReleaseTransfer> ReleaseTransfer::fetch(QUrl url, qint64 advertisedSize)
+{
+    ReleaseTransfer transfer;
+    for (int hops = 0;; ++hops) {
+        auto file = std::make_unique<QTemporaryFile>(temporaryFolder() + u"/download-XXXXXX"_s);
+        if (!file->open()) {
+            transfer.transportError = file->errorString();
+            co_return transfer;
+        }
+        std::unique_ptr<QNetworkReply> reply(session().get(hop(url)));
+        // A bounded read buffer makes the transfer wait for the disk instead of piling up in memory.
+        reply->setReadBufferSize(1 << 20);
+        bool exceeded = false;
+        // Only a 200 body is wanted, and only the headers of anything else: stopping at once keeps a
+        // large error page from filling the read buffer and stalling until the time-out.
+        int headStatus = 0;
+        QByteArray location;
+        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&, rawReply = reply.get()] {
+            headStatus = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            location = rawReply->rawHeader("Location");
+            if (headStatus != 200)
+                rawReply->abort();
+        });
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&, rawReply = reply.get()] {
+            if (headStatus != 200)
+                return;
+            file->write(rawReply->readAll());
+            if (file->size() > advertisedSize) {
+                exceeded = true;
+                rawReply->abort();
+            }
+        });
+        co_await qCoro(reply.get()).waitForFinished();
+
+        if (exceeded) {
+            transfer.status = 200;
+            transfer.exceededSize = true;
+            co_return transfer;
+        }
+        const bool stoppedAtHeaders = headStatus != 0 && headStatus != 200;
+        if (!stoppedAtHeaders && reply->error() != QNetworkReply::NoError && int(reply->error()) < 200) {
+            transfer.transportError = GitHubReply::transportErrorText(*reply);
+            co_return transfer;
+        }
+        transfer.status
+            = stoppedAtHeaders ? headStatus : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (isRedirect(transfer.status) && hops < GitHubReleaseRedirects::maxHops) {
+            const QUrl next = url.resolved(QUrl(QString::fromUtf8(location), QUrl::StrictMode));
+            if (GitHubReleaseRedirects::allows(next)) {
+                url = next;
+                continue;
+            }
+        }
+        if (transfer.status == 200) {
+            file->write(reply->readAll());
+            file->flush();
+            transfer.file = std::move(file);
+        }
+        co_return transfer;
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "skills/core/skilltarget.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Which skill folders each agent loads in the user's home. A folder is named by the target that
+// installs into it (its pathComponent): Codex's ".agents/skills" is also read by Cursor.
+namespace AgentFolders {
+
+// The folders `agent` reads, in the order the targets sort (Claude Code, Codex, Cursor). Cursor reads
+// ".agents/skills" and ".claude/skills" too through a compatibility setting that is on by default.
+[[nodiscard]] QList<SkillTarget> readBy(SkillTarget agent);
+
+// Notes for installing a skill named `name` into the folders of `chosen`, where `present` are the
+// folders that already hold a skill of that name: one per agent that would then load it from more than
+// one folder, e.g. "Cursor will load frontend-design twice: from ~/.claude/skills and ~/.agents/skills."
+[[nodiscard]] QStringList duplicateNotes(
+    const QString &name, const QList<SkillTarget> &chosen, const QList<SkillTarget> &present);
+
+} // namespace AgentFolders

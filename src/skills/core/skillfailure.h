@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// Why an operation on skills failed: inspecting, reviewing, installing, checking, verifying, updating
+// or removing. description() is the text the user sees.
+class SkillFailure
+{
+public:
+    enum class Kind { Response, Unsafe, InvalidSkill, Conflict, InvalidRepository, Platform };
+
+    static SkillFailure response(const QString &message) { return {Kind::Response, message}; }
+    static SkillFailure unsafe(const QString &message) { return {Kind::Unsafe, message}; }
+    static SkillFailure invalidSkill(const QString &message) { return {Kind::InvalidSkill, message}; }
+    static SkillFailure conflict(const QString &message) { return {Kind::Conflict, message}; }
+    static SkillFailure invalidRepository() { return {Kind::InvalidRepository, {}}; }
+    // Network, file-system, decoding and cancellation failures, in the platform's own words.
+    static SkillFailure platform(const QString &description) { return {Kind::Platform, description}; }
+
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    [[nodiscard]] QString description() const;
+
+private:
+    SkillFailure(Kind kind, QString message)
+        : m_kind(kind)
+        , m_message(std::move(message))
+    {
+    }
+
+    Kind m_kind;
+    QString m_message;
+};

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "skills/core/skillfailure.h"
+#include "skills/core/skillnames.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// A path as the screens show it: the user's home folder written as "~".
+[[nodiscard]] QString homeRelativePath(const QString &path);
+
+// One file of a skill as the repository tree lists it.
+struct SkillSourceFile {
+    Q_GADGET
+    Q_PROPERTY(QString path MEMBER path FINAL)
+    Q_PROPERTY(qint64 size MEMBER size FINAL)
+
+public:
+    QString path; // relative to the skill's folder, already accepted by SkillNames::safeRelative
+    QString sha;  // the git blob id the tree reports
+    qint64 size = 0;
+
+    bool operator==(const SkillSourceFile &) const = default;
+};
+
+// One installable skill found in a repository.
+struct SkillCandidate {
+    Q_GADGET
+    Q_PROPERTY(QString path MEMBER path FINAL)
+    Q_PROPERTY(QString name MEMBER name FINAL)
+    Q_PROPERTY(QString description MEMBER description FINAL)
+    Q_PROPERTY(int fileCount READ fileCount FINAL)
+    Q_PROPERTY(qint64 totalBytes READ totalBytes FINAL)
+    Q_PROPERTY(QString sizeText READ sizeText FINAL)
+    Q_PROPERTY(QStringList warnings MEMBER warnings FINAL)
+
+public:
+    QString path; // the skill folder in the repository, "." for the root
+    QString name;
+    QString description;
+    QList<SkillSourceFile> files; // in tree order, SKILL.md included
+    QStringList warnings;         // never empty
+
+    [[nodiscard]] qint64 totalBytes() const;
+    // The total size as the desktop writes file sizes.
+    [[nodiscard]] QString sizeText() const;
+    [[nodiscard]] int fileCount() const { return int(files.size()); }
+    bool operator==(const SkillCandidate &) const = default;
+};
+
+// A repository pinned to one commit with the skills found in it, sorted by name.
+struct SkillInspection {
+    Q_GADGET
+    Q_PROPERTY(QString repository MEMBER repository FINAL)
+    Q_PROPERTY(QString commitSHA MEMBER commitSHA FINAL)
+    Q_PROPERTY(QVariantList candidates READ candidateList FINAL)
+
+public:
+    QString repository;
+    QString commitSHA;
+    QList<SkillCandidate> candidates;
+
+    bool operator==(const SkillInspection &) const = default;
+
+private:
+    [[nodiscard]] QVariantList candidateList() const;
+};
+
+// One skill the application installed for one agent, as the manifest records it.
+struct ManagedSkill {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id FINAL)
+    Q_PROPERTY(QString repository MEMBER repository FINAL)
+    Q_PROPERTY(QString skillName MEMBER skillName FINAL)
+    Q_PROPERTY(QString skillPath MEMBER skillPath FINAL)
+    Q_PROPERTY(QString revision MEMBER revision FINAL)
+    Q_PROPERTY(QString target MEMBER target FINAL)
+    Q_PROPERTY(QString directory MEMBER directory FINAL)
+    Q_PROPERTY(int fileCount MEMBER fileCount FINAL)
+    Q_PROPERTY(QDateTime installedDate READ installedDate FINAL)
+    Q_PROPERTY(QString displayDirectory READ displayDirectory FINAL)
+
+public:
+    QString id; // upper-case UUID
+    QString repository;
+    QString skillName;
+    QString skillPath;
+    QString revision;
+    QString target; // a SkillTarget raw value
+    QString directory;
+    QString digest; // 64 lower-case hex digits
+    int fileCount = 0;
+    double installedAt = 0; // seconds since 2001-01-01 00:00:00 UTC
+    // The pinned files with their blob ids, under the extra key "files", so an installed folder can be
+    // verified without asking GitHub. Records written before it existed have none.
+    std::optional<QList<SkillSourceFile>> files;
+
+    [[nodiscard]] static std::optional<ManagedSkill> fromJson(const QJsonValue &value);
+    [[nodiscard]] QJsonObject toJson() const;
+    [[nodiscard]] QDateTime installedDate() const;
+    // The directory with the home folder written as "~".
+    [[nodiscard]] QString displayDirectory() const;
+    [[nodiscard]] static double referenceSeconds(const QDateTime &time);
+
+    bool operator==(const ManagedSkill &) const = default;
+};
+
+Q_DECLARE_METATYPE(SkillSourceFile)
+Q_DECLARE_METATYPE(SkillCandidate)
+Q_DECLARE_METATYPE(SkillInspection)
+Q_DECLARE_METATYPE(ManagedSkill)

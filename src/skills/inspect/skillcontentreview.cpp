@@ -1,0 +1,135 @@
+#include "skillcontentreview.h"
+
+#include "platform/net/inflight.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+#include <QtConcurrent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString reviewFailedText = u"The files couldn't be reviewed: "_s;
+
+QList<ContentReview::File> reviewFiles(const QList<SkillSourceFile> &files, const VerifiedBlobs &blobs)
+{
+    QList<ContentReview::File> reviewed;
+    for (const SkillSourceFile &file : files)
+        reviewed.append({file.path, blobs.value(file.sha)});
+    return reviewed;
+}
+
+} // namespace
+
+QString SkillContentReview::summary() const
+{
+    if (!m_result)
+        return {};
+    QStringList lines;
+    if (m_result->findings.isEmpty() && m_result->unfinishedFiles.isEmpty())
+        lines.append(u"No hidden characters, hidden comments, download-and-run lines or credential paths found."_s);
+    for (const QStringList *files : {&m_result->binaryFiles, &m_result->unfinishedFiles}) {
+        for (const QString &file : *files)
+            lines.append(file + u": can't be reviewed here"_s);
+    }
+    return lines.join(u'\n');
+}
+
+QCoro::Task<> SkillContentReview::run(
+    SkillInspection scan, SkillCandidate candidate, QString token, VerifiedBlobs known, int inFlight)
+{
+    const QString key = keyOf(scan, candidate);
+    if (key == m_key && (m_busy || m_result))
+        co_return;
+    clear();
+    m_key = key;
+    m_blobs = std::move(known);
+    // Every file is read: the skill's own size limit bounds them, and binaries are only listed.
+    m_files = candidate.files;
+    m_busy = true;
+    setProgress(u"Reviewing 0 of %1 files…"_s.arg(m_files.size()));
+
+    QPointer<SkillContentReview> self(this);
+    const Cancellation cancellation = m_cancellation;
+    const qsizetype total = m_files.size();
+    const auto progress = [self, total](qsizetype done) {
+        if (self)
+            self->setProgress(u"Reviewing %1 of %2 files…"_s.arg(done).arg(total));
+    };
+    QCoro::Task<std::optional<SkillFailure>> fetching
+        = VerifiedFetch::fetch(scan.repository, m_files, token, inFlight, &m_blobs, cancellation, progress);
+    const std::optional<SkillFailure> failure = co_await fetching;
+    if (!self || cancellation->isCancelled())
+        co_return;
+    if (failure) {
+        m_busy = false;
+        m_error = reviewFailedText + failure->description();
+        m_progress.clear();
+        Q_EMIT changed();
+        co_return;
+    }
+    // Reading a few megabytes with the patterns happens on a worker; the window stays live.
+    const QFuture<ContentReview::Result> reading
+        = QtConcurrent::run([files = reviewFiles(m_files, m_blobs)] { return ContentReview::review(files); });
+    const ContentReview::Result result = co_await reading;
+    if (!self || cancellation->isCancelled())
+        co_return;
+    m_result = result;
+    m_busy = false;
+    m_progress.clear();
+    Q_EMIT changed();
+}
+
+void SkillContentReview::cancel()
+{
+    if (!m_busy)
+        return;
+    m_cancellation->cancel();
+    m_cancellation = CancellationToken::create();
+    m_busy = false;
+    m_progress.clear();
+    m_error = reviewFailedText + operationCanceledText();
+    Q_EMIT changed();
+}
+
+void SkillContentReview::clear()
+{
+    m_cancellation->cancel();
+    m_cancellation = CancellationToken::create();
+    m_key.clear();
+    m_files.clear();
+    m_blobs.clear();
+    m_busy = false;
+    m_progress.clear();
+    m_error.clear();
+    m_result.reset();
+    Q_EMIT changed();
+}
+
+QString SkillContentReview::excerpt(const QString &file, int line) const
+{
+    for (const SkillSourceFile &source : m_files) {
+        if (source.path == file)
+            return ContentReview::excerpt(m_blobs.value(source.sha), line);
+    }
+    return {};
+}
+
+QVariantList SkillContentReview::findingList() const
+{
+    QVariantList list;
+    if (m_result) {
+        for (const ContentReview::Finding &finding : m_result->findings)
+            list.append(QVariant::fromValue(finding));
+    }
+    return list;
+}
+
+void SkillContentReview::setProgress(const QString &progress)
+{
+    if (progress == m_progress)
+        return;
+    m_progress = progress;
+    Q_EMIT changed();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/cancellation.h"
+#include "platform/net/inflight.h"
+#include "skills/core/skillrecords.h"
+#include "skills/inspect/contentreview.h"
+#include "skills/source/verifiedfetch.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QVariantList>
+
+#include <optional>
+
+// The content review of the skill chosen in the inspector: its files fetched and proven, then read on
+// a worker for what hides from a person. The proven bytes stay for the installation, which checks
+// them once more instead of fetching them again.
+class SkillContentReview : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool busy READ busy NOTIFY changed FINAL)
+    Q_PROPERTY(bool done READ done NOTIFY changed FINAL)
+    // Read to the end without error: what an installation or update of the reviewed files waits for.
+    Q_PROPERTY(bool finished READ finished NOTIFY changed FINAL)
+    Q_PROPERTY(QString progress READ progress NOTIFY changed FINAL)
+    Q_PROPERTY(QVariantList findings READ findingList NOTIFY changed FINAL)
+    Q_PROPERTY(QString summary READ summary NOTIFY changed FINAL)
+    Q_PROPERTY(QString error READ error NOTIFY changed FINAL)
+
+public:
+    using QObject::QObject;
+    ~SkillContentReview() override { m_cancellation->cancel(); } // a fetch still running stops adding bytes
+
+    [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] bool done() const { return m_result.has_value(); }
+    [[nodiscard]] bool finished() const { return m_result && m_error.isEmpty() && !m_busy; }
+    // Whether the finished review is of this skill at this commit.
+    [[nodiscard]] bool finishedFor(const SkillInspection &scan, const SkillCandidate &candidate) const
+    {
+        return finished() && m_key == keyOf(scan, candidate);
+    }
+    [[nodiscard]] QString progress() const { return m_progress; }
+    [[nodiscard]] const std::optional<ContentReview::Result> &result() const { return m_result; }
+    [[nodiscard]] QString summary() const;
+    [[nodiscard]] QString error() const { return m_error; }
+    // Files already proven for the reviewed skill, for the installation.
+    [[nodiscard]] const VerifiedBlobs &verifiedBlobs() const { return m_blobs; }
+
+    // Reviews `candidate` of `scan` unless it is the one already reviewed or under review (then it
+    // returns at once; `busy` tells when that one ends). Otherwise returns once the review is over
+    // (or replaced by a newer one). Files in `known`, already proven by the
+    // caller, are not fetched again.
+    QCoro::Task<> run(SkillInspection scan, SkillCandidate candidate, QString token, VerifiedBlobs known = {},
+        int inFlight = InFlight::maxRequests);
+    // Stops a running review at once, aborting its requests; it then ends with "Operation canceled".
+    void cancel();
+    // Forgets the review, as when the inspector closes or a new repository is inspected.
+    void clear();
+    // The lines around a finding, numbered, with invisible characters written out.
+    Q_INVOKABLE [[nodiscard]] QString excerpt(const QString &file, int line) const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    [[nodiscard]] static QString keyOf(const SkillInspection &scan, const SkillCandidate &candidate)
+    {
+        return scan.repository + u'@' + scan.commitSHA + u':' + candidate.path;
+    }
+    [[nodiscard]] QVariantList findingList() const;
+    void setProgress(const QString &progress);
+
+    QString m_key; // repository, commit and skill path of the review
+    QList<SkillSourceFile> m_files;
+    VerifiedBlobs m_blobs;
+    bool m_busy = false;
+    QString m_progress;
+    QString m_error;
+    std::optional<ContentReview::Result> m_result;
+    Cancellation m_cancellation = CancellationToken::create();
+};

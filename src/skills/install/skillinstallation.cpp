@@ -1,0 +1,176 @@
+#include "skillinstallation.h"
+
+#include "platform/text.h"
+#include "skills/core/skillnames.h"
+#include "skills/local/directorydigest.h"
+#include "skills/local/secureskillfs.h"
+#include "skills/source/verifiedfetch.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+SkillInstallation::SkillInstallation(
+    QString rootHome, QString manifestPath, SkillInspection scan, SkillCandidate candidate, QList<SkillTarget> targets)
+    : m_rootHome(std::move(rootHome))
+    , m_manifestPath(std::move(manifestPath))
+    , m_scan(std::move(scan))
+    , m_candidate(std::move(candidate))
+    , m_targets(SkillTargets::sortedByRawValue(std::move(targets)))
+{
+}
+
+SkillInstallation::~SkillInstallation()
+{
+    for (const Staged &staged : m_staged) {
+        if (!SecureSkillFS::isVacant(staged.stagingName, staged.stagingParent.get()))
+            SecureSkillFS::removeTree(staged.stagingParent.get(), staged.stagingName);
+    }
+}
+
+QString SkillInstallation::agentFolder(SkillTarget target) const
+{
+    return m_rootHome + u'/' + SkillTargets::pathComponent(target);
+}
+
+QString SkillInstallation::destination(SkillTarget target) const
+{
+    return agentFolder(target) + u'/' + m_candidate.name;
+}
+
+SkillInstallation::Failure SkillInstallation::checkDestinations(const QList<ManagedSkill> &installed) const
+{
+    for (SkillTarget target : m_targets) {
+        if (Failure failure = checkDestination(agentFolder(target), m_candidate.name))
+            return failure;
+        const QString raw = SkillTargets::rawValue(target);
+        for (const ManagedSkill &record : installed) {
+            if (record.target == raw && record.skillName == m_candidate.name)
+                return SkillFailure::conflict(u"Already managed for "_s + raw + u". Remove the old install first."_s);
+        }
+    }
+    return std::nullopt;
+}
+
+SkillInstallation::Failure SkillInstallation::checkDestination(const QString &folder, const QString &name) const
+{
+    if (!SkillNames::safeName(name))
+        return SkillFailure::unsafe(u"Invalid skill name."_s);
+    const QString home = QDir::cleanPath(m_rootHome);
+    const QString cleanFolder = QDir::cleanPath(folder);
+    if (!cleanFolder.startsWith(home + u'/'))
+        return SkillFailure::unsafe(u"Destination outside the home directory."_s);
+
+    QString walked = home;
+    for (const QString &piece : cleanFolder.mid(home.size() + 1).split(u'/', Qt::SkipEmptyParts)) {
+        walked += u'/' + piece;
+        struct stat info = {};
+        if (::lstat(QFile::encodeName(walked).constData(), &info) == 0 && S_ISLNK(info.st_mode))
+            return SkillFailure::unsafe(u"Destination contains a symlink: "_s + walked);
+    }
+
+    const QString target = cleanFolder + u'/' + name;
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(target).constData(), &info) == 0)
+        return SkillFailure::conflict(
+            u"A skill already exists at "_s + target + u". Lumarin won't overwrite existing work."_s);
+    if (errno != ENOENT && errno != ENOTDIR)
+        return SkillFailure::unsafe(u"Cannot inspect the destination safely."_s);
+    return std::nullopt;
+}
+
+QCoro::Task<SkillInstallation::Failure> SkillInstallation::fetchAndVerify(
+    QString token, Cancellation cancellation, int inFlight, VerifiedBlobs known)
+{
+    QCoro::Task<Expected<VerifiedContents, SkillFailure>> fetching = VerifiedFetch::contents(
+        m_scan.repository, m_candidate.files, token, inFlight, std::move(known), cancellation);
+    Expected<VerifiedContents, SkillFailure> fetched = co_await fetching;
+    if (!fetched)
+        co_return fetched.error();
+    m_contents = std::move(fetched).value();
+    co_return std::nullopt;
+}
+
+SkillInstallation::Failure SkillInstallation::stage(const Cancellation &cancellation)
+{
+    const std::optional<QString> digest = DirectoryDigest::of(m_contents);
+    if (!digest)
+        return SkillFailure::unsafe(u"Couldn't verify the written skill directory."_s);
+    m_expectedDigest = *digest;
+
+    SkillIntent intent{upperCaseUuid(), {}};
+    for (SkillTarget target : m_targets)
+        intent.folders.append({u".lumarin-"_s + upperCaseUuid(), record(target), {}});
+    Expected<std::unique_ptr<SkillIntents::Handle>, QString> begun = SkillIntents::begin(m_manifestPath, intent);
+    if (!begun)
+        return SkillFailure::platform(begun.error());
+    m_intent = std::move(begun).value();
+
+    for (qsizetype i = 0; i < m_targets.size(); ++i) {
+        const SkillTarget target = m_targets.at(i);
+        Fd folder = SecureSkillFS::parent(m_rootHome, target, true);
+        Fd stagingParent = SecureSkillFS::stagingParent(m_rootHome, target, false);
+        if (!folder || !stagingParent)
+            return SkillFailure::unsafe(u"The agent destination is inaccessible or contains a symlink."_s);
+        m_staged.push_back({target, std::move(folder), std::move(stagingParent), intent.folders.at(i).stagingName,
+            intent.folders.at(i).record});
+        const Staged &staged = m_staged.back();
+
+        if (!SecureSkillFS::isVacant(m_candidate.name, staged.agentFolder.get()))
+            return SkillFailure::conflict(u"A skill already exists at "_s + destination(target) + u"."_s);
+        if (Failure failure = SecureSkillFS::stageSkill(staged.stagingParent.get(), staged.stagingName,
+                m_candidate.files, m_contents, m_scan.repository, cancellation))
+            return failure;
+    }
+    return std::nullopt;
+}
+
+SkillInstallation::Failure SkillInstallation::moveIntoPlace()
+{
+    for (size_t i = 0; i < m_staged.size(); ++i) {
+        const Staged &staged = m_staged.at(i);
+        if (!SecureSkillFS::isVacant(m_candidate.name, staged.agentFolder.get())
+            || !SecureSkillFS::installStage(
+                staged.stagingParent.get(), staged.stagingName, staged.agentFolder.get(), m_candidate.name))
+            return SkillFailure::conflict(
+                u"Destination changed during installation. No existing skill was overwritten."_s);
+        m_moved.append(i);
+    }
+    return std::nullopt;
+}
+
+SkillInstallation::Failure SkillInstallation::verifyWritten() const
+{
+    for (size_t index : m_moved) {
+        const Staged &staged = m_staged.at(index);
+        if (DirectoryDigest::of(staged.agentFolder.get(), m_candidate.name) != m_expectedDigest)
+            return SkillFailure::unsafe(u"Couldn't verify the written skill directory."_s);
+    }
+    return std::nullopt;
+}
+
+ManagedSkill SkillInstallation::record(SkillTarget target) const
+{
+    return {upperCaseUuid(), m_scan.repository, m_candidate.name, m_candidate.path, m_scan.commitSHA,
+        SkillTargets::rawValue(target), destination(target), m_expectedDigest, int(m_candidate.files.size()),
+        ManagedSkill::referenceSeconds(QDateTime::currentDateTimeUtc()), m_candidate.files};
+}
+
+QList<ManagedSkill> SkillInstallation::records() const
+{
+    QList<ManagedSkill> records;
+    for (size_t index : m_moved)
+        records.append(m_staged.at(index).record);
+    return records;
+}
+
+void SkillInstallation::rollBack()
+{
+    for (size_t index : std::as_const(m_moved))
+        SecureSkillFS::removeTree(m_staged.at(index).agentFolder.get(), m_candidate.name);
+    m_moved.clear();
+}

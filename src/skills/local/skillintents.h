@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/expected.h"
+#include "platform/fd.h"
+#include "skills/core/skillrecords.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// What an installation or update means to do, written before it makes any staging folder: the
+// hidden folders it stages in, beside each agent's skills folder, and the record each agent gets once
+// the new version is in place. The run holds a lock on its intent while it lives; an intent whose lock
+// is free was left by a run that was killed, and the next load settles it by the digests it finds, so
+// no half-done run leaves a wrong record or an unexplained folder behind.
+struct SkillIntent {
+    struct Folder {
+        QString stagingName; // ".lumarin-UUID" in the folder that holds the agent's skills folder
+        ManagedSkill record; // committed once the skill's folder has record.digest
+        QString oldDigest;   // the version an update replaces; empty for an installation
+    };
+    QString id;
+    QList<Folder> folders;
+    bool committed = false; // the records are written; the old versions, checked, are being deleted
+
+    [[nodiscard]] QJsonObject toJson() const;
+    [[nodiscard]] static std::optional<SkillIntent> fromJson(const QJsonValue &value);
+};
+
+namespace SkillIntents {
+
+// Held by a running run: its intent stays on disk, locked, until the handle goes, which deletes it.
+class Handle
+{
+public:
+    Handle(QString path, Fd file);
+    ~Handle();
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    // Rewrites the intent as the run moves on; false when it couldn't be written.
+    bool update(const SkillIntent &intent);
+    // Leaves the intent for the next load to settle, as a killed run's would be.
+    void keep();
+
+private:
+    QString m_path;
+    Fd m_file;
+};
+
+// Writes the intent under the manifest's lock, beside the manifest, and keeps it locked.
+[[nodiscard]] Expected<std::unique_ptr<Handle>, QString> begin(const QString &manifestPath, const SkillIntent &intent);
+
+// Settles every intent whose run is gone, under the manifest's lock. For each of its folders: the new
+// version in place commits the record and deletes the old copy; anything else deletes the staging
+// copy, which then holds downloaded bytes only. A staging folder that may hold the only copy of
+// something else is kept, with its intent, so it stays explained. Only the staging folders an intent
+// names are ever deleted.
+void reconcile(const QString &manifestPath, const QString &rootHome);
+
+} // namespace SkillIntents

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/cancellation.h"
+#include "platform/expected.h"
+#include "skills/core/skillrecords.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Bytes of a repository's files, each proven identical to its tree entry, keyed by blob id.
+using VerifiedBlobs = QHash<QString, QByteArray>;
+// A skill's files by relative path, each proven.
+using VerifiedContents = QMap<QString, QByteArray>;
+
+// The skill files' way from GitHub: every blob fetched through the bounded transport and kept only
+// when its size and git blob id are exactly what the pinned tree lists.
+namespace VerifiedFetch {
+
+// Whether the bytes are the file the tree lists: its size and its blob id.
+[[nodiscard]] bool matches(const SkillSourceFile &file, const QByteArray &bytes);
+
+// Fetches each file whose blob is not in `blobs` yet, with up to `inFlight` requests overlapping,
+// proves it and adds it to `blobs`. The failure returned is the first in tree order. `progress` hears
+// how many of `files` are done after each one.
+[[nodiscard]] QCoro::Task<std::optional<SkillFailure>> fetch(QString repository, QList<SkillSourceFile> files,
+    QString token, int inFlight, VerifiedBlobs *blobs, Cancellation cancellation,
+    std::function<void(qsizetype)> progress);
+
+// Every one of `files`, proven, by relative path. Bytes in `known` (fetched earlier, for a review)
+// are proven again instead of fetched; the rest is fetched as `fetch` does.
+[[nodiscard]] QCoro::Task<Expected<VerifiedContents, SkillFailure>> contents(QString repository,
+    QList<SkillSourceFile> files, QString token, int inFlight, VerifiedBlobs known, Cancellation cancellation);
+
+} // namespace VerifiedFetch

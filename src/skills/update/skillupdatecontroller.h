@@ -1,0 +1,142 @@
+#pragma once
+
+#include "platform/cancellation.h"
+#include "platform/expected.h"
+#include "platform/net/inflight.h"
+#include "skills/inspect/skillcontentreview.h"
+#include "skills/local/installedskill.h"
+#include "skills/local/skillmanifest.h"
+#include "skills/update/skillupdatecheck.h"
+#include "skills/update/skillupdateproposal.h"
+#include "skills/update/skillupdatestatus.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QVariant>
+
+#include <optional>
+
+class SkillInstallController;
+class UserDefaults;
+
+// Keeps installed skills current: checks every record against its repository's newest commit,
+// reviews one skill's update (files, diffs, risk notes, content review) and applies it for every agent
+// the skill was installed for, never over local edits. The screens and the terminal share it.
+class SkillUpdateController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged FINAL)
+    Q_PROPERTY(QString lastCheckedText READ lastCheckedText NOTIFY checkingChanged FINAL)
+    // SkillUpdateStatus values by record id, from the last check.
+    Q_PROPERTY(QVariantMap statuses READ statusMap NOTIFY statusesChanged FINAL)
+    // How many skills have an update; a skill installed for several agents counts once.
+    Q_PROPERTY(int updateCount READ updateCount NOTIFY statusesChanged FINAL)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged FINAL)
+    Q_PROPERTY(QString note READ note NOTIFY noteChanged FINAL)
+    Q_PROPERTY(bool checksDaily READ checksDaily WRITE setChecksDaily NOTIFY checksDailyChanged FINAL)
+    Q_PROPERTY(bool showingReview READ showingReview WRITE setShowingReview NOTIFY showingReviewChanged FINAL)
+    Q_PROPERTY(bool reviewBusy READ reviewBusy NOTIFY reviewChanged FINAL)
+    Q_PROPERTY(QString reviewError READ reviewError NOTIFY reviewChanged FINAL)
+    Q_PROPERTY(QVariant review READ reviewValue NOTIFY reviewChanged FINAL)
+    // The content review of the new version.
+    Q_PROPERTY(SkillContentReview *contentReview READ contentReview CONSTANT FINAL)
+    Q_PROPERTY(bool approvedRisk READ approvedRisk WRITE setApprovedRisk NOTIFY approvedRiskChanged FINAL)
+    Q_PROPERTY(bool updating READ updating NOTIFY updatingChanged FINAL)
+
+public:
+    // Settings: whether the window checks at start, and when the last check ended.
+    static inline const QString checksDailyKey = QStringLiteral("CheckSkillUpdatesDaily");
+    static inline const QString lastCheckKey = QStringLiteral("SkillUpdatesCheckedAt");
+
+    SkillUpdateController(SkillInstallController *installer, UserDefaults &defaults, QObject *parent = nullptr);
+
+    [[nodiscard]] bool checking() const { return m_checking; }
+    [[nodiscard]] QDateTime lastChecked() const;
+    [[nodiscard]] QString lastCheckedText() const;
+    [[nodiscard]] const QList<SkillUpdateStatus> &statuses() const { return m_statuses; }
+    [[nodiscard]] int updateCount() const;
+    [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] QString note() const { return m_note; }
+    [[nodiscard]] bool checksDaily() const;
+    void setChecksDaily(bool daily);
+    [[nodiscard]] bool showingReview() const { return m_showingReview; }
+    void setShowingReview(bool showing);
+    [[nodiscard]] bool reviewBusy() const { return m_reviewBusy; }
+    [[nodiscard]] QString reviewError() const { return m_reviewError; }
+    // The last review ended because the copies are already at the newest commit.
+    [[nodiscard]] bool reviewFoundUpToDate() const { return m_reviewFoundUpToDate; }
+    [[nodiscard]] const std::optional<SkillUpdateProposal> &review() const { return m_review; }
+    [[nodiscard]] SkillContentReview *contentReview() const { return m_contentReview; }
+    [[nodiscard]] bool approvedRisk() const { return m_approvedRisk; }
+    void setApprovedRisk(bool approved);
+    [[nodiscard]] bool updating() const { return m_updating; }
+
+    // Checks `records` (every installed skill when empty). Writes nothing into any agent folder.
+    QCoro::Task<> check(QString token, QList<ManagedSkill> records = {});
+    // Checks at most once a day, while signed in, when the setting allows and skills are installed.
+    void checkIfDue(const QString &token);
+    // Builds the review of the update of the record's skill, for every agent with the same install.
+    QCoro::Task<> openReview(QString recordID, QString token);
+    // Builds the review of the update of `records`: one skill at one commit, for one or more agents.
+    QCoro::Task<> reviewUpdate(QList<ManagedSkill> records, QString token);
+    // Applies the reviewed update once the risks are acknowledged.
+    QCoro::Task<> update(QString token);
+    // The installed folder, file by file, against its pinned files (fetched when the record has none).
+    QCoro::Task<Expected<SkillFileDifferences, SkillFailure>> verify(ManagedSkill record, QString token);
+    // The records installed together with `record`: same repository, skill, path and commit.
+    [[nodiscard]] QList<ManagedSkill> installedTogether(const ManagedSkill &record) const;
+
+    Q_INVOKABLE void startCheck(const QString &token) { check(token); }
+    Q_INVOKABLE void startReview(const QString &recordID, const QString &token) { openReview(recordID, token); }
+    Q_INVOKABLE void startUpdate(const QString &token) { update(token); }
+    Q_INVOKABLE void cancel();
+    // How many file requests overlap (1 to 6), for measurements.
+    void setFetchesInFlight(int count);
+
+Q_SIGNALS:
+    void checkingChanged();
+    void statusesChanged();
+    void errorChanged();
+    void noteChanged();
+    void checksDailyChanged();
+    void showingReviewChanged();
+    void reviewChanged();
+    void approvedRiskChanged();
+    void updatingChanged();
+
+private:
+    [[nodiscard]] QString cachePath() const;
+    [[nodiscard]] static std::optional<QString> writeRecords(
+        const SkillManifest::Lock &lock, const QList<ManagedSkill> &updated);
+    // Replaces the statuses of the records in `found`, keeping the others'.
+    void mergeStatuses(const QList<SkillUpdateStatus> &found);
+    void setStatuses(const QList<SkillUpdateStatus> &statuses);
+    void setError(const QString &error);
+    void setNote(const QString &note);
+    void setChecking(bool checking);
+    void setUpdating(bool updating);
+    void clearReview();
+    [[nodiscard]] QVariantMap statusMap() const;
+    [[nodiscard]] QVariant reviewValue() const;
+
+    SkillInstallController *m_installer;
+    UserDefaults &m_defaults;
+    bool m_checking = false;
+    QList<SkillUpdateStatus> m_statuses;
+    QString m_error;
+    QString m_note;
+    bool m_showingReview = false;
+    bool m_reviewBusy = false;
+    QString m_reviewError;
+    bool m_reviewFoundUpToDate = false;
+    std::optional<SkillUpdateCheck::Plan> m_plan;
+    std::optional<SkillUpdateProposal> m_review;
+    VerifiedBlobs m_blobs; // the review's proven bytes, for the update
+    SkillContentReview *m_contentReview = nullptr;
+    bool m_approvedRisk = false;
+    bool m_updating = false;
+    Cancellation m_cancellation = CancellationToken::create();
+    int m_fetchesInFlight = InFlight::maxRequests;
+};
