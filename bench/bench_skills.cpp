@@ -22,6 +22,7 @@
 #include "skills/inspect/contentreview.h"
 #include "skills/inspect/skillinspector.h"
 #include "skills/install/skillinstallcontroller.h"
+#include "skills/local/installedskillstore.h"
 #include "skills/local/directorydigest.h"
 #include "skills/source/gitblobhasher.h"
 #include "skills/source/skillsource.h"
@@ -71,7 +72,8 @@ struct Install {
 Install timedInstall(int inFlight)
 {
     QTemporaryDir home;
-    SkillInstallController installer(home.path());
+    InstalledSkillStore store(home.path());
+    SkillInstallController installer(&store);
     installer.setFetchesInFlight(inFlight);
     awaitTask(installer.inspect(DemoData::bigSkillRepository, {}));
     // The content review fetches and proves every file; the installation writes them.
@@ -253,7 +255,8 @@ void benchUpdateCheck()
     QList<FakeGitRepository> repositories;
     QStringList names;
     QTemporaryDir home;
-    SkillInstallController installer(home.path());
+    InstalledSkillStore store(home.path());
+    SkillInstallController installer(&store);
     for (int r = 0; r < 5; ++r) {
         FakeGitRepository repository;
         for (int k = 0; k < 4; ++k) {
@@ -281,7 +284,7 @@ void benchUpdateCheck()
     github.setLatency(std::chrono::milliseconds(latency));
 
     UserDefaults defaults(home.filePath(u"settings.conf"_s));
-    SkillUpdateController updater(&installer, defaults);
+    SkillUpdateController updater(&store, defaults);
     const auto perRepository = [&github](const QString &repository) {
         return std::ranges::count_if(github.requests(),
             [&](const FakeRequest &request) { return request.path.startsWith(u"/repos/"_s + repository); });
@@ -309,7 +312,7 @@ void benchUpdateCheck()
                 "a repository with an update; again with ETags: %.0f ms, %lld requests, the repository and commit "
                 "asked with If-None-Match; inspecting "
                 "the same repositories: %.0f ms, %lld requests each; ratio %.2f (%.2f again)\n",
-        qint64(installer.installed().size()), latency, first, qint64(firstRequests), repeat, qint64(repeatRequests),
+        qint64(store.installed().size()), latency, first, qint64(firstRequests), repeat, qint64(repeatRequests),
         inspect, qint64(inspectRequests), first / inspect, repeat / inspect);
 }
 

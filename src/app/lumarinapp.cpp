@@ -29,9 +29,10 @@ LumarinApp::LumarinApp(Workspace &workspace, GitHubAccount::Identity identity, Q
     m_state = new LumarinState(UserDefaults::standard(), this);
     m_account = new GitHubAccount(
         UserDefaults::standard(), workspace, Clock::system(), GitHubAccount::bundledClientID(), identity, this);
-    m_installer = new SkillInstallController(std::nullopt, this);
+    m_installedSkills = new InstalledSkillStore(std::nullopt, this);
+    m_installer = new SkillInstallController(m_installedSkills, this);
     m_downloads = new AppDownloadCenter(std::nullopt, this);
-    m_updater = new SkillUpdateController(m_installer, UserDefaults::standard(), this);
+    m_updater = new SkillUpdateController(m_installedSkills, UserDefaults::standard(), this);
     // The window checks for skill updates once a day, as soon as the signed-in identity is known.
     if (identity == GitHubAccount::Identity::LoadAtStart) {
         connect(m_account, &GitHubAccount::profileChanged, m_updater, [this] {

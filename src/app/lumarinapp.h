@@ -4,6 +4,7 @@
 #include "downloads/appdownloadcenter.h"
 #include "github/account/githubaccount.h"
 #include "skills/install/skillinstallcontroller.h"
+#include "skills/local/installedskillstore.h"
 #include "skills/update/skillupdatecontroller.h"
 
 #include <QObject>
@@ -17,6 +18,7 @@ class LumarinApp : public QObject
     Q_OBJECT
     Q_PROPERTY(LumarinState *state READ state CONSTANT FINAL)
     Q_PROPERTY(GitHubAccount *account READ account CONSTANT FINAL)
+    Q_PROPERTY(InstalledSkillStore *installedSkills READ installedSkills CONSTANT FINAL)
     Q_PROPERTY(SkillInstallController *installer READ installer CONSTANT FINAL)
     Q_PROPERTY(AppDownloadCenter *downloads READ downloads CONSTANT FINAL)
     Q_PROPERTY(SkillUpdateController *updater READ updater CONSTANT FINAL)
@@ -33,6 +35,7 @@ public:
 
     [[nodiscard]] LumarinState *state() const { return m_state; }
     [[nodiscard]] GitHubAccount *account() const { return m_account; }
+    [[nodiscard]] InstalledSkillStore *installedSkills() const { return m_installedSkills; }
     [[nodiscard]] SkillInstallController *installer() const { return m_installer; }
     [[nodiscard]] AppDownloadCenter *downloads() const { return m_downloads; }
     [[nodiscard]] SkillUpdateController *updater() const { return m_updater; }
@@ -40,6 +43,7 @@ public:
 private:
     LumarinState *m_state = nullptr;
     GitHubAccount *m_account = nullptr;
+    InstalledSkillStore *m_installedSkills = nullptr;
     SkillInstallController *m_installer = nullptr;
     AppDownloadCenter *m_downloads = nullptr;
     SkillUpdateController *m_updater = nullptr;

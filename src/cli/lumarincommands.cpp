@@ -70,8 +70,8 @@ QCoro::Task<int> LumarinCommands::run(Invocation invocation)
     // saying so and a change would lose records: every skill command but inspect refuses at once.
     static const QSet<Command> readRecords{Command::SkillInstall, Command::SkillList, Command::SkillRemove,
         Command::SkillCheck, Command::SkillVerify, Command::SkillUpdate};
-    if (readRecords.contains(invocation.command) && !m_app.installer()->manifestProblem().isEmpty())
-        co_return fail(m_app.installer()->manifestProblem());
+    if (readRecords.contains(invocation.command) && !m_app.installedSkills()->manifestProblem().isEmpty())
+        co_return fail(m_app.installedSkills()->manifestProblem());
     switch (invocation.command) {
     case Command::Search:
         co_return co_await search(invocation);
@@ -311,7 +311,7 @@ QCoro::Task<int> LumarinCommands::installSkill(Invocation invocation)
 
     if (invocation.json) {
         QJsonArray records;
-        for (const ManagedSkill &skill : installer->installed()) {
+        for (const ManagedSkill &skill : m_app.installedSkills()->installed()) {
             if (skill.revision == installer->scan()->commitSHA && skill.skillPath == installer->selectedPath())
                 records.append(GadgetJson::toJson(skill));
         }
@@ -324,9 +324,9 @@ QCoro::Task<int> LumarinCommands::installSkill(Invocation invocation)
 
 int LumarinCommands::listSkills(const Invocation &invocation)
 {
-    const QList<ManagedSkill> &installed = m_app.installer()->installed();
+    const QList<ManagedSkill> &installed = m_app.installedSkills()->installed();
     const bool all = invocation.isSet(u"all"_s);
-    const QList<InventorySkill> others = all ? m_app.installer()->otherSkills() : QList<InventorySkill>();
+    const QList<InventorySkill> others = all ? m_app.installedSkills()->otherSkills() : QList<InventorySkill>();
     if (invocation.json) {
         QJsonArray records;
         for (const ManagedSkill &skill : installed) {
@@ -353,42 +353,43 @@ int LumarinCommands::listSkills(const Invocation &invocation)
             m_out << "; a link to " << clean(skill.linkTarget);
         m_out << "\n";
     }
-    if (all && !m_app.installer()->inventoryNote().isEmpty())
-        m_err << clean(m_app.installer()->inventoryNote()) << Qt::endl;
+    if (all && !m_app.installedSkills()->inventoryNote().isEmpty())
+        m_err << clean(m_app.installedSkills()->inventoryNote()) << Qt::endl;
     return CommandLine::Success;
 }
 
 int LumarinCommands::repairManifest(const Invocation &invocation)
 {
-    SkillInstallController *installer = m_app.installer();
-    installer->repairManifest();
-    if (!installer->error().isEmpty())
-        return fail(installer->error());
+    const Expected<QString, QString> aside = m_app.installedSkills()->repair(QDateTime::currentDateTime());
+    if (!aside)
+        return fail(aside.error());
+    const QString note = InstalledSkillStore::repairedNote(*aside);
     if (invocation.json)
-        print(QJsonObject{{u"note"_s, installer->note()}});
+        print(QJsonObject{{u"note"_s, note}});
     else
-        m_out << clean(installer->note()) << "\n";
+        m_out << clean(note) << "\n";
     return CommandLine::Success;
 }
 
 int LumarinCommands::removeSkill(const Invocation &invocation)
 {
-    SkillInstallController *installer = m_app.installer();
+    InstalledSkillStore *store = m_app.installedSkills();
     const QString name = invocation.arguments.first();
     QJsonArray removed;
     for (SkillTarget target : invocation.agents()) {
         const QString agent = SkillTargets::rawValue(target);
-        const auto record = std::ranges::find_if(installer->installed(),
+        const auto record = std::ranges::find_if(store->installed(),
             [&](const ManagedSkill &skill) { return skill.skillName == name && skill.target == agent; });
-        if (record == installer->installed().end())
+        if (record == store->installed().end())
             return fail(u"Lumarin has not installed “%1” for %2."_s.arg(name, agent));
-        installer->uninstall(ManagedSkill(*record));
-        if (!installer->error().isEmpty())
-            return fail(installer->error());
+        const ManagedSkill chosen = *record; // the list changes with the removal
+        if (const std::optional<SkillFailure> failure = store->remove(chosen))
+            return fail(failure->description());
+        const QString note = InstalledSkillStore::removedNote(chosen);
         if (invocation.json)
-            removed.append(installer->note());
+            removed.append(note);
         else
-            m_out << clean(installer->note()) << "\n";
+            m_out << clean(note) << "\n";
     }
     if (invocation.json)
         print(QJsonObject{{u"removed"_s, removed}});
@@ -401,7 +402,7 @@ QList<ManagedSkill> LumarinCommands::recordsNamed(const Invocation &invocation, 
     for (SkillTarget target : invocation.agents())
         agents.append(SkillTargets::rawValue(target));
     QList<ManagedSkill> records;
-    for (const ManagedSkill &record : m_app.installer()->installed()) {
+    for (const ManagedSkill &record : m_app.installedSkills()->installed()) {
         if ((name.isEmpty() || record.skillName == name) && (agents.isEmpty() || agents.contains(record.target)))
             records.append(record);
     }
@@ -461,7 +462,7 @@ QCoro::Task<int> LumarinCommands::verifySkill(Invocation invocation)
         co_return fail(
             u"Lumarin has not installed “%1” for %2."_s.arg(name, SkillTargets::rawValue(invocation.agents().first())));
     const ManagedSkill record = records.first();
-    const auto differences = co_await m_app.updater()->verify(record, token());
+    const auto differences = co_await m_app.installedSkills()->verify(record, token());
     if (!differences)
         co_return fail(differences.error().description());
 
@@ -499,7 +500,7 @@ QCoro::Task<int> LumarinCommands::updateSkill(Invocation invocation)
     // Agents that installed the skill at the same commit are updated together, with one review.
     while (!remaining.isEmpty()) {
         QList<ManagedSkill> records;
-        for (const ManagedSkill &record : updater->installedTogether(remaining.first())) {
+        for (const ManagedSkill &record : m_app.installedSkills()->installedTogether(remaining.first())) {
             if (std::ranges::find(remaining, record.id, &ManagedSkill::id) != remaining.end())
                 records.append(record);
         }

@@ -52,6 +52,13 @@ struct GitHubAccountForeign {
     QML_UNCREATABLE("Owned by LumarinApp")
 };
 
+struct InstalledSkillStoreForeign {
+    Q_GADGET
+    QML_FOREIGN(InstalledSkillStore)
+    QML_NAMED_ELEMENT(InstalledSkillStore)
+    QML_UNCREATABLE("Owned by LumarinApp")
+};
+
 struct SkillInstallControllerForeign {
     Q_GADGET
     QML_FOREIGN(SkillInstallController)

@@ -1,6 +1,7 @@
 #include "awaittask.h"
 #include "fakegithub.h"
 #include "skills/install/skillinstallcontroller.h"
+#include "skills/local/installedskillstore.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -79,12 +80,14 @@ private:
 
     FakeGitHub m_github;
     QTemporaryDir m_home;
+    std::unique_ptr<InstalledSkillStore> m_store;
     std::unique_ptr<SkillInstallController> m_installer;
 };
 
 void TestSkillInspection::init()
 {
-    m_installer = std::make_unique<SkillInstallController>(m_home.path());
+    m_store = std::make_unique<InstalledSkillStore>(m_home.path());
+    m_installer = std::make_unique<SkillInstallController>(m_store.get());
     m_github.clearRequests();
     m_github.clearOverrides();
 }

@@ -4,6 +4,7 @@
 #include "skills/inspect/skillcontentreview.h"
 #include "skills/install/skillinstallation.h"
 #include "skills/install/skillinstallcontroller.h"
+#include "skills/local/installedskillstore.h"
 #include "skills/local/directorydigest.h"
 #include "skills/local/secureskillfs.h"
 #include "skills/local/skillmanifest.h"
@@ -87,6 +88,7 @@ private:
     FakeGitHub m_github;
     FakeGitRepository m_repository;
     std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<InstalledSkillStore> m_store;
     std::unique_ptr<SkillInstallController> m_installer;
 };
 
@@ -108,7 +110,8 @@ void TestSkillInstall::init()
     for (SkillTarget target : SkillTargets::all)
         QVERIFY(QDir().mkpath(home() + u'/' + SkillTargets::pathComponent(target)));
     QVERIFY(writeFile(outside() + u"/precious.txt"_s, "keep me"));
-    m_installer = std::make_unique<SkillInstallController>(home());
+    m_store = std::make_unique<InstalledSkillStore>(home());
+    m_installer = std::make_unique<SkillInstallController>(m_store.get());
     m_github.clearOverrides();
 }
 
@@ -142,7 +145,7 @@ void TestSkillInstall::reviewFailsAndNothingInstalls(const QString &error)
     QCOMPARE(m_installer->error(),
         blocked + u"The content review of these files hasn't finished. Nothing is written before it has."_s);
     QCOMPARE(contentSnapshot(m_root->path()), before);
-    QVERIFY(!QFileInfo::exists(m_installer->manifestPath()));
+    QVERIFY(!QFileInfo::exists(m_store->manifestPath()));
 }
 
 qsizetype TestSkillInstall::blobRequests() const
@@ -190,8 +193,8 @@ void TestSkillInstall::installsProvenFilesForEachAgentThenRemovesThem()
     QVERIFY(!QFileInfo::exists(skillFolder(SkillTarget::Codex)));
     QVERIFY(stagingFolders().isEmpty());
 
-    const QList<ManagedSkill> records = *SkillManifest::read(m_installer->manifestPath());
-    QCOMPARE(records, m_installer->installed());
+    const QList<ManagedSkill> records = *SkillManifest::read(m_store->manifestPath());
+    QCOMPARE(records, m_store->installed());
     QCOMPARE(records.size(), 2);
     QCOMPARE(records[0].target, u"Claude Code"_s);
     QCOMPARE(records[1].target, u"Cursor"_s);
@@ -203,13 +206,12 @@ void TestSkillInstall::installsProvenFilesForEachAgentThenRemovesThem()
     QCOMPARE(records[0].digest, records[1].digest);
     QVERIFY(QUuid::fromString(records[0].id).toString(QUuid::WithoutBraces).toUpper() == records[0].id);
 
-    m_installer->uninstall(records[0]);
-    QCOMPARE(m_installer->note(), u"Removed pdf-tools from Claude Code."_s);
-    m_installer->uninstall(records[1]);
-    QCOMPARE(m_installer->error(), QString());
+    QVERIFY(!m_store->remove(records[0]));
+    QCOMPARE(InstalledSkillStore::removedNote(records[0]), u"Removed pdf-tools from Claude Code."_s);
+    QVERIFY(!m_store->remove(records[1]));
     QVERIFY(!QFileInfo::exists(skillFolder(SkillTarget::Claude)));
     QVERIFY(!QFileInfo::exists(skillFolder(SkillTarget::Cursor)));
-    QCOMPARE(readFile(m_installer->manifestPath()), QByteArray("[]"));
+    QCOMPARE(readFile(m_store->manifestPath()), QByteArray("[]"));
     QCOMPARE(readFile(outside() + u"/precious.txt"_s), QByteArray("keep me"));
 }
 
@@ -317,8 +319,8 @@ void TestSkillInstall::refusals()
     QCOMPARE(m_installer->note(), QString());
     QVERIFY(!m_installer->busy());
     QCOMPARE(contentSnapshot(m_root->path()), before);
-    QVERIFY(m_installer->installed().isEmpty());
-    QVERIFY(!QFileInfo::exists(m_installer->manifestPath()));
+    QVERIFY(m_store->installed().isEmpty());
+    QVERIFY(!QFileInfo::exists(m_store->manifestPath()));
     QCOMPARE(blobRequests(), 0);
 }
 
@@ -364,7 +366,7 @@ void TestSkillInstall::firstFailureInTreeOrderIsReported()
 void TestSkillInstall::destinationAppearingBeforeTheRenameRollsBack()
 {
     prepare({SkillTarget::Claude, SkillTarget::Cursor});
-    SkillInstallation run(home(), m_installer->manifestPath(), *m_installer->scan(), *m_installer->selectedCandidate(),
+    SkillInstallation run(home(), m_store->manifestPath(), *m_installer->scan(), *m_installer->selectedCandidate(),
         {SkillTarget::Cursor, SkillTarget::Claude});
     QCOMPARE(run.checkDestinations({}), std::nullopt);
     QCOMPARE(awaitTask(run.fetchAndVerify({}, CancellationToken::create(), InFlight::maxRequests, {})), std::nullopt);
@@ -389,7 +391,7 @@ void TestSkillInstall::unwritableManifestRollsBackBothFolders()
     const QStringList before = contentSnapshot(m_root->path());
     install();
     QVERIFY(!m_installer->error().isEmpty());
-    QVERIFY(m_installer->installed().isEmpty());
+    QVERIFY(m_store->installed().isEmpty());
     QCOMPARE(contentSnapshot(m_root->path()), before);
 }
 
@@ -463,7 +465,7 @@ void TestSkillInstall::removal()
     QFETCH(QString, error);
     prepare({SkillTarget::Claude});
     install();
-    ManagedSkill record = m_installer->installed().first();
+    ManagedSkill record = m_store->installed().first();
     const QString folder = skillFolder(SkillTarget::Claude);
 
     if (change == u"touch"_s) {
@@ -490,24 +492,24 @@ void TestSkillInstall::removal()
     } else if (change == u"rewritten"_s) { // an update in a terminal, say
         ManagedSkill newer = record;
         newer.revision = QString(40, u'c');
-        QCOMPARE(SkillManifest::write(m_installer->manifestPath(), {newer}), std::nullopt);
+        QCOMPARE(SkillManifest::write(m_store->manifestPath(), {newer}), std::nullopt);
     }
     if (change != u"rewritten"_s
-        && record != m_installer->installed().first()) { // a damaged record, as the manifest holds it
-        QCOMPARE(SkillManifest::write(m_installer->manifestPath(), {record}), std::nullopt);
-        m_installer->reload();
+        && record != m_store->installed().first()) { // a damaged record, as the manifest holds it
+        QCOMPARE(SkillManifest::write(m_store->manifestPath(), {record}), std::nullopt);
+        m_store->reload();
     }
     const QStringList before = contentSnapshot(m_root->path());
 
-    m_installer->uninstall(record);
-    QCOMPARE(m_installer->error(), error);
+    const std::optional<SkillFailure> failure = m_store->remove(record);
+    QCOMPARE(failure ? failure->description() : QString(), error);
     QCOMPARE(readFile(outside() + u"/precious.txt"_s), QByteArray("keep me"));
     if (error.isEmpty()) {
         QVERIFY(!QFileInfo::exists(folder));
-        QVERIFY(m_installer->installed().isEmpty());
+        QVERIFY(m_store->installed().isEmpty());
     } else {
         QCOMPARE(contentSnapshot(m_root->path()), before);
-        QCOMPARE(m_installer->installed().size(), 1);
+        QCOMPARE(m_store->installed().size(), 1);
     }
 }
 
@@ -527,7 +529,7 @@ void TestSkillInstall::removalThroughSwappedLinksDeletesNothingElse()
     QFETCH(QString, error);
     prepare({SkillTarget::Claude});
     install();
-    const ManagedSkill record = m_installer->installed().first();
+    const ManagedSkill record = m_store->installed().first();
 
     // The attacker moves the genuine skill elsewhere and points the recorded name at other files.
     const QString moved = outside() + u"/pdf-tools"_s;
@@ -539,8 +541,8 @@ void TestSkillInstall::removalThroughSwappedLinksDeletesNothingElse()
         QVERIFY(QFile::link(outside() + u"/claude"_s, home() + u"/.claude"_s));
     }
     const QStringList before = contentSnapshot(m_root->path());
-    m_installer->uninstall(record);
-    QCOMPARE(m_installer->error(), error);
+    const std::optional<SkillFailure> failure = m_store->remove(record);
+    QCOMPARE(failure ? failure->description() : QString(), error);
     QCOMPARE(contentSnapshot(m_root->path()), before);
 }
 

@@ -1,5 +1,5 @@
 #include "skills/core/agentfolders.h"
-#include "skills/install/skillinstallcontroller.h"
+#include "skills/local/installedskillstore.h"
 #include "skills/local/skillinventory.h"
 #include "skills/local/skillmanifest.h"
 
@@ -158,14 +158,14 @@ void TestSkillInventory::linkedOrHugeAgentFoldersGetANote()
 void TestSkillInventory::installerShowsOnlyWhatItDidNotInstall()
 {
     plantSkills();
-    SkillInstallController installer(home());
-    QCOMPARE(SkillManifest::write(installer.manifestPath(),
+    InstalledSkillStore store(home());
+    QCOMPARE(SkillManifest::write(store.manifestPath(),
                  {{u"ID"_s, u"octo/mine"_s, u"mine"_s, u"mine"_s, QString(40, u'a'), u"Codex"_s,
                      home() + u"/.agents/skills/mine"_s, QString(64, u'b'), 1, 1.0, std::nullopt}}),
         std::nullopt);
-    installer.reload();
-    QCOMPARE(installer.otherSkills().size(), 6);
-    for (const InventorySkill &skill : installer.otherSkills())
+    store.reload();
+    QCOMPARE(store.otherSkills().size(), 6);
+    for (const InventorySkill &skill : store.otherSkills())
         QVERIFY(!skill.managed && skill.name != u"mine"_s);
 }
 

@@ -1,4 +1,4 @@
-#include "skills/install/skillinstallcontroller.h"
+#include "skills/local/installedskillstore.h"
 #include "skills/local/skillmanifest.h"
 
 #include "testfiles.h"
@@ -53,36 +53,36 @@ void TestSkillManifest::homeRootIsNormalisedWithoutResolvingLinks()
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(u"real"_s));
     QVERIFY(QFile::link(dir.filePath(u"real"_s), dir.filePath(u"link"_s)));
-    const SkillInstallController installer(dir.path() + u"/x/../link/./"_s);
-    QCOMPARE(installer.rootHome(), dir.filePath(u"link"_s));
-    QCOMPARE(installer.manifestPath(), dir.filePath(u"link/.local/share/Lumarin/installed-skills.json"_s));
+    const InstalledSkillStore store(dir.path() + u"/x/../link/./"_s);
+    QCOMPARE(store.rootHome(), dir.filePath(u"link"_s));
+    QCOMPARE(store.manifestPath(), dir.filePath(u"link/.local/share/Lumarin/installed-skills.json"_s));
 }
 
 void TestSkillManifest::missingManifestGivesAnEmptyList()
 {
     QTemporaryDir home;
-    const SkillInstallController installer(home.path());
-    QVERIFY(installer.installed().isEmpty());
-    QCOMPARE(installer.error(), QString());
+    const InstalledSkillStore store(home.path());
+    QVERIFY(store.installed().isEmpty());
+    QCOMPARE(store.manifestProblem(), QString());
 }
 
 void TestSkillManifest::writtenManifestReadsBack()
 {
     QTemporaryDir home;
-    SkillInstallController installer(home.path());
+    InstalledSkillStore store(home.path());
     QList<ManagedSkill> skills{record(u"pdf-tools"_s), record(u"notes"_s, 123456.789)};
     skills[1].files
         = QList<SkillSourceFile>{{u"SKILL.md"_s, QString(40, u'c'), 120}, {u"a/b.md"_s, QString(40, u'd'), 0}};
-    QCOMPARE(SkillManifest::write(installer.manifestPath(), skills), std::nullopt);
+    QCOMPARE(SkillManifest::write(store.manifestPath(), skills), std::nullopt);
 
-    const QJsonArray written = QJsonDocument::fromJson(readFile(installer.manifestPath())).array();
+    const QJsonArray written = QJsonDocument::fromJson(readFile(store.manifestPath())).array();
     QCOMPARE(written.size(), 2);
     QCOMPARE(written.first().toObject().keys().size(), 10); // no file list: exactly the original keys
     QCOMPARE(written.last().toObject().keys().size(), 11);
 
-    installer.reload();
-    QCOMPARE(installer.installed(), skills);
-    QCOMPARE(SkillTargets::fromRawValue(installer.installed().first().target), SkillTarget::Claude);
+    store.reload();
+    QCOMPARE(store.installed(), skills);
+    QCOMPARE(SkillTargets::fromRawValue(store.installed().first().target), SkillTarget::Claude);
 }
 
 void TestSkillManifest::readerToleratesOrderUnknownKeysAndEscapedSlashes()
@@ -93,11 +93,11 @@ void TestSkillManifest::readerToleratesOrderUnknownKeysAndEscapedSlashes()
         R"([{"installedAt":10,"fileCount":1,"digest":"d","directory":"\/home\/me\/.agents\/skills\/x",)"
         R"("target":"Codex","revision":"r","skillPath":".","skillName":"x","repository":"o\/n",)"
         R"("id":"I","futureKey":[1,2],"files":[{"path":1}]}])"));
-    const SkillInstallController installer(home.path());
-    QCOMPARE(installer.installed().size(), 1);
-    QCOMPARE(installer.installed().first().files, std::nullopt); // a damaged list only costs offline verification
-    QCOMPARE(installer.installed().first().directory, u"/home/me/.agents/skills/x"_s);
-    QCOMPARE(installer.installed().first().repository, u"o/n"_s);
+    const InstalledSkillStore store(home.path());
+    QCOMPARE(store.installed().size(), 1);
+    QCOMPARE(store.installed().first().files, std::nullopt); // a damaged list only costs offline verification
+    QCOMPARE(store.installed().first().directory, u"/home/me/.agents/skills/x"_s);
+    QCOMPARE(store.installed().first().repository, u"o/n"_s);
 }
 
 void TestSkillManifest::damagedManifestKeepsTheListAndTheFile_data()
@@ -120,35 +120,38 @@ void TestSkillManifest::damagedManifestKeepsTheListAndTheFile()
 {
     QFETCH(QByteArray, damaged);
     QTemporaryDir home;
-    SkillInstallController installer(home.path());
-    QCOMPARE(SkillManifest::write(installer.manifestPath(), {record(u"kept"_s)}), std::nullopt);
-    installer.reload();
-    QCOMPARE(installer.installed().size(), 1);
-    QCOMPARE(installer.manifestProblem(), QString());
+    InstalledSkillStore store(home.path());
+    QCOMPARE(SkillManifest::write(store.manifestPath(), {record(u"kept"_s)}), std::nullopt);
+    store.reload();
+    QCOMPARE(store.installed().size(), 1);
+    QCOMPARE(store.manifestProblem(), QString());
 
-    QVERIFY(writeFile(installer.manifestPath(), damaged));
-    installer.reload();
-    QCOMPARE(installer.installed(), QList<ManagedSkill>{record(u"kept"_s)});
-    QVERIFY(installer.manifestProblem().contains(installer.manifestPath()));
-    QVERIFY(SkillManifest::write(installer.manifestPath(), {record(u"new"_s)}).has_value());
-    installer.uninstall(record(u"kept"_s));
-    QCOMPARE(installer.error(), installer.manifestProblem());
-    QCOMPARE(readFile(installer.manifestPath()), damaged);
+    QVERIFY(writeFile(store.manifestPath(), damaged));
+    store.reload();
+    QCOMPARE(store.installed(), QList<ManagedSkill>{record(u"kept"_s)});
+    QVERIFY(store.manifestProblem().contains(store.manifestPath()));
+    QVERIFY(SkillManifest::write(store.manifestPath(), {record(u"new"_s)}).has_value());
+    const std::optional<SkillFailure> refused = store.remove(record(u"kept"_s));
+    QVERIFY(refused);
+    QCOMPARE(refused->description(), store.manifestProblem());
+    QCOMPARE(readFile(store.manifestPath()), damaged);
 
-    const SkillInstallController fresh(home.path());
+    const InstalledSkillStore fresh(home.path());
     QVERIFY(fresh.installed().isEmpty());
-    QCOMPARE(fresh.manifestProblem(), installer.manifestProblem());
+    QCOMPARE(fresh.manifestProblem(), store.manifestProblem());
 
-    installer.repairManifest();
-    QCOMPARE(installer.manifestProblem(), QString());
-    QVERIFY(installer.installed().isEmpty());
-    const QStringList aside = QDir(QFileInfo(installer.manifestPath()).absolutePath())
+    const Expected<QString, QString> kept = store.repair(QDateTime::currentDateTime());
+    QVERIFY(kept);
+    QCOMPARE(store.manifestProblem(), QString());
+    QVERIFY(store.installed().isEmpty());
+    const QStringList aside = QDir(QFileInfo(store.manifestPath()).absolutePath())
                                   .entryList({u"installed-skills.damaged-*.json"_s}, QDir::Files);
     QCOMPARE(aside.size(), 1);
-    QVERIFY(installer.note().contains(aside.first()));
-    QCOMPARE(readFile(QFileInfo(installer.manifestPath()).absolutePath() + u'/' + aside.first()), damaged);
-    installer.repairManifest();
-    QVERIFY(installer.error().contains(u"nothing to repair"_s));
+    QCOMPARE(QFileInfo(*kept).fileName(), aside.first());
+    QCOMPARE(readFile(QFileInfo(store.manifestPath()).absolutePath() + u'/' + aside.first()), damaged);
+    const Expected<QString, QString> again = store.repair(QDateTime::currentDateTime());
+    QVERIFY(!again);
+    QVERIFY(again.error().contains(u"nothing to repair"_s));
 }
 
 void TestSkillManifest::writeCreatesMissingFoldersAndLeavesNoTemporaryFile()
@@ -230,16 +233,16 @@ void TestSkillManifest::concurrentWritersKeepEveryRecord()
 void TestSkillManifest::installerFollowsChangesFromOtherProcesses()
 {
     QTemporaryDir home;
-    SkillInstallController installer(home.path());
-    QCOMPARE(SkillManifest::write(installer.manifestPath(), {record(u"first"_s)}), std::nullopt);
-    installer.reload();
-    QCOMPARE(installer.installed().size(), 1);
+    InstalledSkillStore store(home.path());
+    QCOMPARE(SkillManifest::write(store.manifestPath(), {record(u"first"_s)}), std::nullopt);
+    store.reload();
+    QCOMPARE(store.installed().size(), 1);
 
     QProcess other;
-    other.start(QStringLiteral(MANIFEST_WRITER), {installer.manifestPath(), u"add"_s, u"other"_s, u"2"_s});
+    other.start(QStringLiteral(MANIFEST_WRITER), {store.manifestPath(), u"add"_s, u"other"_s, u"2"_s});
     QVERIFY(other.waitForFinished(60'000));
     QCOMPARE(other.exitCode(), 0);
-    QTRY_COMPARE(installer.installed().size(), 3);
+    QTRY_COMPARE(store.installed().size(), 3);
 }
 
 void TestSkillManifest::storedTimesAreClamped()

@@ -2,12 +2,13 @@
 #include "fakegithub.h"
 #include "platform/userdefaults.h"
 #include "skills/install/skillinstallcontroller.h"
+#include "skills/local/installedskillstore.h"
 #include "skills/local/directorydigest.h"
 #include "skills/local/installedskill.h"
 #include "skills/local/skillintents.h"
 #include "skills/local/skillmanifest.h"
 #include "skills/update/skillupdate.h"
-#include "skills/update/skillupdatecache.h"
+#include "skills/source/skillupdatecache.h"
 #include "skills/update/skillupdatecontroller.h"
 #include "skills/update/unifieddiff.h"
 #include <QJsonDocument>
@@ -85,6 +86,7 @@ private:
     std::unique_ptr<FakeGitRepository> m_repository;
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<InstalledSkillStore> m_store;
     std::unique_ptr<SkillInstallController> m_installer;
     std::unique_ptr<SkillUpdateController> m_updater;
 };
@@ -100,8 +102,9 @@ void TestSkillUpdates::init()
     for (SkillTarget target : SkillTargets::all)
         QVERIFY(QDir().mkpath(home() + u'/' + SkillTargets::pathComponent(target)));
     m_defaults = std::make_unique<UserDefaults>(m_root->filePath(u"settings.conf"_s));
-    m_installer = std::make_unique<SkillInstallController>(home());
-    m_updater = std::make_unique<SkillUpdateController>(m_installer.get(), *m_defaults);
+    m_store = std::make_unique<InstalledSkillStore>(home());
+    m_installer = std::make_unique<SkillInstallController>(m_store.get());
+    m_updater = std::make_unique<SkillUpdateController>(m_store.get(), *m_defaults);
     m_github.clearOverrides();
 
     m_repository = std::make_unique<FakeGitRepository>();
@@ -149,7 +152,7 @@ QList<SkillUpdateStatus> TestSkillUpdates::check()
 SkillUpdateCheck::Plan TestSkillUpdates::plan()
 {
     SkillUpdateCache cache;
-    auto planned = awaitTask(SkillUpdateCheck::plan(m_installer->installed(), {}, &cache));
+    auto planned = awaitTask(SkillUpdateCheck::plan(m_store->installed(), {}, &cache));
     if (!planned)
         qWarning() << planned.error().description();
     return *std::move(planned);
@@ -295,11 +298,11 @@ void TestSkillUpdates::oneSetOfCallsPerRepositoryAndConditionalRepeats()
 void TestSkillUpdates::recordsWithoutFileListsFetchThePinnedTree()
 {
     install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex, SkillTarget::Claude});
-    QList<ManagedSkill> records = m_installer->installed();
+    QList<ManagedSkill> records = m_store->installed();
     for (ManagedSkill &record : records)
         record.files.reset(); // as written before the file lists were kept
-    QVERIFY(!SkillManifest::write(m_installer->manifestPath(), records));
-    m_installer->reload();
+    QVERIFY(!SkillManifest::write(m_store->manifestPath(), records));
+    m_store->reload();
     const QString pinned = m_repository->head();
     m_repository->addFile(u"skills/pdf/guide.md"_s, "changed\n");
     m_repository->commit();
@@ -315,12 +318,12 @@ void TestSkillUpdates::recordsWithoutFileListsFetchThePinnedTree()
 void TestSkillUpdates::damagedIdsInRecordsNeverReachARequest()
 {
     install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex});
-    QList<ManagedSkill> records = m_installer->installed();
+    QList<ManagedSkill> records = m_store->installed();
     records[0].files->first().sha = u"../../../../user"_s; // the whole list is dropped as damaged
     records[0].revision = u"../../../../user"_s;
-    QVERIFY(!SkillManifest::write(m_installer->manifestPath(), records));
-    m_installer->reload();
-    QVERIFY(!m_installer->installed().first().files);
+    QVERIFY(!SkillManifest::write(m_store->manifestPath(), records));
+    m_store->reload();
+    QVERIFY(!m_store->installed().first().files);
     m_repository->addFile(u"skills/pdf/guide.md"_s, "changed\n");
     m_repository->commit();
     m_github.clearRequests();
@@ -332,10 +335,10 @@ void TestSkillUpdates::damagedIdsInRecordsNeverReachARequest()
 
     // verify asks GitHub for the pinned tree when the record has no file list: never for a path
     // the repository name could change
-    ManagedSkill elsewhere = m_installer->installed().first();
+    ManagedSkill elsewhere = m_store->installed().first();
     elsewhere.revision = QString(40, u'a');
     elsewhere.repository = u"octo/../../user"_s;
-    const auto verified = awaitTask(m_updater->verify(elsewhere, {}));
+    const auto verified = awaitTask(m_store->verify(elsewhere, {}));
     QVERIFY(!verified);
     QCOMPARE(verified.error().description(), SkillFailure::invalidRepository().description());
     QCOMPARE(requestsTo(u"user"_s), 0);
@@ -344,7 +347,7 @@ void TestSkillUpdates::damagedIdsInRecordsNeverReachARequest()
 void TestSkillUpdates::reviewsAndAppliesAnUpdateForEveryAgent()
 {
     install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex, SkillTarget::Cursor});
-    const QList<ManagedSkill> before = m_installer->installed();
+    const QList<ManagedSkill> before = m_store->installed();
     const QString oldCommit = m_repository->head();
     m_repository->addFile(u"skills/pdf/SKILL.md"_s, skillFile(u"pdf-tools"_s, u"Run with sudo."_s));
     m_repository->addFile(u"skills/pdf/guide.md"_s, "one\n2\nthree\n");
@@ -382,7 +385,7 @@ void TestSkillUpdates::reviewsAndAppliesAnUpdateForEveryAgent()
     }
     QVERIFY(stagingFolders().isEmpty());
 
-    const QList<ManagedSkill> after = *SkillManifest::read(m_installer->manifestPath());
+    const QList<ManagedSkill> after = *SkillManifest::read(m_store->manifestPath());
     QCOMPARE(after.size(), 2);
     for (qsizetype i = 0; i < after.size(); ++i) {
         QCOMPARE(after[i].id, before[i].id);
@@ -404,7 +407,7 @@ void TestSkillUpdates::updateIsRefusedUntilAcknowledged()
     m_repository->addFile(u"skills/pdf/guide.md"_s, "changed\n");
     m_repository->commit();
     const QStringList before = agentFolders();
-    awaitTask(m_updater->openReview(m_installer->installed().first().id, {}));
+    awaitTask(m_updater->openReview(m_store->installed().first().id, {}));
     awaitTask(m_updater->update({}));
     QCOMPARE(m_updater->error(), u"Review the changes and acknowledge the risks first."_s);
     QCOMPARE(agentFolders(), before);
@@ -423,7 +426,7 @@ void TestSkillUpdates::tamperedBlobChangesNothing()
     tampered.insert(u"content"_s, FakeGitRepository::githubBase64("chang3d\n"));
     m_github.override(u"api.github.com"_s, u"/repos/octo/pdf/git/blobs/"_s + sha, FakeReply::json(tampered));
     {
-        SkillUpdate run(home(), m_installer->manifestPath(), planned);
+        SkillUpdate run(home(), m_store->manifestPath(), planned);
         const auto failure = awaitTask(run.fetchAndVerify({}, CancellationToken::create(), 6, {}));
         QVERIFY(failure);
         QCOMPARE(failure->description(), u"Security check blocked this package: GitHub blob SHA mismatch: guide.md"_s);
@@ -439,10 +442,10 @@ void TestSkillUpdates::failedRecordWriteExchangesBack()
     m_repository->commit();
     const QStringList before = contentSnapshot(m_root->path());
     {
-        SkillUpdate run(home(), m_installer->manifestPath(), plan());
+        SkillUpdate run(home(), m_store->manifestPath(), plan());
         QVERIFY(!awaitTask(run.fetchAndVerify({}, CancellationToken::create(), 6, {})));
         QVERIFY(!run.stage(CancellationToken::create()));
-        const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_installer->manifestPath());
+        const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_store->manifestPath());
         QVERIFY(!run.exchange(*lock));
         QCOMPARE(readFile(folder(SkillTarget::Claude) + u"/guide.md"_s), QByteArray("changed\n"));
         const auto failure = run.commit(*lock,
@@ -458,10 +461,10 @@ void TestSkillUpdates::failedExchangeBackNamesWhereTheOldVersionIs()
     install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Claude});
     m_repository->addFile(u"skills/pdf/guide.md"_s, "changed\n");
     m_repository->commit();
-    SkillUpdate run(home(), m_installer->manifestPath(), plan());
+    SkillUpdate run(home(), m_store->manifestPath(), plan());
     QVERIFY(!awaitTask(run.fetchAndVerify({}, CancellationToken::create(), 6, {})));
     QVERIFY(!run.stage(CancellationToken::create()));
-    const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_installer->manifestPath());
+    const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_store->manifestPath());
     QVERIFY(!run.exchange(*lock));
     QVERIFY(QDir(folder(SkillTarget::Claude)).removeRecursively()); // nothing left to swap back with
     const auto failure = run.commit(*lock, [](const SkillManifest::Lock &, const QList<ManagedSkill> &) {
@@ -500,7 +503,7 @@ void TestSkillUpdates::killedRunIsSettledAtTheNextLoad()
     QFETCH(QString, recordDigest);
     QFETCH(bool, stagingLeft);
     install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Claude});
-    const ManagedSkill installed = m_installer->installed().first();
+    const ManagedSkill installed = m_store->installed().first();
     const QString skill = folder(SkillTarget::Claude);
     const QString parent = QFileInfo(QFileInfo(skill).path()).path(); // ~/.claude
     const QString staging = parent + u"/.lumarin-KILLED"_s;
@@ -518,7 +521,7 @@ void TestSkillUpdates::killedRunIsSettledAtTheNextLoad()
     SkillIntent intent{u"KILLED"_s, {{u".lumarin-KILLED"_s, updated, installation ? QString() : installed.digest}}};
     if (installation) {
         QVERIFY(QDir(skill).removeRecursively());
-        QCOMPARE(SkillManifest::write(m_installer->manifestPath(), {}), std::nullopt);
+        QCOMPARE(SkillManifest::write(m_store->manifestPath(), {}), std::nullopt);
         updated.id = u"NEW-RECORD"_s;
         intent.folders.first().record = updated;
     }
@@ -532,14 +535,14 @@ void TestSkillUpdates::killedRunIsSettledAtTheNextLoad()
         if (step == u"update-deleting"_s) { // records written, old copy half deleted
             QVERIFY(QFile::remove(staging + u"/SKILL.md"_s));
             intent.committed = true;
-            QCOMPARE(SkillManifest::write(m_installer->manifestPath(), {updated}), std::nullopt);
+            QCOMPARE(SkillManifest::write(m_store->manifestPath(), {updated}), std::nullopt);
         }
     } else if (step == u"install-moved"_s) {
         writeTree(skill, newFiles);
     } else if (step == u"live"_s) {
         writeTree(staging, newFiles);
     }
-    const QString intents = QFileInfo(m_installer->manifestPath()).path() + u"/intents"_s;
+    const QString intents = QFileInfo(m_store->manifestPath()).path() + u"/intents"_s;
     QVERIFY(writeFile(intents + u"/KILLED.json"_s, QJsonDocument(intent.toJson()).toJson()));
     QFile live(intents + u"/KILLED.json"_s);
     if (step == u"live"_s) {
@@ -547,7 +550,7 @@ void TestSkillUpdates::killedRunIsSettledAtTheNextLoad()
         QCOMPARE(::flock(live.handle(), LOCK_EX | LOCK_NB), 0);
     }
 
-    SkillInstallController next(home());
+    InstalledSkillStore next(home());
     const QList<ManagedSkill> records = next.installed();
     if (recordDigest == u"none"_s) {
         QVERIFY(records.isEmpty());
@@ -574,7 +577,7 @@ void TestSkillUpdates::editedFolderIsNeverReplaced()
     QFETCH(bool, throughTheWindow);
     QFETCH(bool, afterStaging);
     install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex, SkillTarget::Claude});
-    const QList<ManagedSkill> records = m_installer->installed();
+    const QList<ManagedSkill> records = m_store->installed();
     m_repository->addFile(u"skills/pdf/guide.md"_s, "changed\n");
     m_repository->commit();
     const QString edit = folder(SkillTarget::Claude) + u"/guide.md"_s;
@@ -587,18 +590,18 @@ void TestSkillUpdates::editedFolderIsNeverReplaced()
         awaitTask(m_updater->update({}));
         QCOMPARE(m_updater->error(), edited);
     } else {
-        SkillUpdate run(home(), m_installer->manifestPath(), plan());
+        SkillUpdate run(home(), m_store->manifestPath(), plan());
         QVERIFY(!awaitTask(run.fetchAndVerify({}, CancellationToken::create(), 6, {})));
         QVERIFY(!run.stage(CancellationToken::create()));
         QVERIFY(afterStaging);
         QVERIFY(writeFile(edit, "mine\n"));
-        failure = run.exchange(*SkillManifest::lock(m_installer->manifestPath()));
+        failure = run.exchange(*SkillManifest::lock(m_store->manifestPath()));
         QCOMPARE(failure->description(), edited);
     }
     QCOMPARE(readFile(edit), QByteArray("mine\n"));
     // Neither agent's folder was replaced: the update is one action for both.
     QCOMPARE(readFile(folder(SkillTarget::Codex) + u"/guide.md"_s), QByteArray("one\ntwo\nthree\n"));
-    QCOMPARE(*SkillManifest::read(m_installer->manifestPath()), records);
+    QCOMPARE(*SkillManifest::read(m_store->manifestPath()), records);
     QVERIFY(stagingFolders().isEmpty());
 }
 
@@ -660,7 +663,7 @@ void TestSkillUpdates::verify()
     QFETCH(QStringList, missing);
     QFETCH(QStringList, extra);
     install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex});
-    ManagedSkill record = m_installer->installed().first();
+    ManagedSkill record = m_store->installed().first();
     if (!withFileList)
         record.files.reset();
     if (!plant.isEmpty())
@@ -669,7 +672,7 @@ void TestSkillUpdates::verify()
         QVERIFY(QFile::remove(folder(SkillTarget::Codex) + u'/' + remove));
     m_github.clearRequests();
 
-    const auto differences = awaitTask(m_updater->verify(record, {}));
+    const auto differences = awaitTask(m_store->verify(record, {}));
     QVERIFY(differences);
     QCOMPARE(differences->modified, modified);
     QCOMPARE(differences->missing, missing);

@@ -94,7 +94,7 @@ private:
 void installDemoSkill(LumarinApp &app, const QString &path, const QList<SkillTarget> &targets)
 {
     SkillInstallController &installer = *app.installer();
-    if (std::ranges::any_of(installer.installed(), [&](const ManagedSkill &skill) { return skill.skillPath == path; }))
+    if (std::ranges::any_of(app.installedSkills()->installed(), [&](const ManagedSkill &skill) { return skill.skillPath == path; }))
         return;
     awaitTask(installer.inspect(u"anthropics/skills"_s, {}));
     installer.setSelectedPath(path);
@@ -252,29 +252,29 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
             [&app, &curated] {
                 app.downloads()->setShowingRelease(false);
                 if (!intactManifest.isEmpty()) {
-                    QFile manifest(app.installer()->manifestPath());
+                    QFile manifest(app.installedSkills()->manifestPath());
                     if (manifest.open(QIODevice::WriteOnly))
                         manifest.write(intactManifest);
                     manifest.close();
-                    app.installer()->reload();
+                    app.installedSkills()->reload();
                 }
                 prepareUpdates(app, curated);
             },
             2500},
-        {u"sheet-update"_s, [&app] { app.updater()->startReview(app.installer()->installed().first().id, {}); }, 2500},
+        {u"sheet-update"_s, [&app] { app.updater()->startReview(app.installedSkills()->installed().first().id, {}); }, 2500},
         {u"sheet-update-script"_s,
             [&window] { window.findChild<QObject *>(u"updateFiles"_s)->setProperty("currentIndex", 1); }, 600},
         {u"updates-manifest-damaged"_s,
             [&app] {
                 app.updater()->setShowingReview(false);
-                QFile manifest(app.installer()->manifestPath());
+                QFile manifest(app.installedSkills()->manifestPath());
                 if (manifest.open(QIODevice::ReadOnly))
                     intactManifest = manifest.readAll();
                 manifest.close();
                 if (manifest.open(QIODevice::WriteOnly))
                     manifest.write("[{\"id\": \"cut off");
                 manifest.close();
-                app.installer()->reload();
+                app.installedSkills()->reload();
             },
             1200},
     };

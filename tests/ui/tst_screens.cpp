@@ -449,7 +449,7 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     QTRY_VERIFY(find(u"removeConfirmation"_s)->property("visible").toBool());
     QMetaObject::invokeMethod(find(u"confirmRemoval"_s), "clicked");
     QTRY_VERIFY(!find(u"removeConfirmation"_s)->property("visible").toBool());
-    QVERIFY(!installer.pendingRemoval());
+    QVERIFY(!app.updater()->pendingRemoval());
     QCOMPARE(find(u"installedMessage"_s)->property("text").toString(), u"Removed pdf-tools from Claude Code."_s);
     QVERIFY(!QFileInfo::exists(m_home.path() + u"/.claude/skills/pdf-tools"_s));
     QTRY_VERIFY(find(u"installedEmpty"_s)->property("visible").toBool());
@@ -507,8 +507,8 @@ void TestScreens::checkReviewAndUpdateThroughTheUpdatesPage()
     QVERIFY(!qobject_cast<QQuickItem *>(find(u"updatesBadge"_s))->parentItem()->isVisible());
     QVERIFY(QFile(m_home.path() + u"/.agents/skills/notes-kit/SKILL.md"_s).size() > 0);
 
-    installer.uninstall(installer.installed().first());
-    QVERIFY2(installer.error().isEmpty(), qPrintable(installer.error()));
+    const std::optional<SkillFailure> removal = app.installedSkills()->remove(app.installedSkills()->installed().first());
+    QVERIFY2(!removal, qPrintable(removal ? removal->description() : QString()));
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 
@@ -628,7 +628,7 @@ void TestScreens::otherSkillsAreListedAndFilteredWithoutRemove()
     const auto removeFolder = qScopeGuard([&folder] { QDir(folder).removeRecursively(); });
 
     LumarinApp &app = *m_app;
-    app.installer()->reload();
+    app.installedSkills()->reload();
     app.state()->setPage(VellPage::Updates);
     QVERIFY(loadMain(app));
     QTRY_VERIFY(find(u"otherSkills"_s)->property("visible").toBool());

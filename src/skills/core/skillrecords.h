@@ -104,6 +104,12 @@ public:
     [[nodiscard]] static std::optional<ManagedSkill> fromJson(const QJsonValue &value);
     [[nodiscard]] QJsonObject toJson() const;
     [[nodiscard]] QDateTime installedDate() const;
+    // The same for every record of one installation: one skill from one repository path at one commit,
+    // one record per agent it was installed for.
+    [[nodiscard]] QString installationKey() const
+    {
+        return repository + u'\n' + skillPath + u'\n' + skillName + u'\n' + revision;
+    }
     // The directory with the home folder written as "~".
     [[nodiscard]] QString displayDirectory() const;
     [[nodiscard]] static double referenceSeconds(const QDateTime &time);

@@ -1,15 +1,11 @@
 #include "skillinstallcontroller.h"
 
-#include "platform/applicationsupport.h"
 #include "skills/core/agentfolders.h"
 #include "skills/core/skillnames.h"
 #include "skills/inspect/skillinspector.h"
 #include "skills/install/skillinstallation.h"
-#include "skills/local/directorydigest.h"
-#include "skills/local/installedskill.h"
-#include "skills/local/secureskillfs.h"
-#include "skills/local/skillintents.h"
-#include "skills/local/skillmanifest.h"
+#include "skills/local/installedskillstore.h"
+#include "skills/local/skillinventory.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -30,66 +26,11 @@ const QString reviewUnfinishedText
 
 } // namespace
 
-SkillInstallController::SkillInstallController(std::optional<QString> homeRoot, QObject *parent)
+SkillInstallController::SkillInstallController(InstalledSkillStore *store, QObject *parent)
     : QObject(parent)
-    , m_rootHome(QDir::cleanPath(homeRoot.value_or(QDir::homePath())))
+    , m_store(store)
     , m_review(new SkillContentReview(this))
 {
-    const std::optional<QString> dataRoot = homeRoot ? std::optional(m_rootHome) : std::nullopt;
-    m_manifestPath = ApplicationSupport::folder(ApplicationSupport::lumarin, dataRoot) % u'/'
-        % ApplicationSupport::manifestFileName;
-    // Terminal commands and other windows change the manifest too; its folder changes when they
-    // replace it, and the list follows.
-    connect(&m_manifestWatcher, &QFileSystemWatcher::directoryChanged, this, &SkillInstallController::reload);
-    reload();
-}
-
-void SkillInstallController::reload()
-{
-    watchManifestFolder();
-    SkillIntents::reconcile(m_manifestPath, m_rootHome);
-    (void)refuseUnreadableManifest();
-    refreshInventory();
-}
-
-std::optional<SkillFailure> SkillInstallController::refuseUnreadableManifest()
-{
-    const Expected<QList<ManagedSkill>, QString> skills = SkillManifest::read(m_manifestPath);
-    if (skills)
-        setInstalled(*skills);
-    const QString problem = skills ? QString() : skills.error();
-    if (problem != m_manifestProblem) {
-        m_manifestProblem = problem;
-        Q_EMIT manifestProblemChanged();
-    }
-    return skills ? std::nullopt : std::optional(SkillFailure::platform(problem));
-}
-
-void SkillInstallController::repairManifest()
-{
-    setError({});
-    setNote({});
-    const Expected<QString, QString> aside = SkillManifest::repair(m_manifestPath, QDateTime::currentDateTime());
-    if (aside)
-        setNote(u"Kept the unreadable record as “%1” and started a new list."_s.arg(aside.value()));
-    else
-        setError(aside.error());
-    reload();
-}
-
-void SkillInstallController::refreshInventory()
-{
-    m_inventory.reset();
-    Q_EMIT otherSkillsChanged();
-}
-
-const SkillInventory::Listing &SkillInstallController::inventory() const
-{
-    if (!m_inventory) {
-        m_inventory = SkillInventory::list(m_rootHome, m_installed);
-        m_inventory->skills.removeIf([](const InventorySkill &skill) { return skill.managed; });
-    }
-    return *m_inventory;
 }
 
 QStringList SkillInstallController::duplicateNotes() const
@@ -98,39 +39,7 @@ QStringList SkillInstallController::duplicateNotes() const
     if (!candidate || !SkillNames::safeName(candidate->name))
         return {};
     return AgentFolders::duplicateNotes(
-        candidate->name, m_selectedTargets.values(), SkillInventory::foldersHolding(m_rootHome, candidate->name));
-}
-
-QVariantList SkillInstallController::otherSkillList() const
-{
-    QVariantList list;
-    for (const InventorySkill &skill : otherSkills())
-        list.append(QVariant::fromValue(skill));
-    return list;
-}
-
-void SkillInstallController::watchManifestFolder()
-{
-    const QString folder = QFileInfo(m_manifestPath).absolutePath();
-    if (m_manifestWatcher.directories().isEmpty() && QFileInfo(folder).isDir())
-        m_manifestWatcher.addPath(folder);
-}
-
-std::optional<QString> SkillInstallController::changeManifest(const SkillManifest::Change &change)
-{
-    const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_manifestPath);
-    return lock ? changeManifest(*lock, change) : std::optional(lock.error());
-}
-
-std::optional<QString> SkillInstallController::changeManifest(
-    const SkillManifest::Lock &lock, const SkillManifest::Change &change)
-{
-    const auto written = SkillManifest::update(lock, change);
-    if (!written)
-        return written.error();
-    setInstalled(*written);
-    watchManifestFolder();
-    return std::nullopt;
+        candidate->name, m_selectedTargets.values(), SkillInventory::foldersHolding(m_store->rootHome(), candidate->name));
 }
 
 QCoro::Task<> SkillInstallController::inspect(QString repository, QString token)
@@ -167,16 +76,16 @@ QCoro::Task<> SkillInstallController::install(QString token)
 
     QPointer<SkillInstallController> self(this);
     const Cancellation cancellation = m_cancellation;
-    SkillInstallation run(m_rootHome, m_manifestPath, *m_scan, *candidate, m_selectedTargets.values());
+    SkillInstallation run(m_store->rootHome(), m_store->manifestPath(), *m_scan, *candidate, m_selectedTargets.values());
     std::optional<SkillFailure> failure;
     if (!m_approvedRisk)
         failure = SkillFailure::unsafe(u"Review the source and acknowledge the risks first."_s);
     else if (!m_review->finishedFor(*m_scan, *candidate))
         failure = SkillFailure::unsafe(reviewUnfinishedText);
     else
-        failure = refuseUnreadableManifest();
+        failure = m_store->refuseUnreadable();
     if (!failure)
-        failure = run.checkDestinations(m_installed);
+        failure = run.checkDestinations(m_store->installed());
     if (!failure)
         failure = co_await run.fetchAndVerify(token, cancellation, m_fetchesInFlight, m_review->verifiedBlobs());
     if (!self)
@@ -199,7 +108,7 @@ QCoro::Task<> SkillInstallController::install(QString token)
     if (!failure) {
         const QList<ManagedSkill> records = run.records();
         if (const std::optional<QString> written
-            = changeManifest([&records](QList<ManagedSkill> &skills) { skills += records; }))
+            = m_store->change([&records](QList<ManagedSkill> &skills) { skills += records; }))
             failure = SkillFailure::platform(*written);
     }
 
@@ -213,7 +122,7 @@ QCoro::Task<> SkillInstallController::install(QString token)
             targets.append(SkillTargets::rawValue(target));
         setNote(u"Installed "_s + candidate->name + u" for "_s + targets.join(u", "_s)
             + u". No downloaded code was executed."_s);
-        reload();
+        m_store->reload();
     }
     setBusy(false);
 }
@@ -238,53 +147,9 @@ std::optional<QString> SkillInstallController::destinationFailure() const
     const std::optional<SkillCandidate> candidate = selectedCandidate();
     if (!m_scan || !candidate)
         return std::nullopt;
-    const SkillInstallation run(m_rootHome, m_manifestPath, *m_scan, *candidate, m_selectedTargets.values());
-    if (const std::optional<SkillFailure> failure = run.checkDestinations(m_installed))
+    const SkillInstallation run(m_store->rootHome(), m_store->manifestPath(), *m_scan, *candidate, m_selectedTargets.values());
+    if (const std::optional<SkillFailure> failure = run.checkDestinations(m_store->installed()))
         return failure->description();
-    return std::nullopt;
-}
-
-void SkillInstallController::uninstall(ManagedSkill record)
-{
-    setError({});
-    setNote({});
-    if (const std::optional<SkillFailure> failure = removeManaged(record))
-        setError(failure->description());
-    else
-        setNote(u"Removed "_s + record.skillName + u" from "_s + record.target + u"."_s);
-    refreshInventory();
-}
-
-std::optional<SkillFailure> SkillInstallController::removeManaged(const ManagedSkill &record)
-{
-    // One lock from the final check through the record's removal: an update in another process is
-    // either done before (and its new record makes this one stale) or waits.
-    const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_manifestPath);
-    if (!lock)
-        return SkillFailure::platform(lock.error());
-    if (std::optional<SkillFailure> failure = refuseUnreadableManifest())
-        return failure;
-    if (std::ranges::find(m_installed, record) == m_installed.end())
-        return SkillFailure::conflict(
-            u"The installed skills changed since this list was shown. Nothing was removed."_s);
-    // The folder is opened once: the fingerprint and the deletion both go through this descriptor,
-    // so a folder swapped for a link or another folder in between cannot redirect the deletion.
-    const Expected<InstalledSkill::Folder, SkillFailure> folder = InstalledSkill::open(record, m_rootHome);
-    if (!folder)
-        return folder.error();
-    if (DirectoryDigest::of(folder->skillFolder.get()) != record.digest)
-        return SkillFailure::conflict(
-            u"Files have changed since installation. Lumarin won't delete edited files. Review the folder manually."_s);
-
-    // The emptied folder goes by one rmdir: a folder swapped in under its name since is refused, not walked.
-    if (!SecureSkillFS::removeContents(folder->skillFolder.get())
-        || !SecureSkillFS::removeEmptyDirectory(folder->agentFolder.get(), record.skillName))
-        return SkillFailure::platform(u"“%1” couldn't be removed."_s.arg(record.skillName));
-
-    if (const std::optional<QString> written = changeManifest(*lock, [&record](QList<ManagedSkill> &skills) {
-            skills.removeIf([&record](const ManagedSkill &skill) { return skill.id == record.id; });
-        }))
-        return SkillFailure::platform(*written);
     return std::nullopt;
 }
 
@@ -395,22 +260,6 @@ void SkillInstallController::setApprovedRisk(bool approved)
     Q_EMIT approvedRiskChanged();
 }
 
-void SkillInstallController::setInstalled(const QList<ManagedSkill> &installed)
-{
-    if (installed == m_installed)
-        return;
-    m_installed = installed;
-    Q_EMIT installedChanged();
-}
-
-void SkillInstallController::setPendingRemoval(const std::optional<ManagedSkill> &skill)
-{
-    if (skill == m_pendingRemoval)
-        return;
-    m_pendingRemoval = skill;
-    Q_EMIT pendingRemovalChanged();
-}
-
 QVariant SkillInstallController::scanValue() const
 {
     return m_scan ? QVariant::fromValue(*m_scan) : QVariant();
@@ -437,22 +286,4 @@ QStringList SkillInstallController::selectedTargetNames() const
     for (SkillTarget target : SkillTargets::sortedByRawValue(m_selectedTargets.values()))
         names.append(SkillTargets::rawValue(target));
     return names;
-}
-
-QVariantList SkillInstallController::installedList() const
-{
-    QVariantList list;
-    for (const ManagedSkill &skill : m_installed)
-        list.append(QVariant::fromValue(skill));
-    return list;
-}
-
-QVariant SkillInstallController::pendingRemovalValue() const
-{
-    return m_pendingRemoval ? QVariant::fromValue(*m_pendingRemoval) : QVariant();
-}
-
-void SkillInstallController::setPendingRemovalValue(const QVariant &value)
-{
-    setPendingRemoval(value.canConvert<ManagedSkill>() ? std::optional(value.value<ManagedSkill>()) : std::nullopt);
 }

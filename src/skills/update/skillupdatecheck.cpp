@@ -2,7 +2,7 @@
 
 #include "platform/net/inflight.h"
 #include "skills/local/installedskill.h"
-#include "skills/update/skillupstream.h"
+#include "skills/inspect/skillupstream.h"
 
 #include <QMap>
 

@@ -1,12 +1,12 @@
 #include "skillupdatecontroller.h"
 
 #include "platform/userdefaults.h"
-#include "skills/install/skillinstallcontroller.h"
+#include "skills/local/installedskillstore.h"
 #include "skills/local/installedskill.h"
 #include "skills/local/skillmanifest.h"
 #include "skills/update/skillupdate.h"
-#include "skills/update/skillupdatecache.h"
-#include "skills/update/skillupstream.h"
+#include "skills/source/skillupdatecache.h"
+#include "skills/inspect/skillupstream.h"
 
 #include <QCoroFuture>
 #include <QFileInfo>
@@ -21,28 +21,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Records of one installation: the same skill from the same repository path at the same commit, one
-// record per agent it was installed for.
-QString installationKey(const ManagedSkill &record)
-{
-    return record.repository + u'\n' + record.skillPath + u'\n' + record.skillName + u'\n' + record.revision;
-}
-
 } // namespace
 
-SkillUpdateController::SkillUpdateController(SkillInstallController *installer, UserDefaults &defaults, QObject *parent)
+SkillUpdateController::SkillUpdateController(InstalledSkillStore *store, UserDefaults &defaults, QObject *parent)
     : QObject(parent)
-    , m_installer(installer)
+    , m_store(store)
     , m_defaults(defaults)
     , m_contentReview(new SkillContentReview(this))
 {
     // A record removed or rewritten elsewhere takes its count out of the sidebar at once.
-    connect(m_installer, &SkillInstallController::installedChanged, this, &SkillUpdateController::statusesChanged);
+    connect(m_store, &InstalledSkillStore::installedChanged, this, &SkillUpdateController::statusesChanged);
 }
 
 QString SkillUpdateController::cachePath() const
 {
-    return QFileInfo(m_installer->manifestPath()).absolutePath() + u"/skill-update-cache.json"_s;
+    return QFileInfo(m_store->manifestPath()).absolutePath() + u"/skill-update-cache.json"_s;
 }
 
 QDateTime SkillUpdateController::lastChecked() const
@@ -78,10 +71,10 @@ int SkillUpdateController::updateCount() const
 {
     // One update per skill: the agents it was installed for together are updated by one action.
     QSet<QString> updates;
-    for (const ManagedSkill &record : m_installer->installed()) {
+    for (const ManagedSkill &record : m_store->installed()) {
         const auto status = std::ranges::find(m_statuses, record.id, &SkillUpdateStatus::recordID);
         if (status != m_statuses.end() && status->updateAvailable() && status->installedCommit == record.revision)
-            updates.insert(installationKey(record));
+            updates.insert(record.installationKey());
     }
     return int(updates.size());
 }
@@ -90,7 +83,7 @@ void SkillUpdateController::checkIfDue(const QString &token)
 {
     const QDateTime checked = lastChecked();
     const bool due = !checked.isValid() || checked.secsTo(QDateTime::currentDateTimeUtc()) >= 24 * 60 * 60;
-    if (due && checksDaily() && !token.isEmpty() && !m_checking && !m_installer->installed().isEmpty())
+    if (due && checksDaily() && !token.isEmpty() && !m_checking && !m_store->installed().isEmpty())
         check(token);
 }
 
@@ -100,11 +93,11 @@ QCoro::Task<> SkillUpdateController::check(QString token, QList<ManagedSkill> re
         co_return;
     setChecking(true);
     setError({});
-    const QList<ManagedSkill> chosen = records.isEmpty() ? m_installer->installed() : records;
+    const QList<ManagedSkill> chosen = records.isEmpty() ? m_store->installed() : records;
     SkillUpdateCache cache(cachePath());
     QPointer<SkillUpdateController> self(this);
     QCoro::Task<QList<SkillUpdateStatus>> checking
-        = SkillUpdateCheck::check(chosen, m_installer->rootHome(), token, &cache);
+        = SkillUpdateCheck::check(chosen, m_store->rootHome(), token, &cache);
     const QList<SkillUpdateStatus> found = co_await checking;
     if (!self)
         co_return;
@@ -115,23 +108,13 @@ QCoro::Task<> SkillUpdateController::check(QString token, QList<ManagedSkill> re
     setChecking(false);
 }
 
-QList<ManagedSkill> SkillUpdateController::installedTogether(const ManagedSkill &record) const
-{
-    QList<ManagedSkill> together;
-    for (const ManagedSkill &other : m_installer->installed()) {
-        if (installationKey(other) == installationKey(record))
-            together.append(other);
-    }
-    return together;
-}
-
 QCoro::Task<> SkillUpdateController::openReview(QString recordID, QString token)
 {
-    const QList<ManagedSkill> &installed = m_installer->installed();
+    const QList<ManagedSkill> &installed = m_store->installed();
     const auto record = std::ranges::find(installed, recordID, &ManagedSkill::id);
     if (record == installed.end())
         co_return;
-    QCoro::Task<> reviewing = reviewUpdate(installedTogether(*record), token);
+    QCoro::Task<> reviewing = reviewUpdate(m_store->installedTogether(*record), token);
     co_await reviewing;
 }
 
@@ -205,13 +188,13 @@ QCoro::Task<> SkillUpdateController::update(QString token)
         setError(u"The content review of the new version hasn't finished. Nothing is replaced before it has."_s);
         co_return;
     }
-    if (const std::optional<SkillFailure> failure = m_installer->refuseUnreadableManifest()) {
+    if (const std::optional<SkillFailure> failure = m_store->refuseUnreadable()) {
         setError(failure->description());
         co_return;
     }
     setUpdating(true);
     QPointer<SkillUpdateController> self(this);
-    SkillUpdate run(m_installer->rootHome(), m_installer->manifestPath(), *m_plan);
+    SkillUpdate run(m_store->rootHome(), m_store->manifestPath(), *m_plan);
     VerifiedBlobs known = m_blobs;
     known.insert(m_contentReview->verifiedBlobs());
     QCoro::Task<std::optional<SkillFailure>> fetching
@@ -230,7 +213,7 @@ QCoro::Task<> SkillUpdateController::update(QString token)
     if (!failure) {
         // One lock from the final check through the commit: a removal or update in another process
         // waits for it, and then sees the new record.
-        const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_installer->manifestPath());
+        const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_store->manifestPath());
         failure = lock ? run.exchange(*lock) : std::optional(SkillFailure::platform(lock.error()));
         if (!failure)
             failure = run.commit(*lock, [](const SkillManifest::Lock &held, const QList<ManagedSkill> &updated) {
@@ -254,7 +237,7 @@ QCoro::Task<> SkillUpdateController::update(QString token)
         mergeStatuses(current);
         setShowingReview(false);
     }
-    m_installer->reload();
+    m_store->reload();
     setUpdating(false);
 }
 
@@ -278,19 +261,6 @@ std::optional<QString> SkillUpdateController::writeRecords(
     if (!allThere)
         return u"The installed skills changed during the update. Nothing was replaced."_s;
     return std::nullopt;
-}
-
-QCoro::Task<Expected<SkillFileDifferences, SkillFailure>> SkillUpdateController::verify(
-    ManagedSkill record, QString token)
-{
-    const Expected<InstalledSkill::Folder, SkillFailure> folder = InstalledSkill::open(record, m_installer->rootHome());
-    if (!folder)
-        co_return Unexpected(folder.error());
-    SkillUpstream upstream(record.repository, token, nullptr);
-    const Expected<QList<SkillSourceFile>, SkillFailure> pinned = co_await upstream.installedFiles(record);
-    if (!pinned)
-        co_return Unexpected(pinned.error());
-    co_return InstalledSkill::verify(folder->skillFolder.get(), *pinned);
 }
 
 void SkillUpdateController::cancel()
@@ -398,4 +368,59 @@ QVariantMap SkillUpdateController::statusMap() const
 QVariant SkillUpdateController::reviewValue() const
 {
     return m_review ? QVariant::fromValue(*m_review) : QVariant();
+}
+
+void SkillUpdateController::remove(ManagedSkill record)
+{
+    setListError({});
+    setListNote({});
+    if (const std::optional<SkillFailure> failure = m_store->remove(record))
+        setListError(failure->description());
+    else
+        setListNote(InstalledSkillStore::removedNote(record));
+}
+
+void SkillUpdateController::repairManifest()
+{
+    setListError({});
+    setListNote({});
+    const Expected<QString, QString> aside = m_store->repair(QDateTime::currentDateTime());
+    if (aside)
+        setListNote(InstalledSkillStore::repairedNote(*aside));
+    else
+        setListError(aside.error());
+}
+
+void SkillUpdateController::setListError(const QString &error)
+{
+    if (error == m_listError)
+        return;
+    m_listError = error;
+    Q_EMIT listChanged();
+}
+
+void SkillUpdateController::setListNote(const QString &note)
+{
+    if (note == m_listNote)
+        return;
+    m_listNote = note;
+    Q_EMIT listChanged();
+}
+
+void SkillUpdateController::setPendingRemoval(const std::optional<ManagedSkill> &skill)
+{
+    if (skill == m_pendingRemoval)
+        return;
+    m_pendingRemoval = skill;
+    Q_EMIT pendingRemovalChanged();
+}
+
+QVariant SkillUpdateController::pendingRemovalValue() const
+{
+    return m_pendingRemoval ? QVariant::fromValue(*m_pendingRemoval) : QVariant();
+}
+
+void SkillUpdateController::setPendingRemovalValue(const QVariant &value)
+{
+    setPendingRemoval(value.canConvert<ManagedSkill>() ? std::optional(value.value<ManagedSkill>()) : std::nullopt);
 }

@@ -18,12 +18,12 @@
 
 #include <optional>
 
-class SkillInstallController;
+class InstalledSkillStore;
 class UserDefaults;
 
-// Keeps installed skills current: checks every record against its repository's newest commit,
-// reviews one skill's update (files, diffs, risk notes, content review) and applies it for every agent
-// the skill was installed for, never over local edits. The screens and the terminal share it.
+// The Updates page's controller: checks every record against its repository's newest commit, reviews
+// one skill's update (files, diffs, risk notes, content review) and applies it for every agent the
+// skill was installed for, never over local edits; and removes an installed skill once confirmed.
 class SkillUpdateController : public QObject
 {
     Q_OBJECT
@@ -44,13 +44,19 @@ class SkillUpdateController : public QObject
     Q_PROPERTY(SkillContentReview *contentReview READ contentReview CONSTANT FINAL)
     Q_PROPERTY(bool approvedRisk READ approvedRisk WRITE setApprovedRisk NOTIFY approvedRiskChanged FINAL)
     Q_PROPERTY(bool updating READ updating NOTIFY updatingChanged FINAL)
+    // The installed skill whose removal waits for the user's confirmation.
+    Q_PROPERTY(QVariant pendingRemoval READ pendingRemovalValue WRITE setPendingRemovalValue NOTIFY
+            pendingRemovalChanged FINAL)
+    // The outcome of removing a skill or starting a new list.
+    Q_PROPERTY(QString listError READ listError NOTIFY listChanged FINAL)
+    Q_PROPERTY(QString listNote READ listNote NOTIFY listChanged FINAL)
 
 public:
     // Settings: whether the window checks at start, and when the last check ended.
     static inline const QString checksDailyKey = QStringLiteral("CheckSkillUpdatesDaily");
     static inline const QString lastCheckKey = QStringLiteral("SkillUpdatesCheckedAt");
 
-    SkillUpdateController(SkillInstallController *installer, UserDefaults &defaults, QObject *parent = nullptr);
+    SkillUpdateController(InstalledSkillStore *store, UserDefaults &defaults, QObject *parent = nullptr);
 
     [[nodiscard]] bool checking() const { return m_checking; }
     [[nodiscard]] QDateTime lastChecked() const;
@@ -83,10 +89,14 @@ public:
     QCoro::Task<> reviewUpdate(QList<ManagedSkill> records, QString token);
     // Applies the reviewed update once the risks are acknowledged.
     QCoro::Task<> update(QString token);
-    // The installed folder, file by file, against its pinned files (fetched when the record has none).
-    QCoro::Task<Expected<SkillFileDifferences, SkillFailure>> verify(ManagedSkill record, QString token);
-    // The records installed together with `record`: same repository, skill, path and commit.
-    [[nodiscard]] QList<ManagedSkill> installedTogether(const ManagedSkill &record) const;
+    [[nodiscard]] const std::optional<ManagedSkill> &pendingRemoval() const { return m_pendingRemoval; }
+    void setPendingRemoval(const std::optional<ManagedSkill> &skill);
+    [[nodiscard]] QString listError() const { return m_listError; }
+    [[nodiscard]] QString listNote() const { return m_listNote; }
+    // Deletes an installed skill's folder, only while it is exactly as installed, and its record.
+    Q_INVOKABLE void remove(ManagedSkill record); // a copy: the list it may come from changes
+    // Keeps an unreadable manifest aside under a dated name and starts a new list; only on request.
+    Q_INVOKABLE void repairManifest();
 
     Q_INVOKABLE void startCheck(const QString &token) { check(token); }
     Q_INVOKABLE void startReview(const QString &recordID, const QString &token) { openReview(recordID, token); }
@@ -105,6 +115,8 @@ Q_SIGNALS:
     void reviewChanged();
     void approvedRiskChanged();
     void updatingChanged();
+    void pendingRemovalChanged();
+    void listChanged();
 
 private:
     [[nodiscard]] QString cachePath() const;
@@ -118,10 +130,14 @@ private:
     void setChecking(bool checking);
     void setUpdating(bool updating);
     void clearReview();
+    void setListError(const QString &error);
+    void setListNote(const QString &note);
+    [[nodiscard]] QVariant pendingRemovalValue() const;
+    void setPendingRemovalValue(const QVariant &value);
     [[nodiscard]] QVariantMap statusMap() const;
     [[nodiscard]] QVariant reviewValue() const;
 
-    SkillInstallController *m_installer;
+    InstalledSkillStore *m_store;
     UserDefaults &m_defaults;
     bool m_checking = false;
     QList<SkillUpdateStatus> m_statuses;
@@ -137,6 +153,9 @@ private:
     SkillContentReview *m_contentReview = nullptr;
     bool m_approvedRisk = false;
     bool m_updating = false;
+    std::optional<ManagedSkill> m_pendingRemoval;
+    QString m_listError;
+    QString m_listNote;
     Cancellation m_cancellation = CancellationToken::create();
     int m_fetchesInFlight = InFlight::maxRequests;
 };

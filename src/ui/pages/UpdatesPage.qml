@@ -13,9 +13,9 @@ ColumnLayout {
     id: panel
 
     required property LumarinApp app
-    readonly property var installer: app.installer
+    readonly property var skills: app.installedSkills
     readonly property var updater: app.updater
-    readonly property bool confirming: installer.pendingRemoval !== undefined && installer.pendingRemoval !== null
+    readonly property bool confirming: updater.pendingRemoval !== undefined && updater.pendingRemoval !== null
 
     spacing: 14
 
@@ -29,27 +29,27 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         Text {
             objectName: "lastChecked"
-            visible: panel.installer.installed.length > 0
+            visible: panel.skills.installed.length > 0
             textFormat: Text.PlainText
             text: panel.updater.checking ? "Checking…" : panel.updater.lastCheckedText
             color: VellPalette.muted; font.pixelSize: 12
         }
         GlassPillButton {
             objectName: "checkForUpdates"
-            visible: panel.installer.installed.length > 0
+            visible: panel.skills.installed.length > 0
             text: "Check for updates"
             busy: panel.updater.checking
             enabled: !panel.updater.checking
             onClicked: panel.updater.startCheck(panel.app.account.currentToken())
         }
-        GlassPillButton { objectName: "refreshInstalled"; text: "Refresh"; symbol: "arrow.clockwise"; onClicked: panel.installer.reload() }
+        GlassPillButton { objectName: "refreshInstalled"; text: "Refresh"; symbol: "arrow.clockwise"; onClicked: panel.skills.reload() }
     }
 
     // The record of installed skills can't be read: nothing changes a skill until the user chooses to
     // keep it aside and start a new list.
     Item {
         objectName: "manifestProblem"
-        visible: panel.installer.manifestProblem.length > 0
+        visible: panel.skills.manifestProblem.length > 0
         Layout.fillWidth: true
         implicitHeight: problemRow.implicitHeight + 28
         GlassDepthSurface { anchors.fill: parent; radius: 18 }
@@ -62,20 +62,20 @@ ColumnLayout {
             Text {
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
-                text: panel.installer.manifestProblem
+                text: panel.skills.manifestProblem
                 color: VellPalette.ink; font.pixelSize: 13; wrapMode: Text.Wrap
             }
             GlassPillButton {
                 objectName: "repairManifest"
                 text: "Start a new list"
-                onClicked: panel.installer.repairManifest()
+                onClicked: panel.updater.repairManifest()
             }
         }
     }
 
     Item {
         objectName: "installedEmpty"
-        visible: panel.installer.installed.length === 0 && panel.installer.manifestProblem.length === 0
+        visible: panel.skills.installed.length === 0 && panel.skills.manifestProblem.length === 0
         Layout.fillWidth: true
         implicitHeight: 210
         GlassDepthSurface { anchors.fill: parent; radius: 23 }
@@ -89,7 +89,7 @@ ColumnLayout {
     }
 
     Repeater {
-        model: panel.installer.installed
+        model: panel.skills.installed
         Item {
             id: row
             required property var modelData
@@ -146,7 +146,7 @@ ColumnLayout {
                 GlassPillButton {
                     objectName: "update"
                     visible: row.hasStatus && row.status.updateAvailable
-                    enabled: panel.installer.manifestProblem.length === 0
+                    enabled: panel.skills.manifestProblem.length === 0
                     text: "Update"; symbol: "arrow.down.to.line.compact"
                     onClicked: panel.updater.startReview(row.modelData.id, panel.app.account.currentToken())
                 }
@@ -157,9 +157,9 @@ ColumnLayout {
                 }
                 GlassPillButton {
                     objectName: "remove"
-                    enabled: panel.installer.manifestProblem.length === 0
+                    enabled: panel.skills.manifestProblem.length === 0
                     text: "Remove"; symbol: "trash"; labelColor: VellPalette.destructive
-                    onClicked: panel.installer.pendingRemoval = row.modelData
+                    onClicked: panel.updater.pendingRemoval = row.modelData
                 }
             }
         }
@@ -167,8 +167,8 @@ ColumnLayout {
 
     OutcomeMessage {
         objectName: "installedMessage"
-        failure: panel.installer.error.length > 0
-        text: failure ? panel.installer.error : panel.installer.note
+        failure: panel.updater.listError.length > 0
+        text: failure ? panel.updater.listError : panel.updater.listNote
         pixelSize: 13
     }
     OutcomeMessage {
@@ -181,7 +181,7 @@ ColumnLayout {
     // Skills other tools put into the agent folders: shown, revealed, never removed.
     ColumnLayout {
         objectName: "otherSkills"
-        visible: panel.installer.otherSkills.length > 0 || panel.installer.inventoryNote.length > 0
+        visible: panel.skills.otherSkills.length > 0 || panel.skills.inventoryNote.length > 0
         Layout.fillWidth: true
         Layout.topMargin: 18
         spacing: 10
@@ -192,7 +192,7 @@ ColumnLayout {
             Text { text: "Installed by other tools. Lumarin shows them and never changes them."; color: VellPalette.muted; font.pixelSize: 13 }
         }
         Repeater {
-            model: panel.installer.otherSkills
+            model: panel.skills.otherSkills
             Item {
                 id: other
                 required property var modelData
@@ -245,7 +245,7 @@ ColumnLayout {
             visible: text.length > 0
             textFormat: Text.PlainText
             Layout.fillWidth: true
-            text: panel.installer.inventoryNote
+            text: panel.skills.inventoryNote
             color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap
         }
     }
@@ -261,7 +261,7 @@ ColumnLayout {
         dim: true
         padding: 22
         visible: panel.confirming
-        onClosed: panel.installer.pendingRemoval = null
+        onClosed: panel.updater.pendingRemoval = null
         background: Rectangle { radius: 18; color: VellPalette.popupSurface; border.width: 1; border.color: VellPalette.line }
         contentItem: ColumnLayout {
             spacing: 10
@@ -281,7 +281,7 @@ ColumnLayout {
                     text: "Remove"; symbol: "trash"; labelColor: VellPalette.destructive
                     onClicked: {
                         if (panel.confirming)
-                            panel.installer.uninstall(panel.installer.pendingRemoval)
+                            panel.updater.remove(panel.updater.pendingRemoval)
                         confirm.close()
                     }
                 }

@@ -8,7 +8,7 @@
 #include "skills/core/skillnames.h"
 #include "skills/inspect/skillinspector.h"
 #include "skills/inspect/skillsecurity.h"
-#include "skills/update/skillupdatecache.h"
+#include "skills/source/skillupdatecache.h"
 
 using namespace Qt::StringLiterals;
 

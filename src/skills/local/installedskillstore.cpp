@@ -1,0 +1,190 @@
+#include "installedskillstore.h"
+
+#include "platform/applicationsupport.h"
+#include "skills/inspect/skillupstream.h"
+#include "skills/local/directorydigest.h"
+#include "skills/local/secureskillfs.h"
+#include "skills/local/skillintents.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+InstalledSkillStore::InstalledSkillStore(std::optional<QString> homeRoot, QObject *parent)
+    : QObject(parent)
+    , m_rootHome(QDir::cleanPath(homeRoot.value_or(QDir::homePath())))
+{
+    const std::optional<QString> dataRoot = homeRoot ? std::optional(m_rootHome) : std::nullopt;
+    m_manifestPath = ApplicationSupport::folder(ApplicationSupport::lumarin, dataRoot) % u'/'
+        % ApplicationSupport::manifestFileName;
+    // Terminal commands and other windows change the manifest too; its folder changes when they
+    // replace it, and the list follows.
+    connect(&m_manifestWatcher, &QFileSystemWatcher::directoryChanged, this, &InstalledSkillStore::reload);
+    reload();
+}
+
+void InstalledSkillStore::reload()
+{
+    watchManifestFolder();
+    SkillIntents::reconcile(m_manifestPath, m_rootHome);
+    (void)refuseUnreadable();
+    refreshInventory();
+}
+
+std::optional<SkillFailure> InstalledSkillStore::refuseUnreadable()
+{
+    const Expected<QList<ManagedSkill>, QString> skills = SkillManifest::read(m_manifestPath);
+    if (skills)
+        setInstalled(*skills);
+    const QString problem = skills ? QString() : skills.error();
+    if (problem != m_manifestProblem) {
+        m_manifestProblem = problem;
+        Q_EMIT manifestProblemChanged();
+    }
+    return skills ? std::nullopt : std::optional(SkillFailure::platform(problem));
+}
+
+Expected<QString, QString> InstalledSkillStore::repair(const QDateTime &now)
+{
+    Expected<QString, QString> aside = SkillManifest::repair(m_manifestPath, now);
+    reload();
+    return aside;
+}
+
+QList<ManagedSkill> InstalledSkillStore::installedTogether(const ManagedSkill &record) const
+{
+    QList<ManagedSkill> together;
+    for (const ManagedSkill &other : m_installed) {
+        if (other.installationKey() == record.installationKey())
+            together.append(other);
+    }
+    return together;
+}
+
+std::optional<QString> InstalledSkillStore::change(const SkillManifest::Change &change)
+{
+    const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_manifestPath);
+    return lock ? this->change(*lock, change) : std::optional(lock.error());
+}
+
+std::optional<QString> InstalledSkillStore::change(const SkillManifest::Lock &lock, const SkillManifest::Change &change)
+{
+    const auto written = SkillManifest::update(lock, change);
+    if (!written)
+        return written.error();
+    setInstalled(*written);
+    watchManifestFolder();
+    return std::nullopt;
+}
+
+std::optional<SkillFailure> InstalledSkillStore::remove(const ManagedSkill &record)
+{
+    std::optional<SkillFailure> failure = removeFolderAndRecord(record);
+    refreshInventory();
+    return failure;
+}
+
+std::optional<SkillFailure> InstalledSkillStore::removeFolderAndRecord(const ManagedSkill &record)
+{
+    // One lock from the final check through the record's removal: an update in another process is
+    // either done before (and its new record makes this one stale) or waits.
+    const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_manifestPath);
+    if (!lock)
+        return SkillFailure::platform(lock.error());
+    if (std::optional<SkillFailure> failure = refuseUnreadable())
+        return failure;
+    if (std::ranges::find(m_installed, record) == m_installed.end())
+        return SkillFailure::conflict(u"The installed skills changed since this list was shown. Nothing was removed."_s);
+    // The folder is opened once: the fingerprint and the deletion both go through this descriptor,
+    // so a folder swapped for a link or another folder in between cannot redirect the deletion.
+    const Expected<InstalledSkill::Folder, SkillFailure> folder = InstalledSkill::open(record, m_rootHome);
+    if (!folder)
+        return folder.error();
+    if (DirectoryDigest::of(folder->skillFolder.get()) != record.digest)
+        return SkillFailure::conflict(
+            u"Files have changed since installation. Lumarin won't delete edited files. Review the folder manually."_s);
+
+    // The emptied folder goes by one rmdir: a folder swapped in under its name since is refused, not walked.
+    if (!SecureSkillFS::removeContents(folder->skillFolder.get())
+        || !SecureSkillFS::removeEmptyDirectory(folder->agentFolder.get(), record.skillName))
+        return SkillFailure::platform(u"“%1” couldn't be removed."_s.arg(record.skillName));
+
+    const std::optional<QString> written = change(*lock, [&record](QList<ManagedSkill> &skills) {
+        skills.removeIf([&record](const ManagedSkill &skill) { return skill.id == record.id; });
+    });
+    if (written)
+        return SkillFailure::platform(*written);
+    return std::nullopt;
+}
+
+QString InstalledSkillStore::removedNote(const ManagedSkill &record)
+{
+    return u"Removed "_s + record.skillName + u" from "_s + record.target + u"."_s;
+}
+
+QString InstalledSkillStore::repairedNote(const QString &keptAs)
+{
+    return u"Kept the unreadable record as “%1” and started a new list."_s.arg(keptAs);
+}
+
+QCoro::Task<Expected<SkillFileDifferences, SkillFailure>> InstalledSkillStore::verify(
+    ManagedSkill record, QString token) const
+{
+    const Expected<InstalledSkill::Folder, SkillFailure> folder = InstalledSkill::open(record, m_rootHome);
+    if (!folder)
+        co_return Unexpected(folder.error());
+    SkillUpstream upstream(record.repository, token, nullptr);
+    const Expected<QList<SkillSourceFile>, SkillFailure> pinned = co_await upstream.installedFiles(record);
+    if (!pinned)
+        co_return Unexpected(pinned.error());
+    co_return InstalledSkill::verify(folder->skillFolder.get(), *pinned);
+}
+
+void InstalledSkillStore::refreshInventory()
+{
+    m_inventory.reset();
+    Q_EMIT otherSkillsChanged();
+}
+
+const SkillInventory::Listing &InstalledSkillStore::inventory() const
+{
+    if (!m_inventory) {
+        m_inventory = SkillInventory::list(m_rootHome, m_installed);
+        m_inventory->skills.removeIf([](const InventorySkill &skill) { return skill.managed; });
+    }
+    return *m_inventory;
+}
+
+void InstalledSkillStore::watchManifestFolder()
+{
+    const QString folder = QFileInfo(m_manifestPath).absolutePath();
+    if (m_manifestWatcher.directories().isEmpty() && QFileInfo(folder).isDir())
+        m_manifestWatcher.addPath(folder);
+}
+
+void InstalledSkillStore::setInstalled(const QList<ManagedSkill> &installed)
+{
+    if (installed == m_installed)
+        return;
+    m_installed = installed;
+    Q_EMIT installedChanged();
+}
+
+QVariantList InstalledSkillStore::installedList() const
+{
+    QVariantList list;
+    for (const ManagedSkill &skill : m_installed)
+        list.append(QVariant::fromValue(skill));
+    return list;
+}
+
+QVariantList InstalledSkillStore::otherSkillList() const
+{
+    QVariantList list;
+    for (const InventorySkill &skill : otherSkills())
+        list.append(QVariant::fromValue(skill));
+    return list;
+}
