@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints how the download checks compare with references measured in the same run.
 //   SHA-256 throughput: the app's examination (streamed hash, format check) of a 350 MB file against `openssl dgst -sha256` on the
 //                       same file (a ratio of 1.0 means as fast as openssl; higher is faster).

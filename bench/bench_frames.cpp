@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints how smoothly the real main window keeps drawing while the work that takes longest runs: a
 // 350 MB package downloading and verifying, and a 120-file, 12 MB skill installing. The window is asked
 // for a new frame after every frame, so any gap is time the main thread spent elsewhere. Reference: the

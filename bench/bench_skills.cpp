@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints how skill installation and the directory digest compare with references measured in the
 // same run. Figures are ratios; lower is better.
 //   install ratio: a verified install of a 120-file, 12 MB skill from the fake GitHub (its own process),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time from process start to the main window's first frame, against the smallest Qt Quick window
 // started the same way in the same run, with the stages in between: each adds one piece of the main
 // window to the one before, so the differences show where the time goes. The empty window with

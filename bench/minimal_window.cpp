@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reference for the start-up benchmark: the smallest Qt Quick window, one filled rectangle,
 // reporting its first frame the way Lumarin does.
 #include "firstframe.h"

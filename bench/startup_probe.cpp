@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One stage of the main window's start-up, for the per-phase figures of bench_startup: each stage
 // adds one piece to the one before, and reports its first frame the way the application does.
 //   startup_probe application|models|imports|background|sidebar|toolbar

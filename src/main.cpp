@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/lumarinapp.h"
 #include "cli/commandline.h"
 #include "cli/lumarinterminal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lumarinapp.h"
 
 #include "app/lumarinlegacymigration.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lumarinlegacymigration.h"
 
 #include "platform/applicationsupport.h"

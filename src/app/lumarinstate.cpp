@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lumarinstate.h"
 
 #include "platform/userdefaults.h"

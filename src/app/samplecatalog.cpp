@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "samplecatalog.h"
 
 using namespace Qt::StringLiterals;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vellpage.h"
 
 using namespace Qt::StringLiterals;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gadgetjson.h"
 
 #include <QDateTime>

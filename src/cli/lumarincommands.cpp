@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lumarincommands.h"
 
 #include "app/lumarinapp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lumarinterminal.h"
 
 #include "app/lumarinapp.h"

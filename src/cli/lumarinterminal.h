@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // `lumarin <command> …`: the terminal front end. It needs no display, runs one command on the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminalworkspace.h"
 
 #include "cli/terminaltext.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "appdownloadcenter.h"
 
 #include "downloads/apppackagesecurity.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "apppackagesecurity.h"
 
 #include "platform/digest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "apprelease.h"
 
 #include "platform/jsonfields.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "githubapi.h"
 
 #include "github/boundedbody.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "githubcatalogmodel.h"
 
 #include "platform/graphemes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "githubcontentkind.h"
 
 using namespace Qt::StringLiterals;

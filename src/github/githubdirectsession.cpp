@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "githubdirectsession.h"
 
 #include "github/githubrequests.h"

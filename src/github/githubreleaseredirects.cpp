@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "githubreleaseredirects.h"
 
 #include <QStringList>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "githubreply.h"
 
 #include "github/boundedbody.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "githubrepo.h"
 
 #include "platform/jsonfields.h"

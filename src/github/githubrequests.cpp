@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "githubrequests.h"
+
+#include "platform/logging.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -20,6 +23,7 @@ QNetworkAccessManager *createSession()
 QNetworkRequest api(
     const QUrl &url, const QString &token, const QByteArray &userAgent, int timeoutMilliseconds, bool pinApiVersion)
 {
+    qCDebug(lcGitHub, "request %s", qPrintable(url.path()));
     QNetworkRequest request(url);
     request.setTransferTimeout(timeoutMilliseconds);
     request.setRawHeader("Accept", "application/vnd.github+json");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "githubskilltransport.h"
 
 #include "github/boundedbody.h"

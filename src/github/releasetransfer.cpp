@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "releasetransfer.h"
 
 #include "github/githubreleaseredirects.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "directoryentries.h"
 
 #include "platform/fd.h"

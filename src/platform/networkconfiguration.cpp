@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "networkconfiguration.h"
 
 #include <QNetworkProxyFactory>

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "secretstore.h"
+
+#include "platform/logging.h"
 
 #include <libsecret/secret.h>
 
@@ -46,6 +49,8 @@ bool store(const QString &service, const QString &account, const QString &label,
         account.toUtf8().constData(), nullptr);
     const Error error(rawError);
     secret_value_unref(value);
+    if (error)
+        qCWarning(lcPlatform, "the keyring refused to store: %s", error->message);
     return stored && !error;
 }
 
@@ -55,6 +60,8 @@ std::optional<QByteArray> lookup(const QString &service, const QString &account)
     SecretValue *value = secret_password_lookup_binary_sync(schema(), nullptr, &rawError, "service",
         service.toUtf8().constData(), "account", account.toUtf8().constData(), nullptr);
     const Error error(rawError);
+    if (error)
+        qCWarning(lcPlatform, "the keyring could not be read: %s", error->message);
     if (!value || error)
         return std::nullopt;
     gsize length = 0;
@@ -70,6 +77,8 @@ void clear(const QString &service, const QString &account)
     secret_password_clear_sync(schema(), nullptr, &rawError, "service", service.toUtf8().constData(), "account",
         account.toUtf8().constData(), nullptr);
     const Error error(rawError);
+    if (error)
+        qCWarning(lcPlatform, "the keyring could not forget the token: %s", error->message);
 }
 
 } // namespace SecretStore

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "userdefaults.h"
 
 #include <QSettings>

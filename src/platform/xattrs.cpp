@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xattrs.h"
 
 #include <sys/xattr.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "atmosphereimages.h"
 
 #include <QColor>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lumarinscreens.h"
 
 #include "app/lumarinapp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qmltypes.h"
 
 QVariantList CuratedCatalog::skills() const

@@ -1,15 +1,19 @@
+// SPDX-License-Identifier: MIT
 #include "uiautomation.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeySequence>
 #include <QLocalServer>
+#include <QLoggingCategory>
 #include <QLocalSocket>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcAutomation, "lumarin.automation", QtInfoMsg)
 
 using namespace Qt::StringLiterals;
 
@@ -70,7 +74,7 @@ void UiAutomation::listenIfAsked(QQuickWindow &window)
     auto *automation = new UiAutomation(window);
     automation->m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!automation->m_server->listen(path))
-        qWarning("automation socket %s: %s", qPrintable(path), qPrintable(automation->m_server->errorString()));
+        qCWarning(lcAutomation, "automation socket %s: %s", qPrintable(path), qPrintable(automation->m_server->errorString()));
 }
 
 UiAutomation::UiAutomation(QQuickWindow &window)

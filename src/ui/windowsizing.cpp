@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "windowsizing.h"
 
 #include "platform/userdefaults.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/lumarinstate.h"
 #include "platform/userdefaults.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/samplecatalog.h"
 
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "awaittask.h"
 #include "downloads/appdownloadcenter.h"
 #include "downloads/apppackagesecurity.h"

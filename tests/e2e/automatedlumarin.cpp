@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "automatedlumarin.h"
 
 #include <QDeadlineTimer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "automatedlumarin.h"
 #include "demodata.h"
 #include "fakegithub.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fakegithub.h"
 #include "github/githubcatalogmodel.h"
 #include "github/githubdirectsession.h"

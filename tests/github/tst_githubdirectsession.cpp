@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fakegithub.h"
 #include "github/boundedbody.h"
 #include "github/githubdirectsession.h"

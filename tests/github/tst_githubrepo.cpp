@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "github/githubrepo.h"
 
 #include <QJsonArray>

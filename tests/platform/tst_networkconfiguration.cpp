@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "awaittask.h"
 #include "fakegithub.h"
 #include "github/githubdirectsession.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/userdefaults.h"
 
 #include <QFile>

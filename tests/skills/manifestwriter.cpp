@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A second process for the manifest tests: "manifestwriter PATH add NAME COUNT" appends COUNT records
 // one update at a time; "manifestwriter PATH remove NAME" removes the records whose name starts with NAME
 // one update at a time. Exits 1 on the first failed update.

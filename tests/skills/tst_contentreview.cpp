@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skills/inspect/contentreview.h"
 
 #include <QTest>

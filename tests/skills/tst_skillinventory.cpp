@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skills/core/agentfolders.h"
 #include "skills/local/installedskillstore.h"
 #include "skills/local/skillinventory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skills/local/installedskillstore.h"
 #include "skills/local/skillmanifest.h"
 

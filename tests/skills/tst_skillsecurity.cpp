@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "github/githubnames.h"
 #include "skills/core/skillnames.h"
 #include "skills/core/skilltarget.h"

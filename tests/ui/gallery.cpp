@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Renders every page, sheet and state of the application, in the light and the dark scheme, to PNG
 // files, so the whole app can be looked at without clicking. The data is the offline demo's: the
 // fake GitHub in this process, a scratch home folder, and a fixed set of saved items.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "githubaccount.h"
 
 #include "github/account/githubkeychain.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "githubidentity.h"
 
 #include "platform/jsonfields.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "githubkeychain.h"
 
 #include "platform/text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "agentfolders.h"
 
 using namespace Qt::StringLiterals;

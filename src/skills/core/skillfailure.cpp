@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skillfailure.h"
 
 using namespace Qt::StringLiterals;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skillnames.h"
 
 #include "skills/core/skilllimits.h"

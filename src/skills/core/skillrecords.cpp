@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skillrecords.h"
 
 #include "github/githubnames.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skilltarget.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "contentreview.h"
 
 #include "platform/text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "downloadandrun.h"
 
 #include "skills/inspect/bytepattern.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skillcontentreview.h"
 
 #include "platform/net/inflight.h"

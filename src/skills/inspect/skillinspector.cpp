@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skillinspector.h"
 
 #include "github/githubnames.h"

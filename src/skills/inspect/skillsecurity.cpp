@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skillsecurity.h"
 
 #include "platform/graphemes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skillupstream.h"
 
 #include "github/githubjson.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skillinstallation.h"
 
 #include "platform/text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skillinstallcontroller.h"
 
 #include "skills/core/agentfolders.h"

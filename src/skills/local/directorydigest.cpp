@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "directorydigest.h"
 
 #include "platform/digest.h"

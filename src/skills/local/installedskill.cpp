@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "installedskill.h"
 
 #include "platform/directoryentries.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "installedskillstore.h"
 
 #include "platform/applicationsupport.h"

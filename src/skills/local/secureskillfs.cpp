@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "secureskillfs.h"
 
 #include "platform/directoryentries.h"

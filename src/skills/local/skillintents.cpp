@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "skillintents.h"
+
+#include "platform/logging.h"
 
 #include "platform/atomicfile.h"
 #include "platform/directoryentries.h"
@@ -184,8 +187,10 @@ void reconcile(const QString &manifestPath, const QString &rootHome)
         const std::optional<QByteArray> bytes = RegularFile::readAt(intents.get(), name, intentLimit);
         const std::optional<SkillIntent> intent
             = bytes ? SkillIntent::fromJson(QJsonDocument::fromJson(*bytes).object()) : std::nullopt;
-        if (!intent)
-            continue; // not one this build wrote: left as it is
+        if (!intent) {
+            qCInfo(lcSkills, "left %s alone: not an intent this build wrote", name.constData());
+            continue;
+        }
         bool settled = true;
         QList<Outcome> outcomes;
         for (const SkillIntent::Folder &step : intent->folders) {
@@ -200,6 +205,8 @@ void reconcile(const QString &manifestPath, const QString &rootHome)
         });
         if (written && settled)
             ::unlinkat(intents.get(), name.constData(), 0);
+        else
+            qCWarning(lcSkills, "left %s unsettled: its staging folder may hold something else", name.constData());
     }
 }
 

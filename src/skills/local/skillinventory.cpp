@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skillinventory.h"
 
 #include "platform/directoryentries.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skillmanifest.h"
 
 #include "platform/atomicfile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gitblobhasher.h"
 
 #include "platform/digest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skillsource.h"
 
 using namespace Qt::StringLiterals;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skillupdatecache.h"
 
 #include "platform/atomicfile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "verifiedfetch.h"
 
 #include "platform/net/inflight.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skillupdate.h"
 
 #include "platform/text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skillupdatecheck.h"
 
 #include "platform/net/inflight.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skillupdatecontroller.h"
 
 #include "platform/userdefaults.h"

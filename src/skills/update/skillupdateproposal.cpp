@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skillupdateproposal.h"
 
 #include "skills/update/unifieddiff.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skillupdatestatus.h"
 
 using namespace Qt::StringLiterals;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "unifieddiff.h"
 
 #include "platform/text.h"

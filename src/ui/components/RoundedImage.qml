@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 import QtQuick
 
 // A picture clipped to a rounded rectangle (a circle when `radius` is half the size). The picture is

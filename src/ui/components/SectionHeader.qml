@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 import QtQuick
 import Lumarin
 import QtQuick.Controls.Basic
