@@ -5,6 +5,8 @@
 #include "cli/gadgetjson.h"
 #include "cli/terminaltext.h"
 #include "github/githubcatalogmodel.h"
+#include "skills/inspect/skillinspector.h"
+#include "skills/local/installedskillstore.h"
 
 #include <QCoroSignal>
 #include <QJsonArray>
@@ -39,11 +41,11 @@ QString shortCommit(const QString &sha)
 }
 
 // A finished content review's findings and summary, a line each.
-void printFindings(QTextStream &stream, const SkillContentReview &review)
+void printFindings(QTextStream &stream, const ContentReview::Result &review)
 {
-    for (const ContentReview::Finding &finding : review.result()->findings)
+    for (const ContentReview::Finding &finding : review.findings)
         stream << "  • " << clean(finding.text) << "\n";
-    for (const QString &line : review.summary().split(u'\n', Qt::SkipEmptyParts))
+    for (const QString &line : SkillContentReview::summaryOf(review).split(u'\n', Qt::SkipEmptyParts))
         stream << "  " << clean(line) << "\n";
 }
 
@@ -112,9 +114,9 @@ bool LumarinCommands::interrupt()
         m_app.updater()->cancel();
         return true;
     }
-    if (!m_app.installer()->busy() && !m_app.installer()->contentReview()->busy())
+    if (!m_running)
         return false;
-    m_app.installer()->cancel();
+    m_cancellation->cancel();
     return true;
 }
 
@@ -182,33 +184,49 @@ QCoro::Task<int> LumarinCommands::search(Invocation invocation)
 
 QCoro::Task<int> LumarinCommands::inspectSkills(Invocation invocation)
 {
-    SkillInstallController *installer = m_app.installer();
     if (invocation.isSet(u"review"_s))
         co_return co_await reviewSkill(invocation);
     if (invocation.isSet(u"skill"_s))
         co_return co_await showSkill(invocation);
-    co_await installer->inspect(invocation.arguments.first(), token());
-    if (!installer->scan())
-        co_return fail(installer->error());
-
-    const SkillInspection &scan = *installer->scan();
+    const Expected<SkillInspection, SkillFailure> scan = co_await inspect(invocation.arguments.first());
+    if (!scan)
+        co_return fail(scan.error().description());
     if (invocation.json) {
-        print(GadgetJson::toJson(scan));
+        print(GadgetJson::toJson(*scan));
         co_return CommandLine::Success;
     }
-    m_out << clean(scan.repository) << " pinned to " << clean(scan.commitSHA) << "\n";
-    for (const SkillCandidate &candidate : scan.candidates) {
+    m_out << clean(scan->repository) << " pinned to " << clean(scan->commitSHA) << "\n";
+    for (const SkillCandidate &candidate : scan->candidates) {
         m_out << "\n";
         printSkill(candidate);
     }
     co_return CommandLine::Success;
 }
 
+QCoro::Task<Expected<SkillInspection, SkillFailure>> LumarinCommands::inspect(QString repository)
+{
+    const Running running(m_running);
+    co_return co_await SkillInspector::inspect(repository, token(), m_cancellation);
+}
+
+QCoro::Task<Expected<ContentReview::Result, SkillFailure>> LumarinCommands::review(
+    PinnedSkill pinned, VerifiedBlobs *blobs)
+{
+    const Running running(m_running);
+    Expected<ContentReview::Result, SkillFailure> result = co_await SkillContentReview::review(
+        pinned.scan.repository, pinned.candidate.files, token(), blobs, InFlight::maxRequests, m_cancellation);
+    if (!result)
+        co_return Unexpected(SkillFailure::platform(SkillContentReview::failureText(result.error())));
+    co_return result;
+}
+
 QCoro::Task<int> LumarinCommands::showSkill(Invocation invocation)
 {
-    if (!co_await pinSkill(invocation.arguments.first(), invocation.value(u"skill"_s)))
+    const std::optional<PinnedSkill> pinned
+        = co_await pinSkill(invocation.arguments.first(), invocation.value(u"skill"_s));
+    if (!pinned)
         co_return CommandLine::Failure;
-    const SkillCandidate candidate = *m_app.installer()->selectedCandidate();
+    const SkillCandidate &candidate = pinned->candidate;
     if (invocation.json) {
         print(GadgetJson::toJson(candidate));
         co_return CommandLine::Success;
@@ -231,96 +249,100 @@ void LumarinCommands::printSkill(const SkillCandidate &candidate)
 
 QCoro::Task<int> LumarinCommands::reviewSkill(Invocation invocation)
 {
-    if (!co_await pinSkill(invocation.arguments.first(), invocation.value(u"skill"_s)))
+    const std::optional<PinnedSkill> pinned
+        = co_await pinSkill(invocation.arguments.first(), invocation.value(u"skill"_s));
+    if (!pinned)
         co_return CommandLine::Failure;
-    SkillInstallController *installer = m_app.installer();
-    co_await installer->reviewSelected(token());
-    const SkillContentReview *review = installer->contentReview();
-    if (!review->error().isEmpty())
-        co_return fail(review->error());
+    VerifiedBlobs blobs;
+    const Expected<ContentReview::Result, SkillFailure> result = co_await review(*pinned, &blobs);
+    if (!result)
+        co_return fail(result.error().description());
+    const SkillCandidate &candidate = pinned->candidate;
     if (invocation.json) {
         QJsonArray findings;
-        for (const ContentReview::Finding &finding : review->result()->findings)
+        for (const ContentReview::Finding &finding : result->findings)
             findings.append(GadgetJson::toJson(finding));
-        print(QJsonObject{{u"skill"_s, installer->selectedCandidate()->name},
-            {u"warnings"_s, QJsonArray::fromStringList(installer->selectedCandidate()->warnings)},
-            {u"findings"_s, findings}, {u"binaryFiles"_s, QJsonArray::fromStringList(review->result()->binaryFiles)},
-            {u"unfinishedFiles"_s, QJsonArray::fromStringList(review->result()->unfinishedFiles)}});
+        print(QJsonObject{{u"skill"_s, candidate.name}, {u"warnings"_s, QJsonArray::fromStringList(candidate.warnings)},
+            {u"findings"_s, findings}, {u"binaryFiles"_s, QJsonArray::fromStringList(result->binaryFiles)},
+            {u"unfinishedFiles"_s, QJsonArray::fromStringList(result->unfinishedFiles)}});
     } else {
-        printSkill(*installer->selectedCandidate()); // its risk notes first, as the inspector shows them
-        printReview(m_out);
+        printSkill(candidate); // its risk notes first, as the inspector shows them
+        printReview(m_out, candidate, *result);
     }
     co_return CommandLine::Success;
 }
 
-void LumarinCommands::printReview(QTextStream &stream)
+void LumarinCommands::printReview(
+    QTextStream &stream, const SkillCandidate &candidate, const ContentReview::Result &review)
 {
-    stream << "Content review of " << clean(m_app.installer()->selectedCandidate()->name) << ":\n";
-    printFindings(stream, *m_app.installer()->contentReview());
+    stream << "Content review of " << clean(candidate.name) << ":\n";
+    printFindings(stream, review);
 }
 
-QCoro::Task<bool> LumarinCommands::pinSkill(QString repository, QString skill)
+QCoro::Task<std::optional<LumarinCommands::PinnedSkill>> LumarinCommands::pinSkill(QString repository, QString skill)
 {
-    SkillInstallController *installer = m_app.installer();
-    co_await installer->inspect(repository, token());
-    if (!installer->scan()) {
-        fail(installer->error());
-        co_return false;
+    const Expected<SkillInspection, SkillFailure> scan = co_await inspect(repository);
+    if (!scan) {
+        fail(scan.error().description());
+        co_return std::nullopt;
     }
     QStringList names;
-    for (const SkillCandidate &candidate : installer->scan()->candidates) {
-        if (candidate.name == skill || candidate.path == skill) {
-            installer->setSelectedPath(candidate.path);
-            co_return true;
-        }
+    for (const SkillCandidate &candidate : scan->candidates) {
+        if (candidate.name == skill || candidate.path == skill)
+            co_return PinnedSkill{*scan, candidate};
         names.append(candidate.name);
     }
     fail(u"No skill “%1” in %2. Its skills: %3."_s.arg(skill, repository, names.join(u", "_s)));
-    co_return false;
+    co_return std::nullopt;
 }
 
 QCoro::Task<int> LumarinCommands::installSkill(Invocation invocation)
 {
-    if (!co_await pinSkill(invocation.arguments.first(), invocation.value(u"skill"_s)))
+    const std::optional<PinnedSkill> pinned
+        = co_await pinSkill(invocation.arguments.first(), invocation.value(u"skill"_s));
+    if (!pinned)
         co_return CommandLine::Failure;
-    SkillInstallController *installer = m_app.installer();
+    InstalledSkillStore *store = m_app.installedSkills();
+    const SkillCandidate &candidate = pinned->candidate;
     const QList<SkillTarget> agents = invocation.agents();
-    for (SkillTarget target : SkillTargets::all)
-        installer->setTargetSelected(target, agents.contains(target));
 
     // The notes are printed whether or not they are accepted: accepting is not the same as not seeing them.
-    const bool accepted = invocation.isSet(u"accept-risks"_s);
-    const QStringList warnings = installer->selectedCandidate()->warnings;
-    for (const QString &warning : warnings)
+    for (const QString &warning : candidate.warnings)
         m_err << "• " << clean(warning) << "\n";
-    const QStringList duplicates = installer->duplicateNotes();
-    for (const QString &duplicate : duplicates)
+    for (const QString &duplicate : store->duplicateNotes(candidate.name, agents))
         m_err << clean(duplicate) << "\n";
     // The destinations are checked before any file is fetched for the review.
-    if (const std::optional<QString> refused = installer->destinationFailure())
-        co_return fail(*refused);
-    co_await installer->reviewSelected(token());
-    if (!installer->contentReview()->error().isEmpty())
-        co_return fail(installer->contentReview()->error());
+    if (const std::optional<SkillFailure> refused
+        = SkillInstall::checkDestinations(*store, pinned->scan, candidate, agents))
+        co_return fail(refused->description());
+    SkillInstall::Request request{pinned->scan, candidate, agents, invocation.isSet(u"accept-risks"_s), false, {}};
+    const Expected<ContentReview::Result, SkillFailure> reviewed = co_await review(*pinned, &request.reviewedBlobs);
+    if (!reviewed)
+        co_return fail(reviewed.error().description());
     // What the user asked to see goes to standard output, before the outcome; under --json that is
     // the JSON document alone.
-    printReview(invocation.json ? m_err : m_out);
-    installer->setApprovedRisk(accepted);
-    co_await installer->install(token());
-    if (!installer->error().isEmpty())
-        co_return fail(installer->error());
+    printReview(invocation.json ? m_err : m_out, candidate, *reviewed);
+    request.reviewFinished = true;
+    const Expected<QList<ManagedSkill>, SkillFailure> records = co_await install(std::move(request));
+    if (!records)
+        co_return fail(records.error().description());
 
+    const QString note = SkillInstall::doneNote(candidate.name, *records);
     if (invocation.json) {
-        QJsonArray records;
-        for (const ManagedSkill &skill : m_app.installedSkills()->installed()) {
-            if (skill.revision == installer->scan()->commitSHA && skill.skillPath == installer->selectedPath())
-                records.append(GadgetJson::toJson(skill));
-        }
-        print(QJsonObject{{u"note"_s, installer->note()}, {u"installed"_s, records}});
+        QJsonArray written;
+        for (const ManagedSkill &record : *records)
+            written.append(GadgetJson::toJson(record));
+        print(QJsonObject{{u"note"_s, note}, {u"installed"_s, written}});
     } else {
-        m_out << clean(installer->note()) << "\n";
+        m_out << clean(note) << "\n";
     }
     co_return CommandLine::Success;
+}
+
+QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> LumarinCommands::install(SkillInstall::Request request)
+{
+    const Running running(m_running);
+    co_return co_await SkillInstall::install(m_app.installedSkills(), std::move(request), token(), m_cancellation);
 }
 
 int LumarinCommands::listSkills(const Invocation &invocation)
@@ -563,7 +585,7 @@ void LumarinCommands::printUpdateReview(bool diffs)
     if (!content->error().isEmpty()) {
         stream << clean(content->error()) << "\n";
     } else if (content->result()) {
-        printFindings(stream, *content);
+        printFindings(stream, *content->result());
     }
     stream.flush();
 }

@@ -2,7 +2,11 @@
 #pragma once
 
 #include "cli/commandline.h"
+#include "platform/cancellation.h"
+#include "platform/expected.h"
 #include "skills/core/skillrecords.h"
+#include "skills/inspect/contentreview.h"
+#include "skills/install/skillinstall.h"
 
 struct SkillUpdateProposal;
 
@@ -51,12 +55,35 @@ private:
     QCoro::Task<int> login(CommandLine::Invocation invocation);
     int logout(const CommandLine::Invocation &invocation);
 
-    // Pins the repository and selects the skill named; false after printing why not.
-    QCoro::Task<bool> pinSkill(QString repository, QString skill);
+    struct PinnedSkill {
+        SkillInspection scan;
+        SkillCandidate candidate;
+    };
+    // Marks an operation that Ctrl+C may stop while it lives.
+    struct Running {
+        explicit Running(bool &flag)
+            : m_flag(flag)
+        {
+            m_flag = true;
+        }
+        ~Running() { m_flag = false; }
+        Running(const Running &) = delete;
+        Running &operator=(const Running &) = delete;
+
+    private:
+        bool &m_flag;
+    };
+
+    // The operations a terminal command runs, stopped by Ctrl+C.
+    QCoro::Task<Expected<SkillInspection, SkillFailure>> inspect(QString repository);
+    QCoro::Task<Expected<ContentReview::Result, SkillFailure>> review(PinnedSkill pinned, VerifiedBlobs *blobs);
+    QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> install(SkillInstall::Request request);
+    // Pins the repository and finds the skill named; none after printing why not.
+    QCoro::Task<std::optional<PinnedSkill>> pinSkill(QString repository, QString skill);
     QCoro::Task<int> reviewSkill(CommandLine::Invocation invocation);
     QCoro::Task<int> showSkill(CommandLine::Invocation invocation);
-    // The content review of the selected skill, its findings and summary, a line each.
-    void printReview(QTextStream &stream);
+    // The content review of a skill, its findings and summary, a line each.
+    void printReview(QTextStream &stream, const SkillCandidate &candidate, const ContentReview::Result &review);
     QCoro::Task<bool> findRelease(QString repository);
     [[nodiscard]] QString token() const;
     int fail(const QString &message);
@@ -65,4 +92,6 @@ private:
     LumarinApp &m_app;
     QTextStream &m_out;
     QTextStream &m_err;
+    Cancellation m_cancellation = CancellationToken::create();
+    bool m_running = false;
 };

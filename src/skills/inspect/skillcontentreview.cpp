@@ -25,16 +25,40 @@ QList<ContentReview::File> reviewFiles(const QList<SkillSourceFile> &files, cons
 
 QString SkillContentReview::summary() const
 {
-    if (!m_result)
-        return {};
+    return m_result ? summaryOf(*m_result) : QString();
+}
+
+QString SkillContentReview::summaryOf(const ContentReview::Result &result)
+{
     QStringList lines;
-    if (m_result->findings.isEmpty() && m_result->unfinishedFiles.isEmpty())
+    if (result.findings.isEmpty() && result.unfinishedFiles.isEmpty())
         lines.append(u"No hidden characters, hidden comments, download-and-run lines or credential paths found."_s);
-    for (const QStringList *files : {&m_result->binaryFiles, &m_result->unfinishedFiles}) {
+    for (const QStringList *files : {&result.binaryFiles, &result.unfinishedFiles}) {
         for (const QString &file : *files)
             lines.append(file + u": can't be reviewed here"_s);
     }
     return lines.join(u'\n');
+}
+
+QString SkillContentReview::failureText(const SkillFailure &failure)
+{
+    return reviewFailedText + failure.description();
+}
+
+QCoro::Task<Expected<ContentReview::Result, SkillFailure>> SkillContentReview::review(QString repository,
+    QList<SkillSourceFile> files, QString token, VerifiedBlobs *blobs, int inFlight, Cancellation cancellation,
+    std::function<void(qsizetype)> progress)
+{
+    QCoro::Task<std::optional<SkillFailure>> fetching
+        = VerifiedFetch::fetch(repository, files, token, inFlight, blobs, cancellation, std::move(progress));
+    if (const std::optional<SkillFailure> failure = co_await fetching)
+        co_return Unexpected(*failure);
+    if (cancellation->isCancelled())
+        co_return Unexpected(SkillFailure::platform(operationCanceledText()));
+    // Reading a few megabytes with the patterns happens on a worker; the window stays live.
+    const QFuture<ContentReview::Result> reading
+        = QtConcurrent::run([files = reviewFiles(files, *blobs)] { return ContentReview::review(files); });
+    co_return co_await reading;
 }
 
 QCoro::Task<> SkillContentReview::run(
@@ -58,25 +82,19 @@ QCoro::Task<> SkillContentReview::run(
         if (self)
             self->setProgress(u"Reviewing %1 of %2 files…"_s.arg(done).arg(total));
     };
-    QCoro::Task<std::optional<SkillFailure>> fetching
-        = VerifiedFetch::fetch(scan.repository, m_files, token, inFlight, &m_blobs, cancellation, progress);
-    const std::optional<SkillFailure> failure = co_await fetching;
+    QCoro::Task<Expected<ContentReview::Result, SkillFailure>> reviewing
+        = review(scan.repository, m_files, token, &m_blobs, inFlight, cancellation, progress);
+    const Expected<ContentReview::Result, SkillFailure> result = co_await reviewing;
     if (!self || cancellation->isCancelled())
         co_return;
-    if (failure) {
+    if (!result) {
         m_busy = false;
-        m_error = reviewFailedText + failure->description();
+        m_error = failureText(result.error());
         m_progress.clear();
         Q_EMIT changed();
         co_return;
     }
-    // Reading a few megabytes with the patterns happens on a worker; the window stays live.
-    const QFuture<ContentReview::Result> reading
-        = QtConcurrent::run([files = reviewFiles(m_files, m_blobs)] { return ContentReview::review(files); });
-    const ContentReview::Result result = co_await reading;
-    if (!self || cancellation->isCancelled())
-        co_return;
-    m_result = result;
+    m_result = *result;
     m_busy = false;
     m_progress.clear();
     Q_EMIT changed();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/cancellation.h"
+#include "platform/expected.h"
 #include "platform/net/inflight.h"
 #include "skills/core/skillrecords.h"
 #include "skills/inspect/contentreview.h"
@@ -11,6 +12,7 @@
 #include <QObject>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 // The content review of the skill chosen in the inspector: its files fetched and proven, then read on
@@ -30,6 +32,16 @@ class SkillContentReview : public QObject
 
 public:
     using QObject::QObject;
+
+    // Fetches and proves every file of `candidate` (those already in `blobs` are proven again instead),
+    // adding them to `blobs`, then reads them on a worker. `progress` hears how many files are proven.
+    [[nodiscard]] static QCoro::Task<Expected<ContentReview::Result, SkillFailure>> review(QString repository,
+        QList<SkillSourceFile> files, QString token, VerifiedBlobs *blobs, int inFlight, Cancellation cancellation,
+        std::function<void(qsizetype)> progress = {});
+    // What a review that couldn't fetch its files says.
+    [[nodiscard]] static QString failureText(const SkillFailure &failure);
+    // The lines below the findings: nothing found, or the files that can't be reviewed here.
+    [[nodiscard]] static QString summaryOf(const ContentReview::Result &result);
     ~SkillContentReview() override { m_cancellation->cancel(); } // a fetch still running stops adding bytes
 
     [[nodiscard]] bool busy() const { return m_busy; }

@@ -1,31 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "skillinstallcontroller.h"
 
-#include "skills/core/agentfolders.h"
-#include "skills/core/skillnames.h"
 #include "skills/inspect/skillinspector.h"
-#include "skills/install/skillinstallation.h"
+#include "skills/install/skillinstall.h"
 #include "skills/local/installedskillstore.h"
-#include "skills/local/skillinventory.h"
 
-#include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QScopeGuard>
-#include <QtConcurrent>
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Findings that arrived after the files were written would come too late to be read.
-const QString reviewUnfinishedText
-    = u"The content review of these files hasn't finished. Nothing is written before it has."_s;
-
-} // namespace
 
 SkillInstallController::SkillInstallController(InstalledSkillStore *store, QObject *parent)
     : QObject(parent)
@@ -37,10 +23,7 @@ SkillInstallController::SkillInstallController(InstalledSkillStore *store, QObje
 QStringList SkillInstallController::duplicateNotes() const
 {
     const std::optional<SkillCandidate> candidate = selectedCandidate();
-    if (!candidate || !SkillNames::safeName(candidate->name))
-        return {};
-    return AgentFolders::duplicateNotes(
-        candidate->name, m_selectedTargets.values(), SkillInventory::foldersHolding(m_store->rootHome(), candidate->name));
+    return candidate ? m_store->duplicateNotes(candidate->name, m_selectedTargets.values()) : QStringList();
 }
 
 QCoro::Task<> SkillInstallController::inspect(QString repository, QString token)
@@ -76,55 +59,17 @@ QCoro::Task<> SkillInstallController::install(QString token)
     setNote({});
 
     QPointer<SkillInstallController> self(this);
-    const Cancellation cancellation = m_cancellation;
-    SkillInstallation run(m_store->rootHome(), m_store->manifestPath(), *m_scan, *candidate, m_selectedTargets.values());
-    std::optional<SkillFailure> failure;
-    if (!m_approvedRisk)
-        failure = SkillFailure::unsafe(u"Review the source and acknowledge the risks first."_s);
-    else if (!m_review->finishedFor(*m_scan, *candidate))
-        failure = SkillFailure::unsafe(reviewUnfinishedText);
-    else
-        failure = m_store->refuseUnreadable();
-    if (!failure)
-        failure = run.checkDestinations(m_store->installed());
-    if (!failure)
-        failure = co_await run.fetchAndVerify(token, cancellation, m_fetchesInFlight, m_review->verifiedBlobs());
+    SkillInstall::Request request{*m_scan, *candidate, m_selectedTargets.values(), m_approvedRisk,
+        m_review->finishedFor(*m_scan, *candidate), m_review->verifiedBlobs()};
+    const Expected<QList<ManagedSkill>, SkillFailure> records
+        = co_await SkillInstall::install(m_store, std::move(request), token, m_cancellation, m_fetchesInFlight);
     if (!self)
         co_return;
-    if (!failure) {
-        // Writing megabytes and reading them back for the digest happen on a worker, so the window
-        // keeps drawing; the run is touched by nothing else meanwhile.
-        const QFuture<std::optional<SkillFailure>> writing = QtConcurrent::run([&run, cancellation] {
-            std::optional<SkillFailure> failed = run.stage(cancellation);
-            if (!failed)
-                failed = run.moveIntoPlace();
-            if (!failed)
-                failed = run.verifyWritten();
-            return failed;
-        });
-        failure = co_await writing;
-        if (!self)
-            co_return;
-    }
-    if (!failure) {
-        const QList<ManagedSkill> records = run.records();
-        if (const std::optional<QString> written
-            = m_store->change([&records](QList<ManagedSkill> &skills) { skills += records; }))
-            failure = SkillFailure::platform(*written);
-    }
-
-    if (failure) {
-        run.rollBack(); // only what this run moved into place
-        setError(failure->description());
-    } else {
-        // The agents chosen when the installation started, even if the selection moved since.
-        QStringList targets;
-        for (SkillTarget target : run.targets())
-            targets.append(SkillTargets::rawValue(target));
-        setNote(u"Installed "_s + candidate->name + u" for "_s + targets.join(u", "_s)
-            + u". No downloaded code was executed."_s);
-        m_store->reload();
-    }
+    // The agents chosen when the installation started, even if the selection moved since.
+    if (records)
+        setNote(SkillInstall::doneNote(candidate->name, *records));
+    else
+        setError(records.error().description());
     setBusy(false);
 }
 
@@ -148,8 +93,8 @@ std::optional<QString> SkillInstallController::destinationFailure() const
     const std::optional<SkillCandidate> candidate = selectedCandidate();
     if (!m_scan || !candidate)
         return std::nullopt;
-    const SkillInstallation run(m_store->rootHome(), m_store->manifestPath(), *m_scan, *candidate, m_selectedTargets.values());
-    if (const std::optional<SkillFailure> failure = run.checkDestinations(m_store->installed()))
+    if (const std::optional<SkillFailure> failure
+        = SkillInstall::checkDestinations(*m_store, *m_scan, *candidate, m_selectedTargets.values()))
         return failure->description();
     return std::nullopt;
 }

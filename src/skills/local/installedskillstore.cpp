@@ -2,6 +2,8 @@
 #include "installedskillstore.h"
 
 #include "platform/applicationsupport.h"
+#include "skills/core/agentfolders.h"
+#include "skills/core/skillnames.h"
 #include "skills/inspect/skillupstream.h"
 #include "skills/local/directorydigest.h"
 #include "skills/local/secureskillfs.h"
@@ -55,6 +57,13 @@ Expected<QString, QString> InstalledSkillStore::repair(const QDateTime &now)
     return aside;
 }
 
+QStringList InstalledSkillStore::duplicateNotes(const QString &skillName, const QList<SkillTarget> &targets) const
+{
+    if (!SkillNames::safeName(skillName))
+        return {};
+    return AgentFolders::duplicateNotes(skillName, targets, SkillInventory::foldersHolding(m_rootHome, skillName));
+}
+
 QList<ManagedSkill> InstalledSkillStore::installedTogether(const ManagedSkill &record) const
 {
     QList<ManagedSkill> together;
@@ -98,7 +107,8 @@ std::optional<SkillFailure> InstalledSkillStore::removeFolderAndRecord(const Man
     if (std::optional<SkillFailure> failure = refuseUnreadable())
         return failure;
     if (std::ranges::find(m_installed, record) == m_installed.end())
-        return SkillFailure::conflict(u"The installed skills changed since this list was shown. Nothing was removed."_s);
+        return SkillFailure::conflict(
+            u"The installed skills changed since this list was shown. Nothing was removed."_s);
     // The folder is opened once: the fingerprint and the deletion both go through this descriptor,
     // so a folder swapped for a link or another folder in between cannot redirect the deletion.
     const Expected<InstalledSkill::Folder, SkillFailure> folder = InstalledSkill::open(record, m_rootHome);

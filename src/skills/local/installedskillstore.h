@@ -41,6 +41,8 @@ public:
     [[nodiscard]] QString manifestProblem() const { return m_manifestProblem; }
     [[nodiscard]] const QList<InventorySkill> &otherSkills() const { return inventory().skills; }
     [[nodiscard]] QString inventoryNote() const { return inventory().note; }
+    // Agents that would load a skill of that name from more than one folder, one sentence each.
+    [[nodiscard]] QStringList duplicateNotes(const QString &skillName, const QList<SkillTarget> &targets) const;
     // The records installed together with `record`: same repository, skill, path and commit.
     [[nodiscard]] QList<ManagedSkill> installedTogether(const ManagedSkill &record) const;
 

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/cancellation.h"
+#include "platform/expected.h"
+#include "platform/net/inflight.h"
+#include "skills/core/skillrecords.h"
+#include "skills/core/skilltarget.h"
+#include "skills/source/verifiedfetch.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+class InstalledSkillStore;
+
+// Installing one skill of a pinned repository for one or more agents, as the window and the terminal
+// both do it: nothing is fetched before the destinations pass, nothing is written before the risks are
+// accepted and the content review of exactly these files has finished, and the records are written
+// only once every copy holds exactly the proven files.
+namespace SkillInstall {
+
+struct Request {
+    SkillInspection scan;
+    SkillCandidate candidate;
+    QList<SkillTarget> targets;
+    bool risksAccepted = false;
+    bool reviewFinished = false; // the content review of these files read every one to the end
+    VerifiedBlobs reviewedBlobs; // what that review proved, checked once more instead of fetched again
+};
+
+// Whether the skill could go into those agents' folders; needs no network.
+[[nodiscard]] std::optional<SkillFailure> checkDestinations(const InstalledSkillStore &store,
+    const SkillInspection &scan, const SkillCandidate &candidate, const QList<SkillTarget> &targets);
+
+// The records written, one per agent in the order installed; on failure nothing is left behind.
+[[nodiscard]] QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> install(InstalledSkillStore *store,
+    Request request, QString token, Cancellation cancellation, int inFlight = InFlight::maxRequests);
+
+// "Installed NAME for AGENTS. No downloaded code was executed."
+[[nodiscard]] QString doneNote(const QString &skillName, const QList<ManagedSkill> &records);
+
+} // namespace SkillInstall
