@@ -5,6 +5,7 @@
 #include "cli/gadgetjson.h"
 #include "cli/terminaltext.h"
 #include "github/githubcatalogmodel.h"
+#include "platform/userdefaults.h"
 #include "skills/inspect/skillinspector.h"
 #include "skills/local/installedskillstore.h"
 
@@ -110,10 +111,6 @@ QCoro::Task<int> LumarinCommands::run(Invocation invocation)
 
 bool LumarinCommands::interrupt()
 {
-    if (m_app.updater()->updating() || m_app.updater()->reviewBusy()) {
-        m_app.updater()->cancel();
-        return true;
-    }
     if (!m_running)
         return false;
     m_cancellation->cancel();
@@ -210,11 +207,11 @@ QCoro::Task<Expected<SkillInspection, SkillFailure>> LumarinCommands::inspect(QS
 }
 
 QCoro::Task<Expected<ContentReview::Result, SkillFailure>> LumarinCommands::review(
-    PinnedSkill pinned, VerifiedBlobs *blobs)
+    QString repository, QList<SkillSourceFile> files, VerifiedBlobs *blobs)
 {
     const Running running(m_running);
-    Expected<ContentReview::Result, SkillFailure> result = co_await SkillContentReview::review(
-        pinned.scan.repository, pinned.candidate.files, token(), blobs, InFlight::maxRequests, m_cancellation);
+    Expected<ContentReview::Result, SkillFailure> result
+        = co_await SkillContentReview::review(repository, files, token(), blobs, InFlight::maxRequests, m_cancellation);
     if (!result)
         co_return Unexpected(SkillFailure::platform(SkillContentReview::failureText(result.error())));
     co_return result;
@@ -254,7 +251,8 @@ QCoro::Task<int> LumarinCommands::reviewSkill(Invocation invocation)
     if (!pinned)
         co_return CommandLine::Failure;
     VerifiedBlobs blobs;
-    const Expected<ContentReview::Result, SkillFailure> result = co_await review(*pinned, &blobs);
+    const Expected<ContentReview::Result, SkillFailure> result
+        = co_await review(pinned->scan.repository, pinned->candidate.files, &blobs);
     if (!result)
         co_return fail(result.error().description());
     const SkillCandidate &candidate = pinned->candidate;
@@ -316,7 +314,8 @@ QCoro::Task<int> LumarinCommands::installSkill(Invocation invocation)
         = SkillInstall::checkDestinations(*store, pinned->scan, candidate, agents))
         co_return fail(refused->description());
     SkillInstall::Request request{pinned->scan, candidate, agents, invocation.isSet(u"accept-risks"_s), false, {}};
-    const Expected<ContentReview::Result, SkillFailure> reviewed = co_await review(*pinned, &request.reviewedBlobs);
+    const Expected<ContentReview::Result, SkillFailure> reviewed
+        = co_await review(pinned->scan.repository, candidate.files, &request.reviewedBlobs);
     if (!reviewed)
         co_return fail(reviewed.error().description());
     // What the user asked to see goes to standard output, before the outcome; under --json that is
@@ -337,6 +336,18 @@ QCoro::Task<int> LumarinCommands::installSkill(Invocation invocation)
         m_out << clean(note) << "\n";
     }
     co_return CommandLine::Success;
+}
+
+QCoro::Task<Expected<SkillUpdates::Reviewed, SkillFailure>> LumarinCommands::reviewUpdate(QList<ManagedSkill> records)
+{
+    const Running running(m_running);
+    co_return co_await SkillUpdates::review(m_app.installedSkills(), records, token(), m_cancellation);
+}
+
+QCoro::Task<std::optional<SkillFailure>> LumarinCommands::applyUpdate(SkillUpdates::Request request)
+{
+    const Running running(m_running);
+    co_return co_await SkillUpdates::apply(m_app.installedSkills(), std::move(request), token(), m_cancellation);
 }
 
 QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> LumarinCommands::install(SkillInstall::Request request)
@@ -438,14 +449,14 @@ QCoro::Task<int> LumarinCommands::checkSkills(Invocation invocation)
     const QList<ManagedSkill> records = recordsNamed(invocation, name);
     if (records.isEmpty() && !name.isEmpty())
         co_return fail(u"Lumarin has not installed “%1” for the agents named."_s.arg(name));
-    SkillUpdateController *updater = m_app.updater();
+    QList<SkillUpdateStatus> statuses;
     if (!records.isEmpty())
-        co_await updater->check(token(), records);
+        statuses = co_await SkillUpdates::check(m_app.installedSkills(), UserDefaults::standard(), records, token());
 
     QJsonArray entries;
     for (const ManagedSkill &record : records) {
-        const auto status = std::ranges::find(updater->statuses(), record.id, &SkillUpdateStatus::recordID);
-        if (status == updater->statuses().end())
+        const auto status = std::ranges::find(statuses, record.id, &SkillUpdateStatus::recordID);
+        if (status == statuses.end())
             continue;
         if (invocation.json) {
             QJsonObject entry{{u"name"_s, record.skillName}, {u"agent"_s, record.target},
@@ -472,7 +483,7 @@ QCoro::Task<int> LumarinCommands::checkSkills(Invocation invocation)
     else if (records.isEmpty())
         m_out << "No skills installed by Lumarin.\n";
     // A check that couldn't reach a verdict for every skill did not succeed.
-    const bool couldNotCheck = std::ranges::any_of(updater->statuses(),
+    const bool couldNotCheck = std::ranges::any_of(statuses,
         [](const SkillUpdateStatus &status) { return status.state == SkillUpdateStatus::State::CouldNotCheck; });
     co_return couldNotCheck && !records.isEmpty() ? CommandLine::Failure : CommandLine::Success;
 }
@@ -516,7 +527,6 @@ QCoro::Task<int> LumarinCommands::updateSkill(Invocation invocation)
     QList<ManagedSkill> remaining = recordsNamed(invocation, name);
     if (remaining.isEmpty())
         co_return fail(u"Lumarin has not installed “%1” for the agents named."_s.arg(name));
-    SkillUpdateController *updater = m_app.updater();
     QJsonArray notes;
     // With --diff standard output carries the diffs alone; outcomes are status lines then.
     QTextStream &outcomes = invocation.isSet(u"diff"_s) ? m_err : m_out;
@@ -530,8 +540,9 @@ QCoro::Task<int> LumarinCommands::updateSkill(Invocation invocation)
         remaining.removeIf([&records](const ManagedSkill &record) {
             return std::ranges::find(records, record.id, &ManagedSkill::id) != records.end();
         });
-        co_await updater->reviewUpdate(records, token());
-        if (updater->reviewFoundUpToDate()) { // the other agents' copies may still be behind
+        const Expected<SkillUpdates::Reviewed, SkillFailure> reviewed = co_await reviewUpdate(records);
+        if (!reviewed && SkillUpdates::foundUpToDate(reviewed.error(), records)) {
+            // the other agents' copies may still be behind
             QStringList agents;
             for (const ManagedSkill &record : std::as_const(records))
                 agents.append(record.target);
@@ -542,30 +553,33 @@ QCoro::Task<int> LumarinCommands::updateSkill(Invocation invocation)
                 outcomes << clean(note) << "\n";
             continue;
         }
-        if (!updater->reviewError().isEmpty())
-            co_return fail(updater->reviewError());
-        if (!updater->review()) // stopped by Ctrl+C
+        if (!reviewed && m_cancellation->isCancelled())
             co_return fail(operationCanceledText());
-        printUpdateReview(invocation.isSet(u"diff"_s));
-
-        updater->setApprovedRisk(invocation.isSet(u"accept-risks"_s));
-        co_await updater->update(token());
-        if (!updater->error().isEmpty())
-            co_return fail(updater->error());
+        if (!reviewed)
+            co_return fail(SkillUpdates::reviewFailedText(reviewed.error()));
+        // The new version's content review, as the update sheet shows it; its proven files are kept.
+        SkillUpdates::Request request{reviewed->plan, reviewed->blobs, invocation.isSet(u"accept-risks"_s), false};
+        const Expected<ContentReview::Result, SkillFailure> content
+            = co_await review(records.first().repository, reviewed->plan.latest.files, &request.blobs);
+        printUpdateReview(reviewed->proposal, content, invocation.isSet(u"diff"_s));
+        request.reviewFinished = bool(content);
+        const std::optional<SkillFailure> failure = co_await applyUpdate(std::move(request));
+        if (failure)
+            co_return fail(failure->description());
+        const QString note = SkillUpdates::doneNote(reviewed->plan);
         if (invocation.json)
-            notes.append(updater->note());
+            notes.append(note);
         else
-            outcomes << clean(updater->note()) << "\n";
+            outcomes << clean(note) << "\n";
     }
     if (invocation.json)
         print(QJsonObject{{u"updated"_s, notes}});
     co_return CommandLine::Success;
 }
 
-void LumarinCommands::printUpdateReview(bool diffs)
+void LumarinCommands::printUpdateReview(
+    const SkillUpdateProposal &review, const Expected<ContentReview::Result, SkillFailure> &content, bool diffs)
 {
-    const SkillUpdateController *updater = m_app.updater();
-    const SkillUpdateProposal &review = *updater->review();
     // The review's status lines go to standard error; the diffs asked for, to standard output.
     QTextStream &stream = m_err;
     if (diffs)
@@ -581,12 +595,10 @@ void LumarinCommands::printUpdateReview(bool diffs)
     }
     for (const SkillUpdateNote &note : review.notes)
         stream << "• " << (note.isNew ? "New: " : "") << clean(note.text) << "\n";
-    const SkillContentReview *content = updater->contentReview();
-    if (!content->error().isEmpty()) {
-        stream << clean(content->error()) << "\n";
-    } else if (content->result()) {
-        printFindings(stream, *content->result());
-    }
+    if (!content)
+        stream << clean(content.error().description()) << "\n";
+    else
+        printFindings(stream, *content);
     stream.flush();
 }
 

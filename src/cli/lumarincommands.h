@@ -7,6 +7,7 @@
 #include "skills/core/skillrecords.h"
 #include "skills/inspect/contentreview.h"
 #include "skills/install/skillinstall.h"
+#include "skills/update/skillupdates.h"
 
 struct SkillUpdateProposal;
 
@@ -17,9 +18,9 @@ struct SkillUpdateProposal;
 class LumarinApp;
 class GitHubCatalogModel;
 
-// Runs one terminal command on the application's own models: the catalog, the skill installer, the
-// download center and the account. Results go to `out` (as text or JSON); refusals and failures go to
-// `err` in the very words the window shows, and decide the exit code.
+// Runs one terminal command: skills through the same operations the window's controllers call, the
+// catalog, the download center and the account on the application's own models. Results go to `out` (as text or JSON);
+// refusals and failures go to `err` in the very words the window shows, and decide the exit code.
 class LumarinCommands : public QObject
 {
     Q_OBJECT
@@ -28,7 +29,8 @@ public:
     LumarinCommands(LumarinApp &app, QTextStream &out, QTextStream &err, QObject *parent = nullptr);
 
     QCoro::Task<int> run(CommandLine::Invocation invocation);
-    // Ctrl+C: a running inspection or installation stops at its next safe point and changes nothing.
+    // Ctrl+C: a running inspection, review, installation or update stops at its next safe point and
+    // changes nothing.
     // False when nothing is running that could stop cleanly.
     bool interrupt();
 
@@ -43,7 +45,8 @@ private:
     QCoro::Task<int> verifySkill(CommandLine::Invocation invocation);
     QCoro::Task<int> updateSkill(CommandLine::Invocation invocation);
     // The update under review: its files, risk notes and content review, and the diffs when asked.
-    void printUpdateReview(bool diffs);
+    void printUpdateReview(
+        const SkillUpdateProposal &review, const Expected<ContentReview::Result, SkillFailure> &content, bool diffs);
     void printSkill(const SkillCandidate &candidate);
     void printDiffs(const SkillUpdateProposal &review);
     // The installed records of the skill named, for the agents named (every agent when none is).
@@ -76,7 +79,10 @@ private:
 
     // The operations a terminal command runs, stopped by Ctrl+C.
     QCoro::Task<Expected<SkillInspection, SkillFailure>> inspect(QString repository);
-    QCoro::Task<Expected<ContentReview::Result, SkillFailure>> review(PinnedSkill pinned, VerifiedBlobs *blobs);
+    QCoro::Task<Expected<ContentReview::Result, SkillFailure>> review(
+        QString repository, QList<SkillSourceFile> files, VerifiedBlobs *blobs);
+    QCoro::Task<Expected<SkillUpdates::Reviewed, SkillFailure>> reviewUpdate(QList<ManagedSkill> records);
+    QCoro::Task<std::optional<SkillFailure>> applyUpdate(SkillUpdates::Request request);
     QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> install(SkillInstall::Request request);
     // Pins the repository and finds the skill named; none after printing why not.
     QCoro::Task<std::optional<PinnedSkill>> pinSkill(QString repository, QString skill);

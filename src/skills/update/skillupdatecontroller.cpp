@@ -3,18 +3,11 @@
 
 #include "platform/userdefaults.h"
 #include "skills/local/installedskillstore.h"
-#include "skills/local/installedskill.h"
-#include "skills/local/skillmanifest.h"
-#include "skills/update/skillupdate.h"
-#include "skills/source/skillupdatecache.h"
-#include "skills/inspect/skillupstream.h"
+#include "skills/update/skillupdates.h"
 
-#include <QCoroFuture>
-#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QSet>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -32,11 +25,6 @@ SkillUpdateController::SkillUpdateController(InstalledSkillStore *store, UserDef
 {
     // A record removed or rewritten elsewhere takes its count out of the sidebar at once.
     connect(m_store, &InstalledSkillStore::installedChanged, this, &SkillUpdateController::statusesChanged);
-}
-
-QString SkillUpdateController::cachePath() const
-{
-    return QFileInfo(m_store->manifestPath()).absolutePath() + u"/skill-update-cache.json"_s;
 }
 
 QDateTime SkillUpdateController::lastChecked() const
@@ -95,17 +83,12 @@ QCoro::Task<> SkillUpdateController::check(QString token, QList<ManagedSkill> re
     setChecking(true);
     setError({});
     const QList<ManagedSkill> chosen = records.isEmpty() ? m_store->installed() : records;
-    SkillUpdateCache cache(cachePath());
     QPointer<SkillUpdateController> self(this);
-    QCoro::Task<QList<SkillUpdateStatus>> checking
-        = SkillUpdateCheck::check(chosen, m_store->rootHome(), token, &cache);
+    QCoro::Task<QList<SkillUpdateStatus>> checking = SkillUpdates::check(m_store, m_defaults, chosen, token);
     const QList<SkillUpdateStatus> found = co_await checking;
     if (!self)
         co_return;
-    cache.save();
-
     mergeStatuses(found);
-    m_defaults.setString(lastCheckKey, QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
     setChecking(false);
 }
 
@@ -132,45 +115,26 @@ QCoro::Task<> SkillUpdateController::reviewUpdate(QList<ManagedSkill> records, Q
 
     QPointer<SkillUpdateController> self(this);
     const Cancellation cancellation = m_cancellation;
-    SkillUpdateCache cache(cachePath());
-    QCoro::Task<Expected<SkillUpdateCheck::Plan, SkillFailure>> planning
-        = SkillUpdateCheck::plan(records, token, &cache, cancellation);
-    Expected<SkillUpdateCheck::Plan, SkillFailure> plan = co_await planning;
-    if (!self || cancellation->isCancelled())
-        co_return;
-    cache.save();
-    std::optional<SkillFailure> failure = plan ? std::nullopt : std::optional(plan.error());
-    if (plan) {
-        m_blobs = plan->blobs;
-        QCoro::Task<std::optional<SkillFailure>> reading
-            = VerifiedFetch::fetch(records.first().repository, SkillUpdateProposal::filesToRead(*plan), token,
-                m_fetchesInFlight, &m_blobs, cancellation, std::function<void(qsizetype)>());
-        failure = co_await reading;
-        if (!self || cancellation->isCancelled())
-            co_return;
-    }
-    if (failure) {
-        m_reviewBusy = false;
-        m_reviewError = u"The update couldn't be reviewed: "_s + failure->description();
-        m_reviewFoundUpToDate
-            = failure->description() == SkillUpdateCheck::upToDate(records.first().skillName).description();
-        Q_EMIT reviewChanged();
-        co_return;
-    }
-    // A few large changed files take seconds to diff: that happens on a worker, as the content review does.
-    const QFuture<SkillUpdateProposal> diffing
-        = QtConcurrent::run([plan = *plan, blobs = m_blobs] { return SkillUpdateProposal::make(plan, blobs); });
-    SkillUpdateProposal review = co_await diffing;
+    QCoro::Task<Expected<SkillUpdates::Reviewed, SkillFailure>> reviewing
+        = SkillUpdates::review(m_store, records, token, cancellation, m_fetchesInFlight);
+    Expected<SkillUpdates::Reviewed, SkillFailure> reviewed = co_await reviewing;
     if (!self || cancellation->isCancelled())
         co_return;
     m_reviewBusy = false; // busy until the diffs are there too, so the sheet never shows a review without them
-    m_plan = *plan;
-    m_review = std::move(review);
+    if (!reviewed) {
+        m_reviewError = SkillUpdates::reviewFailedText(reviewed.error());
+        m_reviewFoundUpToDate = SkillUpdates::foundUpToDate(reviewed.error(), records);
+        Q_EMIT reviewChanged();
+        co_return;
+    }
+    m_plan = reviewed->plan;
+    m_review = std::move(reviewed->proposal);
+    m_blobs = std::move(reviewed->blobs);
     Q_EMIT reviewChanged();
 
     const SkillInspection latest{records.first().repository, m_plan->latestCommit.sha, {m_plan->latest}};
-    QCoro::Task<> reviewing = m_contentReview->run(latest, m_plan->latest, token, m_blobs);
-    co_await reviewing;
+    QCoro::Task<> reading = m_contentReview->run(latest, m_plan->latest, token, m_blobs);
+    co_await reading;
     if (self && m_contentReview->result() && !m_contentReview->result()->findings.isEmpty())
         setApprovedRisk(false);
 }
@@ -181,87 +145,27 @@ QCoro::Task<> SkillUpdateController::update(QString token)
         co_return;
     setError({});
     setNote({});
-    if (!m_approvedRisk) {
-        setError(u"Review the changes and acknowledge the risks first."_s);
-        co_return;
-    }
-    if (!m_contentReview->finished()) {
-        setError(u"The content review of the new version hasn't finished. Nothing is replaced before it has."_s);
-        co_return;
-    }
-    if (const std::optional<SkillFailure> failure = m_store->refuseUnreadable()) {
-        setError(failure->description());
-        co_return;
-    }
-    setUpdating(true);
-    QPointer<SkillUpdateController> self(this);
-    SkillUpdate run(m_store->rootHome(), m_store->manifestPath(), *m_plan);
     VerifiedBlobs known = m_blobs;
     known.insert(m_contentReview->verifiedBlobs());
-    QCoro::Task<std::optional<SkillFailure>> fetching
-        = run.fetchAndVerify(token, m_cancellation, m_fetchesInFlight, known);
-    std::optional<SkillFailure> failure = co_await fetching;
+    const SkillUpdateCheck::Plan plan = *m_plan;
+    const bool refusedAtOnce = !m_approvedRisk || !m_contentReview->finished();
+    if (!refusedAtOnce)
+        setUpdating(true);
+    QPointer<SkillUpdateController> self(this);
+    QCoro::Task<std::optional<SkillFailure>> applying = SkillUpdates::apply(
+        m_store, {plan, known, m_approvedRisk, m_contentReview->finished()}, token, m_cancellation, m_fetchesInFlight);
+    const std::optional<SkillFailure> failure = co_await applying;
     if (!self)
         co_return;
-    if (!failure) {
-        // The new version is written on a worker, as an installation's is, so the window keeps drawing.
-        const QFuture<std::optional<SkillFailure>> staging
-            = QtConcurrent::run([&run, cancellation = m_cancellation] { return run.stage(cancellation); });
-        failure = co_await staging;
-        if (!self)
-            co_return;
-    }
-    if (!failure) {
-        // One lock from the final check through the commit: a removal or update in another process
-        // waits for it, and then sees the new record.
-        const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_store->manifestPath());
-        failure = lock ? run.exchange(*lock) : std::optional(SkillFailure::platform(lock.error()));
-        if (!failure)
-            failure = run.commit(*lock, [](const SkillManifest::Lock &held, const QList<ManagedSkill> &updated) {
-                return writeRecords(held, updated);
-            });
-    }
-
     if (failure) {
         setError(failure->description());
     } else {
-        const SkillUpdateCheck::Plan &plan = run.plan();
-        QStringList agents;
-        QList<SkillUpdateStatus> current;
-        for (const ManagedSkill &record : plan.records) {
-            agents.append(record.target);
-            current.append({record.id, record.skillName, record.target, record.repository, plan.latestCommit.sha,
-                plan.latestCommit.sha, SkillUpdateStatus::State::UpToDate, {}, {}});
-        }
-        setNote(u"Updated "_s + plan.latest.name + u" for "_s + agents.join(u", "_s) + u" to "_s
-            + plan.latestCommit.sha.left(12) + u". No downloaded code was executed."_s);
-        mergeStatuses(current);
+        setNote(SkillUpdates::doneNote(plan));
+        mergeStatuses(SkillUpdates::statusesAfter(plan));
         setShowingReview(false);
     }
-    m_store->reload();
-    setUpdating(false);
-}
-
-std::optional<QString> SkillUpdateController::writeRecords(
-    const SkillManifest::Lock &lock, const QList<ManagedSkill> &updated)
-{
-    bool allThere = true;
-    const auto written = SkillManifest::update(lock, [&](QList<ManagedSkill> &skills) {
-        for (const ManagedSkill &record : updated)
-            allThere = allThere && std::ranges::find(skills, record.id, &ManagedSkill::id) != skills.end();
-        if (!allThere)
-            return;
-        for (ManagedSkill &skill : skills) {
-            const auto replacement = std::ranges::find(updated, skill.id, &ManagedSkill::id);
-            if (replacement != updated.end())
-                skill = *replacement;
-        }
-    });
-    if (!written)
-        return written.error();
-    if (!allThere)
-        return u"The installed skills changed during the update. Nothing was replaced."_s;
-    return std::nullopt;
+    if (!refusedAtOnce)
+        setUpdating(false);
 }
 
 void SkillUpdateController::cancel()

@@ -9,6 +9,7 @@
 #include "skills/local/skillmanifest.h"
 #include "skills/update/skillupdatecheck.h"
 #include "skills/update/skillupdateproposal.h"
+#include "skills/update/skillupdates.h"
 #include "skills/update/skillupdatestatus.h"
 
 #include <QCoroTask>
@@ -55,7 +56,7 @@ class SkillUpdateController : public QObject
 public:
     // Settings: whether the window checks at start, and when the last check ended.
     static inline const QString checksDailyKey = QStringLiteral("CheckSkillUpdatesDaily");
-    static inline const QString lastCheckKey = QStringLiteral("SkillUpdatesCheckedAt");
+    static inline const QString lastCheckKey = SkillUpdates::lastCheckKey;
 
     SkillUpdateController(InstalledSkillStore *store, UserDefaults &defaults, QObject *parent = nullptr);
 
@@ -120,9 +121,6 @@ Q_SIGNALS:
     void listChanged();
 
 private:
-    [[nodiscard]] QString cachePath() const;
-    [[nodiscard]] static std::optional<QString> writeRecords(
-        const SkillManifest::Lock &lock, const QList<ManagedSkill> &updated);
     // Replaces the statuses of the records in `found`, keeping the others'.
     void mergeStatuses(const QList<SkillUpdateStatus> &found);
     void setStatuses(const QList<SkillUpdateStatus> &statuses);
