@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -36,6 +38,7 @@ QMap<QString, GitHubRepo> decodeSavedRepos(const QByteArray &data)
 LumarinState::LumarinState(UserDefaults &defaults, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
+    , m_savedRepoModel(new GitHubRepoListModel(this))
 {
     restore();
 }
@@ -46,6 +49,7 @@ void LumarinState::restore()
         m_page = VellPages::fromRawValue(*lastPage).value_or(VellPage::Home);
     if (const auto data = m_defaults.data(savedReposKey))
         m_savedRepos = decodeSavedRepos(*data);
+    showSavedRepos();
     if (const auto skills = m_defaults.stringList(savedSkillsKey))
         m_saved = QSet<QString>(skills->begin(), skills->end());
 }
@@ -162,7 +166,15 @@ void LumarinState::toggleRepoSave(const GitHubRepo &repo)
     if (!m_savedRepos.remove(repo.full_name))
         m_savedRepos.insert(repo.full_name, repo);
     writeSavedRepos();
+    showSavedRepos();
     Q_EMIT savedReposChanged();
+}
+
+void LumarinState::showSavedRepos()
+{
+    QList<GitHubRepo> byName = m_savedRepos.values();
+    std::ranges::stable_sort(byName, {}, &GitHubRepo::name);
+    m_savedRepoModel->setRepos(byName);
 }
 
 void LumarinState::writeSavedRepos()

@@ -4,6 +4,7 @@
 #include "app/samplecatalog.h"
 #include "app/vellpage.h"
 #include "github/githubrepo.h"
+#include "github/githubrepolistmodel.h"
 
 #include <QMap>
 #include <QObject>
@@ -27,6 +28,8 @@ class LumarinState : public QObject
     Q_PROPERTY(QString skillsMode READ skillsMode WRITE setSkillsMode NOTIFY skillsModeChanged FINAL)
     Q_PROPERTY(QVariant selectedRepo READ selectedRepoValue WRITE setSelectedRepoValue NOTIFY selectedRepoChanged FINAL)
     Q_PROPERTY(QVariantList savedRepos READ savedRepoList NOTIFY savedReposChanged FINAL)
+    // The saved repositories in the order the library shows them: by name.
+    Q_PROPERTY(GitHubRepoListModel *savedRepoList READ savedRepoModel CONSTANT FINAL)
     Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY categoryChanged FINAL)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged FINAL)
     Q_PROPERTY(QVariant selected READ selectedValue WRITE setSelectedValue NOTIFY selectedChanged FINAL)
@@ -67,6 +70,7 @@ public:
     void setShowSearch(bool show);
 
     [[nodiscard]] const QMap<QString, GitHubRepo> &savedRepos() const { return m_savedRepos; }
+    [[nodiscard]] GitHubRepoListModel *savedRepoModel() const { return m_savedRepoModel; }
     Q_INVOKABLE [[nodiscard]] bool isRepoSaved(const QString &fullName) const;
     // Saves the repository under its full name, or removes whatever is saved under that name.
     Q_INVOKABLE void toggleRepoSave(const GitHubRepo &repo);
@@ -96,6 +100,7 @@ private:
     void restore();
     void moveInHistory(qsizetype step);
     void writeSavedRepos();
+    void showSavedRepos();
     [[nodiscard]] bool passes(const SkillItem &skill) const;
 
     [[nodiscard]] QVariant selectedRepoValue() const;
@@ -115,6 +120,7 @@ private:
     QString m_skillsMode = QStringLiteral("GitHub");
     std::optional<GitHubRepo> m_selectedRepo;
     QMap<QString, GitHubRepo> m_savedRepos;
+    GitHubRepoListModel *m_savedRepoModel;
     QString m_category = QStringLiteral("All");
     QString m_search;
     std::optional<SkillItem> m_selected;

@@ -40,6 +40,7 @@ GitHubCatalogModel::GitHubCatalogModel(GitHubAPI &api, const Clock &clock, QObje
     : QObject(parent)
     , m_api(api)
     , m_clock(clock)
+    , m_list(new GitHubRepoListModel(this))
 {
 }
 
@@ -80,7 +81,7 @@ void GitHubCatalogModel::refresh(GitHubContentKind kind, const QString &query, c
 {
     const QString cut = cutQuery(query);
     const bool throttled = !force && m_lastSuccessfulSignature == signature(kind, cut, m_sort)
-        && m_clock.now() - m_lastSuccessfulAt < throttleWindow && !m_repos.isEmpty();
+        && m_clock.now() - m_lastSuccessfulAt < throttleWindow && !repos().isEmpty();
     if (throttled)
         return;
 
@@ -150,7 +151,7 @@ QCoro::Task<> GitHubCatalogModel::runFetch(Fetch fetch, Cancellation cancellatio
 void GitHubCatalogModel::merge(const Fetch &fetch, const Gathered &gathered)
 {
     QSet<qint64> seen;
-    for (const GitHubRepo &repo : std::as_const(m_repos))
+    for (const GitHubRepo &repo : repos())
         seen.insert(repo.id);
 
     QList<GitHubRepo> batch;
@@ -165,12 +166,12 @@ void GitHubCatalogModel::merge(const Fetch &fetch, const Gathered &gathered)
             [](const GitHubRepo &a, const GitHubRepo &b) { return a.stargazers_count > b.stargazers_count; });
     }
 
-    setRepos(m_repos + batch);
+    setRepos(repos() + batch);
     m_page = fetch.page;
-    setTotal(std::max<qint64>(gathered.totalCount, m_repos.size()));
+    setTotal(std::max<qint64>(gathered.totalCount, repos().size()));
     m_lastSuccessfulSignature = signature(fetch.kind, fetch.query, fetch.sort);
     m_lastSuccessfulAt = m_clock.now();
-    setHasMore(fetch.page < lastPage && gathered.full && m_repos.size() < repoLimit);
+    setHasMore(fetch.page < lastPage && gathered.full && repos().size() < repoLimit);
     if (!gathered.errors.isEmpty())
         setError(u"Some GitHub searches were rate-limited; showing available results."_s);
 }
@@ -185,9 +186,9 @@ void GitHubCatalogModel::setSelected(const std::optional<GitHubRepo> &repo)
 
 void GitHubCatalogModel::setRepos(QList<GitHubRepo> repos)
 {
-    if (repos == m_repos)
+    if (repos == m_list->repos())
         return;
-    m_repos = std::move(repos);
+    m_list->setRepos(repos);
     Q_EMIT reposChanged();
 }
 
@@ -221,14 +222,6 @@ void GitHubCatalogModel::setHasMore(bool hasMore)
         return;
     m_hasMore = hasMore;
     Q_EMIT hasMoreChanged();
-}
-
-QVariantList GitHubCatalogModel::repoList() const
-{
-    QVariantList list;
-    for (const GitHubRepo &repo : m_repos)
-        list.append(QVariant::fromValue(repo));
-    return list;
 }
 
 QVariant GitHubCatalogModel::selectedValue() const

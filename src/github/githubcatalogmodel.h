@@ -4,6 +4,7 @@
 #include "github/githubapi.h"
 #include "github/githubcontentkind.h"
 #include "github/githubrepo.h"
+#include "github/githubrepolistmodel.h"
 #include "platform/cancellation.h"
 #include "platform/clock.h"
 
@@ -20,7 +21,8 @@
 class GitHubCatalogModel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QVariantList repos READ repoList NOTIFY reposChanged FINAL)
+    // The repositories shown, as rows; "Show more" appends to them.
+    Q_PROPERTY(GitHubRepoListModel *list READ list CONSTANT FINAL)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged FINAL)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged FINAL)
     Q_PROPERTY(qint64 total READ total NOTIFY totalChanged FINAL)
@@ -41,7 +43,8 @@ public:
     static inline const QStringList sortLabels{
         QStringLiteral("Best match"), QStringLiteral("Stars"), QStringLiteral("Recently updated")};
 
-    [[nodiscard]] const QList<GitHubRepo> &repos() const { return m_repos; }
+    [[nodiscard]] const QList<GitHubRepo> &repos() const { return m_list->repos(); }
+    [[nodiscard]] GitHubRepoListModel *list() const { return m_list; }
     [[nodiscard]] bool loading() const { return m_loading; }
     // Empty while there is nothing to report.
     [[nodiscard]] QString error() const { return m_error; }
@@ -97,13 +100,12 @@ private:
     void setError(const QString &error);
     void setTotal(qint64 total);
     void setHasMore(bool hasMore);
-    [[nodiscard]] QVariantList repoList() const;
     [[nodiscard]] QVariant selectedValue() const;
     void setSelectedValue(const QVariant &value);
 
     GitHubAPI &m_api;
     const Clock &m_clock;
-    QList<GitHubRepo> m_repos;
+    GitHubRepoListModel *m_list;
     bool m_loading = false;
     QString m_error;
     qint64 m_total = 0;

@@ -25,6 +25,8 @@ struct GitHubRepo {
     Q_PROPERTY(QString language READ languageText FINAL)
     Q_PROPERTY(QStringList topics READ topicList FINAL)
     Q_PROPERTY(bool archived READ isArchived FINAL)
+    // Tagged as an app rather than a skill collection.
+    Q_PROPERTY(bool isApp READ isApp FINAL)
     Q_PROPERTY(QString ownerLogin READ ownerLogin FINAL)
     Q_PROPERTY(QUrl avatar READ avatarUrl FINAL)
     Q_PROPERTY(QString licenseId READ licenseId FINAL)
@@ -76,6 +78,7 @@ private:
     [[nodiscard]] QString languageText() const { return language.value_or(QString()); }
     [[nodiscard]] QStringList topicList() const { return topics.value_or(QStringList()); }
     [[nodiscard]] bool isArchived() const { return archived.value_or(false); }
+    [[nodiscard]] bool isApp() const { return topicList().contains(QStringLiteral("macos-app")); }
     [[nodiscard]] QString ownerLogin() const { return owner.login; }
     [[nodiscard]] QUrl avatarUrl() const { return avatar().value_or(QUrl()); }
     [[nodiscard]] QString licenseId() const;

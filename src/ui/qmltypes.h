@@ -9,6 +9,7 @@
 #include "github/githubcatalogmodel.h"
 #include "github/githubcontentkind.h"
 #include "skills/core/skilltarget.h"
+#include "skills/local/otherskilllistmodel.h"
 
 #include <QtQml/qqml.h>
 
@@ -51,6 +52,27 @@ struct GitHubAccountForeign {
     QML_FOREIGN(GitHubAccount)
     QML_NAMED_ELEMENT(GitHubAccount)
     QML_UNCREATABLE("Owned by LumarinApp")
+};
+
+struct GitHubRepoListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(GitHubRepoListModel)
+    QML_NAMED_ELEMENT(GitHubRepoListModel)
+    QML_UNCREATABLE("Owned by a catalog or the library")
+};
+
+struct InstalledSkillListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(InstalledSkillListModel)
+    QML_NAMED_ELEMENT(InstalledSkillListModel)
+    QML_UNCREATABLE("Owned by the skill update controller")
+};
+
+struct OtherSkillListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(OtherSkillListModel)
+    QML_NAMED_ELEMENT(OtherSkillListModel)
+    QML_UNCREATABLE("Owned by the installed-skills store")
 };
 
 struct InstalledSkillStoreForeign {

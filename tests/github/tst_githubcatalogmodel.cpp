@@ -4,6 +4,7 @@
 #include "github/githubdirectsession.h"
 #include "manualclock.h"
 
+#include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
@@ -157,16 +158,26 @@ void TestGitHubCatalogModel::mergesDeduplicatesAndDropsArchived()
 
 void TestGitHubCatalogModel::laterPagesSkipRepositoriesAlreadyShown()
 {
+    QAbstractItemModelTester tester(m_model->list(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     m_github.setSearchResults(firstSkills, repositories(1, 30));
     m_github.setSearchResults(secondSkills, repositories(20, 5)); // 20..24 also come on page 1 of the first
     loadFirstPage(*m_model);
     QCOMPARE(m_model->repos().size(), 24);
     QVERIFY(m_model->hasMore());
 
+    // "Show more" adds rows below the cards already shown, which stay as they are.
+    QSignalSpy inserted(m_model->list(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(m_model->list(), &QAbstractItemModel::modelReset);
     m_model->loadMore({}, false);
     QTRY_VERIFY(!m_model->loading());
     QCOMPARE(m_model->repos().size(), 30);
     QCOMPARE(m_model->total(), 35);
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.first().at(1).toInt(), 24);
+    QCOMPARE(inserted.first().at(2).toInt(), 29);
+    QCOMPARE(m_model->list()->data(m_model->list()->index(29), GitHubRepoListModel::RepoRole).value<GitHubRepo>(),
+        m_model->repos().last());
 }
 
 void TestGitHubCatalogModel::starsOrdersOnlyTheNewBatch()

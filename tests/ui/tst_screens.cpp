@@ -670,8 +670,10 @@ void TestScreens::libraryShowsSectionsOrTheEmptyCard()
         app.state()->toggleRepoSave(*GitHubRepo::fromJson(FakeGitHub::repository(1, name)));
     QTRY_VERIFY(find(u"savedReposHeading"_s)->property("visible").toBool());
     QStringList order;
-    for (const QVariant &repo : find(u"libraryEmpty"_s)->parent()->property("repos").toList())
-        order.append(repo.value<GitHubRepo>().name);
+    const auto *shown = find(u"libraryEmpty"_s)->parent()->property("repos").value<GitHubRepoListModel *>();
+    QVERIFY(shown);
+    for (const GitHubRepo &repo : shown->repos())
+        order.append(repo.name);
     QCOMPARE(order, (QStringList{u"Zed"_s, u"alpha"_s, u"beta"_s}));
 
     app.state()->toggleSave(skill.id);

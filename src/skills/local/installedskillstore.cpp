@@ -6,6 +6,7 @@
 #include "skills/core/skillnames.h"
 #include "skills/inspect/skillupstream.h"
 #include "skills/local/directorydigest.h"
+#include "skills/local/otherskilllistmodel.h"
 #include "skills/local/secureskillfs.h"
 #include "skills/local/skillintents.h"
 
@@ -26,6 +27,7 @@ InstalledSkillStore::InstalledSkillStore(std::optional<QString> homeRoot, QObjec
     // Terminal commands and other windows change the manifest too; its folder changes when they
     // replace it, and the list follows.
     connect(&m_manifestWatcher, &QFileSystemWatcher::directoryChanged, this, &InstalledSkillStore::reload);
+    m_otherSkillList = new OtherSkillListModel(this, this);
     reload();
 }
 
@@ -192,7 +194,7 @@ QVariantList InstalledSkillStore::installedList() const
     return list;
 }
 
-QVariantList InstalledSkillStore::otherSkillList() const
+QVariantList InstalledSkillStore::otherSkillValues() const
 {
     QVariantList list;
     for (const InventorySkill &skill : otherSkills())

@@ -4,6 +4,7 @@
 #include "platform/expected.h"
 #include "skills/core/skillrecords.h"
 #include "skills/local/installedskill.h"
+#include "skills/local/otherskilllistmodel.h"
 #include "skills/local/skillinventory.h"
 #include "skills/local/skillmanifest.h"
 
@@ -27,8 +28,10 @@ class InstalledSkillStore : public QObject
     // removes a skill until it is repaired.
     Q_PROPERTY(QString manifestProblem READ manifestProblem NOTIFY manifestProblemChanged FINAL)
     // Skills in the agent folders that Lumarin did not install, as InventorySkill values.
-    Q_PROPERTY(QVariantList otherSkills READ otherSkillList NOTIFY otherSkillsChanged FINAL)
+    Q_PROPERTY(QVariantList otherSkills READ otherSkillValues NOTIFY otherSkillsChanged FINAL)
     Q_PROPERTY(QString inventoryNote READ inventoryNote NOTIFY otherSkillsChanged FINAL)
+    // The same skills as rows, for a list that filters them by the search text.
+    Q_PROPERTY(OtherSkillListModel *otherSkillList READ otherSkillList CONSTANT FINAL)
 
 public:
     // Without a home root the user's home folder and data folder are used. The root is normalised
@@ -41,6 +44,7 @@ public:
     [[nodiscard]] QString manifestProblem() const { return m_manifestProblem; }
     [[nodiscard]] const QList<InventorySkill> &otherSkills() const { return inventory().skills; }
     [[nodiscard]] QString inventoryNote() const { return inventory().note; }
+    [[nodiscard]] OtherSkillListModel *otherSkillList() const { return m_otherSkillList; }
     // Agents that would load a skill of that name from more than one folder, one sentence each.
     [[nodiscard]] QStringList duplicateNotes(const QString &skillName, const QList<SkillTarget> &targets) const;
     // The records installed together with `record`: same repository, skill, path and commit.
@@ -81,12 +85,13 @@ private:
     void watchManifestFolder();
     [[nodiscard]] const SkillInventory::Listing &inventory() const;
     [[nodiscard]] QVariantList installedList() const;
-    [[nodiscard]] QVariantList otherSkillList() const;
+    [[nodiscard]] QVariantList otherSkillValues() const;
 
     QString m_rootHome;
     QString m_manifestPath;
     QList<ManagedSkill> m_installed;
     QString m_manifestProblem;
     QFileSystemWatcher m_manifestWatcher;
+    OtherSkillListModel *m_otherSkillList = nullptr;
     mutable std::optional<SkillInventory::Listing> m_inventory; // the other skills; none while out of date
 };

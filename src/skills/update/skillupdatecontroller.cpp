@@ -20,6 +20,7 @@ namespace {
 SkillUpdateController::SkillUpdateController(InstalledSkillStore *store, UserDefaults &defaults, QObject *parent)
     : QObject(parent)
     , m_store(store)
+    , m_installed(new InstalledSkillListModel(store, this))
     , m_defaults(defaults)
     , m_contentReview(new SkillContentReview(this))
 {
@@ -227,6 +228,7 @@ void SkillUpdateController::setStatuses(const QList<SkillUpdateStatus> &statuses
     if (statuses == m_statuses)
         return;
     m_statuses = statuses;
+    m_installed->setStatuses(m_statuses);
     Q_EMIT statusesChanged();
 }
 

@@ -9,6 +9,7 @@
 #include "skills/local/skillmanifest.h"
 #include "skills/update/skillupdatecheck.h"
 #include "skills/update/skillupdateproposal.h"
+#include "skills/update/installedskilllistmodel.h"
 #include "skills/update/skillupdates.h"
 #include "skills/update/skillupdatestatus.h"
 
@@ -31,6 +32,8 @@ class SkillUpdateController : public QObject
     Q_OBJECT
     Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged FINAL)
     Q_PROPERTY(QString lastCheckedText READ lastCheckedText NOTIFY checkingChanged FINAL)
+    // The installed skills with what the last check found for each, as rows.
+    Q_PROPERTY(InstalledSkillListModel *installed READ installed CONSTANT FINAL)
     // SkillUpdateStatus values by record id, from the last check.
     Q_PROPERTY(QVariantMap statuses READ statusMap NOTIFY statusesChanged FINAL)
     // How many skills have an update; a skill installed for several agents counts once.
@@ -64,6 +67,7 @@ public:
     [[nodiscard]] QDateTime lastChecked() const;
     [[nodiscard]] QString lastCheckedText() const;
     [[nodiscard]] const QList<SkillUpdateStatus> &statuses() const { return m_statuses; }
+    [[nodiscard]] InstalledSkillListModel *installed() const { return m_installed; }
     [[nodiscard]] int updateCount() const;
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] QString note() const { return m_note; }
@@ -137,6 +141,7 @@ private:
     [[nodiscard]] QVariant reviewValue() const;
 
     InstalledSkillStore *m_store;
+    InstalledSkillListModel *m_installed;
     UserDefaults &m_defaults;
     bool m_checking = false;
     QList<SkillUpdateStatus> m_statuses;

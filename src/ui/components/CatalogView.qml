@@ -82,15 +82,13 @@ ColumnLayout {
     OutcomeMessage { failure: true; text: catalog.error; pixelSize: 13 }
 
     AdaptiveGrid {
-        visible: catalog.repos.length > 0
-        itemCount: catalog.repos.length
+        visible: catalog.list.count > 0
+        itemCount: catalog.list.count
         minimumColumnWidth: 245
         maximumColumnWidth: 430
         Repeater {
-            model: catalog.repos
-            RepoCard {
-                required property var modelData
-                repo: modelData
+            model: catalog.list
+            RepoCard { // its required `repo` comes from the row's role of that name
                 app: view.app
                 isApp: view.isApps
                 Layout.fillWidth: true
@@ -99,7 +97,7 @@ ColumnLayout {
     }
 
     AdaptiveGrid {
-        visible: catalog.loading && catalog.repos.length === 0
+        visible: catalog.loading && catalog.list.count === 0
         minimumColumnWidth: 240
         Repeater {
             model: 6
@@ -117,7 +115,7 @@ ColumnLayout {
 
     ColumnLayout {
         objectName: "emptyState"
-        visible: !catalog.loading && catalog.repos.length === 0
+        visible: !catalog.loading && catalog.list.count === 0
         Layout.fillWidth: true
         Layout.topMargin: 24
         Layout.bottomMargin: 24
@@ -130,7 +128,7 @@ ColumnLayout {
 
     GlassPillButton {
         objectName: "showMore"
-        visible: catalog.hasMore && !catalog.loading && catalog.repos.length > 0
+        visible: catalog.hasMore && !catalog.loading && catalog.list.count > 0
         text: "Show more from GitHub"
         symbol: "arrow.down.circle"
         onClicked: catalog.loadMore(view.app.account.currentToken(), false)

@@ -13,13 +13,13 @@ ColumnLayout {
     required property LumarinApp app
     readonly property var appState: app.state
     // By name, plain case-sensitive comparison.
-    readonly property var repos: appState.savedRepos.slice().sort((a, b) => a.name < b.name ? -1 : (a.name > b.name ? 1 : 0))
+    readonly property GitHubRepoListModel repos: appState.savedRepoList
 
     spacing: 16
 
     Item {
         objectName: "libraryEmpty"
-        visible: page.appState.visible.length === 0 && page.repos.length === 0
+        visible: page.appState.visible.length === 0 && page.repos.count === 0
         Layout.fillWidth: true
         implicitHeight: 260
         GlassDepthSurface { anchors.fill: parent; radius: 23 }
@@ -43,18 +43,16 @@ ColumnLayout {
             SkillTile { required property var modelData; skill: modelData; appState: page.appState; Layout.fillWidth: true }
         }
     }
-    Text { objectName: "savedReposHeading"; visible: page.repos.length > 0; text: "Saved GitHub repositories"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
+    Text { objectName: "savedReposHeading"; visible: page.repos.count > 0; text: "Saved GitHub repositories"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
     AdaptiveGrid {
-        visible: page.repos.length > 0
-        itemCount: page.repos.length
+        visible: page.repos.count > 0
+        itemCount: page.repos.count
         minimumColumnWidth: 245
         Repeater {
             model: page.repos
-            RepoCard {
-                required property var modelData
-                repo: modelData
+            RepoCard { // its required `repo` comes from the row's role of that name
                 app: page.app
-                isApp: modelData.topics.indexOf("macos-app") >= 0
+                isApp: repo.isApp
                 Layout.fillWidth: true
             }
         }

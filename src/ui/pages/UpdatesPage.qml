@@ -90,14 +90,15 @@ ColumnLayout {
     }
 
     Repeater {
-        model: panel.skills.installed
+        model: panel.updater.installed
         Item {
             id: row
-            required property var modelData
+            required property var record
+            required property int status
+            required property string statusText
+            required property string statusDetail
             required property int index
-            readonly property var status: panel.updater.statuses[modelData.id]
-            // A status belongs to the install it was found for; an update or reinstall since makes it stale.
-            readonly property bool hasStatus: status !== undefined && status.installedCommit === modelData.revision
+            readonly property bool hasStatus: status !== InstalledSkillListModel.Unchecked
             objectName: "installed-" + index
             Layout.fillWidth: true
             implicitHeight: 82
@@ -112,14 +113,20 @@ ColumnLayout {
                     spacing: 3
                     RowLayout {
                         spacing: 8
-                        Text { textFormat: Text.PlainText; text: row.modelData.skillName; color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.DemiBold }
+                        Text { textFormat: Text.PlainText; text: row.record.skillName; color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.DemiBold }
                         Rectangle {
                             id: pill
                             objectName: "updateStatus"
-                            readonly property color tone: !row.hasStatus ? VellPalette.muted
-                                : row.status.updateAvailable ? VellPalette.lavender
-                                : row.status.key === "up-to-date" ? VellPalette.aqua
-                                : row.status.key === "could-not-check" ? VellPalette.muted : VellPalette.peach
+                            readonly property color tone: {
+                                switch (row.status) {
+                                case InstalledSkillListModel.UpdateAvailable: return VellPalette.lavender
+                                case InstalledSkillListModel.UpToDate: return VellPalette.aqua
+                                case InstalledSkillListModel.EditedHere:
+                                case InstalledSkillListModel.Missing:
+                                case InstalledSkillListModel.MovedUpstream: return VellPalette.peach
+                                default: return VellPalette.muted
+                                }
+                            }
                             visible: row.hasStatus
                             implicitWidth: statusText.implicitWidth + 14; implicitHeight: 19; radius: 9.5
                             color: VellPalette.alpha(tone, 0.13)
@@ -128,39 +135,39 @@ ColumnLayout {
                                 objectName: "updateStatusText"
                                 anchors.centerIn: parent
                                 textFormat: Text.PlainText
-                                text: row.hasStatus ? row.status.text : ""
+                                text: row.statusText
                                 color: VellPalette.textAccent(pill.tone); font.pixelSize: 10; font.weight: Font.DemiBold
                             }
                             HoverHandler { id: statusHover }
-                            ToolTip.visible: statusHover.hovered && row.hasStatus && row.status.detail.length > 0
-                            ToolTip.text: row.hasStatus ? row.status.detail : ""
+                            ToolTip.visible: statusHover.hovered && row.statusDetail.length > 0
+                            ToolTip.text: row.statusDetail
                         }
                     }
-                    Text { textFormat: Text.PlainText; text: row.modelData.repository + " • " + row.modelData.target; color: VellPalette.muted; font.pixelSize: 12 }
+                    Text { textFormat: Text.PlainText; text: row.record.repository + " • " + row.record.target; color: VellPalette.muted; font.pixelSize: 12 }
                     Text {
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
-                        text: row.modelData.displayDirectory
+                        text: row.record.displayDirectory
                         color: VellPalette.muted; font.pixelSize: 11; font.family: "monospace"; elide: Text.ElideMiddle
                     }
                 }
                 GlassPillButton {
                     objectName: "update"
-                    visible: row.hasStatus && row.status.updateAvailable
+                    visible: row.status === InstalledSkillListModel.UpdateAvailable
                     enabled: panel.skills.manifestProblem.length === 0
                     text: "Update"; symbol: "arrow.down.to.line.compact"
-                    onClicked: panel.updater.startReview(row.modelData.id, panel.app.account.currentToken())
+                    onClicked: panel.updater.startReview(row.record.id, panel.app.account.currentToken())
                 }
                 GlassNavigationButton {
                     symbol: "folder"
                     ToolTip.text: "Reveal installed files"
-                    onClicked: Desktop.revealFile(row.modelData.directory)
+                    onClicked: Desktop.revealFile(row.record.directory)
                 }
                 GlassPillButton {
                     objectName: "remove"
                     enabled: panel.skills.manifestProblem.length === 0
                     text: "Remove"; symbol: "trash"; labelColor: VellPalette.destructive
-                    onClicked: panel.updater.pendingRemoval = row.modelData
+                    onClicked: panel.updater.pendingRemoval = row.record
                 }
             }
         }
@@ -192,15 +199,16 @@ ColumnLayout {
             Text { text: "Other skills on this computer"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
             Text { text: "Installed by other tools. Lumarin shows them and never changes them."; color: VellPalette.muted; font.pixelSize: 13 }
         }
+        Binding { target: panel.skills.otherSkillList; property: "filter"; value: panel.app.state.search }
         Repeater {
-            model: panel.skills.otherSkills
+            model: panel.skills.otherSkillList
             Item {
                 id: other
-                required property var modelData
+                required property var skill
+                required property bool matches
                 required property int index
-                readonly property string query: panel.app.state.search.trim().toLowerCase()
                 objectName: "other-" + index
-                visible: query.length === 0 || (modelData.name + " " + modelData.description + " " + modelData.source + " " + modelData.agent).toLowerCase().indexOf(query) >= 0
+                visible: matches
                 Layout.fillWidth: true
                 implicitHeight: 68
                 GlassDepthSurface { anchors.fill: parent; radius: 18 }
@@ -214,29 +222,29 @@ ColumnLayout {
                         spacing: 3
                         RowLayout {
                             spacing: 6
-                            Text { textFormat: Text.PlainText; text: other.modelData.name; color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.DemiBold }
+                            Text { textFormat: Text.PlainText; text: other.skill.name; color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.DemiBold }
                             Icon {
                                 objectName: "linkMarker"
-                                visible: other.modelData.isLink
+                                visible: other.skill.isLink
                                 name: "link"; size: 12; color: VellPalette.lavender
                                 HoverHandler { id: linkHover }
                                 ToolTip.visible: linkHover.hovered
-                                ToolTip.text: "A link to " + other.modelData.linkTarget
+                                ToolTip.text: "A link to " + other.skill.linkTarget
                             }
                         }
                         Text {
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
-                            text: (other.modelData.readable ? "" : other.modelData.description + " • ") + other.modelData.agent + " • " + other.modelData.source
-                            color: other.modelData.readable ? VellPalette.muted : VellPalette.peach
+                            text: (other.skill.readable ? "" : other.skill.description + " • ") + other.skill.agent + " • " + other.skill.source
+                            color: other.skill.readable ? VellPalette.muted : VellPalette.peach
                             font.pixelSize: 12; elide: Text.ElideRight
                         }
                     }
                     GlassNavigationButton {
                         symbol: "folder"
                         ToolTip.text: "Reveal in Files"
-                        Accessible.name: "Reveal " + other.modelData.name
-                        onClicked: Desktop.revealFile(other.modelData.path)
+                        Accessible.name: "Reveal " + other.skill.name
+                        onClicked: Desktop.revealFile(other.skill.path)
                     }
                 }
             }

@@ -14,7 +14,7 @@ Sheet {
     required property LumarinApp app
     readonly property var repo: app.state.selectedRepo
     readonly property bool hasRepo: repo !== undefined && repo !== null
-    readonly property bool isApp: hasRepo ? repo.topics.indexOf("macos-app") >= 0 : false
+    readonly property bool isApp: hasRepo ? repo.isApp : false
     readonly property bool saved: hasRepo && app.state.savedRepos.length >= 0 && app.state.isRepoSaved(repo.full_name)
     readonly property var pills: {
         if (!hasRepo)

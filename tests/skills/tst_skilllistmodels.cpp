@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+#include "skills/local/installedskillstore.h"
+#include "skills/local/otherskilllistmodel.h"
+#include "skills/local/skillmanifest.h"
+#include "skills/update/installedskilllistmodel.h"
+#include "testfiles.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Status = InstalledSkillListModel::Status;
+
+namespace {
+
+ManagedSkill record(const QString &id, const QString &name, const QString &revision)
+{
+    return {id, u"octo/"_s + name, name, name, revision, u"Claude Code"_s, u"/home/me/.claude/skills/"_s + name,
+        QString(64, u'b'), 1, 1.0, std::nullopt};
+}
+
+SkillUpdateStatus statusOf(const ManagedSkill &record, const QString &installedCommit, SkillUpdateStatus::State state)
+{
+    return {record.id, record.skillName, record.target, record.repository, installedCommit, QString(40, u'f'), state,
+        {}, {}};
+}
+
+QVariant role(const QAbstractItemModel &model, int row, int role)
+{
+    return model.data(model.index(row, 0), role);
+}
+
+} // namespace
+
+class TestSkillListModels : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void installedRowsCarryTheirCurrentStatus();
+    void installedRowsFollowTheManifest();
+    void otherSkillsMatchTheSearchText_data();
+    void otherSkillsMatchTheSearchText();
+    void otherSkillsAreReadWhenAskedAndRefiltered();
+};
+
+// A status found for an earlier install of the record is stale: the row reads as unchecked.
+void TestSkillListModels::installedRowsCarryTheirCurrentStatus()
+{
+    QTemporaryDir home;
+    InstalledSkillStore store(home.path());
+    const QString now(40, u'a');
+    const QList<ManagedSkill> records{record(u"A"_s, u"alpha"_s, now), record(u"B"_s, u"beta"_s, now),
+        record(u"C"_s, u"gamma"_s, now), record(u"D"_s, u"delta"_s, now)};
+    QCOMPARE(SkillManifest::write(store.manifestPath(), records), std::nullopt);
+    store.reload();
+    InstalledSkillListModel model(&store);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.rowCount(), 4);
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setStatuses({statusOf(records[0], now, SkillUpdateStatus::State::UpdateAvailable),
+        statusOf(records[1], QString(40, u'e'), SkillUpdateStatus::State::UpToDate),
+        statusOf(records[3], now, SkillUpdateStatus::State::EditedHere)});
+    QCOMPARE(changed.count(), 1);
+
+    const QList<std::tuple<Status, QString, bool>> expected{{Status::UpdateAvailable, u"Update available"_s, false},
+        {Status::Unchecked, QString(), true}, {Status::Unchecked, QString(), false},
+        {Status::EditedHere, u"Edited here"_s, false}};
+    for (int row = 0; row < 4; ++row) {
+        const auto &[status, text, stale] = expected.at(row);
+        QCOMPARE(role(model, row, InstalledSkillListModel::StatusRole).toInt(), int(status));
+        QCOMPARE(role(model, row, InstalledSkillListModel::StatusTextRole).toString(), text);
+        QCOMPARE(role(model, row, InstalledSkillListModel::StaleRole).toBool(), stale);
+        QCOMPARE(role(model, row, InstalledSkillListModel::RecordIdRole).toString(), records.at(row).id);
+    }
+}
+
+void TestSkillListModels::installedRowsFollowTheManifest()
+{
+    QTemporaryDir home;
+    InstalledSkillStore store(home.path());
+    InstalledSkillListModel model(&store);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy count(&model, &InstalledSkillListModel::countChanged);
+    const ManagedSkill alpha = record(u"A"_s, u"alpha"_s, QString(40, u'a'));
+    QCOMPARE(store.change([&alpha](QList<ManagedSkill> &skills) { skills.append(alpha); }), std::nullopt);
+    QCOMPARE(model.count(), 1);
+    QCOMPARE(role(model, 0, InstalledSkillListModel::RecordRole).value<ManagedSkill>(), alpha);
+    QCOMPARE(store.change([](QList<ManagedSkill> &skills) { skills.clear(); }), std::nullopt);
+    QCOMPARE(model.count(), 0);
+    QCOMPARE(count.count(), 2);
+}
+
+void TestSkillListModels::otherSkillsMatchTheSearchText_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("nothing typed") << QString() << true;
+    QTest::newRow("spaces only") << u"   "_s << true;
+    QTest::newRow("name, other case") << u"HAND"_s << true;
+    QTest::newRow("spaces around") << u"  made "_s << true;
+    QTest::newRow("description") << u"written by"_s << true;
+    QTest::newRow("agent") << u"claude code"_s << true;
+    QTest::newRow("source") << u"unknown source"_s << true;
+    QTest::newRow("across fields") << u"hand-made written"_s << true;
+    QTest::newRow("no match") << u"nothing like it"_s << false;
+}
+
+void TestSkillListModels::otherSkillsMatchTheSearchText()
+{
+    QFETCH(QString, filter);
+    QFETCH(bool, matches);
+    InventorySkill skill;
+    skill.name = u"hand-made"_s;
+    skill.description = u"Written by hand"_s;
+    skill.folder = SkillTarget::Claude;
+    QCOMPARE(OtherSkillListModel::matches(skill, filter), matches);
+}
+
+void TestSkillListModels::otherSkillsAreReadWhenAskedAndRefiltered()
+{
+    QTemporaryDir home;
+    for (const QString &name : {u"one"_s, u"two"_s})
+        QVERIFY(writeFile(home.path() + u"/.claude/skills/"_s + name + u"/SKILL.md"_s,
+            "---\nname: " + name.toUtf8() + "\ndescription: A skill\n---\n"));
+    InstalledSkillStore store(home.path());
+    OtherSkillListModel &model = *store.otherSkillList();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.rowCount(), 2);
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setFilter(u"TWO"_s);
+    QCOMPARE(changed.count(), 1);
+    QStringList shown;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (role(model, row, OtherSkillListModel::MatchesRole).toBool())
+            shown.append(role(model, row, OtherSkillListModel::SkillRole).value<InventorySkill>().name);
+    }
+    QCOMPARE(shown, QStringList{u"two"_s});
+
+    QVERIFY(
+        writeFile(home.path() + u"/.claude/skills/three/SKILL.md"_s, "---\nname: three\ndescription: A skill\n---\n"));
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    store.reload();
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(model.rowCount(), 3);
+}
+
+QTEST_GUILESS_MAIN(TestSkillListModels)
+#include "tst_skilllistmodels.moc"
