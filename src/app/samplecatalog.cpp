@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "samplecatalog.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 QUrl SkillItem::github() const
@@ -63,4 +65,21 @@ QUrl ShowcaseApp::ownerAvatar() const
     QUrl url(u"https://avatars.githubusercontent.com"_s);
     url.setPath(u'/' + repository.section(u'/', 0, 0));
     return url;
+}
+
+QList<SkillItem> SampleCatalog::featuredSkills()
+{
+    static const QStringList ids{u"frontend-design"_s, u"web-design-guidelines"_s, u"skill-creator"_s};
+    QList<SkillItem> featured;
+    for (const QString &id : ids) {
+        const auto skill = std::ranges::find(skills(), id, &SkillItem::id);
+        if (skill != skills().end())
+            featured.append(*skill);
+    }
+    return featured;
+}
+
+QStringList SampleCatalog::categories()
+{
+    return {u"All"_s, u"Design"_s, u"Development"_s, u"Automation"_s, u"Productivity"_s};
 }

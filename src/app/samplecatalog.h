@@ -86,4 +86,8 @@ Q_DECLARE_METATYPE(ShowcaseApp)
 // The hand-picked skills, built once on first use and never changed.
 namespace SampleCatalog {
 [[nodiscard]] const QList<SkillItem> &skills();
-}
+// The skills the landing page features, in the order shown.
+[[nodiscard]] QList<SkillItem> featuredSkills();
+// The categories the curated skills can be narrowed to; "All" lets every one through.
+[[nodiscard]] QStringList categories();
+} // namespace SampleCatalog

@@ -24,8 +24,9 @@ using TerminalText::clean;
 
 namespace {
 
-const QMap<QString, QString> sortLabels{
-    {u"best"_s, u"Best match"_s}, {u"stars"_s, u"Stars"_s}, {u"updated"_s, u"Recently updated"_s}};
+// The terminal's short names for the catalog's orders, in the same order.
+const QMap<QString, QString> sortLabels{{u"best"_s, GitHubCatalogModel::sortLabels.at(0)},
+    {u"stars"_s, GitHubCatalogModel::sortLabels.at(1)}, {u"updated"_s, GitHubCatalogModel::sortLabels.at(2)}};
 
 // Suspends until `busy` reads false, re-checking each time `changed` fires.
 template<typename Model, typename Signal>

@@ -29,6 +29,8 @@ class GitHubCatalogModel : public QObject
     Q_PROPERTY(QVariant selected READ selectedValue WRITE setSelectedValue NOTIFY selectedChanged FINAL)
     Q_PROPERTY(QString sort READ sort NOTIFY sortChanged FINAL)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged FINAL)
+    // The orders a catalog can be sorted in, as the sort button lists them.
+    Q_PROPERTY(QStringList sortChoices MEMBER sortLabels CONSTANT FINAL)
 
 public:
     explicit GitHubCatalogModel(QObject *parent = nullptr);
@@ -62,6 +64,15 @@ public:
     Q_INVOKABLE void loadMore(const QString &token, bool force);
     Q_INVOKABLE void changeSort(const QString &label, const QString &token);
 
+    // A catalog's heading and the line below it.
+    Q_INVOKABLE [[nodiscard]] static QString title(GitHubContentKinds::GitHubContentKind kind)
+    {
+        return GitHubContentKinds::title(kind);
+    }
+    Q_INVOKABLE [[nodiscard]] static QString subtitle(GitHubContentKinds::GitHubContentKind kind)
+    {
+        return GitHubContentKinds::subtitle(kind);
+    }
     // The first `queryLimit` user-perceived characters of a search text.
     [[nodiscard]] static QString cutQuery(const QString &query);
 

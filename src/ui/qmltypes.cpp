@@ -17,6 +17,14 @@ QVariantList CuratedCatalog::apps() const
     return list;
 }
 
+QVariantList CuratedCatalog::featuredSkills() const
+{
+    QVariantList list;
+    for (const SkillItem &skill : SampleCatalog::featuredSkills())
+        list.append(QVariant::fromValue(skill));
+    return list;
+}
+
 QVariant CuratedCatalog::skill(const QString &id) const
 {
     for (const SkillItem &skill : SampleCatalog::skills()) {

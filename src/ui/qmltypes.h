@@ -118,10 +118,14 @@ class CuratedCatalog : public QObject
     QML_SINGLETON
     Q_PROPERTY(QVariantList skills READ skills CONSTANT FINAL)
     Q_PROPERTY(QVariantList apps READ apps CONSTANT FINAL)
+    Q_PROPERTY(QVariantList featuredSkills READ featuredSkills CONSTANT FINAL)
+    Q_PROPERTY(QStringList categories READ categories CONSTANT FINAL)
 
 public:
     using QObject::QObject;
     [[nodiscard]] QVariantList skills() const;
     [[nodiscard]] QVariantList apps() const;
+    [[nodiscard]] QVariantList featuredSkills() const;
+    [[nodiscard]] QStringList categories() const { return SampleCatalog::categories(); }
     Q_INVOKABLE [[nodiscard]] QVariant skill(const QString &id) const;
 };

@@ -34,10 +34,10 @@ ColumnLayout {
         Icon { name: "globe.americas.fill"; size: 20; color: VellPalette.lavender; Layout.alignment: Qt.AlignTop; Layout.topMargin: 2 }
         ColumnLayout {
             spacing: 4
-            Text { textFormat: Text.PlainText; text: view.isApps ? "Discover Mac apps" : "Skills from GitHub"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
+            Text { textFormat: Text.PlainText; text: catalog.title(view.kind); color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
             Text {
                 textFormat: Text.PlainText
-                text: view.isApps ? "Explore independent Mac apps and utilities." : "Find open-source agent skills across GitHub."
+                text: catalog.subtitle(view.kind)
                 color: VellPalette.muted; font.pixelSize: 13
             }
         }
@@ -72,8 +72,7 @@ ColumnLayout {
         }
         ChoiceButton {
             objectName: "sortButton"
-            choices: [{ label: "Best match", value: "Best match" }, { label: "Stars", value: "Stars" },
-                      { label: "Recently updated", value: "Recently updated" }]
+            choices: catalog.sortChoices.map(label => ({ label: label, value: label }))
             current: catalog.sort
             onChosen: value => catalog.changeSort(value, view.app.account.currentToken())
         }

@@ -175,7 +175,7 @@ ColumnLayout {
         columnSpacing: 13
         rowSpacing: 13
         Repeater {
-            model: ["frontend-design", "web-design-guidelines", "skill-creator"].map(id => CuratedCatalog.skill(id)).filter(s => s !== undefined)
+            model: CuratedCatalog.featuredSkills
             SkillCard { required property var modelData; skill: modelData; app: landing.app; Layout.fillWidth: true }
         }
     }

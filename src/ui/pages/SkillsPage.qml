@@ -78,7 +78,7 @@ ColumnLayout {
                     implicitHeight: 32
                     leftPadding: 13; rightPadding: 13
                     // Closed, "All" alone would not say of what.
-                    choices: ["All", "Design", "Development", "Automation", "Productivity"].map(c => ({ label: c, value: c, closedLabel: c === "All" ? "All categories" : c }))
+                    choices: CuratedCatalog.categories.map(c => ({ label: c, value: c, closedLabel: c === "All" ? "All categories" : c }))
                     current: page.appState.category
                     onChosen: value => page.appState.category = value
                 }
