@@ -17,9 +17,10 @@ const QByteArray repoJson = "{\"id\":1,\"name\":\"skills\",\"full_name\":\"anthr
                             "\"forks_count\":1,\"updated_at\":\"2024-05-01T12:00:00Z\","
                             "\"owner\":{\"login\":\"anthropics\"}}";
 
-GitHubRepo sampleRepo()
+// The record above, decoded; none if it no longer decodes.
+std::optional<GitHubRepo> sampleRepo()
 {
-    return *GitHubRepo::fromJson(QJsonDocument::fromJson(repoJson).object());
+    return GitHubRepo::fromJson(QJsonDocument::fromJson(repoJson).object());
 }
 
 QStringList ids(const QList<SkillItem> &skills)
@@ -171,19 +172,23 @@ void TestLumarinState::historyMovesSaveTheLastPage()
 
 void TestLumarinState::repoSavedTwiceLeavesAnEmptyObject()
 {
+    const std::optional<GitHubRepo> repo = sampleRepo();
+    QVERIFY(repo);
     LumarinState state(*m_defaults);
-    state.toggleRepoSave(sampleRepo());
+    state.toggleRepoSave(*repo);
     QVERIFY(state.isRepoSaved(u"anthropics/skills"_s));
-    state.toggleRepoSave(sampleRepo());
+    state.toggleRepoSave(*repo);
     QVERIFY(!state.isRepoSaved(u"anthropics/skills"_s));
     QCOMPARE(openDefaults()->data(u"savedGithubRepos"_s), QByteArray("{}"));
 }
 
 void TestLumarinState::repoWithSameNameIsRemovedNotReplaced()
 {
+    const std::optional<GitHubRepo> repo = sampleRepo();
+    QVERIFY(repo);
     LumarinState state(*m_defaults);
-    state.toggleRepoSave(sampleRepo());
-    GitHubRepo changed = sampleRepo();
+    state.toggleRepoSave(*repo);
+    GitHubRepo changed = *repo;
     changed.stargazers_count = 999;
     changed.description = u"different"_s;
     state.toggleRepoSave(changed);
@@ -192,17 +197,21 @@ void TestLumarinState::repoWithSameNameIsRemovedNotReplaced()
 
 void TestLumarinState::savedReposSurviveRestart()
 {
+    const std::optional<GitHubRepo> repo = sampleRepo();
+    QVERIFY(repo);
     {
         LumarinState state(*m_defaults);
-        state.toggleRepoSave(sampleRepo());
+        state.toggleRepoSave(*repo);
     }
-    const QByteArray stored = *openDefaults()->data(u"savedGithubRepos"_s);
+    const std::optional<QByteArray> saved = openDefaults()->data(u"savedGithubRepos"_s);
+    QVERIFY2(saved, "nothing stored under savedGithubRepos");
+    const QByteArray stored = *saved;
     QVERIFY2(!stored.contains('\n'), "written without pretty-printing");
     QVERIFY2(!stored.contains("description"), "absent optional members are omitted");
 
     const auto reopened = openDefaults();
     const LumarinState restarted(*reopened);
-    QCOMPARE(restarted.savedRepos().value(u"anthropics/skills"_s), sampleRepo());
+    QCOMPARE(restarted.savedRepos().value(u"anthropics/skills"_s), *repo);
 }
 
 void TestLumarinState::damagedSavedReposStartEmptyAndStayStored_data()

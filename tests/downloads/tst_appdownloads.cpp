@@ -6,6 +6,7 @@
 #include "github/githubreleaseredirects.h"
 #include "platform/digest.h"
 
+#include "testchecks.h"
 #include "testfiles.h"
 #include <QDir>
 #include <QJsonArray>
@@ -96,8 +97,9 @@ private Q_SLOTS:
 
 private:
     void inspect(const QString &token = {}) { awaitTask(m_center->inspect(repository, token)); }
-    // Serves one package through a release and downloads it.
-    void downloadPackage(const FakeAsset &asset);
+    // Serves one package through a release and downloads it; false when the release offers no package
+    // to download. The download's own outcome is the caller's to check.
+    [[nodiscard]] bool downloadPackage(const FakeAsset &asset);
     [[nodiscard]] QStringList savedFiles() const
     {
         return QDir(m_center->downloadRoot()).entryList(QDir::Files | QDir::Hidden);
@@ -129,12 +131,13 @@ void TestAppDownloads::init()
     m_github.clearRequests();
 }
 
-void TestAppDownloads::downloadPackage(const FakeAsset &asset)
+bool TestAppDownloads::downloadPackage(const FakeAsset &asset)
 {
     m_github.publishRelease(repository, u"v2.0"_s, {asset});
     inspect();
-    QVERIFY2(m_center->selectedAsset(), qPrintable(m_center->error()));
+    HELPER_VERIFY2(m_center->selectedAsset(), qPrintable(m_center->error()));
     awaitTask(m_center->download());
+    return true;
 }
 
 void TestAppDownloads::assetRules_data()
@@ -339,13 +342,14 @@ void TestAppDownloads::firstCandidateIsSelected()
         u"api.github.com"_s, u"/repos/p0deje/Maccy/releases/latest"_s, FakeReply::json(releaseJson(assets)));
     inspect();
     QCOMPARE(m_center->selectedAssetID(), 7);
+    QVERIFY2(m_center->inspection(), qPrintable(m_center->error()));
     QCOMPARE(m_center->inspection()->candidates().size(), 2);
 }
 
 void TestAppDownloads::downloadsVerifiesAndQuarantines()
 {
     const QByteArray package = dmgPackage();
-    downloadPackage({u"Maccy 2.0.dmg"_s, package, u"sha256:"_s + sha256(package).toUpper()});
+    QVERIFY(downloadPackage({u"Maccy 2.0.dmg"_s, package, u"sha256:"_s + sha256(package).toUpper()}));
     QCOMPARE(m_center->error(), QString());
     const QString saved = m_center->downloadRoot() + u"/Maccy 2.0.dmg"_s;
     QCOMPARE(readFile(saved), package);
@@ -487,7 +491,7 @@ void TestAppDownloads::savesAcrossFileSystemsWithItsMarks()
     const auto restore = qScopeGuard([this] { qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path())); });
 
     const QByteArray package = zipPackage();
-    downloadPackage({u"Maccy.zip"_s, package, u"sha256:"_s + sha256(package)});
+    QVERIFY(downloadPackage({u"Maccy.zip"_s, package, u"sha256:"_s + sha256(package)}));
     QCOMPARE(m_center->error(), QString());
     awaitTask(m_center->download());
     QCOMPARE(m_center->error(), QString());
@@ -511,7 +515,7 @@ void TestAppDownloads::existingFileIsNeverReplaced()
     existing.write("my own file");
     existing.close();
 
-    downloadPackage({u"Maccy.zip"_s, zipPackage(), std::nullopt});
+    QVERIFY(downloadPackage({u"Maccy.zip"_s, zipPackage(), std::nullopt}));
     QCOMPARE(m_center->error(), QString());
     QCOMPARE(readFile(existing.fileName()), QByteArray("my own file"));
     const QString saved = m_center->revealURL().toLocalFile();
@@ -534,7 +538,7 @@ void TestAppDownloads::unsafeDownloadFolders()
     QFile::remove(m_home.filePath(u"linked"_s));
     QVERIFY(QFile::link(elsewhere.path(), m_home.filePath(u"linked"_s)));
     m_center = std::make_unique<AppDownloadCenter>(QString(root).replace(u"HOME"_s, m_home.path()));
-    downloadPackage({u"Maccy.zip"_s, zipPackage(), std::nullopt});
+    QVERIFY(downloadPackage({u"Maccy.zip"_s, zipPackage(), std::nullopt}));
     QCOMPARE(m_center->error(), u"Downloads folder is inaccessible or contains an unsafe symbolic link."_s);
     QVERIFY(QDir(elsewhere.path()).isEmpty());
     QVERIFY(temporaryFiles().isEmpty());
@@ -543,7 +547,7 @@ void TestAppDownloads::unsafeDownloadFolders()
 
 void TestAppDownloads::historyKeepsTheNewest30()
 {
-    downloadPackage({u"Maccy.zip"_s, zipPackage(), std::nullopt});
+    QVERIFY(downloadPackage({u"Maccy.zip"_s, zipPackage(), std::nullopt}));
     for (int i = 1; i < 31; ++i)
         awaitTask(m_center->download());
     QCOMPARE(savedFiles().size(), 31);

@@ -15,7 +15,7 @@ using namespace Control;
 
 namespace {
 
-bool waitForFile(const QString &path, bool exists)
+[[nodiscard]] bool waitForFile(const QString &path, bool exists)
 {
     return QTest::qWaitFor([&] { return QFileInfo::exists(path) == exists; }, 30'000);
 }
@@ -44,7 +44,7 @@ private Q_SLOTS:
 
 private:
     // Starts a fresh window over the same home folder; false leaves the reason in m_lumarin->lastError().
-    bool launch();
+    [[nodiscard]] bool launch();
     [[nodiscard]] QString home() const { return m_root->path() + u"/home"_s; }
     [[nodiscard]] QString opened() const;
     [[nodiscard]] QList<FakeRequest> searches() const { return m_github.requestsTo(u"/search/repositories"_s); }

@@ -8,6 +8,7 @@
 #include "platform/secretstore.h"
 #include "platform/userdefaults.h"
 #include "recordingworkspace.h"
+#include "testchecks.h"
 
 #include <QDBusConnection>
 #include <QDirIterator>
@@ -86,10 +87,12 @@ private:
     {
         return std::make_unique<GitHubAccount>(*m_defaults, m_workspace, m_clock, bundled);
     }
-    void signIn(GitHubAccount &account)
+    // Starts a sign-in and waits for it to end, successful or not; false when it is still running.
+    [[nodiscard]] bool signIn(GitHubAccount &account)
     {
         account.startLogin();
-        QTRY_VERIFY_WITH_TIMEOUT(!account.signingIn(), 10'000);
+        HELPER_TRY_VERIFY_WITH_TIMEOUT(!account.signingIn(), 10'000);
+        return true;
     }
 
     FakeGitHub m_github;
@@ -146,9 +149,10 @@ void TestGitHubAccount::signsInWithTheDeviceFlow()
     m_github.override(u"api.github.com"_s, u"/user"_s, identity());
     const auto account = makeAccount();
     QSignalSpy codes(account.get(), &GitHubAccount::codeChanged);
-    signIn(*account);
+    QVERIFY(signIn(*account));
 
     QCOMPARE(account->error(), QString());
+    QVERIFY(account->profile());
     QCOMPARE(account->profile()->login, u"octocat"_s);
     QCOMPARE(account->profile()->displayName(), u"The Octocat"_s);
     QCOMPARE(account->code(), QString());
@@ -212,7 +216,7 @@ void TestGitHubAccount::pollingHonoursIntervalAndSlowDown()
 
     const qsizetype before = m_clock.sleeps().size();
     const auto account = makeAccount();
-    signIn(*account);
+    QVERIFY(signIn(*account));
     QCOMPARE(account->error(), QString());
     QCOMPARE(seconds(m_clock.sleeps().mid(before)), waits);
 }
@@ -248,7 +252,7 @@ void TestGitHubAccount::failures()
     m_github.override(u"github.com"_s, deviceCodePath, start);
     m_github.override(u"github.com"_s, tokenPath, polled);
     const auto account = makeAccount();
-    signIn(*account);
+    QVERIFY(signIn(*account));
     QVERIFY2(account->error().contains(error), qPrintable(account->error()));
     QCOMPARE(account->token(), std::nullopt);
     QVERIFY(!account->profile());
@@ -268,7 +272,7 @@ void TestGitHubAccount::refusedVerificationAddressCopiesAndOpensNothing()
     QFETCH(QString, address);
     m_github.override(u"github.com"_s, deviceCodePath, FakeReply::json(deviceCode({{u"verification_uri"_s, address}})));
     const auto account = makeAccount();
-    signIn(*account);
+    QVERIFY(signIn(*account));
     QCOMPARE(account->error(), u"GitHub returned an unexpected authorization address. Sign-in was blocked."_s);
     QVERIFY(m_workspace.calls.isEmpty());
     QCOMPARE(account->code(), QString());
@@ -279,7 +283,7 @@ void TestGitHubAccount::expiredCodeStillShowsCopiesAndOpens()
 {
     m_github.override(u"github.com"_s, deviceCodePath, FakeReply::json(deviceCode({{u"expires_in"_s, 0}})));
     const auto account = makeAccount();
-    signIn(*account);
+    QVERIFY(signIn(*account));
     QCOMPARE(account->error(), u"The GitHub sign-in code expired. Try again."_s);
     QCOMPARE(account->code(), u"WDJB-MJHT"_s); // the last code stays visible
     QCOMPARE(m_workspace.calls.size(), 2);

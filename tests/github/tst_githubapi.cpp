@@ -4,6 +4,7 @@
 #include "github/githubapi.h"
 #include "github/githubdirectsession.h"
 #include "manualclock.h"
+#include "testchecks.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -140,7 +141,9 @@ void TestGitHubAPI::tokenIsSentOnlyWhenPresent()
 void TestGitHubAPI::repeatedSearchIsAnsweredFromTheCache()
 {
     const GitHubSearchResult first = search(u"topic:agent-skills"_s);
+    QVERIFY2(first, failureText(first).constData());
     const GitHubSearchResult second = search(u"topic:agent-skills"_s);
+    QVERIFY2(second, failureText(second).constData());
     QCOMPARE(searchCount(), 1);
     QCOMPARE(second->items, first->items);
     QCOMPARE(second->total_count, 2);

@@ -3,6 +3,7 @@
 #include "github/githubcatalogmodel.h"
 #include "github/githubdirectsession.h"
 #include "manualclock.h"
+#include "testchecks.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -71,10 +72,12 @@ private Q_SLOTS:
     void destroyingTheModelMidFetchIsSafe();
 
 private:
-    void loadFirstPage(GitHubCatalogModel &model, const QString &query = {})
+    // Refreshes the skills catalog and waits for its first page; false when it is still loading.
+    [[nodiscard]] bool loadFirstPage(GitHubCatalogModel &model, const QString &query = {})
     {
         model.refresh(GitHubContentKind::Skills, query, {}, false);
-        QTRY_VERIFY(!model.loading());
+        HELPER_TRY_VERIFY(!model.loading());
+        return true;
     }
     [[nodiscard]] QList<FakeRequest> searches() const { return m_github.requestsTo(searchPath); }
 
@@ -143,7 +146,7 @@ void TestGitHubCatalogModel::mergesDeduplicatesAndDropsArchived()
         {FakeGitHub::repository(3, u"a/three"_s),
             FakeGitHub::repository(4, u"a/disabled"_s, 5, {{u"disabled"_s, true}}),
             FakeGitHub::repository(5, u"a/five"_s)});
-    loadFirstPage(*m_model);
+    QVERIFY(loadFirstPage(*m_model));
 
     QCOMPARE(ids(m_model->repos()), (QList<qint64>{1, 3, 5}));
     QCOMPARE(m_model->total(), 6); // each search's total_count, counted twice where they overlap
@@ -161,7 +164,7 @@ void TestGitHubCatalogModel::laterPagesSkipRepositoriesAlreadyShown()
     QAbstractItemModelTester tester(m_model->list(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     m_github.setSearchResults(firstSkills, repositories(1, 30));
     m_github.setSearchResults(secondSkills, repositories(20, 5)); // 20..24 also come on page 1 of the first
-    loadFirstPage(*m_model);
+    QVERIFY(loadFirstPage(*m_model));
     QCOMPARE(m_model->repos().size(), 24);
     QVERIFY(m_model->hasMore());
 
@@ -220,7 +223,7 @@ void TestGitHubCatalogModel::hasMore()
     QFETCH(bool, hasMore);
     m_github.setSearchResults(firstSkills, repositories(1, firstCount));
     m_github.setSearchResults(secondSkills, repositories(100, secondCount));
-    loadFirstPage(*m_model);
+    QVERIFY(loadFirstPage(*m_model));
     QCOMPARE(m_model->hasMore(), hasMore);
     QCOMPARE(m_model->error(), QString());
 }
@@ -229,7 +232,7 @@ void TestGitHubCatalogModel::oneFailedSearchShowsThePartialText()
 {
     m_github.setSearchResults(secondSkills, repositories(1, 3));
     m_github.override(api, searchPath, FakeReply::rateLimited(429));
-    loadFirstPage(*m_model);
+    QVERIFY(loadFirstPage(*m_model));
     QCOMPARE(m_model->repos().size(), 3);
     QCOMPARE(m_model->error(), u"Some GitHub searches were rate-limited; showing available results."_s);
 }
@@ -237,7 +240,7 @@ void TestGitHubCatalogModel::oneFailedSearchShowsThePartialText()
 void TestGitHubCatalogModel::failedPageKeepsTheListForARetry()
 {
     m_github.setSearchResults(firstSkills, repositories(1, 30));
-    loadFirstPage(*m_model);
+    QVERIFY(loadFirstPage(*m_model));
     m_github.override(api, searchPath, FakeReply::rateLimited(403), 2);
     m_model->loadMore({}, false);
     QTRY_VERIFY(!m_model->loading());
@@ -256,7 +259,7 @@ void TestGitHubCatalogModel::failedPageKeepsTheListForARetry()
 void TestGitHubCatalogModel::oneFailedSearchAndNoItemsShowsTheFailure()
 {
     m_github.override(api, searchPath, FakeReply::unprocessable(u"Validation Failed"_s));
-    loadFirstPage(*m_model);
+    QVERIFY(loadFirstPage(*m_model));
     QCOMPARE(m_model->error(), u"GitHub couldn't complete the search: Validation Failed"_s);
     QVERIFY(m_model->repos().isEmpty());
 }
@@ -282,7 +285,7 @@ void TestGitHubCatalogModel::debounceFiresOnceAfterTheLastKeystroke()
 void TestGitHubCatalogModel::identicalReloadIsThrottled()
 {
     m_github.setSearchResults(firstSkills, repositories(1, 3));
-    loadFirstPage(*m_model);
+    QVERIFY(loadFirstPage(*m_model));
     QCOMPARE(searches().size(), 2);
 
     m_clock->advance(179s);
@@ -297,7 +300,7 @@ void TestGitHubCatalogModel::identicalReloadIsThrottled()
     // Past the throttle the list is rebuilt, here from the search cache, which keeps results longer.
     m_clock->advance(181s);
     QSignalSpy rebuilt(m_model.get(), &GitHubCatalogModel::reposChanged);
-    loadFirstPage(*m_model);
+    QVERIFY(loadFirstPage(*m_model));
     QCOMPARE(rebuilt.count(), 2); // emptied, then filled again
     QCOMPARE(m_model->repos().size(), 3);
     QCOMPARE(searches().size(), 4);
@@ -307,7 +310,7 @@ void TestGitHubCatalogModel::longQueryIsCutBeforeSearching()
 {
     const QString query = QString(300, u'x');
     m_github.setSearchResults(QString(120, u'x') + u" topic:agent-skills"_s, repositories(1, 2));
-    loadFirstPage(*m_model, query);
+    QVERIFY(loadFirstPage(*m_model, query));
     QCOMPARE(m_model->repos().size(), 2);
     QCOMPARE(searches().first().query.queryItemValue(u"q"_s, QUrl::FullyDecoded),
         QString(120, u'x') + u" topic:agent-skills"_s);
@@ -322,7 +325,7 @@ void TestGitHubCatalogModel::longQueryIsCutBeforeSearching()
 void TestGitHubCatalogModel::sortChangeWhilePageTwoLoadsLeavesNoTrace()
 {
     m_github.setSearchResults(firstSkills, repositories(1, 30));
-    loadFirstPage(*m_model);
+    QVERIFY(loadFirstPage(*m_model));
     const FakeReply slowPage = FakeReply::json(QJsonObject{{u"total_count"_s, 1}, {u"incomplete_results"_s, false},
         {u"items"_s, QJsonArray({FakeGitHub::repository(999, u"late/one"_s)})}});
     m_github.override(api, searchPath, slowPage.slow(400ms));

@@ -38,10 +38,12 @@ QJsonObject with(QJsonObject object, const QString &key, const QJsonValue &value
     return object;
 }
 
-GitHubRepo repoWithStars(qint64 stars)
+// The full record with another star count; none if the record no longer decodes.
+std::optional<GitHubRepo> repoWithStars(qint64 stars)
 {
-    GitHubRepo repo = *GitHubRepo::fromJson(fullRecord());
-    repo.stargazers_count = stars;
+    std::optional<GitHubRepo> repo = GitHubRepo::fromJson(fullRecord());
+    if (repo)
+        repo->stargazers_count = stars;
     return repo;
 }
 
@@ -72,6 +74,7 @@ void TestGitHubRepo::decodesFullRecord()
     QCOMPARE(repo->full_name, u"anthropics/skills"_s);
     QCOMPARE(repo->topics, QStringList({u"agent-skills"_s, u"claude"_s}));
     QCOMPARE(repo->owner.login, u"anthropics"_s);
+    QVERIFY(repo->license);
     QCOMPARE(repo->license->spdx_id, u"MIT"_s);
     QCOMPARE(repo->url(), QUrl(u"https://github.com/anthropics/skills"_s));
     QCOMPARE(repo->avatar(), QUrl(u"https://avatars.githubusercontent.com/u/1"_s));
@@ -128,6 +131,7 @@ void TestGitHubRepo::writtenJsonOmitsAbsentMembersAndReadsBack()
     QCOMPARE(GitHubRepo::fromJson(written), repo);
 
     const auto full = GitHubRepo::fromJson(fullRecord());
+    QVERIFY(full);
     QCOMPARE(GitHubRepo::fromJson(full->toJson()), full);
 }
 
@@ -147,7 +151,9 @@ void TestGitHubRepo::prettyStars()
 {
     QFETCH(qint64, stars);
     QFETCH(QString, text);
-    QCOMPARE(repoWithStars(stars).prettyStars(), text);
+    const std::optional<GitHubRepo> repo = repoWithStars(stars);
+    QVERIFY(repo);
+    QCOMPARE(repo->prettyStars(), text);
 }
 
 void TestGitHubRepo::updateText_data()
@@ -178,9 +184,10 @@ void TestGitHubRepo::updateText()
     QFETCH(QString, text);
 
     const QDateTime now(QDate(2026, 6, 15), QTime(12, 30, 0)); // local time, away from DST changes
-    GitHubRepo repo = repoWithStars(1);
-    repo.updated_at = updatedAt.isNull() ? now.addSecs(-secondsBeforeNow).toUTC().toString(Qt::ISODate) : updatedAt;
-    QCOMPARE(repo.updateText(now), text);
+    std::optional<GitHubRepo> repo = repoWithStars(1);
+    QVERIFY(repo);
+    repo->updated_at = updatedAt.isNull() ? now.addSecs(-secondsBeforeNow).toUTC().toString(Qt::ISODate) : updatedAt;
+    QCOMPARE(repo->updateText(now), text);
 }
 
 void TestGitHubRepo::internetDateTime_data()

@@ -106,6 +106,7 @@ void TestSkillInspection::rootSkillTakesItsCompanionFolders()
     QCOMPARE(m_installer->error(), QString());
     QVERIFY(!m_installer->busy());
     QVERIFY(m_installer->showingInspector());
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
     const SkillInspection scan = *m_installer->scan();
     QCOMPARE(scan.repository, u"octo/skills"_s);
     QCOMPARE(scan.commitSHA, commit);
@@ -137,6 +138,7 @@ void TestSkillInspection::nestedSkillsAreSortedByName()
     repository.commit();
     inspect(repository);
 
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
     const SkillInspection scan = *m_installer->scan();
     QCOMPARE(names(scan), (QStringList{u"a-skill"_s, u"b-skill"_s}));
     QCOMPARE(m_installer->selectedPath(), u"skills/b/inner"_s);
@@ -169,6 +171,7 @@ void TestSkillInspection::linksAndSubmodulesAreNeverOffered()
     repository.addFile(u"good/SKILL.md"_s, skillMarkdown(u"good"_s));
     repository.commit();
     inspect(repository);
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
     QCOMPARE(names(*m_installer->scan()), QStringList{u"good"_s});
 }
 
@@ -181,6 +184,7 @@ void TestSkillInspection::onlyTheFirst25MarkersCount()
     repository.commit();
     inspect(repository);
 
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
     const QStringList found = names(*m_installer->scan());
     QCOMPARE(found.size(), 25);
     QCOMPARE(found.first(), u"skill-00"_s);
@@ -223,6 +227,7 @@ void TestSkillInspection::skillWithoutDescriptionIsSkipped()
     repository.addFile(u"b/SKILL.md"_s, skillMarkdown(u"loud"_s));
     repository.commit();
     inspect(repository);
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
     QCOMPARE(names(*m_installer->scan()), QStringList{u"loud"_s});
 }
 
@@ -262,7 +267,9 @@ void TestSkillInspection::brokenBlobsAreSkipped()
     repository.addFile(u"SKILL.md"_s, skillMarkdown(u"victim"_s));
     repository.commit();
     const QString blobSha = repository.blobSha(u"SKILL.md"_s);
-    QJsonObject blob = *repository.blobJson(blobSha);
+    const std::optional<QJsonObject> served = repository.blobJson(blobSha);
+    QVERIFY2(served, qPrintable(u"no blob "_s + blobSha));
+    QJsonObject blob = *served;
     if (defect == u"size"_s)
         blob[u"size"_s] = blob[u"size"_s].toInt() + 1;
     else if (defect == u"base64"_s)

@@ -10,12 +10,14 @@
 #include "skills/local/secureskillfs.h"
 #include "skills/local/skillmanifest.h"
 
+#include "testchecks.h"
 #include "testfiles.h"
 #include <QDirIterator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
@@ -78,10 +80,12 @@ private:
     {
         return home() + u'/' + SkillTargets::pathComponent(target) + u"/pdf-tools"_s;
     }
-    // Inspects, selects and, unless `reviewed` is false, runs the content review and acknowledges it.
-    void prepare(const QList<SkillTarget> &targets, bool reviewed = true);
-    // A review whose fetch fails leaves the installation refused, with nothing written.
-    void reviewFailsAndNothingInstalls(const QString &error);
+    // Inspects, selects and, unless `reviewed` is false, runs the content review and acknowledges it;
+    // false when the inspection or the review did not succeed.
+    [[nodiscard]] bool prepare(const QList<SkillTarget> &targets, bool reviewed = true);
+    // A review whose fetch fails leaves the installation refused, with nothing written; false when it
+    // does not.
+    [[nodiscard]] bool reviewFailsAndNothingInstalls(const QString &error);
     void install() { awaitTask(m_installer->install({})); }
     [[nodiscard]] qsizetype blobRequests() const;
     [[nodiscard]] QStringList stagingFolders() const;
@@ -121,32 +125,34 @@ void TestSkillInstall::cleanup()
     m_installer.reset();
 }
 
-void TestSkillInstall::prepare(const QList<SkillTarget> &targets, bool reviewed)
+bool TestSkillInstall::prepare(const QList<SkillTarget> &targets, bool reviewed)
 {
     awaitTask(m_installer->inspect(u"octo/pdf"_s, {}));
-    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    HELPER_VERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
     for (SkillTarget target : SkillTargets::all)
         m_installer->setTargetSelected(target, targets.contains(target));
     // Nothing installs before the content review has read every file; its proven bytes stay.
     if (reviewed) {
         awaitTask(m_installer->reviewSelected({}));
-        QVERIFY(m_installer->contentReview()->finished());
+        HELPER_VERIFY2(m_installer->contentReview()->finished(), qPrintable(m_installer->contentReview()->error()));
     }
     m_installer->setApprovedRisk(true);
     m_github.clearRequests();
+    return true;
 }
 
-void TestSkillInstall::reviewFailsAndNothingInstalls(const QString &error)
+bool TestSkillInstall::reviewFailsAndNothingInstalls(const QString &error)
 {
     const QStringList before = contentSnapshot(m_root->path());
     awaitTask(m_installer->reviewSelected({}));
-    QCOMPARE(m_installer->contentReview()->error(), u"The files couldn't be reviewed: "_s + error);
+    HELPER_COMPARE(m_installer->contentReview()->error(), u"The files couldn't be reviewed: "_s + error);
     m_installer->setApprovedRisk(true);
     install();
-    QCOMPARE(m_installer->error(),
+    HELPER_COMPARE(m_installer->error(),
         blocked + u"The content review of these files hasn't finished. Nothing is written before it has."_s);
-    QCOMPARE(contentSnapshot(m_root->path()), before);
-    QVERIFY(!QFileInfo::exists(m_store->manifestPath()));
+    HELPER_COMPARE(contentSnapshot(m_root->path()), before);
+    HELPER_VERIFY(!QFileInfo::exists(m_store->manifestPath()));
+    return true;
 }
 
 qsizetype TestSkillInstall::blobRequests() const
@@ -168,7 +174,7 @@ QStringList TestSkillInstall::stagingFolders() const
 
 void TestSkillInstall::installsProvenFilesForEachAgentThenRemovesThem()
 {
-    prepare({SkillTarget::Cursor, SkillTarget::Claude});
+    QVERIFY(prepare({SkillTarget::Cursor, SkillTarget::Claude}));
     install();
     QCOMPARE(m_installer->error(), QString());
     QCOMPARE(m_installer->note(), u"Installed pdf-tools for Claude Code, Cursor. No downloaded code was executed."_s);
@@ -194,7 +200,9 @@ void TestSkillInstall::installsProvenFilesForEachAgentThenRemovesThem()
     QVERIFY(!QFileInfo::exists(skillFolder(SkillTarget::Codex)));
     QVERIFY(stagingFolders().isEmpty());
 
-    const QList<ManagedSkill> records = *SkillManifest::read(m_store->manifestPath());
+    const Expected<QList<ManagedSkill>, QString> read = SkillManifest::read(m_store->manifestPath());
+    QVERIFY2(read, failureText(read).constData());
+    const QList<ManagedSkill> records = *read;
     QCOMPARE(records, m_store->installed());
     QCOMPARE(records.size(), 2);
     QCOMPARE(records[0].target, u"Claude Code"_s);
@@ -218,7 +226,7 @@ void TestSkillInstall::installsProvenFilesForEachAgentThenRemovesThem()
 
 void TestSkillInstall::doesNothingWithoutATarget()
 {
-    prepare({});
+    QVERIFY(prepare({}));
     QSignalSpy busy(m_installer.get(), &SkillInstallController::busyChanged);
     install();
     QCOMPARE(busy.count(), 0);
@@ -241,7 +249,7 @@ void TestSkillInstall::destinationPreview()
 {
     QFETCH(QList<SkillTarget>, targets);
     QFETCH(QString, preview);
-    prepare(targets);
+    QVERIFY(prepare(targets));
     QCOMPARE(m_installer->destinationPreview(), preview);
     m_installer->setSelectedPath(u"no/such/skill"_s);
     QCOMPARE(m_installer->destinationPreview(), QString());
@@ -278,11 +286,13 @@ void TestSkillInstall::refusals()
     // A file GitHub answers wrongly fails the content review, which fetches every file first.
     const bool fetchFails
         = QStringList{u"tampered"_s, u"wrong size"_s, u"not base64"_s, u"rate limited"_s}.contains(setup);
-    prepare({SkillTarget::Claude, SkillTarget::Cursor}, !fetchFails);
+    QVERIFY(prepare({SkillTarget::Claude, SkillTarget::Cursor}, !fetchFails));
 
     const QString claude = home() + u"/.claude"_s;
     const QString blobPath = u"/repos/octo/pdf/git/blobs/"_s + m_repository.blobSha(u"skills/pdf/docs/a.md"_s);
-    QJsonObject blob = *m_repository.blobJson(m_repository.blobSha(u"skills/pdf/docs/a.md"_s));
+    const std::optional<QJsonObject> served = m_repository.blobJson(m_repository.blobSha(u"skills/pdf/docs/a.md"_s));
+    QVERIFY2(served, qPrintable(blobPath));
+    QJsonObject blob = *served;
     if (setup == u"claude-link"_s) {
         QVERIFY(QDir(claude).removeRecursively());
         QVERIFY(QFile::link(outside(), claude));
@@ -310,7 +320,7 @@ void TestSkillInstall::refusals()
         m_github.override(api, blobPath, FakeReply::rateLimited(403));
     }
     if (fetchFails) {
-        reviewFailsAndNothingInstalls(error);
+        QVERIFY(reviewFailsAndNothingInstalls(error));
         return;
     }
     const QStringList before = contentSnapshot(m_root->path());
@@ -329,7 +339,7 @@ void TestSkillInstall::refusals()
 // asks GitHub for none of them. A review with findings withdraws the acknowledgement.
 void TestSkillInstall::reviewedFilesAreNotFetchedAgain()
 {
-    prepare({SkillTarget::Claude}, false);
+    QVERIFY(prepare({SkillTarget::Claude}, false));
     awaitTask(m_installer->reviewSelected({}));
     const SkillContentReview *review = m_installer->contentReview();
     QVERIFY(review->done());
@@ -353,22 +363,26 @@ void TestSkillInstall::reviewedFilesAreNotFetchedAgain()
 void TestSkillInstall::firstFailureInTreeOrderIsReported()
 {
     using namespace std::chrono_literals;
-    prepare({SkillTarget::Claude}, false);
+    QVERIFY(prepare({SkillTarget::Claude}, false));
     const QString tampered = m_repository.blobSha(u"skills/pdf/docs/a.md"_s);
-    QJsonObject blob = *m_repository.blobJson(tampered);
+    const std::optional<QJsonObject> served = m_repository.blobJson(tampered);
+    QVERIFY2(served, qPrintable(u"no blob "_s + tampered));
+    QJsonObject blob = *served;
     blob[u"content"_s] = FakeGitRepository::githubBase64(QByteArray(70'000, 'b'));
     m_github.override(api, u"/repos/octo/pdf/git/blobs/"_s + tampered, FakeReply::json(blob).slow(400ms));
     m_github.override(api, u"/repos/octo/pdf/git/blobs/"_s + m_repository.blobSha(u"skills/pdf/scripts/run.sh"_s),
         FakeReply::rateLimited(403));
-    reviewFailsAndNothingInstalls(blocked + u"GitHub blob SHA mismatch: docs/a.md"_s);
+    QVERIFY(reviewFailsAndNothingInstalls(blocked + u"GitHub blob SHA mismatch: docs/a.md"_s));
     QCOMPARE(blobRequests(), 4); // all four were in flight together
 }
 
 void TestSkillInstall::destinationAppearingBeforeTheRenameRollsBack()
 {
-    prepare({SkillTarget::Claude, SkillTarget::Cursor});
-    SkillInstallation run(home(), m_store->manifestPath(), *m_installer->scan(), *m_installer->selectedCandidate(),
-        {SkillTarget::Cursor, SkillTarget::Claude});
+    QVERIFY(prepare({SkillTarget::Claude, SkillTarget::Cursor}));
+    const std::optional<SkillCandidate> candidate = m_installer->selectedCandidate();
+    QVERIFY(candidate);
+    SkillInstallation run(
+        home(), m_store->manifestPath(), *m_installer->scan(), *candidate, {SkillTarget::Cursor, SkillTarget::Claude});
     QCOMPARE(run.checkDestinations({}), std::nullopt);
     QCOMPARE(awaitTask(run.fetchAndVerify({}, CancellationToken::create(), InFlight::maxRequests, {})), std::nullopt);
     QCOMPARE(run.stage(CancellationToken::create()), std::nullopt);
@@ -386,7 +400,7 @@ void TestSkillInstall::destinationAppearingBeforeTheRenameRollsBack()
 
 void TestSkillInstall::unwritableManifestRollsBackBothFolders()
 {
-    prepare({SkillTarget::Claude, SkillTarget::Codex});
+    QVERIFY(prepare({SkillTarget::Claude, SkillTarget::Codex}));
     // A file where the manifest's folder belongs makes the write fail, even for root.
     QVERIFY(writeFile(home() + u"/.local/share/Lumarin"_s, "in the way"));
     const QStringList before = contentSnapshot(m_root->path());
@@ -407,28 +421,30 @@ void TestSkillInstall::cancellation()
 {
     using namespace std::chrono_literals;
     QFETCH(int, cancelAtBlob);
-    prepare({SkillTarget::Claude, SkillTarget::Cursor}, false);
+    QVERIFY(prepare({SkillTarget::Claude, SkillTarget::Cursor}, false));
     // Slow replies: the request in flight is aborted, not waited for.
     for (const QString &path : {u"SKILL.md"_s, u"docs/a.md"_s, u"scripts/run.sh"_s, u".hidden"_s}) {
         const QString sha = m_repository.blobSha(u"skills/pdf/"_s + path);
-        m_github.override(
-            api, u"/repos/octo/pdf/git/blobs/"_s + sha, FakeReply::json(*m_repository.blobJson(sha)).slow(10s));
+        const std::optional<QJsonObject> blob = m_repository.blobJson(sha);
+        QVERIFY2(blob, qPrintable(path));
+        m_github.override(api, u"/repos/octo/pdf/git/blobs/"_s + sha, FakeReply::json(*blob).slow(10s));
     }
     const auto connection = connect(&m_github, &FakeGitHub::requestReceived, this, [&] {
         if (blobRequests() == cancelAtBlob)
             QTimer::singleShot(100ms, m_installer.get(), &SkillInstallController::cancel);
     });
+    // Also when a check below ends the test early: the handler must not outlive what it refers to.
+    const auto disconnectAtEnd = qScopeGuard([&connection] { disconnect(connection); });
     QElapsedTimer clock;
     clock.start();
-    reviewFailsAndNothingInstalls(u"Operation canceled"_s);
+    QVERIFY(reviewFailsAndNothingInstalls(u"Operation canceled"_s));
     QVERIFY2(clock.elapsed() < 5'000, "the slow reply was waited for");
-    disconnect(connection);
     QVERIFY(blobRequests() >= cancelAtBlob);
 }
 
 void TestSkillInstall::secondInstallForTheSameAgentIsRefused()
 {
-    prepare({SkillTarget::Claude});
+    QVERIFY(prepare({SkillTarget::Claude}));
     install();
     QCOMPARE(m_installer->error(), QString());
     QVERIFY(QDir(skillFolder(SkillTarget::Claude)).removeRecursively());
@@ -464,8 +480,9 @@ void TestSkillInstall::removal()
 {
     QFETCH(QString, change);
     QFETCH(QString, error);
-    prepare({SkillTarget::Claude});
+    QVERIFY(prepare({SkillTarget::Claude}));
     install();
+    QVERIFY2(!m_store->installed().isEmpty(), qPrintable(m_installer->error()));
     ManagedSkill record = m_store->installed().first();
     const QString folder = skillFolder(SkillTarget::Claude);
 
@@ -528,8 +545,9 @@ void TestSkillInstall::removalThroughSwappedLinksDeletesNothingElse()
 {
     QFETCH(QString, swapped);
     QFETCH(QString, error);
-    prepare({SkillTarget::Claude});
+    QVERIFY(prepare({SkillTarget::Claude}));
     install();
+    QVERIFY2(!m_store->installed().isEmpty(), qPrintable(m_installer->error()));
     const ManagedSkill record = m_store->installed().first();
 
     // The attacker moves the genuine skill elsewhere and points the recorded name at other files.

@@ -4,6 +4,7 @@
 #include "skills/local/skillinventory.h"
 #include "skills/local/skillmanifest.h"
 
+#include "testchecks.h"
 #include "testfiles.h"
 
 #include <QDirIterator>
@@ -58,8 +59,8 @@ private Q_SLOTS:
 private:
     [[nodiscard]] QString home() const { return m_root->filePath(u"home"_s); }
     [[nodiscard]] QString outside() const { return m_root->filePath(u"outside"_s); }
-    // The home folder as other installers leave it.
-    void plantSkills();
+    // The home folder as other installers leave it; false when a file or link could not be made.
+    [[nodiscard]] bool plantSkills();
 
     std::unique_ptr<QTemporaryDir> m_root;
 };
@@ -71,24 +72,26 @@ void TestSkillInventory::init()
     QVERIFY(QDir().mkpath(outside()));
 }
 
-void TestSkillInventory::plantSkills()
+bool TestSkillInventory::plantSkills()
 {
-    QVERIFY(writeFile(home() + u"/.agents/skills/mine/SKILL.md"_s, skillFile(u"mine"_s, u"Installed by Lumarin"_s)));
-    QVERIFY(writeFile(home() + u"/.claude/skills/notes/SKILL.md"_s, skillFile(u"notes"_s, u"Take notes"_s)));
-    QVERIFY(writeFile(
+    HELPER_VERIFY(
+        writeFile(home() + u"/.agents/skills/mine/SKILL.md"_s, skillFile(u"mine"_s, u"Installed by Lumarin"_s)));
+    HELPER_VERIFY(writeFile(home() + u"/.claude/skills/notes/SKILL.md"_s, skillFile(u"notes"_s, u"Take notes"_s)));
+    HELPER_VERIFY(writeFile(
         home() + u"/.agents/shared/frontend-design/SKILL.md"_s, skillFile(u"frontend-design"_s, u"Shared copy"_s)));
-    QVERIFY(QDir().mkpath(home() + u"/.cursor/skills"_s));
-    QVERIFY(QFile::link(home() + u"/.agents/shared/frontend-design"_s, home() + u"/.cursor/skills/frontend-design"_s));
-    QVERIFY(writeFile(outside() + u"/far/SKILL.md"_s, skillFile(u"far-away"_s, u"Lives outside the home"_s)));
-    QVERIFY(QFile::link(outside() + u"/far"_s, home() + u"/.claude/skills/far"_s));
-    QVERIFY(QDir().mkpath(home() + u"/.claude/skills/no-skill-file"_s));
-    QVERIFY(writeFile(home() + u"/.cursor/skills/broken/SKILL.md"_s, "\xff\xfe not a skill"));
-    QVERIFY(writeFile(outside() + u"/secret.md"_s, skillFile(u"secret"_s, u"Must not be read through a link"_s)));
-    QVERIFY(QDir().mkpath(home() + u"/.cursor/skills/linked-file"_s));
-    QVERIFY(QFile::link(outside() + u"/secret.md"_s, home() + u"/.cursor/skills/linked-file/SKILL.md"_s));
-    QVERIFY(QDir().mkpath(home() + u"/.cursor/skills/fifo"_s));
-    QCOMPARE(::mkfifo(QFile::encodeName(home() + u"/.cursor/skills/fifo/SKILL.md"_s).constData(), 0600), 0);
-    QVERIFY(QDir().mkpath(home() + u"/.agents/skills/.lumarin-STAGING"_s));
+    HELPER_VERIFY(QDir().mkpath(home() + u"/.cursor/skills"_s));
+    HELPER_VERIFY(
+        QFile::link(home() + u"/.agents/shared/frontend-design"_s, home() + u"/.cursor/skills/frontend-design"_s));
+    HELPER_VERIFY(writeFile(outside() + u"/far/SKILL.md"_s, skillFile(u"far-away"_s, u"Lives outside the home"_s)));
+    HELPER_VERIFY(QFile::link(outside() + u"/far"_s, home() + u"/.claude/skills/far"_s));
+    HELPER_VERIFY(QDir().mkpath(home() + u"/.claude/skills/no-skill-file"_s));
+    HELPER_VERIFY(writeFile(home() + u"/.cursor/skills/broken/SKILL.md"_s, "\xff\xfe not a skill"));
+    HELPER_VERIFY(writeFile(outside() + u"/secret.md"_s, skillFile(u"secret"_s, u"Must not be read through a link"_s)));
+    HELPER_VERIFY(QDir().mkpath(home() + u"/.cursor/skills/linked-file"_s));
+    HELPER_VERIFY(QFile::link(outside() + u"/secret.md"_s, home() + u"/.cursor/skills/linked-file/SKILL.md"_s));
+    HELPER_VERIFY(QDir().mkpath(home() + u"/.cursor/skills/fifo"_s));
+    HELPER_COMPARE(::mkfifo(QFile::encodeName(home() + u"/.cursor/skills/fifo/SKILL.md"_s).constData(), 0600), 0);
+    HELPER_VERIFY(QDir().mkpath(home() + u"/.agents/skills/.lumarin-STAGING"_s));
     // Written by other installers: a version this code has not seen, fields it does not know.
     const QJsonObject notes{{u"source"_s, u"octo/notes"_s}, {u"sourceUrl"_s, u"https://github.com/octo/notes"_s},
         {u"skillPath"_s, u"notes/SKILL.md"_s}, {u"skillFolderHash"_s, u"abc"_s},
@@ -96,12 +99,13 @@ void TestSkillInventory::plantSkills()
     const QJsonObject shared{{u"sourceUrl"_s, u"https://github.com/anthropics/skills"_s}};
     const QJsonObject lock{{u"version"_s, 7}, {u"future"_s, true},
         {u"skills"_s, QJsonObject{{u"notes"_s, notes}, {u"frontend-design"_s, shared}}}};
-    QVERIFY(writeFile(home() + u"/.agents/.skill-lock.json"_s, QJsonDocument(lock).toJson()));
+    HELPER_VERIFY(writeFile(home() + u"/.agents/.skill-lock.json"_s, QJsonDocument(lock).toJson()));
+    return true;
 }
 
 void TestSkillInventory::listsEverySkillWithoutTouchingIt()
 {
-    plantSkills();
+    QVERIFY(plantSkills());
     const QStringList before = snapshot(m_root->path());
     const ManagedSkill mine{u"ID"_s, u"octo/mine"_s, u"mine"_s, u"mine"_s, QString(40, u'a'), u"Codex"_s,
         home() + u"/.agents/skills/mine"_s, QString(64, u'b'), 1, 1.0, std::nullopt};
@@ -158,7 +162,7 @@ void TestSkillInventory::linkedOrHugeAgentFoldersGetANote()
 
 void TestSkillInventory::installerShowsOnlyWhatItDidNotInstall()
 {
-    plantSkills();
+    QVERIFY(plantSkills());
     InstalledSkillStore store(home());
     QCOMPARE(SkillManifest::write(store.manifestPath(),
                  {{u"ID"_s, u"octo/mine"_s, u"mine"_s, u"mine"_s, QString(40, u'a'), u"Codex"_s,

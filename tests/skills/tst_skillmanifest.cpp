@@ -2,6 +2,7 @@
 #include "skills/local/installedskillstore.h"
 #include "skills/local/skillmanifest.h"
 
+#include "testchecks.h"
 #include "testfiles.h"
 #include <QDir>
 #include <QFile>
@@ -142,7 +143,7 @@ void TestSkillManifest::damagedManifestKeepsTheListAndTheFile()
     QCOMPARE(fresh.manifestProblem(), store.manifestProblem());
 
     const Expected<QString, QString> kept = store.repair(QDateTime::currentDateTime());
-    QVERIFY(kept);
+    QVERIFY2(kept, failureText(kept).constData());
     QCOMPARE(store.manifestProblem(), QString());
     QVERIFY(store.installed().isEmpty());
     const QStringList aside = QDir(QFileInfo(store.manifestPath()).absolutePath())
@@ -163,7 +164,9 @@ void TestSkillManifest::writeCreatesMissingFoldersAndLeavesNoTemporaryFile()
     QCOMPARE(SkillManifest::write(path, {record(u"b"_s)}), std::nullopt);
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
         (QStringList{u"installed-skills.json"_s, u"installed-skills.json.lock"_s}));
-    QCOMPARE(SkillManifest::read(path).value(), QList<ManagedSkill>{record(u"b"_s)});
+    const Expected<QList<ManagedSkill>, QString> written = SkillManifest::read(path);
+    QVERIFY2(written, failureText(written).constData());
+    QCOMPARE(*written, QList<ManagedSkill>{record(u"b"_s)});
 
     QVERIFY(writeFile(home.filePath(u"blocked"_s), "a file where a folder should be"));
     QVERIFY(SkillManifest::write(home.filePath(u"blocked/installed-skills.json"_s), {}).has_value());
@@ -179,19 +182,27 @@ void TestSkillManifest::linksAndSpecialFilesAreNeverFollowed()
     QVERIFY(SkillManifest::write(elsewhere, {record(u"theirs"_s)}) == std::nullopt);
     QVERIFY(QDir().mkpath(home.filePath(u"data"_s)));
     QVERIFY(QFile::link(elsewhere, path));
-    QVERIFY(SkillManifest::read(path).error().contains(u"(it is a link)"_s));
+    const Expected<QList<ManagedSkill>, QString> throughLink = SkillManifest::read(path);
+    QVERIFY(!throughLink);
+    QVERIFY(throughLink.error().contains(u"(it is a link)"_s));
     QVERIFY(SkillManifest::write(path, {record(u"mine"_s)}).has_value());
     QVERIFY(QFileInfo(path).isSymLink());
-    QCOMPARE(SkillManifest::read(elsewhere).value(), QList<ManagedSkill>{record(u"theirs"_s)});
+    const Expected<QList<ManagedSkill>, QString> theirs = SkillManifest::read(elsewhere);
+    QVERIFY2(theirs, failureText(theirs).constData());
+    QCOMPARE(*theirs, QList<ManagedSkill>{record(u"theirs"_s)});
 
     const QString fifo = home.filePath(u"fifo/installed-skills.json"_s);
     QVERIFY(QDir().mkpath(home.filePath(u"fifo"_s)));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QVERIFY(SkillManifest::read(fifo).error().contains(u"(it is not a regular file)"_s));
+    const Expected<QList<ManagedSkill>, QString> fromFifo = SkillManifest::read(fifo);
+    QVERIFY(!fromFifo);
+    QVERIFY(fromFifo.error().contains(u"(it is not a regular file)"_s));
 
     const QString large = home.filePath(u"large/installed-skills.json"_s);
     QVERIFY(writeFile(large, "[" + QByteArray(SkillManifest::sizeLimit, ' ') + "]"));
-    QVERIFY(SkillManifest::read(large).error().contains(u"(it is larger than 8 MB)"_s));
+    const Expected<QList<ManagedSkill>, QString> tooLarge = SkillManifest::read(large);
+    QVERIFY(!tooLarge);
+    QVERIFY(tooLarge.error().contains(u"(it is larger than 8 MB)"_s));
 }
 
 // Writers in other processes change the manifest while this one does: every read-modify-write is
@@ -219,7 +230,7 @@ void TestSkillManifest::concurrentWritersKeepEveryRecord()
     }
 
     const Expected<QList<ManagedSkill>, QString> skills = SkillManifest::read(path);
-    QVERIFY(skills);
+    QVERIFY2(skills, failureText(skills).constData());
     QSet<QString> names;
     for (const ManagedSkill &skill : *skills)
         names.insert(skill.skillName);

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <sys/file.h>
 
+#include "testchecks.h"
 #include "testfiles.h"
 
 #include <QTemporaryDir>
@@ -75,9 +76,11 @@ private:
         return home() + u'/' + SkillTargets::pathComponent(target) + u'/' + name;
     }
     void serve(const QString &repository);
-    void install(const QString &repository, const QString &skill, const QList<SkillTarget> &targets);
+    // Inspects, reviews and installs `skill` for `targets`; false when any step did not succeed.
+    [[nodiscard]] bool install(const QString &repository, const QString &skill, const QList<SkillTarget> &targets);
     [[nodiscard]] QList<SkillUpdateStatus> check();
-    [[nodiscard]] SkillUpdateCheck::Plan plan();
+    // The update plan for every installed skill, or why it couldn't be made.
+    [[nodiscard]] Expected<SkillUpdateCheck::Plan, SkillFailure> plan();
     [[nodiscard]] QStringList stagingFolders() const;
     // The agent folders' contents: what a check must never change.
     [[nodiscard]] QStringList agentFolders() const;
@@ -128,10 +131,10 @@ void TestSkillUpdates::serve(const QString &repository)
     m_github.serveRepository(repository, *m_repository);
 }
 
-void TestSkillUpdates::install(const QString &repository, const QString &skill, const QList<SkillTarget> &targets)
+bool TestSkillUpdates::install(const QString &repository, const QString &skill, const QList<SkillTarget> &targets)
 {
     awaitTask(m_installer->inspect(repository, {}));
-    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    HELPER_VERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
     for (const SkillCandidate &candidate : m_installer->scan()->candidates) {
         if (candidate.name == skill)
             m_installer->setSelectedPath(candidate.path);
@@ -141,7 +144,8 @@ void TestSkillUpdates::install(const QString &repository, const QString &skill, 
     awaitTask(m_installer->reviewSelected({}));
     m_installer->setApprovedRisk(true);
     awaitTask(m_installer->install({}));
-    QVERIFY2(m_installer->error().isEmpty(), qPrintable(m_installer->error()));
+    HELPER_VERIFY2(m_installer->error().isEmpty(), qPrintable(m_installer->error()));
+    return true;
 }
 
 QList<SkillUpdateStatus> TestSkillUpdates::check()
@@ -150,13 +154,10 @@ QList<SkillUpdateStatus> TestSkillUpdates::check()
     return m_updater->statuses();
 }
 
-SkillUpdateCheck::Plan TestSkillUpdates::plan()
+Expected<SkillUpdateCheck::Plan, SkillFailure> TestSkillUpdates::plan()
 {
     SkillUpdateCache cache;
-    auto planned = awaitTask(SkillUpdateCheck::plan(m_store->installed(), {}, &cache));
-    if (!planned)
-        qWarning() << planned.error().description();
-    return *std::move(planned);
+    return awaitTask(SkillUpdateCheck::plan(m_store->installed(), {}, &cache));
 }
 
 QStringList TestSkillUpdates::stagingFolders() const
@@ -210,7 +211,7 @@ void TestSkillUpdates::statuses()
     QFETCH(Change, change);
     QFETCH(State, state);
     QFETCH(QString, detail);
-    install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex});
+    QVERIFY(install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex}));
     const QString installedCommit = m_repository->head();
     const QString codex = folder(SkillTarget::Codex);
 
@@ -262,10 +263,10 @@ void TestSkillUpdates::statuses()
 
 void TestSkillUpdates::oneSetOfCallsPerRepositoryAndConditionalRepeats()
 {
-    install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex, SkillTarget::Claude});
-    install(u"octo/pdf"_s, u"ocr"_s, {SkillTarget::Codex, SkillTarget::Cursor});
+    QVERIFY(install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex, SkillTarget::Claude}));
+    QVERIFY(install(u"octo/pdf"_s, u"ocr"_s, {SkillTarget::Codex, SkillTarget::Cursor}));
     m_github.serveRepository(u"octo/other"_s, *m_repository);
-    install(u"octo/other"_s, u"ocr"_s, {SkillTarget::Claude});
+    QVERIFY(install(u"octo/other"_s, u"ocr"_s, {SkillTarget::Claude}));
     m_repository->addFile(u"skills/pdf/guide.md"_s, "changed\n");
     m_repository->commit();
     m_github.clearRequests();
@@ -298,7 +299,7 @@ void TestSkillUpdates::oneSetOfCallsPerRepositoryAndConditionalRepeats()
 
 void TestSkillUpdates::recordsWithoutFileListsFetchThePinnedTree()
 {
-    install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex, SkillTarget::Claude});
+    QVERIFY(install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex, SkillTarget::Claude}));
     QList<ManagedSkill> records = m_store->installed();
     for (ManagedSkill &record : records)
         record.files.reset(); // as written before the file lists were kept
@@ -318,8 +319,9 @@ void TestSkillUpdates::recordsWithoutFileListsFetchThePinnedTree()
 
 void TestSkillUpdates::damagedIdsInRecordsNeverReachARequest()
 {
-    install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex});
+    QVERIFY(install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex}));
     QList<ManagedSkill> records = m_store->installed();
+    QVERIFY(records.first().files && !records.first().files->isEmpty());
     records[0].files->first().sha = u"../../../../user"_s; // the whole list is dropped as damaged
     records[0].revision = u"../../../../user"_s;
     QVERIFY(!SkillManifest::write(m_store->manifestPath(), records));
@@ -347,7 +349,7 @@ void TestSkillUpdates::damagedIdsInRecordsNeverReachARequest()
 
 void TestSkillUpdates::reviewsAndAppliesAnUpdateForEveryAgent()
 {
-    install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex, SkillTarget::Cursor});
+    QVERIFY(install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex, SkillTarget::Cursor}));
     const QList<ManagedSkill> before = m_store->installed();
     const QString oldCommit = m_repository->head();
     m_repository->addFile(u"skills/pdf/SKILL.md"_s, skillFile(u"pdf-tools"_s, u"Run with sudo."_s));
@@ -359,6 +361,7 @@ void TestSkillUpdates::reviewsAndAppliesAnUpdateForEveryAgent()
 
     awaitTask(m_updater->openReview(before.first().id, {}));
     QVERIFY2(m_updater->reviewError().isEmpty(), qPrintable(m_updater->reviewError()));
+    QVERIFY2(m_updater->review(), qPrintable(m_updater->error()));
     const SkillUpdateProposal review = *m_updater->review();
     QCOMPARE(review.agents, QStringList({u"Codex"_s, u"Cursor"_s}));
     QCOMPARE(review.compareUrl, u"https://github.com/octo/pdf/compare/"_s + oldCommit + u"..."_s + newCommit);
@@ -386,7 +389,9 @@ void TestSkillUpdates::reviewsAndAppliesAnUpdateForEveryAgent()
     }
     QVERIFY(stagingFolders().isEmpty());
 
-    const QList<ManagedSkill> after = *SkillManifest::read(m_store->manifestPath());
+    const Expected<QList<ManagedSkill>, QString> written = SkillManifest::read(m_store->manifestPath());
+    QVERIFY2(written, failureText(written).constData());
+    const QList<ManagedSkill> after = *written;
     QCOMPARE(after.size(), 2);
     for (qsizetype i = 0; i < after.size(); ++i) {
         QCOMPARE(after[i].id, before[i].id);
@@ -404,7 +409,7 @@ void TestSkillUpdates::reviewsAndAppliesAnUpdateForEveryAgent()
 
 void TestSkillUpdates::updateIsRefusedUntilAcknowledged()
 {
-    install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex});
+    QVERIFY(install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex}));
     m_repository->addFile(u"skills/pdf/guide.md"_s, "changed\n");
     m_repository->commit();
     const QStringList before = agentFolders();
@@ -416,18 +421,21 @@ void TestSkillUpdates::updateIsRefusedUntilAcknowledged()
 
 void TestSkillUpdates::tamperedBlobChangesNothing()
 {
-    install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex, SkillTarget::Claude});
+    QVERIFY(install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex, SkillTarget::Claude}));
     m_repository->addFile(u"skills/pdf/guide.md"_s, "changed\n");
     m_repository->commit();
     const QStringList before = contentSnapshot(m_root->path());
-    const SkillUpdateCheck::Plan planned = plan();
+    const Expected<SkillUpdateCheck::Plan, SkillFailure> planned = plan();
+    QVERIFY2(planned, failureText(planned).constData());
 
     const QString sha = m_repository->blobSha(u"skills/pdf/guide.md"_s);
-    QJsonObject tampered = *m_repository->blobJson(sha);
+    const std::optional<QJsonObject> served = m_repository->blobJson(sha);
+    QVERIFY2(served, qPrintable(u"no blob "_s + sha));
+    QJsonObject tampered = *served;
     tampered.insert(u"content"_s, FakeGitRepository::githubBase64("chang3d\n"));
     m_github.override(u"api.github.com"_s, u"/repos/octo/pdf/git/blobs/"_s + sha, FakeReply::json(tampered));
     {
-        SkillUpdate run(home(), m_store->manifestPath(), planned);
+        SkillUpdate run(home(), m_store->manifestPath(), *planned);
         const auto failure = awaitTask(run.fetchAndVerify({}, CancellationToken::create(), 6, {}));
         QVERIFY(failure);
         QCOMPARE(failure->description(), u"Security check blocked this package: GitHub blob SHA mismatch: guide.md"_s);
@@ -438,19 +446,23 @@ void TestSkillUpdates::tamperedBlobChangesNothing()
 
 void TestSkillUpdates::failedRecordWriteExchangesBack()
 {
-    install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex, SkillTarget::Claude});
+    QVERIFY(install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex, SkillTarget::Claude}));
     m_repository->addFile(u"skills/pdf/guide.md"_s, "changed\n");
     m_repository->commit();
     const QStringList before = contentSnapshot(m_root->path());
     {
-        SkillUpdate run(home(), m_store->manifestPath(), plan());
+        const Expected<SkillUpdateCheck::Plan, SkillFailure> planned = plan();
+        QVERIFY2(planned, failureText(planned).constData());
+        SkillUpdate run(home(), m_store->manifestPath(), *planned);
         QVERIFY(!awaitTask(run.fetchAndVerify({}, CancellationToken::create(), 6, {})));
         QVERIFY(!run.stage(CancellationToken::create()));
         const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_store->manifestPath());
+        QVERIFY2(lock, failureText(lock).constData());
         QVERIFY(!run.exchange(*lock));
         QCOMPARE(readFile(folder(SkillTarget::Claude) + u"/guide.md"_s), QByteArray("changed\n"));
         const auto failure = run.commit(*lock,
             [](const SkillManifest::Lock &, const QList<ManagedSkill> &) { return std::optional(u"Disk full"_s); });
+        QVERIFY(failure);
         QCOMPARE(failure->description(), u"Disk full"_s);
         QCOMPARE(readFile(folder(SkillTarget::Claude) + u"/guide.md"_s), QByteArray("one\ntwo\nthree\n"));
     }
@@ -459,13 +471,16 @@ void TestSkillUpdates::failedRecordWriteExchangesBack()
 
 void TestSkillUpdates::failedExchangeBackNamesWhereTheOldVersionIs()
 {
-    install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Claude});
+    QVERIFY(install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Claude}));
     m_repository->addFile(u"skills/pdf/guide.md"_s, "changed\n");
     m_repository->commit();
-    SkillUpdate run(home(), m_store->manifestPath(), plan());
+    const Expected<SkillUpdateCheck::Plan, SkillFailure> planned = plan();
+    QVERIFY2(planned, failureText(planned).constData());
+    SkillUpdate run(home(), m_store->manifestPath(), *planned);
     QVERIFY(!awaitTask(run.fetchAndVerify({}, CancellationToken::create(), 6, {})));
     QVERIFY(!run.stage(CancellationToken::create()));
     const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_store->manifestPath());
+    QVERIFY2(lock, failureText(lock).constData());
     QVERIFY(!run.exchange(*lock));
     QVERIFY(QDir(folder(SkillTarget::Claude)).removeRecursively()); // nothing left to swap back with
     const auto failure = run.commit(*lock, [](const SkillManifest::Lock &, const QList<ManagedSkill> &) {
@@ -474,6 +489,7 @@ void TestSkillUpdates::failedExchangeBackNamesWhereTheOldVersionIs()
     const QStringList kept = stagingFolders();
     QCOMPARE(kept.size(), 1);
     const QString keptAt = home() + u"/.claude/"_s + kept.first();
+    QVERIFY(failure);
     QCOMPARE(failure->description(),
         u"Security check blocked this package: Couldn't verify the written skill directory. The previous version "
         u"of “pdf-tools” for Claude Code is kept at “%1”."_s.arg(keptAt));
@@ -503,7 +519,7 @@ void TestSkillUpdates::killedRunIsSettledAtTheNextLoad()
     QFETCH(QString, step);
     QFETCH(QString, recordDigest);
     QFETCH(bool, stagingLeft);
-    install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Claude});
+    QVERIFY(install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Claude}));
     const ManagedSkill installed = m_store->installed().first();
     const QString skill = folder(SkillTarget::Claude);
     const QString parent = QFileInfo(QFileInfo(skill).path()).path(); // ~/.claude
@@ -512,11 +528,15 @@ void TestSkillUpdates::killedRunIsSettledAtTheNextLoad()
 
     QMap<QString, QByteArray> newFiles{{u"SKILL.md"_s, readFile(skill + u"/SKILL.md"_s)}, {u"added.md"_s, "new\n"}};
     ManagedSkill updated = installed;
-    updated.digest = *DirectoryDigest::of(newFiles);
+    const std::optional<QString> newDigest = DirectoryDigest::of(newFiles);
+    QVERIFY(newDigest);
+    updated.digest = *newDigest;
     updated.revision = QString(40, u'b');
+    // Writes the files under `root`; false, naming it, at the first that couldn't be written.
     const auto writeTree = [](const QString &root, const QMap<QString, QByteArray> &files) {
         for (auto file = files.cbegin(); file != files.cend(); ++file)
-            QVERIFY(writeFile(root + u'/' + file.key(), file.value()));
+            HELPER_VERIFY2(writeFile(root + u'/' + file.key(), file.value()), qPrintable(root + u'/' + file.key()));
+        return true;
     };
     const bool installation = step.startsWith(u"install"_s);
     SkillIntent intent{u"KILLED"_s, {{u".lumarin-KILLED"_s, updated, installation ? QString() : installed.digest}}};
@@ -530,7 +550,7 @@ void TestSkillUpdates::killedRunIsSettledAtTheNextLoad()
         QVERIFY(writeFile(staging + u"/SKILL.md"_s, "half-writ")); // cut off mid-file
     } else if (step.startsWith(u"update-"_s)) {
         QVERIFY(QDir().rename(skill, staging));
-        writeTree(skill, newFiles);
+        QVERIFY(writeTree(skill, newFiles));
         if (step == u"update-edited-swapped"_s)
             QVERIFY(writeFile(staging + u"/SKILL.md"_s, "the user's edit, swapped out just before the kill"));
         if (step == u"update-deleting"_s) { // records written, old copy half deleted
@@ -539,9 +559,9 @@ void TestSkillUpdates::killedRunIsSettledAtTheNextLoad()
             QCOMPARE(SkillManifest::write(m_store->manifestPath(), {updated}), std::nullopt);
         }
     } else if (step == u"install-moved"_s) {
-        writeTree(skill, newFiles);
+        QVERIFY(writeTree(skill, newFiles));
     } else if (step == u"live"_s) {
-        writeTree(staging, newFiles);
+        QVERIFY(writeTree(staging, newFiles));
     }
     const QString intents = QFileInfo(m_store->manifestPath()).path() + u"/intents"_s;
     QVERIFY(writeFile(intents + u"/KILLED.json"_s, QJsonDocument(intent.toJson()).toJson()));
@@ -577,7 +597,7 @@ void TestSkillUpdates::editedFolderIsNeverReplaced()
 {
     QFETCH(bool, throughTheWindow);
     QFETCH(bool, afterStaging);
-    install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex, SkillTarget::Claude});
+    QVERIFY(install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex, SkillTarget::Claude}));
     const QList<ManagedSkill> records = m_store->installed();
     m_repository->addFile(u"skills/pdf/guide.md"_s, "changed\n");
     m_repository->commit();
@@ -591,18 +611,25 @@ void TestSkillUpdates::editedFolderIsNeverReplaced()
         awaitTask(m_updater->update({}));
         QCOMPARE(m_updater->error(), edited);
     } else {
-        SkillUpdate run(home(), m_store->manifestPath(), plan());
+        const Expected<SkillUpdateCheck::Plan, SkillFailure> planned = plan();
+        QVERIFY2(planned, failureText(planned).constData());
+        SkillUpdate run(home(), m_store->manifestPath(), *planned);
         QVERIFY(!awaitTask(run.fetchAndVerify({}, CancellationToken::create(), 6, {})));
         QVERIFY(!run.stage(CancellationToken::create()));
         QVERIFY(afterStaging);
         QVERIFY(writeFile(edit, "mine\n"));
-        failure = run.exchange(*SkillManifest::lock(m_store->manifestPath()));
+        const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_store->manifestPath());
+        QVERIFY2(lock, failureText(lock).constData());
+        failure = run.exchange(*lock);
+        QVERIFY(failure);
         QCOMPARE(failure->description(), edited);
     }
     QCOMPARE(readFile(edit), QByteArray("mine\n"));
     // Neither agent's folder was replaced: the update is one action for both.
     QCOMPARE(readFile(folder(SkillTarget::Codex) + u"/guide.md"_s), QByteArray("one\ntwo\nthree\n"));
-    QCOMPARE(*SkillManifest::read(m_store->manifestPath()), records);
+    const Expected<QList<ManagedSkill>, QString> written = SkillManifest::read(m_store->manifestPath());
+    QVERIFY2(written, failureText(written).constData());
+    QCOMPARE(*written, records);
     QVERIFY(stagingFolders().isEmpty());
 }
 
@@ -625,7 +652,7 @@ void TestSkillUpdates::dailyCheck()
     QFETCH(bool, daily);
     QFETCH(QString, token);
     QFETCH(bool, checks);
-    install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex});
+    QVERIFY(install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex}));
     if (hoursSinceLastCheck >= 0)
         m_defaults->setString(SkillUpdateController::lastCheckKey,
             QDateTime::currentDateTimeUtc().addSecs(-3600 * hoursSinceLastCheck).toString(Qt::ISODate));
@@ -663,7 +690,7 @@ void TestSkillUpdates::verify()
     QFETCH(QStringList, modified);
     QFETCH(QStringList, missing);
     QFETCH(QStringList, extra);
-    install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex});
+    QVERIFY(install(u"octo/pdf"_s, u"pdf-tools"_s, {SkillTarget::Codex}));
     ManagedSkill record = m_store->installed().first();
     if (!withFileList)
         record.files.reset();
@@ -674,7 +701,7 @@ void TestSkillUpdates::verify()
     m_github.clearRequests();
 
     const auto differences = awaitTask(m_store->verify(record, {}));
-    QVERIFY(differences);
+    QVERIFY2(differences, failureText(differences).constData());
     QCOMPARE(differences->modified, modified);
     QCOMPARE(differences->missing, missing);
     QCOMPARE(differences->extra, extra);

@@ -51,10 +51,13 @@ void applyScheme(bool dark)
 
 GitHubRepo sampleRepo()
 {
-    return *GitHubRepo::fromJson(FakeGitHub::repository(7, u"p0deje/Maccy"_s, 15400,
+    const std::optional<GitHubRepo> repo = GitHubRepo::fromJson(FakeGitHub::repository(7, u"p0deje/Maccy"_s, 15400,
         {{u"description"_s, u"Lightweight clipboard manager for macOS."_s}, {u"language"_s, u"Swift"_s},
             {u"topics"_s, QJsonArray{u"macos-app"_s, u"clipboard"_s}},
             {u"license"_s, QJsonObject{{u"spdx_id"_s, u"MIT"_s}}}}));
+    if (!repo)
+        qFatal("The gallery's sample repository record no longer decodes as a GitHub repository.");
+    return *repo;
 }
 
 class Gallery

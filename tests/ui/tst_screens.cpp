@@ -229,24 +229,30 @@ void TestScreens::firstFrameFontsAreOpenedAhead()
                 && ahead.weight() == font.weight();
         });
     };
-    // Every visible text outside the page, which is made after the first frame.
-    const std::function<void(QQuickItem *)> check = [&](QQuickItem *item) {
+    // Every visible text outside the page, which is made after the first frame; false when any is drawn
+    // in a font not opened ahead, each of them named in a warning.
+    const std::function<bool(QQuickItem *)> check = [&](QQuickItem *item) {
         if (!item->isVisible() || item->objectName() == u"page"_s)
-            return;
+            return true;
+        bool ahead = true;
         if (item->inherits("QQuickText") || item->inherits("QQuickTextInput")) {
             const QFont font = item->property("font").value<QFont>();
-            QVERIFY2(isOpened(font),
-                qPrintable(u"%1 px, weight %2: %3"_s.arg(font.pixelSize())
-                               .arg(font.weight())
-                               .arg(item->property("text").toString())));
+            if (!isOpened(font)) {
+                qWarning("not opened ahead: %d px, weight %d: %s", font.pixelSize(), font.weight(),
+                    qPrintable(item->property("text").toString()));
+                ahead = false;
+            }
         }
         for (QQuickItem *child : item->childItems())
-            check(child);
+            ahead = check(child) && ahead;
+        return ahead;
     };
     for (VellPage page : {VellPage::Home, VellPage::Discover}) { // the heading shows on every page but the first
         app.state()->setPage(page);
         QTest::qWait(20);
-        check(window->contentItem());
+        QVERIFY2(check(window->contentItem()),
+            qPrintable(u"a text on "_s + VellPages::rawValue(page)
+                + u" is drawn in a font not opened ahead (see the warnings)"_s));
     }
 }
 
@@ -308,16 +314,22 @@ void TestScreens::trayCountsSavedSkillsOnly()
     LumarinApp &app = *m_app;
     for (const SkillItem &skill : SampleCatalog::skills().mid(0, 2))
         app.state()->toggleSave(skill.id);
-    for (const QString &name : {u"a/one"_s, u"b/two"_s, u"c/three"_s})
-        app.state()->toggleRepoSave(*GitHubRepo::fromJson(FakeGitHub::repository(1, name)));
+    for (const QString &name : {u"a/one"_s, u"b/two"_s, u"c/three"_s}) {
+        const std::optional<GitHubRepo> repo = GitHubRepo::fromJson(FakeGitHub::repository(1, name));
+        QVERIFY2(repo, qPrintable(name));
+        app.state()->toggleRepoSave(*repo);
+    }
     QVERIFY(loadMain(app));
     QCOMPARE(find(u"savedFigure"_s)->property("value").toString(), u"2"_s);
     QCOMPARE(find(u"discoverFigure"_s)->property("value").toString(), QString::number(SampleCatalog::skills().size()));
     QCOMPARE(find(u"libraryBadge"_s)->property("text").toString(), u"5"_s);
     for (const SkillItem &skill : SampleCatalog::skills().mid(0, 2))
         app.state()->toggleSave(skill.id);
-    for (const QString &name : {u"a/one"_s, u"b/two"_s, u"c/three"_s})
-        app.state()->toggleRepoSave(*GitHubRepo::fromJson(FakeGitHub::repository(1, name)));
+    for (const QString &name : {u"a/one"_s, u"b/two"_s, u"c/three"_s}) {
+        const std::optional<GitHubRepo> repo = GitHubRepo::fromJson(FakeGitHub::repository(1, name));
+        QVERIFY2(repo, qPrintable(name));
+        app.state()->toggleRepoSave(*repo);
+    }
 }
 
 void TestScreens::catalogLoadsOncePerVisitAndFollowsItsControls()
@@ -666,8 +678,11 @@ void TestScreens::libraryShowsSectionsOrTheEmptyCard()
     QCOMPARE(grid->x(), heading->x());
     QVERIFY2(grid->width() < heading->parentItem()->width() / 2, qPrintable(QString::number(grid->width())));
 
-    for (const QString &name : {u"octo/beta"_s, u"octo/Zed"_s, u"octo/alpha"_s})
-        app.state()->toggleRepoSave(*GitHubRepo::fromJson(FakeGitHub::repository(1, name)));
+    for (const QString &name : {u"octo/beta"_s, u"octo/Zed"_s, u"octo/alpha"_s}) {
+        const std::optional<GitHubRepo> repo = GitHubRepo::fromJson(FakeGitHub::repository(1, name));
+        QVERIFY2(repo, qPrintable(name));
+        app.state()->toggleRepoSave(*repo);
+    }
     QTRY_VERIFY(find(u"savedReposHeading"_s)->property("visible").toBool());
     QStringList order;
     const auto *shown = find(u"libraryEmpty"_s)->parent()->property("repos").value<GitHubRepoListModel *>();
@@ -677,8 +692,11 @@ void TestScreens::libraryShowsSectionsOrTheEmptyCard()
     QCOMPARE(order, (QStringList{u"Zed"_s, u"alpha"_s, u"beta"_s}));
 
     app.state()->toggleSave(skill.id);
-    for (const QString &name : {u"octo/beta"_s, u"octo/Zed"_s, u"octo/alpha"_s})
-        app.state()->toggleRepoSave(*GitHubRepo::fromJson(FakeGitHub::repository(1, name)));
+    for (const QString &name : {u"octo/beta"_s, u"octo/Zed"_s, u"octo/alpha"_s}) {
+        const std::optional<GitHubRepo> repo = GitHubRepo::fromJson(FakeGitHub::repository(1, name));
+        QVERIFY2(repo, qPrintable(name));
+        app.state()->toggleRepoSave(*repo);
+    }
 }
 
 void TestScreens::repositoryDetailsLabelsAndActions()
@@ -788,7 +806,9 @@ void TestScreens::bookmarksOnCardsSaveWithoutOpening()
     LumarinApp &app = *m_app;
     const SkillItem skill = SampleCatalog::skills().first();
     app.state()->toggleSave(skill.id);
-    app.state()->toggleRepoSave(*GitHubRepo::fromJson(FakeGitHub::repository(3, u"octo/Clipper"_s)));
+    const std::optional<GitHubRepo> repo = GitHubRepo::fromJson(FakeGitHub::repository(3, u"octo/Clipper"_s));
+    QVERIFY(repo);
+    app.state()->toggleRepoSave(*repo);
     app.state()->setPage(VellPage::Saved);
     QVERIFY(loadMain(app));
 
