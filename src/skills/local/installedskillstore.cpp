@@ -185,19 +185,3 @@ void InstalledSkillStore::setInstalled(const QList<ManagedSkill> &installed)
     m_installed = installed;
     Q_EMIT installedChanged();
 }
-
-QVariantList InstalledSkillStore::installedList() const
-{
-    QVariantList list;
-    for (const ManagedSkill &skill : m_installed)
-        list.append(QVariant::fromValue(skill));
-    return list;
-}
-
-QVariantList InstalledSkillStore::otherSkillValues() const
-{
-    QVariantList list;
-    for (const InventorySkill &skill : otherSkills())
-        list.append(QVariant::fromValue(skill));
-    return list;
-}

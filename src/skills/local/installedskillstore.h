@@ -23,14 +23,12 @@
 class InstalledSkillStore : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QVariantList installed READ installedList NOTIFY installedChanged FINAL)
     // Why the record of installed skills can't be read; empty while it can. Nothing installs, updates or
     // removes a skill until it is repaired.
     Q_PROPERTY(QString manifestProblem READ manifestProblem NOTIFY manifestProblemChanged FINAL)
-    // Skills in the agent folders that Lumarin did not install, as InventorySkill values.
-    Q_PROPERTY(QVariantList otherSkills READ otherSkillValues NOTIFY otherSkillsChanged FINAL)
     Q_PROPERTY(QString inventoryNote READ inventoryNote NOTIFY otherSkillsChanged FINAL)
-    // The same skills as rows, for a list that filters them by the search text.
+    // Skills in the agent folders that Lumarin did not install, as rows for a list that filters them by
+    // the search text.
     Q_PROPERTY(OtherSkillListModel *otherSkillList READ otherSkillList CONSTANT FINAL)
 
 public:
@@ -84,8 +82,6 @@ private:
     void setInstalled(const QList<ManagedSkill> &installed);
     void watchManifestFolder();
     [[nodiscard]] const SkillInventory::Listing &inventory() const;
-    [[nodiscard]] QVariantList installedList() const;
-    [[nodiscard]] QVariantList otherSkillValues() const;
 
     QString m_rootHome;
     QString m_manifestPath;

@@ -13,6 +13,7 @@ OtherSkillListModel::OtherSkillListModel(const InstalledSkillStore *store, QObje
     connect(store, &InstalledSkillStore::otherSkillsChanged, this, [this] {
         beginResetModel();
         endResetModel();
+        Q_EMIT countChanged();
     });
 }
 

@@ -13,6 +13,7 @@ class OtherSkillListModel : public QAbstractListModel
 {
     Q_OBJECT
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged FINAL)
+    Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
 
 public:
     enum Role { SkillRole = Qt::UserRole + 1, MatchesRole };
@@ -21,6 +22,7 @@ public:
     explicit OtherSkillListModel(const InstalledSkillStore *store, QObject *parent = nullptr);
 
     [[nodiscard]] QString filter() const { return m_filter; }
+    [[nodiscard]] int count() const { return rowCount(); }
     void setFilter(const QString &filter);
     // Whether the skill's name, description, source or agent holds `filter`, ignoring case and the
     // spaces around it; every skill matches an empty one.
@@ -32,6 +34,7 @@ public:
 
 Q_SIGNALS:
     void filterChanged();
+    void countChanged();
 
 private:
     const InstalledSkillStore *m_store;

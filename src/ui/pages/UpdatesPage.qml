@@ -30,14 +30,14 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         Text {
             objectName: "lastChecked"
-            visible: panel.skills.installed.length > 0
+            visible: panel.updater.installed.count > 0
             textFormat: Text.PlainText
             text: panel.updater.checking ? "Checking…" : panel.updater.lastCheckedText
             color: VellPalette.muted; font.pixelSize: 12
         }
         GlassPillButton {
             objectName: "checkForUpdates"
-            visible: panel.skills.installed.length > 0
+            visible: panel.updater.installed.count > 0
             text: "Check for updates"
             busy: panel.updater.checking
             enabled: !panel.updater.checking
@@ -76,7 +76,7 @@ ColumnLayout {
 
     Item {
         objectName: "installedEmpty"
-        visible: panel.skills.installed.length === 0 && panel.skills.manifestProblem.length === 0
+        visible: panel.updater.installed.count === 0 && panel.skills.manifestProblem.length === 0
         Layout.fillWidth: true
         implicitHeight: 210
         GlassDepthSurface { anchors.fill: parent; radius: 23 }
@@ -189,7 +189,7 @@ ColumnLayout {
     // Skills other tools put into the agent folders: shown, revealed, never removed.
     ColumnLayout {
         objectName: "otherSkills"
-        visible: panel.skills.otherSkills.length > 0 || panel.skills.inventoryNote.length > 0
+        visible: panel.skills.otherSkillList.count > 0 || panel.skills.inventoryNote.length > 0
         Layout.fillWidth: true
         Layout.topMargin: 18
         spacing: 10
