@@ -39,8 +39,11 @@ LumarinState::LumarinState(UserDefaults &defaults, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_savedRepoModel(new GitHubRepoListModel(this))
+    , m_visibleSkills(new SkillItemListModel(this))
 {
     restore();
+    m_visibleSkills->setSkills(visible());
+    connect(this, &LumarinState::visibleChanged, this, [this] { m_visibleSkills->setSkills(visible()); });
 }
 
 void LumarinState::restore()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/samplecatalog.h"
+#include "app/skillitemlistmodel.h"
 #include "app/vellpage.h"
 #include "github/githubrepo.h"
 #include "github/githubrepolistmodel.h"
@@ -37,6 +38,8 @@ class LumarinState : public QObject
     Q_PROPERTY(QString copiedSkillId READ copiedSkillId WRITE setCopiedSkillId NOTIFY copiedSkillIdChanged FINAL)
     Q_PROPERTY(bool showSearch READ showSearch WRITE setShowSearch NOTIFY showSearchChanged FINAL)
     Q_PROPERTY(QVariantList visible READ visibleList NOTIFY visibleChanged FINAL)
+    // The same skills as rows.
+    Q_PROPERTY(SkillItemListModel *visibleSkills READ visibleSkills CONSTANT FINAL)
 
 public:
     explicit LumarinState(UserDefaults &defaults, QObject *parent = nullptr);
@@ -71,6 +74,7 @@ public:
 
     [[nodiscard]] const QMap<QString, GitHubRepo> &savedRepos() const { return m_savedRepos; }
     [[nodiscard]] GitHubRepoListModel *savedRepoModel() const { return m_savedRepoModel; }
+    [[nodiscard]] SkillItemListModel *visibleSkills() const { return m_visibleSkills; }
     Q_INVOKABLE [[nodiscard]] bool isRepoSaved(const QString &fullName) const;
     // Saves the repository under its full name, or removes whatever is saved under that name.
     Q_INVOKABLE void toggleRepoSave(const GitHubRepo &repo);
@@ -121,6 +125,7 @@ private:
     std::optional<GitHubRepo> m_selectedRepo;
     QMap<QString, GitHubRepo> m_savedRepos;
     GitHubRepoListModel *m_savedRepoModel;
+    SkillItemListModel *m_visibleSkills;
     QString m_category = QStringLiteral("All");
     QString m_search;
     std::optional<SkillItem> m_selected;

@@ -329,10 +329,13 @@ QCoro::Task<int> LumarinCommands::installSkill(Invocation invocation)
 
     const QString note = SkillInstall::doneNote(candidate.name, *records);
     if (invocation.json) {
-        QJsonArray written;
-        for (const ManagedSkill &record : *records)
-            written.append(GadgetJson::toJson(record));
-        print(QJsonObject{{u"note"_s, note}, {u"installed"_s, written}});
+        // Every agent now holding this skill at this commit, those of earlier installs included.
+        QJsonArray holding;
+        for (const ManagedSkill &record : m_app.installedSkills()->installed()) {
+            if (record.revision == pinned->scan.commitSHA && record.skillPath == candidate.path)
+                holding.append(GadgetJson::toJson(record));
+        }
+        print(QJsonObject{{u"note"_s, note}, {u"installed"_s, holding}});
     } else {
         m_out << clean(note) << "\n";
     }

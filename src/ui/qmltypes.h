@@ -54,6 +54,13 @@ struct GitHubAccountForeign {
     QML_UNCREATABLE("Owned by LumarinApp")
 };
 
+struct SkillItemListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(SkillItemListModel)
+    QML_NAMED_ELEMENT(SkillItemListModel)
+    QML_UNCREATABLE("Owned by LumarinState")
+};
+
 struct GitHubRepoListModelForeign {
     Q_GADGET
     QML_FOREIGN(GitHubRepoListModel)

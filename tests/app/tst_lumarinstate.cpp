@@ -2,6 +2,7 @@
 #include "app/lumarinstate.h"
 #include "platform/userdefaults.h"
 
+#include <QAbstractItemModelTester>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -302,12 +303,21 @@ void TestLumarinState::visible()
     QFETCH(QStringList, expected);
 
     LumarinState state(*m_defaults);
+    QAbstractItemModelTester tester(state.visibleSkills(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     for (const QString &id : saved)
         state.toggleSave(id);
     state.setPage(page);
     state.setCategory(category);
     state.setSearch(search);
     QCOMPARE(ids(state.visible()), expected);
+    // The rows the pages draw follow every change.
+    QStringList rows;
+    for (int row = 0; row < state.visibleSkills()->rowCount(); ++row)
+        rows.append(state.visibleSkills()
+                        ->data(state.visibleSkills()->index(row), SkillItemListModel::SkillRole)
+                        .value<SkillItem>()
+                        .id);
+    QCOMPARE(rows, expected);
 }
 
 QTEST_GUILESS_MAIN(TestLumarinState)

@@ -58,7 +58,10 @@ QCoro::Task<Expected<ContentReview::Result, SkillFailure>> SkillContentReview::r
     // Reading a few megabytes with the patterns happens on a worker; the window stays live.
     const QFuture<ContentReview::Result> reading
         = QtConcurrent::run([files = reviewFiles(files, *blobs)] { return ContentReview::review(files); });
-    co_return co_await reading;
+    ContentReview::Result result = co_await reading;
+    if (cancellation->isCancelled())
+        co_return Unexpected(SkillFailure::platform(operationCanceledText()));
+    co_return result;
 }
 
 QCoro::Task<> SkillContentReview::run(

@@ -19,7 +19,7 @@ ColumnLayout {
 
     Item {
         objectName: "libraryEmpty"
-        visible: page.appState.visible.length === 0 && page.repos.count === 0
+        visible: page.appState.visibleSkills.count === 0 && page.repos.count === 0
         Layout.fillWidth: true
         implicitHeight: 260
         GlassDepthSurface { anchors.fill: parent; radius: 23 }
@@ -33,14 +33,14 @@ ColumnLayout {
         }
     }
 
-    Text { objectName: "savedSkillsHeading"; visible: page.appState.visible.length > 0; text: "Saved Skills"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
+    Text { objectName: "savedSkillsHeading"; visible: page.appState.visibleSkills.count > 0; text: "Saved Skills"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
     AdaptiveGrid {
         objectName: "savedSkillsGrid"
-        visible: page.appState.visible.length > 0
-        itemCount: page.appState.visible.length
+        visible: page.appState.visibleSkills.count > 0
+        itemCount: page.appState.visibleSkills.count
         Repeater {
-            model: page.appState.visible
-            SkillTile { required property var modelData; skill: modelData; appState: page.appState; Layout.fillWidth: true }
+            model: page.appState.visibleSkills
+            SkillTile { appState: page.appState; Layout.fillWidth: true }
         }
     }
     Text { objectName: "savedReposHeading"; visible: page.repos.count > 0; text: "Saved GitHub repositories"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }

@@ -84,11 +84,11 @@ ColumnLayout {
                 }
             }
             AdaptiveGrid {
-                itemCount: page.appState.visible.length
+                itemCount: page.appState.visibleSkills.count
                 minimumColumnWidth: 235
                 Repeater {
-                    model: page.appState.visible
-                    SkillTile { required property var modelData; skill: modelData; appState: page.appState; Layout.fillWidth: true }
+                    model: page.appState.visibleSkills
+                    SkillTile { appState: page.appState; Layout.fillWidth: true }
                 }
             }
         }
