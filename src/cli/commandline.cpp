@@ -248,11 +248,7 @@ QList<SkillTarget> Invocation::agents() const
 
 std::optional<SkillTarget> agentNamed(const QString &name)
 {
-    static const QMap<QString, SkillTarget> names{
-        {u"codex"_s, SkillTarget::Codex}, {u"claude"_s, SkillTarget::Claude}, {u"cursor"_s, SkillTarget::Cursor}};
-    if (const auto found = names.constFind(name.toLower()); found != names.cend())
-        return *found;
-    return std::nullopt;
+    return SkillTargets::fromKey(name.toLower());
 }
 
 bool wantsCommand(const QStringList &arguments)

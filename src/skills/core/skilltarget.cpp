@@ -61,3 +61,25 @@ QList<SkillTarget> SkillTargets::sortedByRawValue(QList<SkillTarget> targets)
     std::sort(targets.begin(), targets.end(), [](SkillTarget a, SkillTarget b) { return rawValue(a) < rawValue(b); });
     return targets;
 }
+
+QString SkillTargets::key(SkillTarget target)
+{
+    switch (target) {
+    case SkillTarget::Codex:
+        return u"codex"_s;
+    case SkillTarget::Claude:
+        return u"claude"_s;
+    case SkillTarget::Cursor:
+        return u"cursor"_s;
+    }
+    return {};
+}
+
+std::optional<SkillTarget> SkillTargets::fromKey(QStringView text)
+{
+    for (SkillTarget target : all) {
+        if (key(target) == text)
+            return target;
+    }
+    return std::nullopt;
+}

@@ -22,6 +22,10 @@ inline constexpr std::array all{SkillTarget::Codex, SkillTarget::Claude, SkillTa
 // Two segments relative to the home root: a hidden agent folder and "skills".
 [[nodiscard]] QString pathComponent(SkillTarget target);
 [[nodiscard]] QString symbol(SkillTarget target);
+// "codex", "claude" or "cursor": the short name the terminal and the project lock file use.
+[[nodiscard]] QString key(SkillTarget target);
+// Exact, case-sensitive match of a short name.
+[[nodiscard]] std::optional<SkillTarget> fromKey(QStringView text);
 // Exact, case-sensitive match of a raw value.
 [[nodiscard]] std::optional<SkillTarget> fromRawValue(QStringView text);
 // The order in which targets are processed: ascending raw value (Claude Code, Codex, Cursor).

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "skills/core/skilltarget.h"
+#include "skills/local/installedskill.h"
+#include "skills/local/projectlock.h"
+
+#include <QList>
+#include <QString>
+
+// A project's skills held against its lock, offline: for each entry and each of its agents, the folder
+// PROJECT/<agent folder>/<name> is opened without following a link anywhere below the project folder,
+// and every file's blob id and the folder's digest are compared with the lock. Nothing is written.
+namespace ProjectVerification {
+
+struct Placement {
+    enum class State { Exact, Missing, Differs };
+
+    QString name;
+    SkillTarget agent = SkillTarget::Codex;
+    State state = State::Missing;
+    SkillFileDifferences differences; // for Differs: what is modified, missing or extra
+};
+
+// One placement per entry and agent, in the lock's order and the agents' key order.
+[[nodiscard]] QList<Placement> verify(const QString &projectPath, const QList<ProjectLock::Entry> &entries);
+
+} // namespace ProjectVerification

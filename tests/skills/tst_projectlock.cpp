@@ -1,0 +1,305 @@
+// SPDX-License-Identifier: MIT
+#include "platform/fd.h"
+#include "skills/local/directorydigest.h"
+#include "skills/local/projectlock.h"
+#include "skills/local/projectverification.h"
+#include "skills/source/gitblobhasher.h"
+#include "testfiles.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString commit(40, u'c');
+const QString blob(40, u'b');
+const QString digest(64, u'd');
+
+ProjectLock::Entry entry(const QString &name, const QString &repository, QList<SkillTarget> agents)
+{
+    return {name, repository, u"skills/"_s + name, commit, agents, digest,
+        {{u"SKILL.md"_s, blob, 120}, {u"scripts/run.sh"_s, QString(40, u'a'), 30}}};
+}
+
+// A valid lock with one skill, as JSON the cases below change.
+QJsonObject validLock()
+{
+    return QJsonDocument::fromJson(ProjectLock::encode({entry(u"pdf-tools"_s, u"octo/pdf"_s, {SkillTarget::Claude})}))
+        .object();
+}
+
+QJsonObject firstSkill(const QJsonObject &lock)
+{
+    return lock.value(u"skills"_s).toArray().first().toObject();
+}
+
+QJsonObject withFirstSkill(QJsonObject lock, const QJsonObject &skill)
+{
+    QJsonArray skills = lock.value(u"skills"_s).toArray();
+    skills.replace(0, skill);
+    lock.insert(u"skills"_s, skills);
+    return lock;
+}
+
+using Change = std::function<QJsonObject(QJsonObject)>;
+
+Change skillField(const QString &key, const QJsonValue &value)
+{
+    return [key, value](QJsonObject lock) {
+        QJsonObject skill = firstSkill(lock);
+        skill.insert(key, value);
+        return withFirstSkill(lock, skill);
+    };
+}
+
+Change fileField(const QString &key, const QJsonValue &value)
+{
+    return [key, value](QJsonObject lock) {
+        QJsonObject skill = firstSkill(lock);
+        QJsonArray files = skill.value(u"files"_s).toArray();
+        QJsonObject file = files.first().toObject();
+        file.insert(key, value);
+        files.replace(0, file);
+        skill.insert(u"files"_s, files);
+        return withFirstSkill(lock, skill);
+    };
+}
+
+QJsonArray manyFiles(int count)
+{
+    QJsonArray files{QJsonObject{{u"path"_s, u"SKILL.md"_s}, {u"sha"_s, blob}, {u"size"_s, 1}}};
+    for (int i = 1; i < count; ++i)
+        files.append(QJsonObject{{u"path"_s, QString(u"f"_s + QString::number(i))}, {u"sha"_s, blob}, {u"size"_s, 1}});
+    return files;
+}
+
+} // namespace
+
+class TestProjectLock : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void textIsSortedAndStable();
+    void hostileLocksAreRefused_data();
+    void hostileLocksAreRefused();
+    void readingNeverFollowsALinkNorChangesTheFile();
+    void projectIsHeldAgainstItsLock_data();
+    void projectIsHeldAgainstItsLock();
+};
+
+void TestProjectLock::textIsSortedAndStable()
+{
+    const QList<ProjectLock::Entry> entries{entry(u"zed"_s, u"octo/z"_s, {SkillTarget::Cursor, SkillTarget::Claude}),
+        entry(u"alpha"_s, u"octo/a"_s, {SkillTarget::Codex})};
+    const QByteArray text = ProjectLock::encode(entries);
+    const QByteArray expected = "{\n"
+                                "  \"version\": 1,\n"
+                                "  \"skills\": [\n"
+                                "    {\n"
+                                "      \"name\": \"alpha\",\n"
+                                "      \"repository\": \"octo/a\",\n"
+                                "      \"path\": \"skills/alpha\",\n"
+                                "      \"commit\": \""
+        + commit.toLatin1()
+        + "\",\n"
+          "      \"agents\": [\"codex\"],\n"
+          "      \"digest\": \""
+        + digest.toLatin1()
+        + "\",\n"
+          "      \"files\": [\n"
+          "        {\"path\": \"SKILL.md\", \"sha\": \""
+        + blob.toLatin1()
+        + "\", \"size\": 120},\n"
+          "        {\"path\": \"scripts/run.sh\", \"sha\": \""
+        + QByteArray(40, 'a')
+        + "\", \"size\": 30}\n"
+          "      ]\n"
+          "    },\n";
+    QVERIFY2(text.startsWith(expected), text.constData());
+    QVERIFY(text.endsWith("\n  ]\n}\n"));
+    QVERIFY(!text.contains('\t') && !text.contains("\r"));
+
+    const auto decoded = ProjectLock::decode(text);
+    QVERIFY2(decoded, qPrintable(decoded ? QString() : decoded.error()));
+    QCOMPARE(decoded->size(), 2);
+    QCOMPARE(decoded->first().name, u"alpha"_s);
+    QCOMPARE(decoded->last().agents, (QList<SkillTarget>{SkillTarget::Claude, SkillTarget::Cursor})); // key order
+    QCOMPARE(ProjectLock::encode(*decoded), text); // a rewrite with no change keeps every byte
+    QCOMPARE(ProjectLock::encode({}), QByteArray("{\n  \"version\": 1,\n  \"skills\": []\n}\n"));
+}
+
+void TestProjectLock::hostileLocksAreRefused_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("path escape") << fileField(u"path"_s, u"../../.bashrc"_s) << u"not a safe, unique relative path"_s;
+    QTest::newRow("absolute path") << fileField(u"path"_s, u"/etc/passwd"_s) << u"not a safe, unique relative path"_s;
+    QTest::newRow("skill path escape") << skillField(u"path"_s, u"../x"_s) << u"not a safe relative path"_s;
+    QTest::newRow("short commit") << skillField(u"commit"_s, u"abc123"_s) << u"commit is not a 40-digit id"_s;
+    QTest::newRow("upper-case blob id") << fileField(u"sha"_s, QString(40, u'B')) << u"not a 40-digit id"_s;
+    QTest::newRow("unknown agent") << skillField(u"agents"_s, QJsonArray{u"vim"_s}) << u"codex, claude or cursor"_s;
+    QTest::newRow("agent twice") << skillField(u"agents"_s, QJsonArray{u"claude"_s, u"claude"_s})
+                                 << u"codex, claude or cursor, each once"_s;
+    QTest::newRow("no agent") << skillField(u"agents"_s, QJsonArray{}) << u"names no agent"_s;
+    QTest::newRow("unsafe name") << skillField(u"name"_s, u"../evil"_s) << u"is not a skill name"_s;
+    QTest::newRow("not a repository") << skillField(u"repository"_s, u"octo/../x"_s)
+                                      << u"not a GitHub owner/repository"_s;
+    QTest::newRow("short digest") << skillField(u"digest"_s, u"abc"_s) << u"64 hexadecimal digits"_s;
+    QTest::newRow("oversize file") << fileField(u"size"_s, 2'000'001) << u"larger than a skill's file may be"_s;
+    QTest::newRow("negative size") << fileField(u"size"_s, -1) << u"“size” is missing"_s;
+    QTest::newRow("fractional size") << fileField(u"size"_s, 1.5) << u"“size” is missing"_s;
+    QTest::newRow("size as text") << fileField(u"size"_s, u"12"_s) << u"“size” is missing"_s;
+    QTest::newRow("too many files") << skillField(u"files"_s, manyFiles(121)) << u"more than 120 files"_s;
+    QTest::newRow("no SKILL.md") << fileField(u"path"_s, u"README.md"_s) << u"no SKILL.md"_s;
+    QTest::newRow("same path twice") << fileField(u"path"_s, u"scripts/run.sh"_s) << u"unique relative path"_s;
+    QTest::newRow("missing commit") << Change([](QJsonObject lock) {
+        QJsonObject skill = firstSkill(lock);
+        skill.remove(u"commit"_s);
+        return withFirstSkill(lock, skill);
+    }) << u"“commit” is missing"_s;
+    QTest::newRow("locked twice for one agent") << Change([](QJsonObject lock) {
+        QJsonArray skills = lock.value(u"skills"_s).toArray();
+        QJsonObject other = skills.first().toObject();
+        other.insert(u"repository"_s, u"someone/else"_s);
+        skills.append(other);
+        lock.insert(u"skills"_s, skills);
+        return lock;
+    }) << u"skill 2: “pdf-tools” is locked twice for claude"_s;
+    QTest::newRow("newer version") << Change([](QJsonObject lock) {
+        lock.insert(u"version"_s, 2);
+        return lock;
+    }) << u"not a version 1 lock"_s;
+    QTest::newRow("too many skills") << Change([](QJsonObject lock) {
+        QJsonArray skills;
+        for (int i = 0; i <= ProjectLock::maxEntries; ++i)
+            skills.append(firstSkill(lock));
+        lock.insert(u"skills"_s, skills);
+        return lock;
+    }) << u"more than 500 skills"_s;
+}
+
+void TestProjectLock::hostileLocksAreRefused()
+{
+    QFETCH(Change, change);
+    QFETCH(QString, reason);
+    const auto decoded = ProjectLock::decode(QJsonDocument(change(validLock())).toJson());
+    QVERIFY(!decoded);
+    QVERIFY2(decoded.error().contains(reason), qPrintable(decoded.error()));
+}
+
+void TestProjectLock::readingNeverFollowsALinkNorChangesTheFile()
+{
+    QTemporaryDir project;
+    const Fd folder(::open(QFile::encodeName(project.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QVERIFY(folder);
+    const auto none = ProjectLock::read(folder.get(), project.path());
+    QVERIFY(none && !none->has_value());
+
+    const QString lockPath = project.filePath(ProjectLock::fileName);
+    const QByteArray damaged = ProjectLock::encode({entry(u"pdf-tools"_s, u"octo/pdf"_s, {SkillTarget::Claude})})
+                                   .replace("\"commit\": \"cccc", "\"commit\": \"xxxx");
+    QVERIFY(writeFile(lockPath, damaged));
+    const auto refused = ProjectLock::read(folder.get(), project.path());
+    QVERIFY(!refused);
+    QVERIFY2(refused.error().contains(lockPath) && refused.error().contains(u"skill 1: the commit"_s),
+        qPrintable(refused.error()));
+    QCOMPARE(readFile(lockPath), damaged);
+
+    QVERIFY(QFile::remove(lockPath));
+    QVERIFY(writeFile(project.filePath(u"elsewhere.json"_s), ProjectLock::encode({})));
+    QVERIFY(QFile::link(project.filePath(u"elsewhere.json"_s), lockPath));
+    const auto linked = ProjectLock::read(folder.get(), project.path());
+    QVERIFY(!linked);
+    QVERIFY2(linked.error().contains(u"is a link"_s), qPrintable(linked.error()));
+}
+
+void TestProjectLock::projectIsHeldAgainstItsLock_data()
+{
+    using State = ProjectVerification::Placement::State;
+    QTest::addColumn<std::function<bool(const QString &)>>("change"); // on the Claude copy's folder
+    QTest::addColumn<State>("state");
+    QTest::addColumn<QStringList>("modified");
+    QTest::addColumn<QStringList>("missing");
+    QTest::addColumn<QStringList>("extra");
+    QTest::newRow("exact") << std::function([](const QString &) { return true; }) << State::Exact << QStringList()
+                           << QStringList() << QStringList();
+    QTest::newRow("not there") << std::function([](const QString &folder) { return QDir(folder).removeRecursively(); })
+                               << State::Missing << QStringList() << QStringList() << QStringList();
+    QTest::newRow("edited") << std::function([](const QString &folder) {
+        return writeFile(folder + u"/SKILL.md"_s, "---\nname: notes\ndescription: mine now\n---\n");
+    }) << State::Differs << QStringList{u"SKILL.md"_s}
+                            << QStringList() << QStringList();
+    QTest::newRow("file removed") << std::function([](const QString &folder) {
+        return QFile::remove(folder + u"/scripts/run.sh"_s);
+    }) << State::Differs << QStringList()
+                                  << QStringList{u"scripts/run.sh"_s} << QStringList();
+    QTest::newRow("file added") << std::function(
+        [](const QString &folder) { return writeFile(folder + u"/notes.txt"_s, "mine"); })
+                                << State::Differs << QStringList() << QStringList() << QStringList{u"notes.txt"_s};
+    QTest::newRow("empty folder added") << std::function(
+        [](const QString &folder) { return QDir().mkpath(folder + u"/empty"_s); })
+                                        << State::Differs << QStringList() << QStringList() << QStringList();
+    QTest::newRow("skill folder is a link") << std::function([](const QString &folder) {
+        return QDir().rename(folder, folder + u"-real"_s) && QFile::link(folder + u"-real"_s, folder);
+    }) << State::Missing << QStringList() << QStringList()
+                                            << QStringList();
+    QTest::newRow("skills folder is a link") << std::function([](const QString &folder) {
+        const QString skills = QFileInfo(folder).absolutePath();
+        return QDir().rename(skills, skills + u"-real"_s) && QFile::link(skills + u"-real"_s, skills);
+    }) << State::Missing << QStringList() << QStringList()
+                                             << QStringList();
+}
+
+void TestProjectLock::projectIsHeldAgainstItsLock()
+{
+    using State = ProjectVerification::Placement::State;
+    QFETCH(std::function<bool(const QString &)>, change);
+    QFETCH(State, state);
+    QFETCH(QStringList, modified);
+    QFETCH(QStringList, missing);
+    QFETCH(QStringList, extra);
+
+    QTemporaryDir project;
+    const QMap<QString, QByteArray> contents{
+        {u"SKILL.md"_s, "---\nname: notes\ndescription: Notes\n---\n"}, {u"scripts/run.sh"_s, "echo run\n"}};
+    ProjectLock::Entry notes{u"notes"_s, u"octo/notes"_s, u"."_s, commit, {SkillTarget::Claude, SkillTarget::Codex},
+        DirectoryDigest::of(contents).value_or(QString()), {}};
+    for (auto it = contents.cbegin(); it != contents.cend(); ++it) {
+        notes.files.append({it.key(), QString::fromLatin1(GitBlobHasher::digest(it.value())), it.value().size()});
+        for (const QString &agentFolder : {u"/.claude/skills/notes/"_s, u"/.agents/skills/notes/"_s})
+            QVERIFY(writeFile(project.path() + agentFolder + it.key(), it.value()));
+    }
+    QVERIFY(change(project.path() + u"/.claude/skills/notes"_s));
+    const QStringList before = contentSnapshot(project.path());
+
+    const QList<ProjectVerification::Placement> placements = ProjectVerification::verify(project.path(), {notes});
+    QCOMPARE(placements.size(), 2);
+    const auto claude = std::ranges::find(placements, SkillTarget::Claude, &ProjectVerification::Placement::agent);
+    const auto codex = std::ranges::find(placements, SkillTarget::Codex, &ProjectVerification::Placement::agent);
+    QVERIFY(claude != placements.end() && codex != placements.end());
+    QCOMPARE(codex->state, State::Exact); // the other agent's copy is untouched
+    QCOMPARE(claude->state, state);
+    if (state == State::Differs) {
+        QCOMPARE(claude->differences.modified, modified);
+        QCOMPARE(claude->differences.missing, missing);
+        QCOMPARE(claude->differences.extra, extra);
+    }
+    QCOMPARE(contentSnapshot(project.path()), before); // nothing written, nothing followed
+}
+
+QTEST_GUILESS_MAIN(TestProjectLock)
+#include "tst_projectlock.moc"
