@@ -213,6 +213,12 @@ const QList<CommandSpec> &commands()
          u"moves the record aside, unchanged, under a dated name beside it, and starts an empty list; the "
          u"skills installed before are then listed as other skills, and are never deleted."_s,
          {}, {}},
+        {Command::SkillReview, {u"skill"_s, u"review"_s}, {u"PATH"_s}, {},
+         u"Review a skill folder already on this computer"_s,
+         u"Reads every file of a skill folder on disk, such as one a cloned repository brought, for hidden "
+         u"characters, hidden comments, download-and-run lines and credential paths. Nothing is changed, and "
+         u"no link is followed: links are listed instead."_s,
+         {}, {}},
         {Command::AppInspect, {u"app"_s, u"inspect"_s}, {u"OWNER/REPO"_s}, {},
          u"Show the packages of the latest stable release"_s,
          u"Shows a repository's latest stable release and the DMG, ZIP and PKG packages it offers."_s, {}, {}},

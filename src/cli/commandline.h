@@ -25,6 +25,7 @@ enum class Command {
     SkillVerify,
     SkillUpdate,
     SkillRepairManifest,
+    SkillReview,
     AppInspect,
     AppDownload,
     AccountStatus,

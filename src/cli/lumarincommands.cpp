@@ -8,12 +8,15 @@
 #include "platform/userdefaults.h"
 #include "skills/inspect/skillinspector.h"
 #include "skills/local/installedskillstore.h"
+#include "skills/local/skillfolder.h"
 
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -88,6 +91,8 @@ QCoro::Task<int> LumarinCommands::run(Invocation invocation)
         co_return listSkills(invocation);
     case Command::SkillRemove:
         co_return removeSkill(invocation);
+    case Command::SkillReview:
+        co_return co_await reviewFolder(invocation);
     case Command::SkillRepairManifest:
         co_return repairManifest(invocation);
     case Command::SkillCheck:
@@ -276,6 +281,30 @@ void LumarinCommands::printReview(
 {
     stream << "Content review of " << clean(candidate.name) << ":\n";
     printFindings(stream, review);
+}
+
+QCoro::Task<int> LumarinCommands::reviewFolder(Invocation invocation)
+{
+    const Expected<SkillFolder::Contents, QString> folder = SkillFolder::read(invocation.arguments.first());
+    if (!folder)
+        co_return fail(folder.error());
+    // Reading a few megabytes with the patterns happens on a worker, as in the window.
+    const QFuture<ContentReview::Result> reading
+        = QtConcurrent::run([files = folder->files] { return ContentReview::review(files); });
+    ContentReview::Result review = co_await reading;
+    review.unfinishedFiles = folder->unread + review.unfinishedFiles;
+    if (invocation.json) {
+        QJsonArray findings;
+        for (const ContentReview::Finding &finding : review.findings)
+            findings.append(GadgetJson::toJson(finding));
+        print(QJsonObject{{u"skill"_s, folder->name}, {u"findings"_s, findings},
+            {u"binaryFiles"_s, QJsonArray::fromStringList(review.binaryFiles)},
+            {u"unfinishedFiles"_s, QJsonArray::fromStringList(review.unfinishedFiles)}});
+    } else {
+        m_out << "Content review of " << clean(folder->name) << ":\n";
+        printFindings(m_out, review);
+    }
+    co_return CommandLine::Success;
 }
 
 QCoro::Task<std::optional<LumarinCommands::PinnedSkill>> LumarinCommands::pinSkill(QString repository, QString skill)

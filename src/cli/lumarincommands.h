@@ -88,6 +88,8 @@ private:
     QCoro::Task<std::optional<PinnedSkill>> pinSkill(QString repository, QString skill);
     QCoro::Task<int> reviewSkill(CommandLine::Invocation invocation);
     QCoro::Task<int> showSkill(CommandLine::Invocation invocation);
+    // The content review of a skill folder on disk.
+    QCoro::Task<int> reviewFolder(CommandLine::Invocation invocation);
     // The content review of a skill, its findings and summary, a line each.
     void printReview(QTextStream &stream, const SkillCandidate &candidate, const ContentReview::Result &review);
     QCoro::Task<bool> findRelease(QString repository);
