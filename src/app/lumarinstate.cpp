@@ -259,10 +259,3 @@ void LumarinState::setSelectedValue(const QVariant &value)
     setSelected(value.canConvert<SkillItem>() ? std::optional(value.value<SkillItem>()) : std::nullopt);
 }
 
-QVariantList LumarinState::visibleList() const
-{
-    QVariantList list;
-    for (const SkillItem &skill : visible())
-        list.append(QVariant::fromValue(skill));
-    return list;
-}

@@ -37,8 +37,7 @@ class LumarinState : public QObject
     Q_PROPERTY(QStringList saved READ savedList NOTIFY savedChanged FINAL)
     Q_PROPERTY(QString copiedSkillId READ copiedSkillId WRITE setCopiedSkillId NOTIFY copiedSkillIdChanged FINAL)
     Q_PROPERTY(bool showSearch READ showSearch WRITE setShowSearch NOTIFY showSearchChanged FINAL)
-    Q_PROPERTY(QVariantList visible READ visibleList NOTIFY visibleChanged FINAL)
-    // The same skills as rows.
+    // The curated skills the current page, category and search let through, as rows.
     Q_PROPERTY(SkillItemListModel *visibleSkills READ visibleSkills CONSTANT FINAL)
 
 public:
@@ -113,7 +112,6 @@ private:
     [[nodiscard]] QVariant selectedValue() const;
     void setSelectedValue(const QVariant &value);
     [[nodiscard]] QStringList savedList() const { return m_saved.values(); }
-    [[nodiscard]] QVariantList visibleList() const;
 
     UserDefaults &m_defaults;
     VellPage m_page = VellPage::Home;

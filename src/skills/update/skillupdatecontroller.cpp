@@ -264,14 +264,6 @@ void SkillUpdateController::setUpdating(bool updating)
     Q_EMIT updatingChanged();
 }
 
-QVariantMap SkillUpdateController::statusMap() const
-{
-    QVariantMap map;
-    for (const SkillUpdateStatus &status : m_statuses)
-        map.insert(status.recordID, QVariant::fromValue(status));
-    return map;
-}
-
 QVariant SkillUpdateController::reviewValue() const
 {
     return m_review ? QVariant::fromValue(*m_review) : QVariant();

@@ -34,8 +34,6 @@ class SkillUpdateController : public QObject
     Q_PROPERTY(QString lastCheckedText READ lastCheckedText NOTIFY checkingChanged FINAL)
     // The installed skills with what the last check found for each, as rows.
     Q_PROPERTY(InstalledSkillListModel *installed READ installed CONSTANT FINAL)
-    // SkillUpdateStatus values by record id, from the last check.
-    Q_PROPERTY(QVariantMap statuses READ statusMap NOTIFY statusesChanged FINAL)
     // How many skills have an update; a skill installed for several agents counts once.
     Q_PROPERTY(int updateCount READ updateCount NOTIFY statusesChanged FINAL)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged FINAL)
@@ -137,7 +135,6 @@ private:
     void setListNote(const QString &note);
     [[nodiscard]] QVariant pendingRemovalValue() const;
     void setPendingRemovalValue(const QVariant &value);
-    [[nodiscard]] QVariantMap statusMap() const;
     [[nodiscard]] QVariant reviewValue() const;
 
     InstalledSkillStore *m_store;
