@@ -149,9 +149,7 @@ QCoro::Task<> SkillUpdateController::update(QString token)
     VerifiedBlobs known = m_blobs;
     known.insert(m_contentReview->verifiedBlobs());
     const SkillUpdateCheck::Plan plan = *m_plan;
-    const bool refusedAtOnce = !m_approvedRisk || !m_contentReview->finished();
-    if (!refusedAtOnce)
-        setUpdating(true);
+    setUpdating(true);
     QPointer<SkillUpdateController> self(this);
     QCoro::Task<std::optional<SkillFailure>> applying = SkillUpdates::apply(
         m_store, {plan, known, m_approvedRisk, m_contentReview->finished()}, token, m_cancellation, m_fetchesInFlight);
@@ -165,8 +163,7 @@ QCoro::Task<> SkillUpdateController::update(QString token)
         mergeStatuses(SkillUpdates::statusesAfter(plan));
         setShowingReview(false);
     }
-    if (!refusedAtOnce)
-        setUpdating(false);
+    setUpdating(false);
 }
 
 void SkillUpdateController::cancel()
