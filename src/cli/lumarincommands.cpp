@@ -10,13 +10,11 @@
 #include "skills/local/installedskillstore.h"
 #include "skills/local/skillfolder.h"
 
-#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -288,9 +286,7 @@ QCoro::Task<int> LumarinCommands::reviewFolder(Invocation invocation)
     const Expected<SkillFolder::Contents, QString> folder = SkillFolder::read(invocation.arguments.first());
     if (!folder)
         co_return fail(folder.error());
-    // Reading a few megabytes with the patterns happens on a worker, as in the window.
-    const QFuture<ContentReview::Result> reading
-        = QtConcurrent::run([files = folder->files] { return ContentReview::review(files); });
+    QCoro::Task<ContentReview::Result> reading = SkillContentReview::read(folder->files);
     ContentReview::Result review = co_await reading;
     review.unfinishedFiles = folder->unread + review.unfinishedFiles;
     if (invocation.json) {

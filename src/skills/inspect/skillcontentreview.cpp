@@ -40,6 +40,14 @@ QString SkillContentReview::summaryOf(const ContentReview::Result &result)
     return lines.join(u'\n');
 }
 
+QCoro::Task<ContentReview::Result> SkillContentReview::read(QList<ContentReview::File> files)
+{
+    // The future is named: a temporary in the co_await expression would be destroyed twice (GCC 12).
+    const QFuture<ContentReview::Result> reading
+        = QtConcurrent::run([files = std::move(files)] { return ContentReview::review(files); });
+    co_return co_await reading;
+}
+
 QString SkillContentReview::failureText(const SkillFailure &failure)
 {
     return reviewFailedText + failure.description();
@@ -55,9 +63,7 @@ QCoro::Task<Expected<ContentReview::Result, SkillFailure>> SkillContentReview::r
         co_return Unexpected(*failure);
     if (cancellation->isCancelled())
         co_return Unexpected(SkillFailure::platform(operationCanceledText()));
-    // Reading a few megabytes with the patterns happens on a worker; the window stays live.
-    const QFuture<ContentReview::Result> reading
-        = QtConcurrent::run([files = reviewFiles(files, *blobs)] { return ContentReview::review(files); });
+    QCoro::Task<ContentReview::Result> reading = read(reviewFiles(files, *blobs));
     ContentReview::Result result = co_await reading;
     if (cancellation->isCancelled())
         co_return Unexpected(SkillFailure::platform(operationCanceledText()));

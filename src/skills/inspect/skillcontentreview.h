@@ -38,6 +38,8 @@ public:
     [[nodiscard]] static QCoro::Task<Expected<ContentReview::Result, SkillFailure>> review(QString repository,
         QList<SkillSourceFile> files, QString token, VerifiedBlobs *blobs, int inFlight, Cancellation cancellation,
         std::function<void(qsizetype)> progress = {});
+    // Reads files already in memory on a worker, so the window keeps drawing meanwhile.
+    [[nodiscard]] static QCoro::Task<ContentReview::Result> read(QList<ContentReview::File> files);
     // What a review that couldn't fetch its files says.
     [[nodiscard]] static QString failureText(const SkillFailure &failure);
     // The lines below the findings: nothing found, or the files that can't be reviewed here.
