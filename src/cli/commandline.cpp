@@ -16,6 +16,8 @@ namespace {
 
 const OptionSpec agentOption{u"agent"_s, u"AGENT"_s, u"codex, claude or cursor; repeat it for several agents"_s, true};
 
+const OptionSpec projectOption{u"project"_s, u"DIR"_s, u"works on the skills of the project folder DIR, not your own"_s};
+
 QString requireAgents(const Invocation &invocation)
 {
     if (!invocation.isSet(u"agent"_s))
@@ -66,6 +68,13 @@ QString checkReview(const Invocation &invocation)
 {
     if (invocation.isSet(u"review"_s) && !invocation.isSet(u"skill"_s))
         return u"Name the skill to review with --skill, together with --review."_s;
+    return {};
+}
+
+QString checkRestore(const Invocation &invocation)
+{
+    if (invocation.isSet(u"frozen"_s) && invocation.isSet(u"accept-risks"_s))
+        return u"--frozen changes nothing, so it takes no --accept-risks."_s;
     return {};
 }
 
@@ -174,30 +183,33 @@ const QList<CommandSpec> &commands()
          u"Installs one skill of a repository into the skills folder of each agent named, every file proven "
          u"by its git blob id. Nothing downloaded is run."_s,
          {{u"skill"_s, u"NAME"_s, u"the skill's name, or its folder in the repository"_s, true}, agentOption,
-          {u"accept-risks"_s, {}, u"confirms that you reviewed the risk notes; without it nothing is installed"_s}},
+          {u"accept-risks"_s, {}, u"confirms that you reviewed the risk notes; without it nothing is installed"_s},
+          projectOption},
          checkInstall},
         {Command::SkillList, {u"skill"_s, u"list"_s}, {}, {},
          u"List the skills Lumarin installed"_s,
          u"Lists the skills Lumarin installed; with --all, also those other tools put into the agents' skill "
          u"folders, which Lumarin never changes."_s,
-         {{u"all"_s, {}, u"adds the skills other tools installed, with their source and link target"_s}}, {}},
+         {{u"all"_s, {}, u"adds the skills other tools installed, with their source and link target"_s}, projectOption},
+         {}},
         {Command::SkillRemove, {u"skill"_s, u"remove"_s}, {u"NAME"_s}, {},
          u"Remove an installed skill while it is unchanged"_s,
          u"Removes an installed skill from the agents named, only while its files are exactly as installed."_s,
-         {agentOption}, requireAgents},
+         {agentOption, projectOption}, requireAgents},
         {Command::SkillCheck, {u"skill"_s, u"check"_s}, {}, u"[NAME]"_s,
          u"Check installed skills for updates"_s,
          u"Compares each skill Lumarin installed with the newest commit of its repository and tells whether it "
          u"is up to date, has an update, was edited here, is missing, or was moved or removed upstream. "
          u"Nothing in the agents' folders is changed."_s,
-         {{u"agent"_s, u"AGENT"_s, u"checks only the skill installed for this agent; repeat it for several"_s}},
+         {{u"agent"_s, u"AGENT"_s, u"checks only the skill installed for this agent; repeat it for several"_s},
+          projectOption},
          checkCheck},
         {Command::SkillVerify, {u"skill"_s, u"verify"_s}, {u"NAME"_s}, {},
          u"Compare an installed skill with its pinned files"_s,
          u"Compares an installed skill's folder, file by file, with the files of the commit it was installed "
          u"from, by their git blob ids. Exits with 0 when they match and 1 when they don't, listing the "
          u"modified, missing and extra files."_s,
-         {{u"agent"_s, u"AGENT"_s, u"codex, claude or cursor"_s, true}}, checkVerify},
+         {{u"agent"_s, u"AGENT"_s, u"codex, claude or cursor"_s, true}, projectOption}, checkVerify},
         {Command::SkillUpdate, {u"skill"_s, u"update"_s}, {u"NAME"_s}, {},
          u"Update an installed skill after reviewing the change"_s,
          u"Shows what changed since the installed commit (files, sizes, risk notes and a content review) and "
@@ -205,7 +217,8 @@ const QList<CommandSpec> &commands()
          u"An edited folder is never replaced. Nothing downloaded is run."_s,
          {{u"agent"_s, u"AGENT"_s, u"updates only this agent's copy (every agent's by default); repeat it"_s},
           {u"diff"_s, {}, u"prints the unified diff of each changed text file"_s},
-          {u"accept-risks"_s, {}, u"confirms that you reviewed the change; without it nothing is updated"_s}},
+          {u"accept-risks"_s, {}, u"confirms that you reviewed the change; without it nothing is updated"_s},
+          projectOption},
          optionalAgents},
         {Command::SkillRepairManifest, {u"skill"_s, u"repair-manifest"_s}, {}, {},
          u"Keep an unreadable record of installed skills aside and start a new one"_s,
@@ -219,6 +232,17 @@ const QList<CommandSpec> &commands()
          u"characters, hidden comments, download-and-run lines and credential paths. Nothing is changed, and "
          u"no link is followed: links are listed instead."_s,
          {}, {}},
+        {Command::SkillRestore, {u"skill"_s, u"restore"_s}, {}, {},
+         u"Bring a project's skills to exactly what its lock names"_s,
+         u"Reads the project's lumarin.lock.json and brings each skill it names into the project's agent "
+         u"folders: a missing one is installed and one Lumarin put here at another version is updated, every "
+         u"file proven by its git blob id; a copy that matches is left alone, and an edited one is refused "
+         u"and kept. With --frozen, for CI, nothing is changed: every skill is compared with the lock "
+         u"offline. Exits with 0 when every skill ends up exactly as locked, 1 otherwise."_s,
+         {{u"project"_s, u"DIR"_s, u"the project folder (the current folder by default)"_s},
+          {u"frozen"_s, {}, u"changes nothing; fails unless every skill is present and exact"_s},
+          {u"accept-risks"_s, {}, u"confirms that you reviewed the risk notes and the content review"_s}},
+         checkRestore},
         {Command::AppInspect, {u"app"_s, u"inspect"_s}, {u"OWNER/REPO"_s}, {},
          u"Show the packages of the latest stable release"_s,
          u"Shows a repository's latest stable release and the DMG, ZIP and PKG packages it offers."_s, {}, {}},

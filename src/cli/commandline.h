@@ -26,6 +26,7 @@ enum class Command {
     SkillUpdate,
     SkillRepairManifest,
     SkillReview,
+    SkillRestore,
     AppInspect,
     AppDownload,
     AccountStatus,

@@ -8,6 +8,7 @@
 #include "platform/userdefaults.h"
 #include "skills/inspect/skillinspector.h"
 #include "skills/local/installedskillstore.h"
+#include "skills/local/projectverification.h"
 #include "skills/local/skillfolder.h"
 
 #include <QCoroSignal>
@@ -75,7 +76,7 @@ QCoro::Task<int> LumarinCommands::run(Invocation invocation)
     // While the record of installed skills can't be read, a listing would leave skills out without
     // saying so and a change would lose records: every skill command but inspect refuses at once.
     static const QSet<Command> readRecords{Command::SkillInstall, Command::SkillList, Command::SkillRemove,
-        Command::SkillCheck, Command::SkillVerify, Command::SkillUpdate};
+        Command::SkillCheck, Command::SkillVerify, Command::SkillUpdate, Command::SkillRestore};
     if (readRecords.contains(invocation.command) && !m_app.installedSkills()->manifestProblem().isEmpty())
         co_return fail(m_app.installedSkills()->manifestProblem());
     switch (invocation.command) {
@@ -91,6 +92,8 @@ QCoro::Task<int> LumarinCommands::run(Invocation invocation)
         co_return removeSkill(invocation);
     case Command::SkillReview:
         co_return co_await reviewFolder(invocation);
+    case Command::SkillRestore:
+        co_return co_await restoreSkills(invocation);
     case Command::SkillRepairManifest:
         co_return repairManifest(invocation);
     case Command::SkillCheck:
@@ -333,13 +336,17 @@ QCoro::Task<int> LumarinCommands::installSkill(Invocation invocation)
     // The notes are printed whether or not they are accepted: accepting is not the same as not seeing them.
     for (const QString &warning : candidate.warnings)
         m_err << "• " << clean(warning) << "\n";
-    for (const QString &duplicate : store->duplicateNotes(candidate.name, agents))
+    const SkillScope scope = scopeOf(invocation);
+    for (const QString &duplicate : store->duplicateNotes(candidate.name, agents, scope))
         m_err << clean(duplicate) << "\n";
-    // The destinations are checked before any file is fetched for the review.
-    if (const std::optional<SkillFailure> refused
-        = SkillInstall::checkDestinations(*store, pinned->scan, candidate, agents))
+    // The destinations and a project's lock are checked before any file is fetched for the review.
+    std::optional<SkillFailure> refused = store->refuseUnreadable(scope);
+    if (!refused)
+        refused = SkillInstall::checkDestinations(*store, pinned->scan, candidate, agents, scope);
+    if (refused)
         co_return fail(refused->description());
-    SkillInstall::Request request{pinned->scan, candidate, agents, invocation.isSet(u"accept-risks"_s), false, {}};
+    SkillInstall::Request request{
+        pinned->scan, candidate, agents, scope, invocation.isSet(u"accept-risks"_s), false, {}};
     const Expected<ContentReview::Result, SkillFailure> reviewed
         = co_await review(pinned->scan.repository, candidate.files, &request.reviewedBlobs);
     if (!reviewed)
@@ -356,7 +363,7 @@ QCoro::Task<int> LumarinCommands::installSkill(Invocation invocation)
     if (invocation.json) {
         // Every agent now holding this skill at this commit, those of earlier installs included.
         QJsonArray holding;
-        for (const ManagedSkill &record : m_app.installedSkills()->installed()) {
+        for (const ManagedSkill &record : m_app.installedSkills()->installedIn(scope)) {
             if (record.revision == pinned->scan.commitSHA && record.skillPath == candidate.path)
                 holding.append(GadgetJson::toJson(record));
         }
@@ -387,9 +394,10 @@ QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> LumarinCommands::instal
 
 int LumarinCommands::listSkills(const Invocation &invocation)
 {
-    const QList<ManagedSkill> &installed = m_app.installedSkills()->installed();
+    const SkillScope scope = scopeOf(invocation);
+    const QList<ManagedSkill> installed = m_app.installedSkills()->installedIn(scope);
     const bool all = invocation.isSet(u"all"_s);
-    const QList<InventorySkill> others = all ? m_app.installedSkills()->otherSkills() : QList<InventorySkill>();
+    const QList<InventorySkill> others = all ? m_app.installedSkills()->otherSkills(scope) : QList<InventorySkill>();
     if (invocation.json) {
         QJsonArray records;
         for (const ManagedSkill &skill : installed) {
@@ -404,7 +412,7 @@ int LumarinCommands::listSkills(const Invocation &invocation)
         return CommandLine::Success;
     }
     if (installed.isEmpty())
-        m_out << "No skills installed by Lumarin.\n";
+        m_out << (scope.isProject() ? "No skills installed by Lumarin in this project.\n" : "No skills installed by Lumarin.\n");
     for (const ManagedSkill &skill : installed)
         m_out << skillLine(skill) << "\n";
     if (!others.isEmpty())
@@ -416,7 +424,7 @@ int LumarinCommands::listSkills(const Invocation &invocation)
             m_out << "; a link to " << clean(skill.linkTarget);
         m_out << "\n";
     }
-    if (all && !m_app.installedSkills()->inventoryNote().isEmpty())
+    if (all && !scope.isProject() && !m_app.installedSkills()->inventoryNote().isEmpty())
         m_err << clean(m_app.installedSkills()->inventoryNote()) << Qt::endl;
     return CommandLine::Success;
 }
@@ -441,9 +449,10 @@ int LumarinCommands::removeSkill(const Invocation &invocation)
     QJsonArray removed;
     for (SkillTarget target : invocation.agents()) {
         const QString agent = SkillTargets::rawValue(target);
-        const auto record = std::ranges::find_if(store->installed(),
-            [&](const ManagedSkill &skill) { return skill.skillName == name && skill.target == agent; });
-        if (record == store->installed().end())
+        const QList<ManagedSkill> installed = store->installedIn(scopeOf(invocation));
+        const auto record = std::ranges::find_if(
+            installed, [&](const ManagedSkill &skill) { return skill.skillName == name && skill.target == agent; });
+        if (record == installed.end())
             return fail(u"Lumarin has not installed “%1” for %2."_s.arg(name, agent));
         const ManagedSkill chosen = *record; // the list changes with the removal
         if (const std::optional<SkillFailure> failure = store->remove(chosen))
@@ -459,13 +468,20 @@ int LumarinCommands::removeSkill(const Invocation &invocation)
     return CommandLine::Success;
 }
 
+SkillScope LumarinCommands::scopeOf(const Invocation &invocation)
+{
+    if (invocation.command == Command::SkillRestore)
+        return SkillScope::ofProject(invocation.isSet(u"project"_s) ? invocation.value(u"project"_s) : u"."_s);
+    return invocation.isSet(u"project"_s) ? SkillScope::ofProject(invocation.value(u"project"_s)) : SkillScope::user();
+}
+
 QList<ManagedSkill> LumarinCommands::recordsNamed(const Invocation &invocation, const QString &name) const
 {
     QStringList agents;
     for (SkillTarget target : invocation.agents())
         agents.append(SkillTargets::rawValue(target));
     QList<ManagedSkill> records;
-    for (const ManagedSkill &record : m_app.installedSkills()->installed()) {
+    for (const ManagedSkill &record : m_app.installedSkills()->installedIn(scopeOf(invocation))) {
         if ((name.isEmpty() || record.skillName == name) && (agents.isEmpty() || agents.contains(record.target)))
             records.append(record);
     }
@@ -604,6 +620,154 @@ QCoro::Task<int> LumarinCommands::updateSkill(Invocation invocation)
     if (invocation.json)
         print(QJsonObject{{u"updated"_s, notes}});
     co_return CommandLine::Success;
+}
+
+QCoro::Task<Expected<SkillRestore::Reviewed, SkillFailure>> LumarinCommands::reviewRestore(SkillRestore::Step step)
+{
+    const Running running(m_running);
+    co_return co_await SkillRestore::review(std::move(step), token(), m_cancellation);
+}
+
+QCoro::Task<std::optional<SkillFailure>> LumarinCommands::applyRestore(SkillScope scope, SkillRestore::Reviewed reviewed)
+{
+    const Running running(m_running);
+    co_return co_await SkillRestore::apply(
+        m_app.installedSkills(), std::move(scope), std::move(reviewed), true, token(), m_cancellation);
+}
+
+namespace {
+
+QJsonObject placementJson(const ProjectVerification::Placement &placement)
+{
+    static const QStringList keys{u"installed"_s, u"missing"_s, u"differs"_s};
+    return {{u"name"_s, placement.name}, {u"agent"_s, SkillTargets::key(placement.agent)},
+        {u"state"_s, keys.at(int(placement.state))},
+        {u"modified"_s, QJsonArray::fromStringList(placement.differences.modified)},
+        {u"missing"_s, QJsonArray::fromStringList(placement.differences.missing)},
+        {u"extra"_s, QJsonArray::fromStringList(placement.differences.extra)}};
+}
+
+void printPlacement(QTextStream &stream, const ProjectVerification::Placement &placement)
+{
+    stream << clean(placement.name) << "  " << SkillTargets::rawValue(placement.agent) << "  "
+           << SkillRestore::stateText(placement.state) << "\n";
+    for (const QString &path : placement.differences.modified)
+        stream << "  modified  " << clean(path) << "\n";
+    for (const QString &path : placement.differences.missing)
+        stream << "  missing   " << clean(path) << "\n";
+    for (const QString &path : placement.differences.extra)
+        stream << "  extra     " << clean(path) << "\n";
+}
+
+} // namespace
+
+int LumarinCommands::restoreFrozen(const Invocation &invocation, QTextStream &out, QTextStream &err)
+{
+    const SkillScope scope = scopeOf(invocation);
+    const Expected<QList<ProjectLock::Entry>, SkillFailure> entries = SkillRestore::readLock(scope);
+    if (!entries) {
+        err << clean(entries.error().description()) << Qt::endl;
+        return CommandLine::Failure;
+    }
+    const QList<ProjectVerification::Placement> placements = ProjectVerification::verify(scope.project, *entries);
+    const bool exact = std::ranges::all_of(placements, [](const ProjectVerification::Placement &placement) {
+        return placement.state == ProjectVerification::Placement::State::Exact;
+    });
+    if (invocation.json) {
+        QJsonArray skills;
+        for (const ProjectVerification::Placement &placement : placements)
+            skills.append(placementJson(placement));
+        out << TerminalText::escapeJson(QJsonDocument(QJsonObject{{u"project"_s, scope.project},
+            {u"exact"_s, exact}, {u"skills"_s, skills}}).toJson());
+    } else {
+        for (const ProjectVerification::Placement &placement : placements)
+            printPlacement(out, placement);
+        out << (exact ? "Every skill is exactly as locked.\n" : "")
+            << (placements.isEmpty() ? "The lock names no skill.\n" : "");
+    }
+    out.flush();
+    if (!exact)
+        err << "Some skills are not as locked. Nothing was changed." << Qt::endl;
+    return exact ? CommandLine::Success : CommandLine::Failure;
+}
+
+void LumarinCommands::printRestoreReview(QTextStream &stream, const SkillRestore::Reviewed &reviewed)
+{
+    stream << clean(SkillRestore::stepText(reviewed.step)) << "\n";
+    for (const QString &warning : reviewed.candidate.warnings)
+        stream << "  • " << clean(warning) << "\n";
+    printReview(stream, reviewed.candidate, reviewed.review);
+}
+
+QCoro::Task<int> LumarinCommands::restoreSkills(Invocation invocation)
+{
+    const SkillScope scope = scopeOf(invocation);
+    InstalledSkillStore *store = m_app.installedSkills();
+    if (std::optional<SkillFailure> refused = store->refuseUnreadable(scope))
+        co_return fail(refused->description());
+    const Expected<SkillRestore::Plan, SkillFailure> plan = SkillRestore::plan(*store, scope);
+    if (!plan)
+        co_return fail(plan.error().description());
+    // What the user asked to see goes to standard output; under --json that is the JSON document alone.
+    QTextStream &lines = invocation.json ? m_err : m_out;
+    for (const SkillRestore::Step &step : plan->steps) {
+        if (step.action != SkillRestore::Step::Action::Install && step.action != SkillRestore::Step::Action::Update)
+            lines << clean(SkillRestore::stepText(step)) << "\n";
+    }
+
+    // Everything that would be written is proven and reviewed before anything is.
+    QList<SkillRestore::Reviewed> reviewed;
+    QStringList failures;
+    for (const SkillRestore::Step &step : plan->stepsThatWrite()) {
+        Expected<SkillRestore::Reviewed, SkillFailure> one = co_await reviewRestore(step);
+        if (!one && m_cancellation->isCancelled())
+            co_return fail(operationCanceledText());
+        if (!one) {
+            failures.append(step.entry.name + u": "_s + one.error().description());
+            continue;
+        }
+        printRestoreReview(lines, *one);
+        reviewed.append(*std::move(one));
+    }
+    lines.flush();
+    if (!reviewed.isEmpty() && !invocation.isSet(u"accept-risks"_s))
+        co_return fail(u"Nothing was restored. Read the risk notes and the content review above, then run again "
+                       u"with --accept-risks."_s);
+    for (const SkillRestore::Reviewed &one : std::as_const(reviewed)) {
+        const std::optional<SkillFailure> failure = co_await applyRestore(scope, one);
+        if (failure && m_cancellation->isCancelled())
+            co_return fail(operationCanceledText());
+        if (failure)
+            failures.append(one.step.entry.name + u": "_s + failure->description());
+        else
+            lines << clean(SkillRestore::doneText(one.step)) << "\n";
+    }
+
+    // The outcome is what the folders hold now, held against the lock once more.
+    const Expected<QList<ProjectLock::Entry>, SkillFailure> entries = SkillRestore::readLock(scope);
+    const QList<ProjectVerification::Placement> placements
+        = entries ? ProjectVerification::verify(scope.project, *entries) : QList<ProjectVerification::Placement>();
+    const bool inPlace = entries && std::ranges::all_of(placements, [](const ProjectVerification::Placement &placement) {
+        return placement.state == ProjectVerification::Placement::State::Exact;
+    });
+    if (invocation.json) {
+        QJsonArray skills;
+        for (const ProjectVerification::Placement &placement : placements)
+            skills.append(placementJson(placement));
+        print(QJsonObject{{u"project"_s, scope.project}, {u"inPlace"_s, inPlace}, {u"skills"_s, skills},
+            {u"failures"_s, QJsonArray::fromStringList(failures)}});
+    } else {
+        for (const ProjectVerification::Placement &placement : placements) {
+            if (placement.state != ProjectVerification::Placement::State::Exact)
+                printPlacement(m_out, placement);
+        }
+        if (inPlace)
+            m_out << "Every skill is exactly as locked.\n";
+    }
+    for (const QString &failure : std::as_const(failures))
+        m_err << clean(failure) << "\n";
+    m_err.flush();
+    co_return inPlace ? CommandLine::Success : CommandLine::Failure;
 }
 
 void LumarinCommands::printUpdateReview(

@@ -7,6 +7,7 @@
 #include "skills/core/skillrecords.h"
 #include "skills/inspect/contentreview.h"
 #include "skills/install/skillinstall.h"
+#include "skills/update/skillrestore.h"
 #include "skills/update/skillupdates.h"
 
 struct SkillUpdateProposal;
@@ -29,6 +30,9 @@ public:
     LumarinCommands(LumarinApp &app, QTextStream &out, QTextStream &err, QObject *parent = nullptr);
 
     QCoro::Task<int> run(CommandLine::Invocation invocation);
+    // "skill restore --frozen": the project's skills held against its lock, offline. It needs no
+    // application, keyring, display or network, and changes nothing anywhere.
+    static int restoreFrozen(const CommandLine::Invocation &invocation, QTextStream &out, QTextStream &err);
     // Ctrl+C: a running inspection, review, installation or update stops at its next safe point and
     // changes nothing.
     // False when nothing is running that could stop cleanly.
@@ -44,12 +48,18 @@ private:
     QCoro::Task<int> checkSkills(CommandLine::Invocation invocation);
     QCoro::Task<int> verifySkill(CommandLine::Invocation invocation);
     QCoro::Task<int> updateSkill(CommandLine::Invocation invocation);
+    QCoro::Task<int> restoreSkills(CommandLine::Invocation invocation);
+    // The risk notes and content review of what a restore would write, as an install shows them.
+    void printRestoreReview(QTextStream &stream, const SkillRestore::Reviewed &reviewed);
     // The update under review: its files, risk notes and content review, and the diffs when asked.
     void printUpdateReview(
         const SkillUpdateProposal &review, const Expected<ContentReview::Result, SkillFailure> &content, bool diffs);
     void printSkill(const SkillCandidate &candidate);
     void printDiffs(const SkillUpdateProposal &review);
-    // The installed records of the skill named, for the agents named (every agent when none is).
+    // The user's own skills, or the project's named with --project.
+    [[nodiscard]] static SkillScope scopeOf(const CommandLine::Invocation &invocation);
+    // The installed records of the skill named, for the agents named (every agent when none is), in
+    // the scope the command works on.
     [[nodiscard]] QList<ManagedSkill> recordsNamed(
         const CommandLine::Invocation &invocation, const QString &name) const;
     QCoro::Task<int> inspectApp(CommandLine::Invocation invocation);
@@ -84,6 +94,8 @@ private:
     QCoro::Task<Expected<SkillUpdates::Reviewed, SkillFailure>> reviewUpdate(QList<ManagedSkill> records);
     QCoro::Task<std::optional<SkillFailure>> applyUpdate(SkillUpdates::Request request);
     QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> install(SkillInstall::Request request);
+    QCoro::Task<Expected<SkillRestore::Reviewed, SkillFailure>> reviewRestore(SkillRestore::Step step);
+    QCoro::Task<std::optional<SkillFailure>> applyRestore(SkillScope scope, SkillRestore::Reviewed reviewed);
     // Pins the repository and finds the skill named; none after printing why not.
     QCoro::Task<std::optional<PinnedSkill>> pinSkill(QString repository, QString skill);
     QCoro::Task<int> reviewSkill(CommandLine::Invocation invocation);

@@ -84,6 +84,11 @@ int exec(int argc, char *argv[])
         return outcome.exitCode;
     }
 
+    // A frozen restore runs in CI: it reads the project only, so it opens no keyring, network or settings.
+    if (outcome.invocation->command == CommandLine::Command::SkillRestore
+        && outcome.invocation->isSet(u"frozen"_s))
+        return LumarinCommands::restoreFrozen(*outcome.invocation, out, err);
+
     NetworkConfiguration::fromEnvironment().install();
     TerminalWorkspace workspace(err);
     LumarinApp app(workspace, GitHubAccount::Identity::OnDemand);

@@ -4,6 +4,7 @@
 #include "demodata.h"
 #include "fakegithub.h"
 #include "privatekeyring.h"
+#include "terminalrunner.h"
 #include "testfiles.h"
 
 #include <QDirIterator>
@@ -20,18 +21,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// What one run of the binary left behind.
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-
-    [[nodiscard]] QJsonValue json() const
-    {
-        const QJsonDocument document = QJsonDocument::fromJson(out.toUtf8());
-        return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-    }
-};
+using Run = TerminalRun;
 
 const QString skills = u"anthropics/skills"_s;
 
@@ -77,14 +67,17 @@ private Q_SLOTS:
     void checkVerifyAndUpdate();
 
 private:
-    // `environment` adds to (or, with an empty value, clears) the variables the run gets.
-    // With `interruptAt`, the command gets Ctrl+C once GitHub has been asked for that path.
     Run run(const QStringList &arguments, const QHash<QString, QString> &environment = {},
-        const QString &interruptAt = {});
-    // Starts every command at once and waits for all of them.
-    QList<Run> runTogether(const QList<QStringList> &commands);
-    [[nodiscard]] QProcessEnvironment environment(const QHash<QString, QString> &changes) const;
-    [[nodiscard]] QString home() const { return m_root->path() + u"/home"_s; }
+        const QString &interruptAt = {})
+    {
+        return runner().run(arguments, environment, interruptAt);
+    }
+    QList<Run> runTogether(const QList<QStringList> &commands) { return runner().runTogether(commands); }
+    [[nodiscard]] TerminalRunner runner() const
+    {
+        return TerminalRunner(QStringLiteral(LUMARIN_BINARY), m_github, m_root->path());
+    }
+    [[nodiscard]] QString home() const { return runner().home(); }
     [[nodiscard]] QStringList filesUnder(const QString &folder) const;
 
     FakeGitHub m_github;
@@ -104,74 +97,6 @@ void TestTerminal::init()
     QVERIFY(QDir().mkpath(home()));
     m_github.clearOverrides();
     m_github.clearRequests();
-}
-
-QProcessEnvironment TestTerminal::environment(const QHash<QString, QString> &changes) const
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
-        environment.remove(name);
-    environment.insert(u"HOME"_s, home());
-    for (const QString &name : {u"XDG_CONFIG_HOME"_s, u"XDG_DATA_HOME"_s, u"XDG_CACHE_HOME"_s})
-        environment.insert(name, m_root->path() + u'/' + name.toLower());
-    environment.insert(u"https_proxy"_s, u"http://127.0.0.1:%1"_s.arg(m_github.port()));
-    environment.insert(u"no_proxy"_s, QString());
-    environment.insert(u"LUMARIN_EXTRA_CA_CERTS"_s, m_github.authorityFile());
-    for (auto change = changes.begin(); change != changes.end(); ++change)
-        environment.insert(change.key(), change.value());
-    return environment;
-}
-
-Run TestTerminal::run(const QStringList &arguments, const QHash<QString, QString> &changes, const QString &interruptAt)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment(changes));
-    process.start(QStringLiteral(LUMARIN_BINARY), arguments);
-    // The fake GitHub answers from this process's event loop, so wait by spinning it.
-    QDeadlineTimer deadline(60'000);
-    const auto asked = [&] {
-        return std::ranges::any_of(
-            m_github.requests(), [&](const FakeRequest &request) { return request.path == interruptAt; });
-    };
-    if (!interruptAt.isEmpty()) {
-        while (!asked() && process.state() != QProcess::NotRunning && !deadline.hasExpired())
-            QTest::qWait(20);
-        ::kill(pid_t(process.processId()), SIGINT);
-    }
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(20);
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
-}
-
-QList<Run> TestTerminal::runTogether(const QList<QStringList> &commands)
-{
-    std::vector<std::unique_ptr<QProcess>> processes;
-    for (const QStringList &arguments : commands) {
-        processes.push_back(std::make_unique<QProcess>());
-        processes.back()->setProcessEnvironment(environment({}));
-        processes.back()->start(QStringLiteral(LUMARIN_BINARY), arguments);
-    }
-    QDeadlineTimer deadline(120'000);
-    const auto running = [&processes] {
-        return std::ranges::any_of(processes, [](const auto &p) { return p->state() != QProcess::NotRunning; });
-    };
-    while (running() && !deadline.hasExpired())
-        QTest::qWait(20);
-    QList<Run> runs;
-    for (const auto &process : processes) {
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished();
-        }
-        runs.append({process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1,
-            QString::fromUtf8(process->readAllStandardOutput()), QString::fromUtf8(process->readAllStandardError())});
-    }
-    return runs;
 }
 
 QStringList TestTerminal::filesUnder(const QString &folder) const

@@ -23,7 +23,7 @@ int main(int argc, char *argv[])
         for (int index = 0; index < arguments.value(4).toInt(); ++index) {
             const ManagedSkill record{name + u'-' + QString::number(index), u"octo/skills"_s,
                 name + u'-' + QString::number(index), u"skills/x"_s, QString(40, u'a'), u"Codex"_s, u"/d"_s,
-                QString(64, u'b'), 1, 1.0, std::nullopt};
+                QString(64, u'b'), 1, 1.0, std::nullopt, {}};
             if (!SkillManifest::update(path, [&record](QList<ManagedSkill> &skills) { skills.append(record); }))
                 return 1;
         }

@@ -382,7 +382,7 @@ void TestSkillInstall::destinationAppearingBeforeTheRenameRollsBack()
     const std::optional<SkillCandidate> candidate = m_installer->selectedCandidate();
     QVERIFY(candidate);
     SkillInstallation run(
-        home(), m_store->manifestPath(), *m_installer->scan(), *candidate, {SkillTarget::Cursor, SkillTarget::Claude});
+        SkillScope::user(), home(), m_store->manifestPath(), *m_installer->scan(), *candidate, {SkillTarget::Cursor, SkillTarget::Claude});
     QCOMPARE(run.checkDestinations({}), std::nullopt);
     QCOMPARE(awaitTask(run.fetchAndVerify({}, CancellationToken::create(), InFlight::maxRequests, {})), std::nullopt);
     QCOMPARE(run.stage(CancellationToken::create()), std::nullopt);

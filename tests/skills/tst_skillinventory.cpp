@@ -108,7 +108,7 @@ void TestSkillInventory::listsEverySkillWithoutTouchingIt()
     QVERIFY(plantSkills());
     const QStringList before = snapshot(m_root->path());
     const ManagedSkill mine{u"ID"_s, u"octo/mine"_s, u"mine"_s, u"mine"_s, QString(40, u'a'), u"Codex"_s,
-        home() + u"/.agents/skills/mine"_s, QString(64, u'b'), 1, 1.0, std::nullopt};
+        home() + u"/.agents/skills/mine"_s, QString(64, u'b'), 1, 1.0, std::nullopt, {}};
 
     const SkillInventory::Listing listing = SkillInventory::list(home(), {mine});
     QCOMPARE(listing.note, QString());
@@ -166,7 +166,7 @@ void TestSkillInventory::installerShowsOnlyWhatItDidNotInstall()
     InstalledSkillStore store(home());
     QCOMPARE(SkillManifest::write(store.manifestPath(),
                  {{u"ID"_s, u"octo/mine"_s, u"mine"_s, u"mine"_s, QString(40, u'a'), u"Codex"_s,
-                     home() + u"/.agents/skills/mine"_s, QString(64, u'b'), 1, 1.0, std::nullopt}}),
+                     home() + u"/.agents/skills/mine"_s, QString(64, u'b'), 1, 1.0, std::nullopt, {}}}),
         std::nullopt);
     store.reload();
     QCOMPARE(store.otherSkills().size(), 6);

@@ -18,7 +18,7 @@ namespace {
 ManagedSkill record(const QString &id, const QString &name, const QString &revision)
 {
     return {id, u"octo/"_s + name, name, name, revision, u"Claude Code"_s, u"/home/me/.claude/skills/"_s + name,
-        QString(64, u'b'), 1, 1.0, std::nullopt};
+        QString(64, u'b'), 1, 1.0, std::nullopt, {}};
 }
 
 SkillUpdateStatus statusOf(const ManagedSkill &record, const QString &installedCommit, SkillUpdateStatus::State state)

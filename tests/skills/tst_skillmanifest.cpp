@@ -25,7 +25,7 @@ namespace {
 ManagedSkill record(const QString &name, double installedAt = 10.5)
 {
     return {u"5C2B7C1E-8D0A-4F3B-9E57-2C1A0B9D8E7F"_s, u"octo/skills"_s, name, u"skills/"_s + name, QString(40, u'a'),
-        u"Claude Code"_s, u"/home/me/.claude/skills/"_s + name, QString(64, u'b'), 3, installedAt, std::nullopt};
+        u"Claude Code"_s, u"/home/me/.claude/skills/"_s + name, QString(64, u'b'), 3, installedAt, std::nullopt, {}};
 }
 
 } // namespace

@@ -21,14 +21,21 @@ QList<SkillTarget> readBy(SkillTarget agent)
 
 QStringList duplicateNotes(const QString &name, const QList<SkillTarget> &chosen, const QList<SkillTarget> &present)
 {
+    return duplicateNotes(name, QList<Root>{{u"~"_s, chosen, present}});
+}
+
+QStringList duplicateNotes(const QString &name, const QList<Root> &roots)
+{
     QStringList notes;
     for (SkillTarget agent : SkillTargets::sortedByRawValue({SkillTargets::all.begin(), SkillTargets::all.end()})) {
         QStringList copies;
         bool includesNewCopy = false;
-        for (SkillTarget folder : readBy(agent)) {
-            if (chosen.contains(folder) || present.contains(folder))
-                copies.append(u"~/"_s + SkillTargets::pathComponent(folder));
-            includesNewCopy = includesNewCopy || chosen.contains(folder);
+        for (const Root &root : roots) {
+            for (SkillTarget folder : readBy(agent)) {
+                if (root.chosen.contains(folder) || root.present.contains(folder))
+                    copies.append(root.label + u'/' + SkillTargets::pathComponent(folder));
+                includesNewCopy = includesNewCopy || root.chosen.contains(folder);
+            }
         }
         if (copies.size() < 2 || !includesNewCopy)
             continue;

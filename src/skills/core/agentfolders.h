@@ -21,4 +21,13 @@ namespace AgentFolders {
 [[nodiscard]] QStringList duplicateNotes(
     const QString &name, const QList<SkillTarget> &chosen, const QList<SkillTarget> &present);
 
+// The agent folders under one root (the home folder or a project) that an agent reads.
+struct Root {
+    QString label;              // how paths under it are shown: "~" or the project's path
+    QList<SkillTarget> chosen;  // the folders the new copy goes into
+    QList<SkillTarget> present; // the folders already holding a skill of that name
+};
+// The same across several roots an agent reads together, such as a project's folders and the user's.
+[[nodiscard]] QStringList duplicateNotes(const QString &name, const QList<Root> &roots);
+
 } // namespace AgentFolders

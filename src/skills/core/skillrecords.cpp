@@ -89,6 +89,11 @@ std::optional<ManagedSkill> ManagedSkill::fromJson(const QJsonValue &value)
     skill.fileCount = int(fileCount);
     // A damaged file list only costs the offline verification: the record itself still holds.
     skill.files = filesFromJson(value.toObject().value(u"files"_s));
+    const QJsonValue project = value.toObject().value(u"project"_s);
+    if (!project.isUndefined() && (!project.isString() || !QDir::isAbsolutePath(project.toString())
+            || QDir::cleanPath(project.toString()) != project.toString()))
+        return std::nullopt;
+    skill.project = project.toString();
     return skill;
 }
 
@@ -108,6 +113,8 @@ QJsonObject ManagedSkill::toJson() const
     };
     if (files)
         json.insert(u"files"_s, filesToJson(*files));
+    if (!project.isEmpty())
+        json.insert(u"project"_s, project);
     return json;
 }
 

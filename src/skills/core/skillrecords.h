@@ -83,6 +83,7 @@ struct ManagedSkill {
     Q_PROPERTY(QString revision MEMBER revision FINAL)
     Q_PROPERTY(QString target MEMBER target FINAL)
     Q_PROPERTY(QString directory MEMBER directory FINAL)
+    Q_PROPERTY(QString project MEMBER project FINAL)
     Q_PROPERTY(int fileCount MEMBER fileCount FINAL)
     Q_PROPERTY(QDateTime installedDate READ installedDate FINAL)
     Q_PROPERTY(QString displayDirectory READ displayDirectory FINAL)
@@ -101,15 +102,18 @@ public:
     // The pinned files with their blob ids, under the extra key "files", so an installed folder can be
     // verified without asking GitHub. Records written before it existed have none.
     std::optional<QList<SkillSourceFile>> files;
+    // The project folder it was installed into, under the extra key "project"; empty for the user's own
+    // agent folders.
+    QString project;
 
     [[nodiscard]] static std::optional<ManagedSkill> fromJson(const QJsonValue &value);
     [[nodiscard]] QJsonObject toJson() const;
     [[nodiscard]] QDateTime installedDate() const;
-    // The same for every record of one installation: one skill from one repository path at one commit,
-    // one record per agent it was installed for.
+    // The same for every record of one installation: one skill from one repository path at one commit
+    // in one scope, one record per agent it was installed for.
     [[nodiscard]] QString installationKey() const
     {
-        return repository + u'\n' + skillPath + u'\n' + skillName + u'\n' + revision;
+        return repository + u'\n' + skillPath + u'\n' + skillName + u'\n' + revision + u'\n' + project;
     }
     // The directory with the home folder written as "~".
     [[nodiscard]] QString displayDirectory() const;

@@ -21,9 +21,9 @@ const QString reviewUnfinishedText
 } // namespace
 
 std::optional<SkillFailure> checkDestinations(const InstalledSkillStore &store, const SkillInspection &scan,
-    const SkillCandidate &candidate, const QList<SkillTarget> &targets)
+    const SkillCandidate &candidate, const QList<SkillTarget> &targets, const SkillScope &scope)
 {
-    const SkillInstallation run(store.rootHome(), store.manifestPath(), scan, candidate, targets);
+    const SkillInstallation run(scope, store.rootHome(), store.manifestPath(), scan, candidate, targets);
     return run.checkDestinations(store.installed());
 }
 
@@ -31,14 +31,15 @@ QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> install(
     InstalledSkillStore *store, Request request, QString token, Cancellation cancellation, int inFlight)
 {
     const QPointer<InstalledSkillStore> alive(store); // the application may close while files arrive
-    SkillInstallation run(store->rootHome(), store->manifestPath(), request.scan, request.candidate, request.targets);
+    SkillInstallation run(
+        request.scope, store->rootHome(), store->manifestPath(), request.scan, request.candidate, request.targets);
     std::optional<SkillFailure> failure;
     if (!request.risksAccepted)
         failure = SkillFailure::unsafe(u"Review the source and acknowledge the risks first."_s);
     else if (!request.reviewFinished)
         failure = SkillFailure::unsafe(reviewUnfinishedText);
     else
-        failure = store->refuseUnreadable();
+        failure = store->refuseUnreadable(request.scope);
     if (!failure)
         failure = run.checkDestinations(store->installed());
     if (!failure)

@@ -5,6 +5,7 @@
 #include "platform/expected.h"
 #include "platform/net/inflight.h"
 #include "skills/core/skillrecords.h"
+#include "skills/core/skillscope.h"
 #include "skills/core/skilltarget.h"
 #include "skills/source/verifiedfetch.h"
 
@@ -24,6 +25,7 @@ struct Request {
     SkillInspection scan;
     SkillCandidate candidate;
     QList<SkillTarget> targets;
+    SkillScope scope; // the user's own agent folders, or a project's
     bool risksAccepted = false;
     bool reviewFinished = false; // the content review of these files read every one to the end
     VerifiedBlobs reviewedBlobs; // what that review proved, checked once more instead of fetched again
@@ -31,7 +33,8 @@ struct Request {
 
 // Whether the skill could go into those agents' folders; needs no network.
 [[nodiscard]] std::optional<SkillFailure> checkDestinations(const InstalledSkillStore &store,
-    const SkillInspection &scan, const SkillCandidate &candidate, const QList<SkillTarget> &targets);
+    const SkillInspection &scan, const SkillCandidate &candidate, const QList<SkillTarget> &targets,
+    const SkillScope &scope = SkillScope::user());
 
 // The records written, one per agent in the order installed; on failure nothing is left behind.
 [[nodiscard]] QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> install(InstalledSkillStore *store,

@@ -15,9 +15,10 @@
 
 using namespace Qt::StringLiterals;
 
-SkillInstallation::SkillInstallation(
-    QString rootHome, QString manifestPath, SkillInspection scan, SkillCandidate candidate, QList<SkillTarget> targets)
-    : m_rootHome(std::move(rootHome))
+SkillInstallation::SkillInstallation(SkillScope scope, const QString &rootHome, QString manifestPath,
+    SkillInspection scan, SkillCandidate candidate, QList<SkillTarget> targets)
+    : m_scope(std::move(scope))
+    , m_root(QDir::cleanPath(m_scope.root(rootHome)))
     , m_manifestPath(std::move(manifestPath))
     , m_scan(std::move(scan))
     , m_candidate(std::move(candidate))
@@ -35,7 +36,7 @@ SkillInstallation::~SkillInstallation()
 
 QString SkillInstallation::agentFolder(SkillTarget target) const
 {
-    return m_rootHome + u'/' + SkillTargets::pathComponent(target);
+    return m_root + u'/' + SkillTargets::pathComponent(target);
 }
 
 QString SkillInstallation::destination(SkillTarget target) const
@@ -50,7 +51,7 @@ SkillInstallation::Failure SkillInstallation::checkDestinations(const QList<Mana
             return failure;
         const QString raw = SkillTargets::rawValue(target);
         for (const ManagedSkill &record : installed) {
-            if (record.target == raw && record.skillName == m_candidate.name)
+            if (record.target == raw && record.skillName == m_candidate.name && m_scope.holds(record))
                 return SkillFailure::conflict(u"Already managed for "_s + raw + u". Remove the old install first."_s);
         }
     }
@@ -61,10 +62,16 @@ SkillInstallation::Failure SkillInstallation::checkDestination(const QString &fo
 {
     if (!SkillNames::safeName(name))
         return SkillFailure::unsafe(u"Invalid skill name."_s);
-    const QString home = QDir::cleanPath(m_rootHome);
+    const QString home = m_root;
     const QString cleanFolder = QDir::cleanPath(folder);
     if (!cleanFolder.startsWith(home + u'/'))
-        return SkillFailure::unsafe(u"Destination outside the home directory."_s);
+        return SkillFailure::unsafe(m_scope.isProject() ? u"Destination outside the project folder."_s
+                                                        : u"Destination outside the home directory."_s);
+    // A project is opened without following a link at its own name, so a linked one is refused here,
+    // before anything is fetched.
+    struct stat root = {};
+    if (m_scope.isProject() && (::lstat(QFile::encodeName(home).constData(), &root) != 0 || !S_ISDIR(root.st_mode)))
+        return SkillFailure::unsafe(u"The project folder “%1” is missing, not a folder, or a link."_s.arg(home));
 
     QString walked = home;
     for (const QString &piece : cleanFolder.mid(home.size() + 1).split(u'/', Qt::SkipEmptyParts)) {
@@ -113,8 +120,8 @@ SkillInstallation::Failure SkillInstallation::stage(const Cancellation &cancella
 
     for (qsizetype i = 0; i < m_targets.size(); ++i) {
         const SkillTarget target = m_targets.at(i);
-        Fd folder = SecureSkillFS::parent(m_rootHome, target, true);
-        Fd stagingParent = SecureSkillFS::stagingParent(m_rootHome, target, false);
+        Fd folder = SecureSkillFS::parent(m_root, target, true);
+        Fd stagingParent = SecureSkillFS::stagingParent(m_root, target, false);
         if (!folder || !stagingParent)
             return SkillFailure::unsafe(u"The agent destination is inaccessible or contains a symlink."_s);
         m_staged.push_back({target, std::move(folder), std::move(stagingParent), intent.folders.at(i).stagingName,
@@ -158,7 +165,7 @@ ManagedSkill SkillInstallation::record(SkillTarget target) const
 {
     return {upperCaseUuid(), m_scan.repository, m_candidate.name, m_candidate.path, m_scan.commitSHA,
         SkillTargets::rawValue(target), destination(target), m_expectedDigest, int(m_candidate.files.size()),
-        ManagedSkill::referenceSeconds(QDateTime::currentDateTimeUtc()), m_candidate.files};
+        ManagedSkill::referenceSeconds(QDateTime::currentDateTimeUtc()), m_candidate.files, m_scope.project};
 }
 
 QList<ManagedSkill> SkillInstallation::records() const

@@ -5,6 +5,7 @@
 #include "platform/expected.h"
 #include "platform/fd.h"
 #include "skills/core/skillrecords.h"
+#include "skills/core/skillscope.h"
 #include "skills/core/skilltarget.h"
 #include "skills/local/skillintents.h"
 #include "skills/source/verifiedfetch.h"
@@ -25,8 +26,9 @@ class SkillInstallation
 public:
     using Failure = std::optional<SkillFailure>;
 
-    SkillInstallation(QString rootHome, QString manifestPath, SkillInspection scan, SkillCandidate candidate,
-        QList<SkillTarget> targets);
+    // Installs into the agent folders of `scope`: a project's, or those under `rootHome`.
+    SkillInstallation(SkillScope scope, const QString &rootHome, QString manifestPath, SkillInspection scan,
+        SkillCandidate candidate, QList<SkillTarget> targets);
     ~SkillInstallation();
     SkillInstallation(const SkillInstallation &) = delete;
     SkillInstallation &operator=(const SkillInstallation &) = delete;
@@ -62,7 +64,8 @@ private:
     [[nodiscard]] QString destination(SkillTarget target) const;
     [[nodiscard]] ManagedSkill record(SkillTarget target) const;
 
-    QString m_rootHome;
+    SkillScope m_scope;
+    QString m_root; // the folder holding the agent folders
     QString m_manifestPath;
     SkillInspection m_scan;
     SkillCandidate m_candidate;

@@ -23,7 +23,7 @@ SkillInstallController::SkillInstallController(InstalledSkillStore *store, QObje
 QStringList SkillInstallController::duplicateNotes() const
 {
     const std::optional<SkillCandidate> candidate = selectedCandidate();
-    return candidate ? m_store->duplicateNotes(candidate->name, m_selectedTargets.values()) : QStringList();
+    return candidate ? m_store->duplicateNotes(candidate->name, m_selectedTargets.values(), m_scope) : QStringList();
 }
 
 QCoro::Task<> SkillInstallController::inspect(QString repository, QString token)
@@ -59,7 +59,7 @@ QCoro::Task<> SkillInstallController::install(QString token)
     setNote({});
 
     QPointer<SkillInstallController> self(this);
-    SkillInstall::Request request{*m_scan, *candidate, m_selectedTargets.values(), m_approvedRisk,
+    SkillInstall::Request request{*m_scan, *candidate, m_selectedTargets.values(), m_scope, m_approvedRisk,
         m_review->finishedFor(*m_scan, *candidate), m_review->verifiedBlobs()};
     const Expected<QList<ManagedSkill>, SkillFailure> records
         = co_await SkillInstall::install(m_store, std::move(request), token, m_cancellation, m_fetchesInFlight);
@@ -94,7 +94,7 @@ std::optional<QString> SkillInstallController::destinationFailure() const
     if (!m_scan || !candidate)
         return std::nullopt;
     if (const std::optional<SkillFailure> failure
-        = SkillInstall::checkDestinations(*m_store, *m_scan, *candidate, m_selectedTargets.values()))
+        = SkillInstall::checkDestinations(*m_store, *m_scan, *candidate, m_selectedTargets.values(), m_scope))
         return failure->description();
     return std::nullopt;
 }
@@ -128,8 +128,9 @@ QString SkillInstallController::destinationPreview() const
     if (!candidate)
         return {};
     QStringList lines;
+    const QString root = m_scope.isProject() ? homeRelativePath(m_scope.project) : u"~"_s;
     for (SkillTarget target : SkillTargets::sortedByRawValue(m_selectedTargets.values()))
-        lines.append(u"~/"_s + SkillTargets::pathComponent(target) + u'/' + candidate->name);
+        lines.append(root + u'/' + SkillTargets::pathComponent(target) + u'/' + candidate->name);
     return lines.join(u"  •  "_s);
 }
 
@@ -142,6 +143,16 @@ void SkillInstallController::setTargetSelected(SkillTarget target, bool selected
     else
         m_selectedTargets.remove(target);
     Q_EMIT selectedTargetsChanged();
+    Q_EMIT destinationPreviewChanged();
+}
+
+void SkillInstallController::setDestination(const QString &projectFolder)
+{
+    const SkillScope scope = projectFolder.isEmpty() ? SkillScope::user() : SkillScope::ofProject(projectFolder);
+    if (m_busy || scope == m_scope)
+        return;
+    m_scope = scope;
+    setError({});
     Q_EMIT destinationPreviewChanged();
 }
 

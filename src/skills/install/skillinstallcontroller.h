@@ -4,6 +4,7 @@
 #include "platform/cancellation.h"
 #include "platform/net/inflight.h"
 #include "skills/core/skillrecords.h"
+#include "skills/core/skillscope.h"
 #include "skills/core/skilltarget.h"
 #include "skills/inspect/skillcontentreview.h"
 
@@ -30,6 +31,8 @@ class SkillInstallController : public QObject
     Q_PROPERTY(QVariant selectedCandidate READ selectedCandidateValue NOTIFY selectedPathChanged FINAL)
     Q_PROPERTY(QStringList selectedTargets READ selectedTargetNames NOTIFY selectedTargetsChanged FINAL)
     Q_PROPERTY(QString destinationPreview READ destinationPreview NOTIFY destinationPreviewChanged FINAL)
+    // Where the skill goes: empty for the user's own agent folders ("For me"), else a project folder.
+    Q_PROPERTY(QString destination READ destination WRITE setDestination NOTIFY destinationPreviewChanged FINAL)
     // Every agent in declaration order, as { target, name, symbol }, for the target toggles.
     Q_PROPERTY(QVariantList targets READ targetList CONSTANT FINAL)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged FINAL)
@@ -55,6 +58,8 @@ public:
     // Where the selected skill would be written for each selected agent, home written as "~", in the
     // order installs run, joined by "  •  "; empty without a skill or an agent.
     [[nodiscard]] QString destinationPreview() const;
+    [[nodiscard]] QString destination() const { return m_scope.project; }
+    void setDestination(const QString &projectFolder);
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] QString note() const { return m_note; }
     [[nodiscard]] bool approvedRisk() const { return m_approvedRisk; }
@@ -112,6 +117,7 @@ private:
     std::optional<SkillInspection> m_scan;
     QString m_selectedPath;
     QSet<SkillTarget> m_selectedTargets{SkillTarget::Codex};
+    SkillScope m_scope;
     QString m_error;
     QString m_note;
     bool m_approvedRisk = false;

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "skills/core/skillfilechanges.h"
 #include "skills/core/skilllimits.h"
+#include "skills/core/skillscope.h"
 #include "skills/core/skillnames.h"
 #include "skills/local/directorydigest.h"
 #include "skills/local/secureskillfs.h"
@@ -58,17 +59,18 @@ void walk(int directoryFd, const QString &prefix, QHash<QString, QString> &found
 
 Expected<Folder, SkillFailure> open(const ManagedSkill &record, const QString &rootHome)
 {
+    const QString root = SkillScope{record.project}.root(rootHome);
     const std::optional<SkillTarget> target = SkillTargets::fromRawValue(record.target);
     if (!target)
         return Unexpected(SkillFailure::unsafe(u"Unknown install target."_s));
-    Fd agentFolder = SkillNames::safeName(record.skillName) ? SecureSkillFS::parent(rootHome, *target, false) : Fd();
+    Fd agentFolder = SkillNames::safeName(record.skillName) ? SecureSkillFS::parent(root, *target, false) : Fd();
     if (!agentFolder)
         return Unexpected(SkillFailure::unsafe(u"Recorded skill location is invalid or contains a directory link."_s));
     Fd skillFolder = SecureSkillFS::openDirectory(agentFolder.get(), record.skillName);
     if (!skillFolder)
         return Unexpected(SkillFailure::unsafe(u"Recorded skill is missing or is a symbolic link."_s));
     const QString expected
-        = QDir::cleanPath(rootHome + u'/' + SkillTargets::pathComponent(*target) + u'/' + record.skillName);
+        = QDir::cleanPath(root + u'/' + SkillTargets::pathComponent(*target) + u'/' + record.skillName);
     if (QDir::cleanPath(record.directory) != expected)
         return Unexpected(SkillFailure::unsafe(u"Install location differs from its recorded path."_s));
     return Folder{std::move(agentFolder), std::move(skillFolder)};

@@ -26,7 +26,8 @@ struct Folder {
     Fd skillFolder;
 };
 
-// Opens the record's folder after checking that it lies where an installation puts it.
+// Opens the record's folder after checking that it lies where an installation puts it: under its
+// project, or under `rootHome` for the user's own skills.
 [[nodiscard]] Expected<Folder, SkillFailure> open(const ManagedSkill &record, const QString &rootHome);
 
 enum class State { Intact, Edited, Missing };

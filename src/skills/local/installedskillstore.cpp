@@ -7,6 +7,7 @@
 #include "skills/inspect/skillupstream.h"
 #include "skills/local/directorydigest.h"
 #include "skills/local/otherskilllistmodel.h"
+#include "skills/local/projectlock.h"
 #include "skills/local/secureskillfs.h"
 #include "skills/local/skillintents.h"
 
@@ -39,7 +40,32 @@ void InstalledSkillStore::reload()
     refreshInventory();
 }
 
-std::optional<SkillFailure> InstalledSkillStore::refuseUnreadable()
+std::optional<SkillFailure> InstalledSkillStore::refuseUnreadable(const SkillScope &scope)
+{
+    if (std::optional<SkillFailure> failure = refuseUnreadableManifest())
+        return failure;
+    if (!scope.isProject())
+        return std::nullopt;
+    const Fd project = ProjectLock::openProject(scope.project);
+    if (!project)
+        return SkillFailure::unsafe(
+            u"The project folder “%1” is missing, not a folder, or a link."_s.arg(scope.project));
+    const Expected<std::optional<QList<ProjectLock::Entry>>, QString> lock
+        = ProjectLock::read(project.get(), scope.project);
+    return lock ? std::nullopt : std::optional(SkillFailure::platform(lock.error()));
+}
+
+QList<ManagedSkill> InstalledSkillStore::installedIn(const SkillScope &scope) const
+{
+    QList<ManagedSkill> records;
+    for (const ManagedSkill &record : m_installed) {
+        if (scope.holds(record))
+            records.append(record);
+    }
+    return records;
+}
+
+std::optional<SkillFailure> InstalledSkillStore::refuseUnreadableManifest()
 {
     const Expected<QList<ManagedSkill>, QString> skills = SkillManifest::read(m_manifestPath);
     if (skills)
@@ -59,11 +85,18 @@ Expected<QString, QString> InstalledSkillStore::repair(const QDateTime &now)
     return aside;
 }
 
-QStringList InstalledSkillStore::duplicateNotes(const QString &skillName, const QList<SkillTarget> &targets) const
+QStringList InstalledSkillStore::duplicateNotes(
+    const QString &skillName, const QList<SkillTarget> &targets, const SkillScope &scope) const
 {
     if (!SkillNames::safeName(skillName))
         return {};
-    return AgentFolders::duplicateNotes(skillName, targets, SkillInventory::foldersHolding(m_rootHome, skillName));
+    const QList<SkillTarget> inHome = SkillInventory::foldersHolding(m_rootHome, skillName);
+    if (!scope.isProject())
+        return AgentFolders::duplicateNotes(skillName, targets, inHome);
+    // An agent working in the project loads its folders and the user's own alike.
+    return AgentFolders::duplicateNotes(skillName,
+        QList<AgentFolders::Root>{{scope.title(), targets, SkillInventory::foldersHolding(scope.project, skillName)},
+            {u"~"_s, {}, inHome}});
 }
 
 QList<ManagedSkill> InstalledSkillStore::installedTogether(const ManagedSkill &record) const
@@ -106,7 +139,7 @@ std::optional<SkillFailure> InstalledSkillStore::removeFolderAndRecord(const Man
     const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_manifestPath);
     if (!lock)
         return SkillFailure::platform(lock.error());
-    if (std::optional<SkillFailure> failure = refuseUnreadable())
+    if (std::optional<SkillFailure> failure = refuseUnreadable(SkillScope{record.project}))
         return failure;
     if (std::ranges::find(m_installed, record) == m_installed.end())
         return SkillFailure::conflict(
@@ -154,6 +187,15 @@ QCoro::Task<Expected<SkillFileDifferences, SkillFailure>> InstalledSkillStore::v
     if (!pinned)
         co_return Unexpected(pinned.error());
     co_return InstalledSkill::verify(folder->skillFolder.get(), *pinned);
+}
+
+QList<InventorySkill> InstalledSkillStore::otherSkills(const SkillScope &scope) const
+{
+    if (!scope.isProject())
+        return otherSkills();
+    QList<InventorySkill> skills = SkillInventory::list(scope.project, installedIn(scope)).skills;
+    skills.removeIf([](const InventorySkill &skill) { return skill.managed; });
+    return skills;
 }
 
 void InstalledSkillStore::refreshInventory()

@@ -3,6 +3,7 @@
 
 #include "platform/expected.h"
 #include "skills/core/skillrecords.h"
+#include "skills/core/skillscope.h"
 #include "skills/local/installedskill.h"
 #include "skills/local/otherskilllistmodel.h"
 #include "skills/local/skillinventory.h"
@@ -41,19 +42,26 @@ public:
     [[nodiscard]] const QList<ManagedSkill> &installed() const { return m_installed; }
     [[nodiscard]] QString manifestProblem() const { return m_manifestProblem; }
     [[nodiscard]] const QList<InventorySkill> &otherSkills() const { return inventory().skills; }
+    // The skills in a scope's agent folders that Lumarin did not install there.
+    [[nodiscard]] QList<InventorySkill> otherSkills(const SkillScope &scope) const;
     [[nodiscard]] QString inventoryNote() const { return inventory().note; }
     [[nodiscard]] OtherSkillListModel *otherSkillList() const { return m_otherSkillList; }
     // Agents that would load a skill of that name from more than one folder, one sentence each.
-    [[nodiscard]] QStringList duplicateNotes(const QString &skillName, const QList<SkillTarget> &targets) const;
+    // For a project, its agent folders and the user's own both count.
+    [[nodiscard]] QStringList duplicateNotes(const QString &skillName, const QList<SkillTarget> &targets,
+        const SkillScope &scope = SkillScope::user()) const;
     // The records installed together with `record`: same repository, skill, path and commit.
     [[nodiscard]] QList<ManagedSkill> installedTogether(const ManagedSkill &record) const;
 
     // Settles what killed runs left behind, re-reads the manifest (a damaged file leaves the list as it
     // is and sets the problem) and looks again at the skills other tools put into the agent folders.
     Q_INVOKABLE void reload();
-    // Reads the manifest again and refuses, naming the file, while it can't be read: every change of
-    // skills starts here, before anything is fetched, written or deleted.
-    [[nodiscard]] std::optional<SkillFailure> refuseUnreadable();
+    // Reads the manifest again and refuses, naming the file, while it can't be read, and for a project
+    // while its folder can't be opened or its lock can't be read: every change of skills starts here,
+    // before anything is fetched, written or deleted.
+    [[nodiscard]] std::optional<SkillFailure> refuseUnreadable(const SkillScope &scope = SkillScope::user());
+    // The records of one scope, in the manifest's order.
+    [[nodiscard]] QList<ManagedSkill> installedIn(const SkillScope &scope) const;
     // Keeps an unreadable manifest aside under a dated name and starts a new list; the kept file's name.
     [[nodiscard]] Expected<QString, QString> repair(const QDateTime &now);
     // Applies `change` to the manifest as it is on disk now, under its lock (taken here, or held by the
@@ -78,6 +86,7 @@ Q_SIGNALS:
     void otherSkillsChanged();
 
 private:
+    [[nodiscard]] std::optional<SkillFailure> refuseUnreadableManifest();
     [[nodiscard]] std::optional<SkillFailure> removeFolderAndRecord(const ManagedSkill &record);
     void setInstalled(const QList<ManagedSkill> &installed);
     void watchManifestFolder();

@@ -3,6 +3,7 @@
 
 #include "github/githubnames.h"
 #include "platform/regularfile.h"
+#include "platform/text.h"
 #include "skills/core/skilllimits.h"
 #include "skills/core/skillnames.h"
 
@@ -16,8 +17,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -260,6 +263,132 @@ Expected<std::optional<QList<Entry>>, QString> read(int projectFd, const QString
     if (!entries)
         return Unexpected(u"“%1” can't be read: %2."_s.arg(path, entries.error()));
     return std::optional(*std::move(entries));
+}
+
+Fd openProject(const QString &projectPath)
+{
+    return Fd(::open(QFile::encodeName(projectPath).constData(), directoryOpenFlags));
+}
+
+namespace {
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t result = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0)
+            return false;
+        written += result;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> write(int projectFd, const QList<Entry> &entries)
+{
+    const QByteArray bytes = encode(entries);
+    const QByteArray name = QFile::encodeName(fileName);
+    if (RegularFile::readAt(projectFd, name, maxBytes) == std::optional(bytes))
+        return std::nullopt;
+    // A new file beside the lock, renamed over it: a reader sees the old text or the new, never half,
+    // and a link planted at the lock's name is replaced, not followed.
+    const QByteArray temporary = QFile::encodeName(u".lumarin.lock.json-"_s + upperCaseUuid());
+    const Fd file(::openat(projectFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!file)
+        return systemError();
+    if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0
+        || ::renameat(projectFd, temporary.constData(), projectFd, name.constData()) != 0) {
+        const QString failure = systemError();
+        ::unlinkat(projectFd, temporary.constData(), 0);
+        return failure;
+    }
+    return std::nullopt;
+}
+
+QList<Entry> afterChange(QList<Entry> entries, const QList<ManagedSkill> &removed, const QList<ManagedSkill> &added)
+{
+    const auto version = [](const Entry &entry) {
+        return std::tie(entry.name, entry.repository, entry.skillPath, entry.commit);
+    };
+    const auto recordVersion = [](const ManagedSkill &record) {
+        return std::tie(record.skillName, record.repository, record.skillPath, record.revision);
+    };
+    for (const ManagedSkill &record : removed) {
+        const std::optional<SkillTarget> agent = SkillTargets::fromRawValue(record.target);
+        for (Entry &entry : entries) {
+            if (agent && version(entry) == recordVersion(record))
+                entry.agents.removeAll(*agent);
+        }
+    }
+    for (const ManagedSkill &record : added) {
+        const std::optional<SkillTarget> agent = SkillTargets::fromRawValue(record.target);
+        if (!agent || !record.files)
+            continue; // a record without its files can't be locked
+        for (Entry &entry : entries) {
+            if (entry.name == record.skillName)
+                entry.agents.removeAll(*agent);
+        }
+        const auto same = std::ranges::find_if(entries, [&](const Entry &entry) {
+            return version(entry) == recordVersion(record) && entry.digest == record.digest;
+        });
+        if (same != entries.end())
+            same->agents.append(*agent);
+        else
+            entries.append({record.skillName, record.repository, record.skillPath, record.revision, {*agent},
+                record.digest, *record.files});
+    }
+    entries.removeIf([](const Entry &entry) { return entry.agents.isEmpty(); });
+    return entries;
+}
+
+namespace {
+
+// Records of one project, as the lock's entries follow them.
+struct ProjectChange {
+    QList<ManagedSkill> removed;
+    QList<ManagedSkill> added;
+};
+
+QMap<QString, ProjectChange> projectChanges(const QList<ManagedSkill> &before, const QList<ManagedSkill> &after)
+{
+    QMap<QString, ProjectChange> changes;
+    for (const ManagedSkill &record : before) {
+        if (!record.project.isEmpty() && !after.contains(record))
+            changes[record.project].removed.append(record);
+    }
+    for (const ManagedSkill &record : after) {
+        if (!record.project.isEmpty() && !before.contains(record))
+            changes[record.project].added.append(record);
+    }
+    return changes;
+}
+
+} // namespace
+
+std::optional<QString> follow(const QList<ManagedSkill> &before, const QList<ManagedSkill> &after)
+{
+    const QMap<QString, ProjectChange> changes = projectChanges(before, after);
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        const Fd project = openProject(it.key());
+        if (!project)
+            return u"The project folder “%1” can't be opened, or it is a link."_s.arg(it.key());
+        const Expected<std::optional<QList<Entry>>, QString> current = read(project.get(), it.key());
+        if (!current)
+            return current.error();
+        const QList<Entry> next = afterChange(current->value_or(QList<Entry>()), it->removed, it->added);
+        if (const std::optional<QString> failure = write(project.get(), next))
+            return u"“%1” couldn't be written: %2"_s.arg(it.key() + u'/' + fileName, *failure);
+    }
+    return std::nullopt;
 }
 
 } // namespace ProjectLock

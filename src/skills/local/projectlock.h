@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/expected.h"
+#include "platform/fd.h"
 #include "skills/core/skillrecords.h"
 #include "skills/core/skilltarget.h"
 
@@ -42,5 +43,24 @@ struct Entry {
 // The lock at the root of the open project folder, read without following a link at its name; none
 // when the project has no lock. A lock that can't be read is refused, naming it, and left as it is.
 [[nodiscard]] Expected<std::optional<QList<Entry>>, QString> read(int projectFd, const QString &projectPath);
+
+// The project folder, opened without following a link at its own name; invalid when it is missing, not
+// a folder, or a link.
+[[nodiscard]] Fd openProject(const QString &projectPath);
+// Replaces the lock at the root of the open project folder with these entries in one rename, only when
+// its text changes, so a rewrite with nothing new leaves the file untouched. The failure's description.
+[[nodiscard]] std::optional<QString> write(int projectFd, const QList<Entry> &entries);
+
+// The entries once the records `removed` and `added` (records of one project) have left and entered
+// its agent folders: a removed record takes its agent off the entry at its commit; an added one takes
+// its agent off any other entry of that name and joins (or starts) the entry of its version. Entries
+// left with no agent go; entries Lumarin's records don't name (a teammate's, not yet restored) stay.
+[[nodiscard]] QList<Entry> afterChange(
+    QList<Entry> entries, const QList<ManagedSkill> &removed, const QList<ManagedSkill> &added);
+
+// Brings the locks of every project whose records differ between `before` and `after` in step with
+// them. Refuses, writing no lock, when one of those projects can't be opened or its lock can't be read;
+// the failure's description.
+[[nodiscard]] std::optional<QString> follow(const QList<ManagedSkill> &before, const QList<ManagedSkill> &after);
 
 } // namespace ProjectLock

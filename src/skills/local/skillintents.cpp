@@ -7,6 +7,7 @@
 #include "platform/directoryentries.h"
 #include "platform/regularfile.h"
 #include "skills/core/skillnames.h"
+#include "skills/core/skillscope.h"
 #include "skills/local/directorydigest.h"
 #include "skills/local/secureskillfs.h"
 #include "skills/local/skillmanifest.h"
@@ -128,8 +129,9 @@ Outcome settle(const SkillIntent::Folder &folder, const QString &rootHome, bool 
     const std::optional<SkillTarget> target = SkillTargets::fromRawValue(folder.record.target);
     if (!target)
         return {std::nullopt, false};
-    const Fd agentFolder = SecureSkillFS::parent(rootHome, *target, false);
-    const Fd stagingParent = SecureSkillFS::stagingParent(rootHome, *target, false);
+    const QString root = SkillScope{folder.record.project}.root(rootHome);
+    const Fd agentFolder = SecureSkillFS::parent(root, *target, false);
+    const Fd stagingParent = SecureSkillFS::stagingParent(root, *target, false);
     if (!stagingParent)
         return {}; // nothing was staged
     const std::optional<QString> current
@@ -160,7 +162,8 @@ void commit(QList<ManagedSkill> &skills, const ManagedSkill &record, const QStri
                 skill = record; // still at the version the update replaced
             return;
         }
-        if (installation && skill.target == record.target && skill.skillName == record.skillName)
+        if (installation && skill.target == record.target && skill.skillName == record.skillName
+            && skill.project == record.project)
             return; // another run's record holds that folder
     }
     if (installation)

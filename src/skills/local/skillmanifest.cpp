@@ -4,6 +4,7 @@
 #include "platform/atomicfile.h"
 #include "platform/fd.h"
 #include "platform/regularfile.h"
+#include "skills/local/projectlock.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,7 +128,12 @@ Expected<QList<ManagedSkill>, QString> update(const Lock &lock, const Change &ch
     if (!read)
         return read;
     QList<ManagedSkill> skills = std::move(read).value();
+    const QList<ManagedSkill> before = skills;
     change(skills);
+    // Each project's lock follows its records under this same lock, so two processes never interleave
+    // their rewrites of it. A lock that can't be kept in step refuses the change.
+    if (const std::optional<QString> failure = ProjectLock::follow(before, skills))
+        return Unexpected(*failure);
 
     QJsonArray array;
     for (const ManagedSkill &skill : std::as_const(skills))

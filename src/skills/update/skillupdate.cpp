@@ -2,6 +2,7 @@
 #include "skillupdate.h"
 
 #include "platform/text.h"
+#include "skills/core/skillscope.h"
 #include "skills/local/directorydigest.h"
 #include "skills/local/installedskill.h"
 #include "skills/local/secureskillfs.h"
@@ -71,7 +72,7 @@ SkillUpdate::Failure SkillUpdate::stage(const Cancellation &cancellation)
         if (!installed)
             return installed.error();
         const SkillTarget target = *SkillTargets::fromRawValue(record.target);
-        Fd stagingParent = SecureSkillFS::stagingParent(m_rootHome, target, false);
+        Fd stagingParent = SecureSkillFS::stagingParent(SkillScope{record.project}.root(m_rootHome), target, false);
         if (!stagingParent)
             return SkillFailure::unsafe(u"The agent destination is inaccessible or contains a symlink."_s);
         InstalledSkill::Folder folder = std::move(installed).value();

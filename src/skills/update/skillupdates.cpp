@@ -113,7 +113,7 @@ QCoro::Task<std::optional<SkillFailure>> apply(
     if (!request.reviewFinished)
         co_return SkillFailure::platform(
             u"The content review of the new version hasn't finished. Nothing is replaced before it has."_s);
-    if (std::optional<SkillFailure> failure = store->refuseUnreadable())
+    if (std::optional<SkillFailure> failure = store->refuseUnreadable(SkillScope{request.plan.records.value(0).project}))
         co_return failure;
     const QPointer<InstalledSkillStore> alive(store); // the application may close while files arrive
     SkillUpdate run(store->rootHome(), store->manifestPath(), request.plan);
