@@ -34,6 +34,7 @@ LumarinApp::LumarinApp(Workspace &workspace, GitHubAccount::Identity identity, Q
     m_installer = new SkillInstallController(m_installedSkills, this);
     m_downloads = new AppDownloadCenter(std::nullopt, this);
     m_updater = new SkillUpdateController(m_installedSkills, UserDefaults::standard(), this);
+    m_projects = new ProjectSkillsController(m_installedSkills, UserDefaults::standard(), this);
     // The window checks for skill updates once a day, as soon as the signed-in identity is known.
     if (identity == GitHubAccount::Identity::LoadAtStart) {
         connect(m_account, &GitHubAccount::profileChanged, m_updater, [this] {

@@ -6,6 +6,7 @@
 #include "github/account/githubaccount.h"
 #include "skills/install/skillinstallcontroller.h"
 #include "skills/local/installedskillstore.h"
+#include "skills/update/projectskillscontroller.h"
 #include "skills/update/skillupdatecontroller.h"
 
 #include <QObject>
@@ -23,6 +24,7 @@ class LumarinApp : public QObject
     Q_PROPERTY(SkillInstallController *installer READ installer CONSTANT FINAL)
     Q_PROPERTY(AppDownloadCenter *downloads READ downloads CONSTANT FINAL)
     Q_PROPERTY(SkillUpdateController *updater READ updater CONSTANT FINAL)
+    Q_PROPERTY(ProjectSkillsController *projects READ projects CONSTANT FINAL)
 
 public:
     explicit LumarinApp(QObject *parent = nullptr);
@@ -40,6 +42,7 @@ public:
     [[nodiscard]] SkillInstallController *installer() const { return m_installer; }
     [[nodiscard]] AppDownloadCenter *downloads() const { return m_downloads; }
     [[nodiscard]] SkillUpdateController *updater() const { return m_updater; }
+    [[nodiscard]] ProjectSkillsController *projects() const { return m_projects; }
 
 private:
     LumarinState *m_state = nullptr;
@@ -48,4 +51,5 @@ private:
     SkillInstallController *m_installer = nullptr;
     AppDownloadCenter *m_downloads = nullptr;
     SkillUpdateController *m_updater = nullptr;
+    ProjectSkillsController *m_projects = nullptr;
 };

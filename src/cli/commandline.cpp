@@ -152,6 +152,10 @@ Outcome parseCommand(const CommandSpec &spec, const QStringList &rest)
         if (parser.isSet(option.name))
             invocation.options.insert(option.name, option.valueName.isEmpty() ? QStringList() : parser.values(option.name));
     }
+    // An empty value (an unset variable in a script) must not fall back to the working folder.
+    if (invocation.isSet(u"project"_s)
+        && (invocation.values(u"project"_s).size() != 1 || invocation.value(u"project"_s).isEmpty()))
+        return usage(u"Name one project folder with --project."_s);
     if (spec.check) {
         if (const QString problem = spec.check(invocation); !problem.isEmpty())
             return usage(problem);

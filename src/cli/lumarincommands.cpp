@@ -79,6 +79,8 @@ QCoro::Task<int> LumarinCommands::run(Invocation invocation)
         Command::SkillCheck, Command::SkillVerify, Command::SkillUpdate, Command::SkillRestore};
     if (readRecords.contains(invocation.command) && !m_app.installedSkills()->manifestProblem().isEmpty())
         co_return fail(m_app.installedSkills()->manifestProblem());
+    if (const SkillScope scope = scopeOf(invocation); scope.isProject() && !ProjectLock::openProject(scope.project))
+        co_return fail(SkillFailure::projectUnavailable(scope.project).description());
     switch (invocation.command) {
     case Command::Search:
         co_return co_await search(invocation);
@@ -346,7 +348,7 @@ QCoro::Task<int> LumarinCommands::installSkill(Invocation invocation)
     if (refused)
         co_return fail(refused->description());
     SkillInstall::Request request{
-        pinned->scan, candidate, agents, scope, invocation.isSet(u"accept-risks"_s), false, {}};
+        pinned->scan, candidate, agents, scope, invocation.isSet(u"accept-risks"_s), false, {}, {}};
     const Expected<ContentReview::Result, SkillFailure> reviewed
         = co_await review(pinned->scan.repository, candidate.files, &request.reviewedBlobs);
     if (!reviewed)
@@ -644,13 +646,15 @@ QJsonObject placementJson(const ProjectVerification::Placement &placement)
         {u"state"_s, keys.at(int(placement.state))},
         {u"modified"_s, QJsonArray::fromStringList(placement.differences.modified)},
         {u"missing"_s, QJsonArray::fromStringList(placement.differences.missing)},
-        {u"extra"_s, QJsonArray::fromStringList(placement.differences.extra)}};
+        {u"extra"_s, QJsonArray::fromStringList(placement.differences.extra)}, {u"blocked"_s, placement.blocked}};
 }
 
 void printPlacement(QTextStream &stream, const ProjectVerification::Placement &placement)
 {
     stream << clean(placement.name) << "  " << SkillTargets::rawValue(placement.agent) << "  "
            << SkillRestore::stateText(placement.state) << "\n";
+    if (!placement.blocked.isEmpty())
+        stream << "  " << clean(placement.blocked) << "\n";
     for (const QString &path : placement.differences.modified)
         stream << "  modified  " << clean(path) << "\n";
     for (const QString &path : placement.differences.missing)
@@ -682,8 +686,10 @@ int LumarinCommands::restoreFrozen(const Invocation &invocation, QTextStream &ou
     } else {
         for (const ProjectVerification::Placement &placement : placements)
             printPlacement(out, placement);
-        out << (exact ? "Every skill is exactly as locked.\n" : "")
-            << (placements.isEmpty() ? "The lock names no skill.\n" : "");
+        if (placements.isEmpty())
+            out << "The lock names no skill.\n";
+        else if (exact)
+            out << "Every skill is exactly as locked.\n";
     }
     out.flush();
     if (!exact)
@@ -743,13 +749,12 @@ QCoro::Task<int> LumarinCommands::restoreSkills(Invocation invocation)
             lines << clean(SkillRestore::doneText(one.step)) << "\n";
     }
 
-    // The outcome is what the folders hold now, held against the lock once more.
-    const Expected<QList<ProjectLock::Entry>, SkillFailure> entries = SkillRestore::readLock(scope);
-    const QList<ProjectVerification::Placement> placements
-        = entries ? ProjectVerification::verify(scope.project, *entries) : QList<ProjectVerification::Placement>();
-    const bool inPlace = entries && std::ranges::all_of(placements, [](const ProjectVerification::Placement &placement) {
-        return placement.state == ProjectVerification::Placement::State::Exact;
-    });
+    // The outcome is what the folders hold now, held against the lock as it was read at the start.
+    const QList<ProjectVerification::Placement> placements = ProjectVerification::verify(scope.project, plan->entries);
+    const bool inPlace = failures.isEmpty()
+        && std::ranges::all_of(placements, [](const ProjectVerification::Placement &placement) {
+               return placement.state == ProjectVerification::Placement::State::Exact;
+           });
     if (invocation.json) {
         QJsonArray skills;
         for (const ProjectVerification::Placement &placement : placements)

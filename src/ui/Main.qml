@@ -75,6 +75,7 @@ ApplicationWindow {
 
         Flickable {
             id: scroller
+            objectName: "pageScroll"
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: width
@@ -118,7 +119,7 @@ ApplicationWindow {
     // The sheets and the tray are not visible at start either: after the first frame they load by
     // address and are made between frames. `loaded` turns true once they and the first page have been made.
     readonly property var sheetFiles: ["sheets/SkillDetailsSheet.qml", "sheets/RepoDetailsSheet.qml", "sheets/AccountSheet.qml",
-        "sheets/ReleaseSheet.qml", "sheets/InspectorSheet.qml", "sheets/UpdateSheet.qml"]
+        "sheets/ReleaseSheet.qml", "sheets/InspectorSheet.qml", "sheets/UpdateSheet.qml", "sheets/ProjectReviewSheet.qml"]
     property int incubating: sheetFiles.length + 1 // and the tray
     readonly property bool pageReady: page.status === Loader.Ready
     readonly property bool loaded: incubating === 0 && pageReady

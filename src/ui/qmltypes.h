@@ -10,6 +10,7 @@
 #include "github/githubcontentkind.h"
 #include "skills/core/skilltarget.h"
 #include "skills/local/otherskilllistmodel.h"
+#include "skills/update/projectskillscontroller.h"
 
 #include <QtQml/qqml.h>
 
@@ -73,6 +74,20 @@ struct InstalledSkillListModelForeign {
     QML_FOREIGN(InstalledSkillListModel)
     QML_NAMED_ELEMENT(InstalledSkillListModel)
     QML_UNCREATABLE("Owned by the skill update controller")
+};
+
+struct ProjectSkillListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(ProjectSkillListModel)
+    QML_NAMED_ELEMENT(ProjectSkillListModel)
+    QML_UNCREATABLE("Owned by ProjectSkillsController")
+};
+
+struct ProjectSkillsControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(ProjectSkillsController)
+    QML_NAMED_ELEMENT(ProjectSkillsController)
+    QML_UNCREATABLE("Owned by LumarinApp")
 };
 
 struct OtherSkillListModelForeign {

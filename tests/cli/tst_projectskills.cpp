@@ -154,7 +154,9 @@ qsizetype TestProjectSkills::requestsTo(const QString &pathPart) const
 void TestProjectSkills::installListAndRemoveKeepTheLock()
 {
     const QString app = project(u"app"_s);
-    QVERIFY(install(app, u"lint-rules"_s, {u"claude"_s, u"codex"_s}));
+    // Reached through a link to the folder that holds it, the project is still the same one.
+    QVERIFY(QFile::link(m_root->path() + u"/projects"_s, m_root->path() + u"/alias"_s));
+    QVERIFY(install(m_root->path() + u"/alias/app"_s, u"lint-rules"_s, {u"claude"_s, u"codex"_s}));
     QVERIFY(QFileInfo(app + u"/.claude/skills/lint-rules/SKILL.md"_s).isFile());
     QVERIFY(!QFileInfo::exists(runner().home() + u"/.claude"_s));
     QVERIFY(matchesLock(app));
@@ -172,6 +174,8 @@ void TestProjectSkills::installListAndRemoveKeepTheLock()
     // The user's own skills know nothing of the project's.
     QCOMPARE(run({u"skill"_s, u"remove"_s, u"lint-rules"_s, u"--agent"_s, u"codex"_s}).exitCode, 1);
 
+    // A copy deleted by hand leaves only its record to remove.
+    QVERIFY(QDir(app + u"/.agents/skills/lint-rules"_s).removeRecursively());
     QCOMPARE(run({u"skill"_s, u"remove"_s, u"lint-rules"_s, u"--agent"_s, u"codex"_s, u"--project"_s, app}).exitCode, 0);
     QCOMPARE(QJsonDocument::fromJson(readFile(app + u'/' + lockName))[u"skills"_s][0][u"agents"_s].toArray(),
         QJsonArray({u"claude"_s}));
@@ -180,7 +184,7 @@ void TestProjectSkills::installListAndRemoveKeepTheLock()
     QVERIFY(!QFileInfo::exists(app + u"/.claude/skills/lint-rules"_s));
 }
 
-enum class Clone { Empty, InPlace, Edited, RisksNotAccepted };
+enum class Clone { Empty, InPlace, DeletedByHand, Edited, RisksNotAccepted };
 
 void TestProjectSkills::restore_data()
 {
@@ -188,6 +192,7 @@ void TestProjectSkills::restore_data()
     QTest::addColumn<int>("exitCode");
     QTest::newRow("into an empty clone") << Clone::Empty << 0;
     QTest::newRow("everything already in place") << Clone::InPlace << 0;
+    QTest::newRow("a copy deleted by hand is put back") << Clone::DeletedByHand << 0;
     QTest::newRow("an edited copy is refused and kept") << Clone::Edited << 1;
     QTest::newRow("nothing written until the risks are accepted") << Clone::RisksNotAccepted << 1;
 }
@@ -203,6 +208,9 @@ void TestProjectSkills::restore()
     const QString target = clone == Clone::Empty || clone == Clone::RisksNotAccepted ? cloneOf(app, u"clone"_s) : app;
     if (clone == Clone::Edited)
         QVERIFY(writeFile(edited, "1. My own rule.\n"));
+    if (clone == Clone::DeletedByHand)
+        QVERIFY(QDir(app + u"/.claude/skills/lint-rules"_s).removeRecursively());
+    const QByteArray lock = readFile(target + u'/' + lockName);
     m_github.clearRequests();
     const QStringList before = contentSnapshot(target);
 
@@ -211,7 +219,9 @@ void TestProjectSkills::restore()
         arguments += u"--accept-risks"_s;
     const TerminalRun restored = run(arguments);
     QCOMPARE(restored.exitCode, exitCode);
+    QCOMPARE(readFile(target + u'/' + lockName), lock); // a restore follows the lock, never changes it
     switch (clone) {
+    case Clone::DeletedByHand:
     case Clone::Empty:
         QVERIFY(matchesLock(target));
         QCOMPARE(run({u"skill"_s, u"list"_s, u"--project"_s, target, u"--json"_s}).json().toArray().size(), 3);
@@ -350,9 +360,13 @@ void TestProjectSkills::linksInAProjectAreNeverFollowed()
     // A lock asking for that agent's folder is refused there, and nothing lands behind the link.
     QVERIFY(install(project(u"other"_s), u"lint-rules"_s, {u"claude"_s}));
     QVERIFY(QFile::copy(project(u"other"_s) + u'/' + lockName, app + u'/' + lockName));
+    const QByteArray lock = readFile(app + u'/' + lockName);
     const TerminalRun restored = run({u"skill"_s, u"restore"_s, u"--project"_s, app, u"--accept-risks"_s});
     QCOMPARE(restored.exitCode, 1);
+    QVERIFY2(restored.out.contains(u"is a link or not a folder"_s), qPrintable(restored.out));
     QCOMPARE(contentSnapshot(elsewhere), QStringList{u"/skills"_s});
+    QCOMPARE(readFile(app + u'/' + lockName), lock);
+    QCOMPARE(run({u"skill"_s, u"restore"_s, u"--frozen"_s, u"--project"_s, app}).exitCode, 1);
 }
 
 void TestProjectSkills::duplicateNotesSpanTheProjectAndHome()

@@ -171,6 +171,12 @@ void TestTerminal::parsing_data()
                                            << 2 << u"Choose the skill with --skill."_s;
     QTest::newRow("install without agent") << QStringList{u"skill"_s, u"install"_s, u"a/b"_s, u"--skill"_s, u"x"_s} << 2
                                            << u"Name at least one agent with --agent."_s;
+    QTest::newRow("empty project") << QStringList{u"skill"_s, u"list"_s, u"--project"_s, u""_s} << 2
+                                   << u"Name one project folder with --project."_s;
+    QTest::newRow("two projects") << QStringList{u"skill"_s, u"restore"_s, u"--project"_s, u"a"_s, u"--project"_s, u"b"_s}
+                                  << 2 << u"Name one project folder with --project."_s;
+    QTest::newRow("frozen restore accepting risks") << QStringList{u"skill"_s, u"restore"_s, u"--frozen"_s,
+        u"--accept-risks"_s} << 2 << u"--frozen changes nothing"_s;
     QTest::newRow("unknown agent") << QStringList{u"skill"_s, u"remove"_s, u"x"_s, u"--agent"_s, u"vim"_s} << 2
                                    << u"Unknown agent “vim”. Use codex, claude or cursor."_s;
     QTest::newRow("search words") << QStringList{u"search"_s, u"skills"_s, u"pdf"_s, u"tools"_s, u"--json"_s} << -1

@@ -97,6 +97,8 @@ private Q_SLOTS:
     void hostileLocksAreRefused_data();
     void hostileLocksAreRefused();
     void readingNeverFollowsALinkNorChangesTheFile();
+    void lockFollowsTheRecords_data();
+    void lockFollowsTheRecords();
     void projectIsHeldAgainstItsLock_data();
     void projectIsHeldAgainstItsLock();
 };
@@ -140,6 +142,65 @@ void TestProjectLock::textIsSortedAndStable()
     QCOMPARE(decoded->last().agents, (QList<SkillTarget>{SkillTarget::Claude, SkillTarget::Cursor})); // key order
     QCOMPARE(ProjectLock::encode(*decoded), text); // a rewrite with no change keeps every byte
     QCOMPARE(ProjectLock::encode({}), QByteArray("{\n  \"version\": 1,\n  \"skills\": []\n}\n"));
+
+    // One skill at two commits, one per agent: the same text whichever order they come in.
+    ProjectLock::Entry newer = entry(u"alpha"_s, u"octo/a"_s, {SkillTarget::Claude});
+    newer.commit = QString(40, u'e');
+    const ProjectLock::Entry older = entry(u"alpha"_s, u"octo/a"_s, {SkillTarget::Codex});
+    QCOMPARE(ProjectLock::encode({newer, older}), ProjectLock::encode({older, newer}));
+}
+
+void TestProjectLock::lockFollowsTheRecords_data()
+{
+    QTest::addColumn<QList<ProjectLock::Entry>>("before");
+    QTest::addColumn<QStringList>("removed"); // "agent@commit" of records that left
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("after"); // "agent@commit" of every locked copy of alpha
+    QTest::newRow("an install starts an entry") << QList<ProjectLock::Entry>{} << QStringList{}
+                                                << QStringList{u"claude@c"_s} << QStringList{u"claude@c"_s};
+    QTest::newRow("another agent joins its version")
+        << QList<ProjectLock::Entry>{entry(u"alpha"_s, u"octo/a"_s, {SkillTarget::Claude})} << QStringList{}
+        << QStringList{u"codex@c"_s} << QStringList{u"claude@c"_s, u"codex@c"_s};
+    QTest::newRow("a removal takes its agent off")
+        << QList<ProjectLock::Entry>{entry(u"alpha"_s, u"octo/a"_s, {SkillTarget::Claude, SkillTarget::Codex})}
+        << QStringList{u"codex@c"_s} << QStringList{} << QStringList{u"claude@c"_s};
+    QTest::newRow("an update moves the agent to the new version")
+        << QList<ProjectLock::Entry>{entry(u"alpha"_s, u"octo/a"_s, {SkillTarget::Claude, SkillTarget::Codex})}
+        << QStringList{u"claude@c"_s} << QStringList{u"claude@e"_s} << QStringList{u"claude@e"_s, u"codex@c"_s};
+    QTest::newRow("a teammate's newer entry stays when an older copy goes")
+        << QList<ProjectLock::Entry>{entry(u"alpha"_s, u"octo/a"_s, {SkillTarget::Claude})} << QStringList{u"claude@e"_s}
+        << QStringList{} << QStringList{u"claude@c"_s};
+}
+
+void TestProjectLock::lockFollowsTheRecords()
+{
+    QFETCH(QList<ProjectLock::Entry>, before);
+    QFETCH(QStringList, removed);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, after);
+    const auto records = [](const QStringList &copies) {
+        QList<ManagedSkill> list;
+        for (const QString &copy : copies) {
+            const QStringList parts = copy.split(u'@');
+            ManagedSkill record;
+            record.skillName = u"alpha"_s;
+            record.repository = u"octo/a"_s;
+            record.skillPath = u"skills/alpha"_s;
+            record.revision = QString(40, parts.last().at(0));
+            record.target = SkillTargets::rawValue(*SkillTargets::fromKey(parts.first()));
+            record.digest = digest;
+            record.files = entry(u"alpha"_s, u"octo/a"_s, {}).files;
+            list.append(record);
+        }
+        return list;
+    };
+    QStringList copies;
+    for (const ProjectLock::Entry &locked : ProjectLock::afterChange(before, records(removed), records(added))) {
+        for (SkillTarget agent : locked.agents)
+            copies.append(SkillTargets::key(agent) + u'@' + locked.commit.at(0));
+    }
+    copies.sort();
+    QCOMPARE(copies, after);
 }
 
 void TestProjectLock::hostileLocksAreRefused_data()
@@ -255,12 +316,12 @@ void TestProjectLock::projectIsHeldAgainstItsLock_data()
                                         << State::Differs << QStringList() << QStringList() << QStringList();
     QTest::newRow("skill folder is a link") << std::function([](const QString &folder) {
         return QDir().rename(folder, folder + u"-real"_s) && QFile::link(folder + u"-real"_s, folder);
-    }) << State::Missing << QStringList() << QStringList()
+    }) << State::Differs << QStringList() << QStringList()
                                             << QStringList();
     QTest::newRow("skills folder is a link") << std::function([](const QString &folder) {
         const QString skills = QFileInfo(folder).absolutePath();
         return QDir().rename(skills, skills + u"-real"_s) && QFile::link(skills + u"-real"_s, skills);
-    }) << State::Missing << QStringList() << QStringList()
+    }) << State::Differs << QStringList() << QStringList()
                                              << QStringList();
 }
 
@@ -293,6 +354,9 @@ void TestProjectLock::projectIsHeldAgainstItsLock()
     QVERIFY(claude != placements.end() && codex != placements.end());
     QCOMPARE(codex->state, State::Exact); // the other agent's copy is untouched
     QCOMPARE(claude->state, state);
+    // A link in the way is never read through; it is named instead.
+    QCOMPARE(!claude->blocked.isEmpty(), QFileInfo(project.path() + u"/.claude/skills"_s).isSymLink()
+            || QFileInfo(project.path() + u"/.claude/skills/notes"_s).isSymLink());
     if (state == State::Differs) {
         QCOMPARE(claude->differences.modified, modified);
         QCOMPARE(claude->differences.missing, missing);

@@ -472,8 +472,7 @@ void TestSkillInstall::removal_data()
                                  << blocked + u"Recorded skill location is invalid or contains a directory link."_s;
     QTest::newRow("record rewritten by another process since")
         << u"rewritten"_s << u"The installed skills changed since this list was shown. Nothing was removed."_s;
-    QTest::newRow("folder deleted by hand")
-        << u"deleted"_s << blocked + u"Recorded skill is missing or is a symbolic link."_s;
+    QTest::newRow("folder deleted by hand: only the record is left to remove") << u"deleted"_s << QString();
 }
 
 void TestSkillInstall::removal()

@@ -2,7 +2,12 @@
 #include "skills/local/installedskillstore.h"
 #include "skills/local/otherskilllistmodel.h"
 #include "skills/local/skillmanifest.h"
+#include "platform/userdefaults.h"
+#include "skills/local/directorydigest.h"
+#include "skills/local/projectlock.h"
+#include "skills/source/gitblobhasher.h"
 #include "skills/update/installedskilllistmodel.h"
+#include "skills/update/projectskillscontroller.h"
 #include "testfiles.h"
 
 #include <QAbstractItemModelTester>
@@ -44,6 +49,8 @@ private Q_SLOTS:
     void otherSkillsMatchTheSearchText_data();
     void otherSkillsMatchTheSearchText();
     void otherSkillsAreReadWhenAskedAndRefiltered();
+    void projectRowsTellEachCopysState();
+    void projectFoldersAreRememberedOnce();
 };
 
 // A status found for an earlier install of the record is stale: the row reads as unchecked.
@@ -147,6 +154,84 @@ void TestSkillListModels::otherSkillsAreReadWhenAskedAndRefiltered()
     store.reload();
     QCOMPARE(reset.count(), 1);
     QCOMPARE(model.rowCount(), 3);
+}
+
+
+namespace {
+
+// A locked skill whose files are written into the agent folders named.
+ProjectLock::Entry lockedSkill(const QString &project, const QString &name, const QStringList &folders)
+{
+    const QMap<QString, QByteArray> contents{{u"SKILL.md"_s, QString(u"---\nname: "_s + name + u"\ndescription: D\n---\n"_s).toUtf8()}};
+    ProjectLock::Entry entry{name, u"octo/"_s + name, u"."_s, QString(40, u'c'), {SkillTarget::Claude, SkillTarget::Codex},
+        DirectoryDigest::of(contents).value_or(QString()), {}};
+    for (auto it = contents.cbegin(); it != contents.cend(); ++it) {
+        entry.files.append({it.key(), QString::fromLatin1(GitBlobHasher::digest(it.value())), it.value().size()});
+        for (const QString &folder : folders)
+            writeFile(project + u'/' + folder + u'/' + name + u'/' + it.key(), it.value());
+    }
+    return entry;
+}
+
+} // namespace
+
+void TestSkillListModels::projectRowsTellEachCopysState()
+{
+    using State = ProjectSkillListModel::State;
+    QTemporaryDir home;
+    const QString project = home.path() + u"/project"_s;
+    const ProjectLock::Entry notes = lockedSkill(project, u"notes"_s, {u".claude/skills"_s});
+    const ProjectLock::Entry style = lockedSkill(project, u"style"_s, {u".claude/skills"_s, u".agents/skills"_s});
+    QVERIFY(writeFile(project + u"/.agents/skills/style/SKILL.md"_s, "edited by someone\n"));
+    QVERIFY(writeFile(project + u'/' + ProjectLock::fileName, ProjectLock::encode({notes, style})));
+    InstalledSkillStore store(home.path());
+    ManagedSkill unlocked = record(u"U"_s, u"unlocked"_s, QString(40, u'a'));
+    unlocked.project = project;
+    unlocked.directory = project + u"/.claude/skills/unlocked"_s;
+    QCOMPARE(SkillManifest::write(store.manifestPath(), {unlocked}), std::nullopt);
+    store.reload();
+
+    ProjectSkillListModel model(&store, SkillScope::ofProject(project));
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QStringList rows;
+    for (int row = 0; row < model.rowCount(); ++row)
+        rows.append(role(model, row, ProjectSkillListModel::NameRole).toString() + u' '
+            + role(model, row, ProjectSkillListModel::AgentRole).toString() + u' '
+            + role(model, row, ProjectSkillListModel::StateTextRole).toString());
+    QCOMPARE(rows, (QStringList{u"notes Claude Code Installed"_s, u"notes Codex Missing here"_s,
+                       u"style Claude Code Installed"_s, u"style Codex Differs"_s,
+                       u"unlocked Claude Code Not in the lock"_s}));
+    QCOMPARE(role(model, 3, ProjectSkillListModel::StateRole).toInt(), int(State::Differs));
+    QVERIFY(role(model, 3, ProjectSkillListModel::DetailRole).toString().contains(u"Modified: SKILL.md"_s));
+    QVERIFY(model.restorable());
+    QVERIFY(model.problem().isEmpty());
+
+    QVERIFY(writeFile(project + u'/' + ProjectLock::fileName, "{ damaged"));
+    model.reload();
+    QVERIFY(model.problem().contains(ProjectLock::fileName));
+    QCOMPARE(model.rowCount(), 1); // only what Lumarin itself installed there
+}
+
+void TestSkillListModels::projectFoldersAreRememberedOnce()
+{
+    QTemporaryDir home;
+    QVERIFY(QDir().mkpath(home.path() + u"/a"_s));
+    QVERIFY(QFile::link(home.path() + u"/a"_s, home.path() + u"/linked"_s));
+    InstalledSkillStore store(home.path());
+    UserDefaults defaults(home.filePath(u"settings.conf"_s));
+    {
+        ProjectSkillsController projects(&store, defaults);
+        projects.addFolder(QUrl::fromLocalFile(home.path() + u"/a"_s));
+        projects.addFolder(QUrl::fromLocalFile(home.path() + u"/a/"_s)); // the same folder
+        projects.addFolder(QUrl::fromLocalFile(home.path() + u"/linked"_s));
+        QVERIFY(!projects.error().isEmpty());
+        QCOMPARE(projects.folders(), QStringList{home.path() + u"/a"_s});
+        QCOMPARE(projects.destinations().size(), 2); // "For me" and the project
+    }
+    ProjectSkillsController again(&store, defaults);
+    QCOMPARE(again.folders(), QStringList{home.path() + u"/a"_s});
+    again.removeFolder(home.path() + u"/a"_s);
+    QCOMPARE(ProjectSkillsController(&store, defaults).folders(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSkillListModels)

@@ -22,6 +22,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
@@ -94,12 +95,16 @@ private:
     QString m_folder;
 };
 
-// Installs a demo skill for the agents named, unless it is installed already.
-void installDemoSkill(LumarinApp &app, const QString &path, const QList<SkillTarget> &targets)
+// Installs a demo skill for the agents named, into the user's folders or a project's, unless it is
+// installed there already.
+void installDemoSkill(
+    LumarinApp &app, const QString &path, const QList<SkillTarget> &targets, const QString &project = {})
 {
     SkillInstallController &installer = *app.installer();
-    if (std::ranges::any_of(app.installedSkills()->installed(), [&](const ManagedSkill &skill) { return skill.skillPath == path; }))
+    if (std::ranges::any_of(app.installedSkills()->installed(),
+            [&](const ManagedSkill &skill) { return skill.skillPath == path && skill.project == project; }))
         return;
+    installer.setDestination(project);
     awaitTask(installer.inspect(u"anthropics/skills"_s, {}));
     installer.setSelectedPath(path);
     for (SkillTarget target : SkillTargets::all)
@@ -110,6 +115,31 @@ void installDemoSkill(LumarinApp &app, const QString &path, const QList<SkillTar
     installer.setApprovedRisk(true);
     awaitTask(installer.install({}));
     installer.setShowingInspector(false);
+    installer.setDestination({});
+}
+
+// Two project folders: one with skills Lumarin installed (one edited since), and a teammate's fresh
+// clone holding only the lock.
+void prepareProjects(LumarinApp &app)
+{
+    const QString webapp = QDir::homePath() + u"/code/webapp"_s;
+    const QString clone = QDir::homePath() + u"/code/webapp-clone"_s;
+    QDir().mkpath(webapp);
+    QDir().mkpath(clone);
+    installDemoSkill(app, u"skills/pdf-tools"_s, {SkillTarget::Claude, SkillTarget::Codex}, webapp);
+    installDemoSkill(app, u"skills/frontend-design"_s, {SkillTarget::Cursor}, webapp);
+    QFile edited(webapp + u"/.cursor/skills/frontend-design/SKILL.md"_s);
+    if (edited.open(QIODevice::Append))
+        edited.write("\nUse the team's palette.\n");
+    edited.close();
+    QFile::remove(clone + u"/lumarin.lock.json"_s);
+    QFile::copy(webapp + u"/lumarin.lock.json"_s, clone + u"/lumarin.lock.json"_s);
+    for (const QString &folder : {webapp, clone}) {
+        if (!app.projects()->folders().contains(folder))
+            app.projects()->addFolder(QUrl::fromLocalFile(folder));
+    }
+    app.projects()->reload();
+    app.state()->setPage(VellPage::Updates);
 }
 
 // Managed skills with what a check finds: one with an update upstream, one edited here.
@@ -265,7 +295,31 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
                 prepareUpdates(app, curated);
             },
             2500},
-        {u"sheet-update"_s, [&app] { app.updater()->startReview(app.installedSkills()->installed().first().id, {}); }, 2500},
+        {u"updates-projects"_s,
+            [&app, &window] {
+                prepareProjects(app);
+                QTimer::singleShot(1500, &window, [&window] {
+                    if (QObject *scroll = window.findChild<QObject *>(u"pageScroll"_s)) // down to the projects
+                        scroll->setProperty("contentY", 470);
+                });
+            },
+            2500},
+        {u"sheet-project-restore"_s,
+            [&app] { app.projects()->startRestoreReview(QDir::homePath() + u"/code/webapp-clone"_s, {}); }, 3000},
+        {u"sheet-inspector-project"_s,
+            [&app] {
+                app.projects()->setShowingReview(false);
+                app.installer()->setDestination(QDir::homePath() + u"/code/webapp"_s);
+                app.installer()->startInspect(u"anthropics/skills"_s, {});
+            },
+            2500},
+        {u"sheet-update"_s,
+            [&app] {
+                app.installer()->setShowingInspector(false);
+                app.installer()->setDestination({});
+                app.updater()->startReview(app.installedSkills()->installedIn(SkillScope::user()).first().id, {});
+            },
+            2500},
         {u"sheet-update-script"_s,
             [&window] { window.findChild<QObject *>(u"updateFiles"_s)->setProperty("currentIndex", 1); }, 600},
         {u"updates-manifest-damaged"_s,

@@ -17,6 +17,11 @@ public:
     static SkillFailure invalidRepository() { return {Kind::InvalidRepository, {}}; }
     // Network, file-system, decoding and cancellation failures, in the platform's own words.
     static SkillFailure platform(const QString &description) { return {Kind::Platform, description}; }
+    // A project folder that can't be opened without following a link.
+    static SkillFailure projectUnavailable(const QString &project)
+    {
+        return platform(QStringLiteral("The project folder “%1” is missing, not a folder, or a link.").arg(project));
+    }
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] QString description() const;

@@ -7,13 +7,13 @@ struct ManagedSkill;
 
 // Whose skills an operation works on: the user's own (the agent folders in the home folder) or one
 // project's (the same folders under a project folder the user chose). A project is named by its
-// absolute, cleaned path; links in it are not resolved, and none is followed from the project folder
-// down when anything there is opened.
+// absolute path; no link is followed from the project folder down when anything there is opened.
 struct SkillScope {
     QString project; // empty for the user's own folders
 
     [[nodiscard]] static SkillScope user() { return {}; }
-    // The project at `path`, made absolute against the working folder and cleaned.
+    // The project at `path`, made absolute against the working folder and cleaned, with the folder that
+    // holds it resolved to its real path.
     [[nodiscard]] static SkillScope ofProject(const QString &path);
 
     [[nodiscard]] bool isProject() const { return !project.isEmpty(); }

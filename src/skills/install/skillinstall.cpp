@@ -2,6 +2,7 @@
 #include "skillinstall.h"
 
 #include "skills/install/skillinstallation.h"
+#include "skills/local/installedskill.h"
 #include "skills/local/installedskillstore.h"
 
 #include <QCoroFuture>
@@ -40,8 +41,15 @@ QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> install(
         failure = SkillFailure::unsafe(reviewUnfinishedText);
     else
         failure = store->refuseUnreadable(request.scope);
+    // Only a record whose folder is really gone is replaced; the rest still hold their folders.
+    QList<ManagedSkill> replacing = request.replacing;
+    replacing.removeIf([store](const ManagedSkill &record) {
+        return InstalledSkill::state(record, store->rootHome()) != InstalledSkill::State::Missing;
+    });
+    QList<ManagedSkill> others = store->installed();
+    others.removeIf([&replacing](const ManagedSkill &record) { return replacing.contains(record); });
     if (!failure)
-        failure = run.checkDestinations(store->installed());
+        failure = run.checkDestinations(others);
     if (!failure)
         failure = co_await run.fetchAndVerify(token, cancellation, inFlight, request.reviewedBlobs);
     if (!alive)
@@ -66,7 +74,10 @@ QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> install(
     const QList<ManagedSkill> records = run.records();
     if (!failure) {
         if (const std::optional<QString> written
-            = store->change([&records](QList<ManagedSkill> &skills) { skills += records; }))
+            = store->change([&records, &replacing](QList<ManagedSkill> &skills) {
+                  skills.removeIf([&replacing](const ManagedSkill &skill) { return replacing.contains(skill); });
+                  skills += records;
+              }))
             failure = SkillFailure::platform(*written);
     }
     if (failure) {

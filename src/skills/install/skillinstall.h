@@ -29,6 +29,9 @@ struct Request {
     bool risksAccepted = false;
     bool reviewFinished = false; // the content review of these files read every one to the end
     VerifiedBlobs reviewedBlobs; // what that review proved, checked once more instead of fetched again
+    // Records of earlier copies whose folders are gone, replaced by the new ones in the same change of
+    // the record, so a project's lock never loses the skill in between.
+    QList<ManagedSkill> replacing;
 };
 
 // Whether the skill could go into those agents' folders; needs no network.

@@ -71,7 +71,7 @@ SkillInstallation::Failure SkillInstallation::checkDestination(const QString &fo
     // before anything is fetched.
     struct stat root = {};
     if (m_scope.isProject() && (::lstat(QFile::encodeName(home).constData(), &root) != 0 || !S_ISDIR(root.st_mode)))
-        return SkillFailure::unsafe(u"The project folder “%1” is missing, not a folder, or a link."_s.arg(home));
+        return SkillFailure::projectUnavailable(home);
 
     QString walked = home;
     for (const QString &piece : cleanFolder.mid(home.size() + 1).split(u'/', Qt::SkipEmptyParts)) {

@@ -60,7 +60,7 @@ QCoro::Task<> SkillInstallController::install(QString token)
 
     QPointer<SkillInstallController> self(this);
     SkillInstall::Request request{*m_scan, *candidate, m_selectedTargets.values(), m_scope, m_approvedRisk,
-        m_review->finishedFor(*m_scan, *candidate), m_review->verifiedBlobs()};
+        m_review->finishedFor(*m_scan, *candidate), m_review->verifiedBlobs(), {}};
     const Expected<QList<ManagedSkill>, SkillFailure> records
         = co_await SkillInstall::install(m_store, std::move(request), token, m_cancellation, m_fetchesInFlight);
     if (!self)

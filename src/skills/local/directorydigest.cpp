@@ -33,9 +33,14 @@ std::optional<QString> fileHash(int directoryFd, const QByteArray &name)
     return QString::fromLatin1(Digest::hex(Digest::Algorithm::Sha256, *bytes));
 }
 
+// Deeper than any skill is laid out; a hostile tree nested thousands deep is refused, not walked.
+constexpr int maxDepth = 64;
+
 // Records the folder's entries depth-first, each folder before its contents.
-bool walk(int directoryFd, const QString &prefix, QList<Record> &records)
+bool walk(int directoryFd, const QString &prefix, QList<Record> &records, int depth = 0)
 {
+    if (depth > maxDepth)
+        return false;
     const std::optional<QList<QByteArray>> names = directoryEntries(directoryFd);
     if (!names)
         return false;
@@ -52,8 +57,10 @@ bool walk(int directoryFd, const QString &prefix, QList<Record> &records)
             return false;
         if (S_ISDIR(info.st_mode)) {
             records.append({relative, u"<directory>"_s});
+            if (records.size() > maxEntries)
+                return false;
             const Fd folder(::openat(directoryFd, rawName.constData(), directoryOpenFlags));
-            if (!folder || !walk(folder.get(), relative + u'/', records))
+            if (!folder || !walk(folder.get(), relative + u'/', records, depth + 1))
                 return false;
             continue;
         }

@@ -27,13 +27,16 @@ namespace {
 // A folder holding far more than any skill is reported as it stands once this many entries are read.
 constexpr qsizetype maxEntries = 2'000;
 
+// Deeper than any skill is laid out: a folder nested further is reported as it stands, not walked.
+constexpr int maxDepth = 64;
+
 // Blob ids by relative path; an entry that is not a readable plain file of a skill's size maps to an
-// empty id, so it never matches a pinned file.
-void walk(int directoryFd, const QString &prefix, QHash<QString, QString> &found)
+// empty id, so it never matches a pinned file. Folders count against the limit as files do.
+void walk(int directoryFd, const QString &prefix, QHash<QString, QString> &found, qsizetype &entries, int depth = 0)
 {
     const std::optional<QList<QByteArray>> names = directoryEntries(directoryFd);
     for (const QByteArray &rawName : names.value_or(QList<QByteArray>())) {
-        if (found.size() >= maxEntries)
+        if (++entries > maxEntries)
             return;
         const QString relative
             = prefix + strictUtf8(rawName).value_or(QString::fromLatin1(rawName.toPercentEncoding()));
@@ -41,9 +44,10 @@ void walk(int directoryFd, const QString &prefix, QHash<QString, QString> &found
         if (::fstatat(directoryFd, rawName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISDIR(info.st_mode)) {
-            const Fd folder(::openat(directoryFd, rawName.constData(), directoryOpenFlags));
+            const Fd folder(
+                depth < maxDepth ? ::openat(directoryFd, rawName.constData(), directoryOpenFlags) : -1);
             if (folder)
-                walk(folder.get(), relative + u'/', found);
+                walk(folder.get(), relative + u'/', found, entries, depth + 1);
             else
                 found.insert(relative, {});
             continue;
@@ -87,7 +91,8 @@ State state(const ManagedSkill &record, const QString &rootHome)
 SkillFileDifferences verify(int folderFd, const QList<SkillSourceFile> &pinned)
 {
     QHash<QString, QString> found;
-    walk(folderFd, {}, found);
+    qsizetype entries = 0;
+    walk(folderFd, {}, found, entries);
     QList<SkillSourceFile> onDisk;
     for (auto it = found.cbegin(); it != found.cend(); ++it)
         onDisk.append({it.key(), it.value(), 0});

@@ -12,9 +12,11 @@
 #include "skills/local/skillintents.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <fcntl.h>
 
 using namespace Qt::StringLiterals;
 
@@ -48,8 +50,7 @@ std::optional<SkillFailure> InstalledSkillStore::refuseUnreadable(const SkillSco
         return std::nullopt;
     const Fd project = ProjectLock::openProject(scope.project);
     if (!project)
-        return SkillFailure::unsafe(
-            u"The project folder “%1” is missing, not a folder, or a link."_s.arg(scope.project));
+        return SkillFailure::projectUnavailable(scope.project);
     const Expected<std::optional<QList<ProjectLock::Entry>>, QString> lock
         = ProjectLock::read(project.get(), scope.project);
     return lock ? std::nullopt : std::optional(SkillFailure::platform(lock.error()));
@@ -132,7 +133,7 @@ std::optional<SkillFailure> InstalledSkillStore::remove(const ManagedSkill &reco
     return failure;
 }
 
-std::optional<SkillFailure> InstalledSkillStore::removeFolderAndRecord(const ManagedSkill &record)
+std::optional<SkillFailure> InstalledSkillStore::removeFolderAndRecord(ManagedSkill record)
 {
     // One lock from the final check through the record's removal: an update in another process is
     // either done before (and its new record makes this one stale) or waits.
@@ -144,26 +145,44 @@ std::optional<SkillFailure> InstalledSkillStore::removeFolderAndRecord(const Man
     if (std::ranges::find(m_installed, record) == m_installed.end())
         return SkillFailure::conflict(
             u"The installed skills changed since this list was shown. Nothing was removed."_s);
+    const auto dropRecord = [&record](QList<ManagedSkill> &skills) {
+        skills.removeIf([&record](const ManagedSkill &skill) { return skill.id == record.id; });
+    };
     // The folder is opened once: the fingerprint and the deletion both go through this descriptor,
     // so a folder swapped for a link or another folder in between cannot redirect the deletion.
     const Expected<InstalledSkill::Folder, SkillFailure> folder = InstalledSkill::open(record, m_rootHome);
+    if (!folder && goneWithoutTrace(record)) {
+        // Deleted by hand: only the record is left to remove.
+        const std::optional<QString> written = change(*lock, dropRecord);
+        return written ? std::optional(SkillFailure::platform(*written)) : std::nullopt;
+    }
     if (!folder)
         return folder.error();
     if (DirectoryDigest::of(folder->skillFolder.get()) != record.digest)
         return SkillFailure::conflict(
             u"Files have changed since installation. Lumarin won't delete edited files. Review the folder manually."_s);
 
+    // The record (and a project's lock) goes first, under the lock held throughout: a removal that
+    // can't be recorded deletes nothing, and one killed half-way leaves the folder as an unmanaged skill
+    // rather than a record of a folder that is gone.
+    if (const std::optional<QString> written = change(*lock, dropRecord))
+        return SkillFailure::platform(*written);
     // The emptied folder goes by one rmdir: a folder swapped in under its name since is refused, not walked.
     if (!SecureSkillFS::removeContents(folder->skillFolder.get())
-        || !SecureSkillFS::removeEmptyDirectory(folder->agentFolder.get(), record.skillName))
+        || !SecureSkillFS::removeEmptyDirectory(folder->agentFolder.get(), record.skillName)) {
+        (void)change(*lock, [&record](QList<ManagedSkill> &skills) { skills.append(record); });
         return SkillFailure::platform(u"“%1” couldn't be removed."_s.arg(record.skillName));
-
-    const std::optional<QString> written = change(*lock, [&record](QList<ManagedSkill> &skills) {
-        skills.removeIf([&record](const ManagedSkill &skill) { return skill.id == record.id; });
-    });
-    if (written)
-        return SkillFailure::platform(*written);
+    }
     return std::nullopt;
+}
+
+bool InstalledSkillStore::goneWithoutTrace(const ManagedSkill &record) const
+{
+    const std::optional<SkillTarget> target = SkillTargets::fromRawValue(record.target);
+    const QString root = SkillScope{record.project}.root(m_rootHome);
+    const Fd rootFolder(::open(QFile::encodeName(root).constData(), directoryOpenFlags));
+    return target && rootFolder && SkillNames::safeName(record.skillName)
+        && SecureSkillFS::isAbsent(rootFolder.get(), SkillTargets::pathComponent(*target).split(u'/') << record.skillName);
 }
 
 QString InstalledSkillStore::removedNote(const ManagedSkill &record)

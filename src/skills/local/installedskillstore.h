@@ -87,7 +87,10 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] std::optional<SkillFailure> refuseUnreadableManifest();
-    [[nodiscard]] std::optional<SkillFailure> removeFolderAndRecord(const ManagedSkill &record);
+    // Takes the record by value: the caller's may live in the list this replaces.
+    [[nodiscard]] std::optional<SkillFailure> removeFolderAndRecord(ManagedSkill record);
+    // Nothing at all is left where the record's folder was (no link, no file), and its root is there.
+    [[nodiscard]] bool goneWithoutTrace(const ManagedSkill &record) const;
     void setInstalled(const QList<ManagedSkill> &installed);
     void watchManifestFolder();
     [[nodiscard]] const SkillInventory::Listing &inventory() const;

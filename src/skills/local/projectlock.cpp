@@ -2,6 +2,7 @@
 #include "projectlock.h"
 
 #include "github/githubnames.h"
+#include "platform/directoryentries.h"
 #include "platform/regularfile.h"
 #include "platform/text.h"
 #include "skills/core/skilllimits.h"
@@ -208,8 +209,9 @@ QByteArray encode(QList<Entry> entries)
         std::ranges::sort(entry.agents, {}, [](SkillTarget agent) { return SkillTargets::key(agent); });
         std::ranges::sort(entry.files, {}, &SkillSourceFile::path);
     }
-    std::ranges::sort(
-        entries, {}, [](const Entry &entry) { return std::tie(entry.name, entry.repository, entry.skillPath); });
+    std::ranges::sort(entries, {}, [](const Entry &entry) {
+        return std::tie(entry.name, entry.repository, entry.skillPath, entry.commit, entry.digest);
+    });
     QByteArrayList texts;
     for (const Entry &entry : std::as_const(entries))
         texts.append(entryText(entry));
@@ -272,6 +274,8 @@ Fd openProject(const QString &projectPath)
 
 namespace {
 
+constexpr QByteArrayView temporaryPrefix = ".lumarin.lock.json-";
+
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -299,9 +303,15 @@ std::optional<QString> write(int projectFd, const QList<Entry> &entries)
     const QByteArray name = QFile::encodeName(fileName);
     if (RegularFile::readAt(projectFd, name, maxBytes) == std::optional(bytes))
         return std::nullopt;
+    // Every write happens under the manifest's lock, so a temporary file found now was left by a run
+    // that was killed; it goes before it could be committed with the project.
+    for (const QByteArray &entry : directoryEntries(projectFd).value_or(QList<QByteArray>())) {
+        if (entry.startsWith(temporaryPrefix))
+            ::unlinkat(projectFd, entry.constData(), 0);
+    }
     // A new file beside the lock, renamed over it: a reader sees the old text or the new, never half,
     // and a link planted at the lock's name is replaced, not followed.
-    const QByteArray temporary = QFile::encodeName(u".lumarin.lock.json-"_s + upperCaseUuid());
+    const QByteArray temporary = temporaryPrefix.toByteArray() + upperCaseUuid().toLatin1();
     const Fd file(::openat(projectFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!file)
         return systemError();
@@ -311,6 +321,7 @@ std::optional<QString> write(int projectFd, const QList<Entry> &entries)
         ::unlinkat(projectFd, temporary.constData(), 0);
         return failure;
     }
+    ::fsync(projectFd); // the rename itself reaches the disk
     return std::nullopt;
 }
 

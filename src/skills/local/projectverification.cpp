@@ -4,17 +4,29 @@
 #include "skills/local/directorydigest.h"
 #include "skills/local/secureskillfs.h"
 
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
 namespace ProjectVerification {
 
 namespace {
 
-Placement place(const QString &projectPath, const ProjectLock::Entry &entry, SkillTarget agent)
+Placement place(int projectFd, const ProjectLock::Entry &entry, SkillTarget agent)
 {
-    Placement placement{entry.name, agent, Placement::State::Missing, {}};
-    const Fd agentFolder = SecureSkillFS::parent(projectPath, agent, false);
-    const Fd skillFolder = agentFolder ? SecureSkillFS::openDirectory(agentFolder.get(), entry.name) : Fd();
-    if (!skillFolder)
+    Placement placement{entry.name, agent, Placement::State::Missing, {}, {}};
+    const QStringList pieces = SkillTargets::pathComponent(agent).split(u'/') << entry.name;
+    if (SecureSkillFS::isAbsent(projectFd, pieces))
         return placement;
+    Fd skillFolder(::dup(projectFd));
+    for (const QString &piece : pieces)
+        skillFolder = skillFolder ? SecureSkillFS::openDirectory(skillFolder.get(), piece) : Fd();
+    if (!skillFolder) {
+        placement.state = Placement::State::Differs;
+        placement.blocked = u"Something on the way to “%1” is a link or not a folder. Lumarin never writes "
+                            u"through it."_s.arg(pieces.join(u'/'));
+        return placement;
+    }
     placement.differences = InstalledSkill::verify(skillFolder.get(), entry.files);
     // Equal files in another folder shape (an extra empty folder, say) still differ from the lock.
     const bool exact
@@ -27,10 +39,13 @@ Placement place(const QString &projectPath, const ProjectLock::Entry &entry, Ski
 
 QList<Placement> verify(const QString &projectPath, const QList<ProjectLock::Entry> &entries)
 {
+    const Fd project = ProjectLock::openProject(projectPath);
     QList<Placement> placements;
     for (const ProjectLock::Entry &entry : entries) {
-        for (SkillTarget agent : entry.agents)
-            placements.append(place(projectPath, entry, agent));
+        for (SkillTarget agent : entry.agents) {
+            Placement placement{entry.name, agent, Placement::State::Differs, {}, u"The project folder can't be opened."_s};
+            placements.append(project ? place(project.get(), entry, agent) : placement);
+        }
     }
     return placements;
 }

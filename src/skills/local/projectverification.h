@@ -10,7 +10,8 @@
 
 // A project's skills held against its lock, offline: for each entry and each of its agents, the folder
 // PROJECT/<agent folder>/<name> is opened without following a link anywhere below the project folder,
-// and every file's blob id and the folder's digest are compared with the lock. Nothing is written.
+// and every file's blob id and the folder's digest are compared with the lock. A copy is Missing only
+// when nothing at all is on its way; a link or a file there makes it differ. Nothing is written.
 namespace ProjectVerification {
 
 struct Placement {
@@ -20,6 +21,9 @@ struct Placement {
     SkillTarget agent = SkillTarget::Codex;
     State state = State::Missing;
     SkillFileDifferences differences; // for Differs: what is modified, missing or extra
+    // For Differs: a link, a file or anything but a folder stands where the copy or its agent folder
+    // belongs. Nothing is ever written through it.
+    QString blocked;
 };
 
 // One placement per entry and agent, in the lock's order and the agents' key order.

@@ -91,6 +91,22 @@ bool isVacant(const QString &name, int fd)
     return ::fstatat(fd, encoded(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
+bool isAbsent(int fd, const QStringList &pieces)
+{
+    Fd current(::dup(fd));
+    for (const QString &piece : pieces) {
+        struct stat info = {};
+        if (::fstatat(current.get(), encoded(piece).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT;
+        if (!S_ISDIR(info.st_mode))
+            return false;
+        current = openDirectory(current.get(), piece);
+        if (!current)
+            return false;
+    }
+    return false;
+}
+
 bool makeStage(const QString &name, int fd)
 {
     return ::mkdirat(fd, encoded(name).constData(), 0700) == 0;

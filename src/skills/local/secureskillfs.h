@@ -29,6 +29,9 @@ namespace SecureSkillFS {
 
 // True only when nothing at all (file, folder or link) exists under the name.
 [[nodiscard]] bool isVacant(const QString &name, int fd);
+// True only when the relative path under `fd` ends early: one of its pieces does not exist, and every
+// piece before it is a real folder. A link or a file on the way is not absence.
+[[nodiscard]] bool isAbsent(int fd, const QStringList &pieces);
 [[nodiscard]] bool makeStage(const QString &name, int fd);
 // Renames `temporary` under `fromFd` to `name` under `toFd` only if nothing exists under `name`;
 // nothing is ever replaced.

@@ -30,7 +30,7 @@ InstalledSkillListModel::Status statusOf(SkillUpdateStatus::State state)
 InstalledSkillListModel::InstalledSkillListModel(const InstalledSkillStore *store, QObject *parent)
     : QAbstractListModel(parent)
     , m_store(store)
-    , m_records(store->installed())
+    , m_records(store->installedIn(SkillScope::user()))
 {
     connect(store, &InstalledSkillStore::installedChanged, this, &InstalledSkillListModel::reload);
 }
@@ -39,7 +39,7 @@ void InstalledSkillListModel::reload()
 {
     const qsizetype before = m_records.size();
     beginResetModel();
-    m_records = m_store->installed();
+    m_records = m_store->installedIn(SkillScope::user());
     endResetModel();
     if (m_records.size() != before)
         Q_EMIT countChanged();

@@ -8,7 +8,7 @@
 
 class InstalledSkillStore;
 
-// The skills Lumarin installed, one row per record, each with what the last check found for it. A
+// The skills Lumarin installed for the user (a project's are listed with its lock), one row per record, each with what the last check found for it. A
 // status belongs to the install it was found for: once the record moved to another commit (an update
 // or a reinstall since), the status is stale and the row reads as unchecked.
 class InstalledSkillListModel : public QAbstractListModel

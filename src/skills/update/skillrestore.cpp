@@ -10,8 +10,6 @@
 #include "skills/local/installedskillstore.h"
 #include "skills/update/skillupdates.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -61,14 +59,18 @@ QList<Step> stepsFor(const ProjectLock::Entry &entry, const QList<Placement> &pl
             return record.skillName == entry.name && record.target == SkillTargets::rawValue(placement.agent);
         });
         const std::optional<ManagedSkill> record = found != records.end() ? std::optional(*found) : std::nullopt;
-        if (placement.state == Placement::State::Exact) {
+        if (!placement.blocked.isEmpty()) {
+            refused.append({entry, Step::Action::Refuse, {placement.agent},
+                record ? QList<ManagedSkill>{*record} : QList<ManagedSkill>(), placement.blocked, {}});
+        } else if (placement.state == Placement::State::Exact) {
             nothing.agents.append(placement.agent);
         } else if (placement.state == Placement::State::Missing) {
             install.agents.append(placement.agent);
             if (record)
                 install.records.append(*record); // its folder is gone: only the record is dropped
         } else if (const QString reason = refusal(record, entry, home); !reason.isEmpty()) {
-            refused.append({entry, Step::Action::Refuse, {placement.agent}, {}, reason, placement.differences});
+            refused.append({entry, Step::Action::Refuse, {placement.agent},
+                record ? QList<ManagedSkill>{*record} : QList<ManagedSkill>(), reason, placement.differences});
         } else {
             Step &update = updates[record->installationKey()];
             update.entry = entry;
@@ -97,8 +99,7 @@ Expected<QList<ProjectLock::Entry>, SkillFailure> readLock(const SkillScope &sco
 {
     const Fd project = ProjectLock::openProject(scope.project);
     if (!project)
-        return Unexpected(SkillFailure::unsafe(
-            u"The project folder “%1” is missing, not a folder, or a link."_s.arg(scope.project)));
+        return Unexpected(SkillFailure::projectUnavailable(scope.project));
     const Expected<std::optional<QList<ProjectLock::Entry>>, QString> lock
         = ProjectLock::read(project.get(), scope.project);
     if (!lock)
@@ -130,7 +131,7 @@ Expected<Plan, SkillFailure> plan(const InstalledSkillStore &store, const SkillS
     const Expected<QList<ProjectLock::Entry>, SkillFailure> entries = readLock(scope);
     if (!entries)
         return Unexpected(entries.error());
-    Plan plan{scope, ProjectVerification::verify(scope.project, *entries), {}};
+    Plan plan{scope, *entries, ProjectVerification::verify(scope.project, *entries), {}};
     const QList<ManagedSkill> records = store.installedIn(scope);
     for (const ProjectLock::Entry &entry : *entries) {
         QList<Placement> placements;
@@ -198,21 +199,6 @@ SkillUpdateCheck::Plan updatePlan(const Reviewed &reviewed)
     return plan;
 }
 
-// Drops the records of copies whose folders are gone, so the install may put them back; a record
-// whose folder came back meanwhile stays, and the install then refuses.
-std::optional<SkillFailure> forgetMissing(InstalledSkillStore *store, const QList<ManagedSkill> &records)
-{
-    if (records.isEmpty())
-        return std::nullopt;
-    const std::optional<QString> failure = store->change([&](QList<ManagedSkill> &skills) {
-        skills.removeIf([&](const ManagedSkill &skill) {
-            return records.contains(skill)
-                && InstalledSkill::state(skill, store->rootHome()) == InstalledSkill::State::Missing;
-        });
-    });
-    return failure ? std::optional(SkillFailure::platform(*failure)) : std::nullopt;
-}
-
 } // namespace
 
 QCoro::Task<std::optional<SkillFailure>> apply(InstalledSkillStore *store, SkillScope scope, Reviewed reviewed,
@@ -228,13 +214,9 @@ QCoro::Task<std::optional<SkillFailure>> apply(InstalledSkillStore *store, Skill
     }
     if (reviewed.step.action != Step::Action::Install)
         co_return std::nullopt;
-    if (std::optional<SkillFailure> failure = store->refuseUnreadable(scope))
-        co_return failure;
-    if (std::optional<SkillFailure> failure = forgetMissing(store, reviewed.step.records))
-        co_return failure;
     const ProjectLock::Entry &entry = reviewed.step.entry;
     SkillInstall::Request request{{entry.repository, entry.commit, {reviewed.candidate}}, reviewed.candidate,
-        reviewed.step.agents, scope, true, true, reviewed.blobs};
+        reviewed.step.agents, scope, true, true, reviewed.blobs, reviewed.step.records};
     QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> installing
         = SkillInstall::install(store, std::move(request), token, cancellation, inFlight);
     const Expected<QList<ManagedSkill>, SkillFailure> records = co_await installing;

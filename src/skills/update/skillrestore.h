@@ -34,7 +34,7 @@ struct Step {
     Action action = Action::Nothing;
     QList<SkillTarget> agents;
     // Install: records whose folders are gone, dropped before installing; Update: Lumarin's records of
-    // the version here, one per agent.
+    // the version here, one per agent; Refuse: Lumarin's record of the refused copy, if it has one.
     QList<ManagedSkill> records;
     QString reason;                      // Refuse: why, in a sentence
     SkillFileDifferences differences;    // Refuse: how the first refused copy differs from the lock
@@ -42,6 +42,7 @@ struct Step {
 
 struct Plan {
     SkillScope scope;
+    QList<ProjectLock::Entry> entries;                // the lock as it was read
     QList<ProjectVerification::Placement> placements; // every entry and agent, against the lock
     QList<Step> steps;
 

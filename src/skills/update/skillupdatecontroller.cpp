@@ -61,7 +61,7 @@ int SkillUpdateController::updateCount() const
 {
     // One update per skill: the agents it was installed for together are updated by one action.
     QSet<QString> updates;
-    for (const ManagedSkill &record : m_store->installed()) {
+    for (const ManagedSkill &record : m_store->installedIn(SkillScope::user())) {
         const auto status = std::ranges::find(m_statuses, record.id, &SkillUpdateStatus::recordID);
         if (status != m_statuses.end() && status->updateAvailable() && status->installedCommit == record.revision)
             updates.insert(record.installationKey());
@@ -73,7 +73,7 @@ void SkillUpdateController::checkIfDue(const QString &token)
 {
     const QDateTime checked = lastChecked();
     const bool due = !checked.isValid() || checked.secsTo(QDateTime::currentDateTimeUtc()) >= 24 * 60 * 60;
-    if (due && checksDaily() && !token.isEmpty() && !m_checking && !m_store->installed().isEmpty())
+    if (due && checksDaily() && !token.isEmpty() && !m_checking && !m_store->installedIn(SkillScope::user()).isEmpty())
         check(token);
 }
 
@@ -83,7 +83,7 @@ QCoro::Task<> SkillUpdateController::check(QString token, QList<ManagedSkill> re
         co_return;
     setChecking(true);
     setError({});
-    const QList<ManagedSkill> chosen = records.isEmpty() ? m_store->installed() : records;
+    const QList<ManagedSkill> chosen = records.isEmpty() ? m_store->installedIn(SkillScope::user()) : records;
     QPointer<SkillUpdateController> self(this);
     QCoro::Task<QList<SkillUpdateStatus>> checking = SkillUpdates::check(m_store, m_defaults, chosen, token);
     const QList<SkillUpdateStatus> found = co_await checking;

@@ -5,17 +5,20 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import QtQuick.Layouts
+import QtQuick.Dialogs
 import Lumarin
 
-// The skills Lumarin installed, each with what the last update check found, Update where there is one,
-// Reveal and a confirmed, tamper-evident Remove; below them the skills other tools installed, with
-// Reveal only.
+// The skills Lumarin installed for the user, each with what the last update check found, Update where
+// there is one, Reveal and a confirmed, tamper-evident Remove; then each project folder the user added,
+// its locked skills with their states and a reviewed Restore; below them the skills other tools
+// installed, with Reveal only.
 ColumnLayout {
     id: panel
 
     required property LumarinApp app
     readonly property var skills: app.installedSkills
     readonly property var updater: app.updater
+    readonly property var projects: app.projects
     readonly property bool confirming: updater.pendingRemoval !== undefined && updater.pendingRemoval !== null
 
     spacing: 14
@@ -26,6 +29,7 @@ ColumnLayout {
             spacing: 4
             Text { text: "Managed skills"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
             Text { text: "Installed by Lumarin. Nothing here runs automatically."; color: VellPalette.muted; font.pixelSize: 13 }
+            Text { objectName: "forYou"; text: "For you"; color: VellPalette.muted; font.pixelSize: 12; font.weight: Font.DemiBold; Layout.topMargin: 6 }
         }
         Item { Layout.fillWidth: true }
         Text {
@@ -184,6 +188,169 @@ ColumnLayout {
         failure: panel.updater.error.length > 0 && !panel.updater.showingReview
         text: failure ? panel.updater.error : panel.updater.note
         pixelSize: 13
+    }
+
+    // Each project folder the user added: the skills its lumarin.lock.json names, as they are here.
+    Repeater {
+        model: panel.projects.projects
+        ColumnLayout {
+            id: project
+            required property ProjectSkillListModel modelData
+            required property int index
+            objectName: "project-" + index
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            spacing: 10
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+                Icon { name: "folder"; size: 18; color: VellPalette.lavender }
+                Text {
+                    Layout.fillWidth: true
+                    textFormat: Text.PlainText
+                    text: project.modelData.title
+                    color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold; elide: Text.ElideMiddle
+                }
+                GlassPillButton {
+                    objectName: "restoreProject"
+                    visible: project.modelData.restorable
+                    enabled: panel.skills.manifestProblem.length === 0 && !panel.projects.busy
+                    text: "Restore"; symbol: "arrow.down.to.line.compact"
+                    onClicked: panel.projects.startRestoreReview(project.modelData.folder, panel.app.account.currentToken())
+                }
+                GlassNavigationButton {
+                    symbol: "arrow.clockwise"
+                    ToolTip.text: "Read the lock again"
+                    Accessible.name: "Refresh " + project.modelData.title
+                    onClicked: project.modelData.reload()
+                }
+                GlassNavigationButton {
+                    symbol: "xmark"
+                    ToolTip.text: "Stop listing this folder"
+                    Accessible.name: "Stop listing " + project.modelData.title
+                    onClicked: panel.projects.removeFolder(project.modelData.folder)
+                }
+            }
+            Text {
+                objectName: "projectProblem"
+                visible: project.modelData.problem.length > 0
+                Layout.fillWidth: true
+                textFormat: Text.PlainText
+                text: project.modelData.problem
+                color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.Wrap
+            }
+            Repeater {
+                model: project.modelData
+                Item {
+                    id: locked
+                    required property string name
+                    required property string agent
+                    required property int state
+                    required property string stateText
+                    required property string detail
+                    required property string path
+                    required property string displayPath
+                    required property var record
+                    required property int index
+                    readonly property bool ours: record !== undefined && record !== null
+                    objectName: "locked-" + index
+                    Layout.fillWidth: true
+                    implicitHeight: 72
+                    GlassDepthSurface { anchors.fill: parent; radius: 18 }
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.margins: 14
+                        spacing: 12
+                        Icon { name: "shippingbox"; size: 20; color: locked.ours ? VellPalette.aqua : VellPalette.muted }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 3
+                            RowLayout {
+                                spacing: 8
+                                Text { textFormat: Text.PlainText; text: locked.name; color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.DemiBold }
+                                Rectangle {
+                                    id: lockedPill
+                                    objectName: "lockState"
+                                    readonly property color tone: {
+                                        switch (locked.state) {
+                                        case ProjectSkillListModel.Installed: return VellPalette.aqua
+                                        case ProjectSkillListModel.UpdateAvailable:
+                                        case ProjectSkillListModel.MissingHere: return VellPalette.lavender
+                                        default: return VellPalette.peach
+                                        }
+                                    }
+                                    implicitWidth: lockedText.implicitWidth + 14; implicitHeight: 19; radius: 9.5
+                                    color: VellPalette.alpha(tone, 0.13)
+                                    Text {
+                                        id: lockedText
+                                        anchors.centerIn: parent
+                                        textFormat: Text.PlainText
+                                        text: locked.stateText
+                                        color: VellPalette.textAccent(lockedPill.tone); font.pixelSize: 10; font.weight: Font.DemiBold
+                                    }
+                                    HoverHandler { id: lockedHover }
+                                    ToolTip.visible: lockedHover.hovered && locked.detail.length > 0
+                                    ToolTip.text: locked.detail
+                                }
+                            }
+                            Text {
+                                textFormat: Text.PlainText
+                                Layout.fillWidth: true
+                                text: locked.agent + " • " + locked.displayPath
+                                color: VellPalette.muted; font.pixelSize: 11; elide: Text.ElideMiddle
+                            }
+                        }
+                        GlassPillButton {
+                            objectName: "reviewOnDisk"
+                            visible: locked.state !== ProjectSkillListModel.MissingHere
+                            text: "Review"; symbol: "shield.lefthalf.filled"
+                            enabled: !panel.projects.busy
+                            onClicked: panel.projects.startFolderReview(locked.path)
+                        }
+                        GlassNavigationButton {
+                            visible: locked.state !== ProjectSkillListModel.MissingHere
+                            symbol: "folder"
+                            ToolTip.text: "Reveal in Files"
+                            Accessible.name: "Reveal " + locked.name
+                            onClicked: Desktop.revealFile(locked.path)
+                        }
+                        GlassPillButton {
+                            visible: locked.ours
+                            enabled: panel.skills.manifestProblem.length === 0
+                            text: "Remove"; symbol: "trash"; labelColor: VellPalette.destructive
+                            onClicked: panel.updater.pendingRemoval = locked.record
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.topMargin: 6
+        spacing: 10
+        GlassPillButton {
+            objectName: "addProjectFolder"
+            text: "Add project folder…"; symbol: "folder"
+            onClicked: folderDialog.open()
+        }
+        Text {
+            Layout.fillWidth: true
+            text: "Skills in a project's .claude, .agents and .cursor folders, restored exactly from its lumarin.lock.json."
+            color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap
+        }
+    }
+    OutcomeMessage {
+        objectName: "projectMessage"
+        failure: panel.projects.error.length > 0 && !panel.projects.showingReview
+        text: failure ? panel.projects.error : ""
+        pixelSize: 13
+    }
+    FolderDialog {
+        id: folderDialog
+        title: "Add project folder"
+        onAccepted: panel.projects.addFolder(selectedFolder)
     }
 
     // Skills other tools put into the agent folders: shown, revealed, never removed.

@@ -133,7 +133,21 @@ Sheet {
             visible: sheet.hasCandidate
             Layout.fillWidth: true
             spacing: 8
-            Label { text: "Install for" }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                Label { text: "Install for" }
+                Item { Layout.fillWidth: true }
+                // Where the skill goes: the user's own agent folders, or a project added on the Updates page.
+                ChoiceButton {
+                    objectName: "destination"
+                    visible: sheet.app.projects.folders.length > 0
+                    enabled: !sheet.installer.busy
+                    choices: sheet.app.projects.destinations
+                    current: sheet.installer.destination
+                    onChosen: value => sheet.installer.destination = value
+                }
+            }
             Repeater {
                 model: sheet.installer.duplicateNotes
                 RowLayout {
