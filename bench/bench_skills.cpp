@@ -10,6 +10,9 @@
 //   blob id ratio: git blob ids of 200 files read from disk, against `git hash-object` over the same files.
 //   review:        the content review of a 300-file, 4 MB skill, against `grep -P` with the same kinds of
 //                  patterns over the same files (throughput; higher is faster).
+//   restore:       restoring a project's lock of 20 skills from 5 repositories (300 files), every reply
+//                  50 ms away, against every request it made six at a time; and its frozen check against
+//                  `sha256sum` over the same files.
 //   update check:  checking 20 installed skills from 5 repositories, every reply 50 ms away, against
 //                  inspecting the same 5 repositories; with the requests made per repository, first with
 //                  nothing cached and again with the ETags of the first check.
@@ -27,10 +30,13 @@
 #include "skills/local/directorydigest.h"
 #include "skills/source/gitblobhasher.h"
 #include "skills/source/skillsource.h"
+#include "skills/local/projectverification.h"
+#include "skills/update/skillrestore.h"
 #include "skills/update/skillupdatecontroller.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -54,6 +60,16 @@ double medianMilliseconds(int runs, Work work)
     }
     std::sort(times.begin(), times.end());
     return times.at(times.size() / 2);
+}
+
+// The reference for hashing files on disk: `sha256sum` over them, the median of `runs`.
+double sha256sumMilliseconds(int runs, const QStringList &files)
+{
+    return medianMilliseconds(runs, [&] {
+        QProcess sha;
+        sha.start(u"sha256sum"_s, files);
+        sha.waitForFinished();
+    });
 }
 
 QByteArray filler(int seed, qsizetype size)
@@ -156,11 +172,7 @@ void benchDigest()
         if (!DirectoryDigest::of(folder.path()))
             qFatal("no digest");
     });
-    const double reference = medianMilliseconds(9, [&] {
-        QProcess sha;
-        sha.start(u"sha256sum"_s, files);
-        sha.waitForFinished();
-    });
+    const double reference = sha256sumMilliseconds(9, files);
     std::printf("directory digest of 200 entries, 11.9 MB: %.2f ms; sha256sum over the same files: %.2f ms; "
                 "ratio %.2f\n",
         digest, reference, digest / reference);
@@ -317,6 +329,92 @@ void benchUpdateCheck()
         inspect, qint64(inspectRequests), first / inspect, repeat / inspect);
 }
 
+// A project whose lock names 20 skills from 5 repositories (300 files), restored into a fresh clone
+// with every reply 50 ms away; then the frozen check of the restored clone.
+void benchRestore()
+{
+    constexpr int latency = 50;
+    FakeGitHub github;
+    if (!github.start())
+        qFatal("fake GitHub did not start");
+    QList<FakeGitRepository> repositories;
+    QTemporaryDir home;
+    const QString project = home.filePath(u"project"_s);
+    const QString clone = home.filePath(u"clone"_s);
+    QDir().mkpath(project);
+    QDir().mkpath(clone);
+    InstalledSkillStore store(home.path());
+    SkillInstallController installer(&store);
+    installer.setDestination(project);
+    for (int r = 0; r < 5; ++r) {
+        FakeGitRepository repository;
+        for (int k = 0; k < 4; ++k) {
+            const QString name = u"team-%1-%2"_s.arg(r).arg(k);
+            repository.addFile(u"skills/"_s + name + u"/SKILL.md"_s,
+                (u"---\nname: "_s + name + u"\ndescription: Bench skill\n---\nDo the thing.\n"_s).toUtf8());
+            for (int f = 0; f < 14; ++f)
+                repository.addFile(u"skills/%1/reference/part-%2.md"_s.arg(name).arg(f), filler(r * 100 + k * 20 + f, 2'000));
+        }
+        repository.commit();
+        github.serveRepository(u"bench/team-%1"_s.arg(r), repository);
+        repositories.append(repository);
+        awaitTask(installer.inspect(u"bench/team-%1"_s.arg(r), {}));
+        for (const SkillCandidate &candidate : installer.scan()->candidates) {
+            installer.setSelectedPath(candidate.path);
+            awaitTask(installer.reviewSelected({}));
+            installer.setApprovedRisk(true);
+            awaitTask(installer.install({}));
+        }
+    }
+    if (!QFile::copy(project + u"/lumarin.lock.json"_s, clone + u"/lumarin.lock.json"_s))
+        qFatal("the project has no lock");
+    github.setLatency(std::chrono::milliseconds(latency));
+    github.clearRequests();
+
+    const SkillScope scope = SkillScope::ofProject(clone);
+    const double restored = medianMilliseconds(1, [&] {
+        const Expected<SkillRestore::Plan, SkillFailure> plan = SkillRestore::plan(store, scope);
+        if (!plan)
+            qFatal("%s", qPrintable(plan.error().description()));
+        for (const SkillRestore::Step &step : plan->stepsThatWrite()) {
+            auto reviewed = awaitTask(SkillRestore::review(step, {}, CancellationToken::create()));
+            if (!reviewed)
+                qFatal("%s", qPrintable(reviewed.error().description()));
+            if (auto failure = awaitTask(
+                    SkillRestore::apply(&store, scope, *reviewed, true, {}, CancellationToken::create())))
+                qFatal("%s", qPrintable(failure->description()));
+        }
+    });
+    const qsizetype requests = github.requests().size();
+    const Expected<QList<ProjectLock::Entry>, SkillFailure> entries = SkillRestore::readLock(scope);
+    qsizetype files = 0;
+    for (const ProjectLock::Entry &entry : *entries)
+        files += entry.files.size();
+    // Every request made, InFlight::maxRequests at a time: what no order of these requests can beat.
+    const double bound = double((requests + InFlight::maxRequests - 1) / InFlight::maxRequests) * latency;
+
+    bool exact = false;
+    const double frozen = medianMilliseconds(5, [&] {
+        const QList<ProjectVerification::Placement> placements = ProjectVerification::verify(clone, *entries);
+        exact = std::ranges::all_of(placements, [](const auto &placement) {
+            return placement.state == ProjectVerification::Placement::State::Exact;
+        });
+    });
+    if (!exact)
+        qFatal("the restored clone differs from its lock");
+    QStringList paths;
+    QDirIterator it(clone + u"/.claude/skills"_s, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(it.next());
+    const double sha256sum = sha256sumMilliseconds(5, paths);
+    std::printf("restore of %lld skills from 5 repositories, %lld files, every reply %d ms away: %.0f ms, %lld requests; "
+                "lower bound of ceil(%lld / %d) round trips: %.0f ms; ratio %.2f\n",
+        qint64(entries->size()), qint64(files), latency, restored, qint64(requests), qint64(requests),
+        InFlight::maxRequests, bound, restored / bound);
+    std::printf("frozen check of the same %lld files: %.1f ms; sha256sum over them: %.1f ms; ratio %.2f\n",
+        qint64(paths.size()), frozen, sha256sum, frozen / sha256sum);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -328,5 +426,6 @@ int main(int argc, char *argv[])
     benchBlobIds();
     benchReview();
     benchUpdateCheck();
+    benchRestore();
     return 0;
 }

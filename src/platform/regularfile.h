@@ -15,5 +15,7 @@ namespace RegularFile {
 // The same for `name` relative to an open folder; links before the last component of `name` are
 // followed, a link at the last one never is.
 [[nodiscard]] std::optional<QByteArray> readAt(int directoryFd, const QByteArray &name, qint64 limit);
+// Writes every byte to the open file, retrying short and interrupted writes; false on an error.
+[[nodiscard]] bool writeAll(int fd, const QByteArray &bytes);
 
 } // namespace RegularFile

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void remoteMarkupShowsAsPlainText();
     void inspectInstallAndRemoveThroughTheSheets();
     void checkReviewAndUpdateThroughTheUpdatesPage();
+    void restoreAProjectThroughTheUpdatesPage();
     void returnInSearch_data();
     void returnInSearch();
     void searchFieldSwapsHintAndClearButton();
@@ -522,6 +523,55 @@ void TestScreens::checkReviewAndUpdateThroughTheUpdatesPage()
 
     const std::optional<SkillFailure> removal = app.installedSkills()->remove(app.installedSkills()->installed().first());
     QVERIFY2(!removal, qPrintable(removal ? removal->description() : QString()));
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
+}
+
+// A teammate's clone holding only the lock: its skills show as missing, and Restore puts them back
+// once the review is acknowledged.
+void TestScreens::restoreAProjectThroughTheUpdatesPage()
+{
+    FakeGitRepository repository;
+    repository.addFile(u"SKILL.md"_s, "---\nname: house-style\ndescription: Write like us\n---\nShort words.\n");
+    repository.commit();
+    m_github.serveRepository(u"octo/house-style"_s, repository);
+    LumarinApp &app = *m_app;
+    const QString project = m_home.path() + u"/code/site"_s;
+    const QString clone = m_home.path() + u"/code/site-clone"_s;
+    QVERIFY(QDir().mkpath(project) && QDir().mkpath(clone));
+    SkillInstallController &installer = *app.installer();
+    installer.setDestination(project);
+    installer.startInspect(u"octo/house-style"_s, {});
+    QTRY_VERIFY(installer.scan().has_value());
+    installer.startReview({});
+    QTRY_VERIFY(installer.contentReview()->finished());
+    installer.setApprovedRisk(true);
+    installer.startInstall({});
+    QTRY_VERIFY(!installer.note().isEmpty());
+    installer.setShowingInspector(false);
+    installer.setDestination({});
+    QVERIFY(QFile::copy(project + u"/lumarin.lock.json"_s, clone + u"/lumarin.lock.json"_s));
+    app.projects()->addFolder(QUrl::fromLocalFile(clone));
+
+    app.state()->setPage(VellPage::Updates);
+    QVERIFY(loadMain(app));
+    QTRY_VERIFY(find(u"locked-0"_s));
+    QCOMPARE(find(u"locked-0"_s)->findChild<QObject *>(u"lockState"_s)->findChild<QQuickItem *>()->property("text"),
+        u"Missing here"_s);
+    QMetaObject::invokeMethod(find(u"restoreProject"_s), "clicked");
+    QTRY_VERIFY(app.projects()->restoreReady());
+    QObject *restore = find(u"restoreButton"_s);
+    QVERIFY(!restore->property("enabled").toBool());
+    QObject *acknowledge = find(u"acknowledgeRestore"_s);
+    acknowledge->setProperty("checked", true);
+    QMetaObject::invokeMethod(acknowledge, "toggled");
+    QVERIFY(restore->property("enabled").toBool());
+    QMetaObject::invokeMethod(restore, "clicked");
+    QTRY_VERIFY(app.projects()->note().startsWith(u"Installed house-style for Codex"_s));
+    QVERIFY(QFileInfo::exists(clone + u"/.agents/skills/house-style/SKILL.md"_s));
+    QTRY_COMPARE(find(u"locked-0"_s)->findChild<QObject *>(u"lockState"_s)->findChild<QQuickItem *>()->property("text"),
+        u"Installed"_s);
+    app.projects()->setShowingReview(false);
+    app.projects()->removeFolder(clone);
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 

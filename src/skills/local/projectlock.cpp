@@ -281,19 +281,6 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t result = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result <= 0)
-            return false;
-        written += result;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -315,7 +302,7 @@ std::optional<QString> write(int projectFd, const QList<Entry> &entries)
     const Fd file(::openat(projectFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!file)
         return systemError();
-    if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0
+    if (!RegularFile::writeAll(file.get(), bytes) || ::fsync(file.get()) != 0
         || ::renameat(projectFd, temporary.constData(), projectFd, name.constData()) != 0) {
         const QString failure = systemError();
         ::unlinkat(projectFd, temporary.constData(), 0);

@@ -2,6 +2,7 @@
 #include "secureskillfs.h"
 
 #include "platform/directoryentries.h"
+#include "platform/regularfile.h"
 #include "platform/xattrs.h"
 #include "skills/core/skillnames.h"
 
@@ -31,19 +32,6 @@ bool makeDirectoryIfMissing(int fd, const QByteArray &name)
     return ::mkdirat(fd, name.constData(), 0700) == 0 || errno == EEXIST;
 }
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t result = ::write(fd, data.constData() + written, size_t(data.size() - written));
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result <= 0)
-            return false;
-        written += result;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -146,7 +134,7 @@ std::optional<SkillFailure> stageFile(
     const Fd file(::openat(folder.get(), encoded(pieces.last()).constData(), newFileFlags, 0600));
     if (!file)
         return SkillFailure::unsafe(u"Refusing to replace a staged file."_s);
-    if (!writeAll(file.get(), data))
+    if (!RegularFile::writeAll(file.get(), data))
         return SkillFailure::unsafe(u"Unable to write staged skill file."_s);
     if (!Xattrs::markDownloaded(file.get(), originUrl))
         return SkillFailure::unsafe(u"Failed to mark downloaded skill with macOS quarantine."_s);
