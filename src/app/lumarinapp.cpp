@@ -35,6 +35,9 @@ LumarinApp::LumarinApp(Workspace &workspace, GitHubAccount::Identity identity, Q
     m_downloads = new AppDownloadCenter(std::nullopt, this);
     m_updater = new SkillUpdateController(m_installedSkills, UserDefaults::standard(), this);
     m_projects = new ProjectSkillsController(m_installedSkills, UserDefaults::standard(), this);
+    m_installer->setKnownProjects(m_projects->folders());
+    connect(m_projects, &ProjectSkillsController::projectsChanged, m_installer,
+        [this] { m_installer->setKnownProjects(m_projects->folders()); });
     // The window checks for skill updates once a day, as soon as the signed-in identity is known.
     if (identity == GitHubAccount::Identity::LoadAtStart) {
         connect(m_account, &GitHubAccount::profileChanged, m_updater, [this] {

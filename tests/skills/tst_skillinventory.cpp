@@ -55,6 +55,7 @@ private Q_SLOTS:
     void installerShowsOnlyWhatItDidNotInstall();
     void duplicateNotes_data();
     void duplicateNotes();
+    void duplicateNotesSpanAProjectAndHome();
 
 private:
     [[nodiscard]] QString home() const { return m_root->filePath(u"home"_s); }
@@ -208,6 +209,31 @@ void TestSkillInventory::duplicateNotes()
     QFETCH(QList<SkillTarget>, present);
     QFETCH(QStringList, notes);
     QCOMPARE(AgentFolders::duplicateNotes(u"pdf"_s, chosen, present), notes);
+}
+
+// A copy in a project and one in the home folder are both loaded by an agent working in the project,
+// whichever of the two is installed second.
+void TestSkillInventory::duplicateNotesSpanAProjectAndHome()
+{
+    QTemporaryDir root;
+    const QString home = root.filePath(u"home"_s);
+    const QString project = root.filePath(u"project"_s);
+    QVERIFY(writeFile(home + u"/.claude/skills/pdf/SKILL.md"_s, "x"));
+    QVERIFY(writeFile(project + u"/.agents/skills/pdf/SKILL.md"_s, "x"));
+    InstalledSkillStore store(home);
+    const SkillScope inProject = SkillScope::ofProject(project);
+    QCOMPARE(store.duplicateNotes(u"pdf"_s, {SkillTarget::Claude}, inProject),
+        (QStringList{u"Claude Code will load pdf twice: from %1/.claude/skills and ~/.claude/skills."_s.arg(
+                         inProject.title()),
+            u"Cursor will load pdf 3 times: from %1/.claude/skills, %1/.agents/skills and ~/.claude/skills."_s.arg(
+                inProject.title())}));
+    QCOMPARE(store.duplicateNotes(u"pdf"_s, {SkillTarget::Codex}),
+        QStringList{u"Cursor will load pdf twice: from ~/.claude/skills and ~/.agents/skills."_s});
+    QCOMPARE(store.duplicateNotes(u"pdf"_s, {SkillTarget::Codex}, SkillScope::user(), {project}),
+        (QStringList{u"Cursor will load pdf twice: from ~/.claude/skills and ~/.agents/skills."_s,
+            u"Codex will load pdf twice: from %1/.agents/skills and ~/.agents/skills."_s.arg(inProject.title()),
+            u"Cursor will load pdf 3 times: from %1/.agents/skills, ~/.claude/skills and ~/.agents/skills."_s.arg(
+                inProject.title())}));
 }
 
 QTEST_GUILESS_MAIN(TestSkillInventory)

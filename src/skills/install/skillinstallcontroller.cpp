@@ -23,7 +23,8 @@ SkillInstallController::SkillInstallController(InstalledSkillStore *store, QObje
 QStringList SkillInstallController::duplicateNotes() const
 {
     const std::optional<SkillCandidate> candidate = selectedCandidate();
-    return candidate ? m_store->duplicateNotes(candidate->name, m_selectedTargets.values(), m_scope) : QStringList();
+    return candidate ? m_store->duplicateNotes(candidate->name, m_selectedTargets.values(), m_scope, m_knownProjects)
+                     : QStringList();
 }
 
 QCoro::Task<> SkillInstallController::inspect(QString repository, QString token)
@@ -153,6 +154,12 @@ void SkillInstallController::setDestination(const QString &projectFolder)
         return;
     m_scope = scope;
     setError({});
+    Q_EMIT destinationPreviewChanged();
+}
+
+void SkillInstallController::setKnownProjects(const QStringList &projects)
+{
+    m_knownProjects = projects;
     Q_EMIT destinationPreviewChanged();
 }
 

@@ -59,6 +59,8 @@ public:
     // order installs run, joined by "  •  "; empty without a skill or an agent.
     [[nodiscard]] QString destinationPreview() const;
     [[nodiscard]] QString destination() const { return m_scope.project; }
+    // The project folders the user works in: a copy in one of them counts for the duplicate notes.
+    void setKnownProjects(const QStringList &projects);
     void setDestination(const QString &projectFolder);
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] QString note() const { return m_note; }
@@ -118,6 +120,7 @@ private:
     QString m_selectedPath;
     QSet<SkillTarget> m_selectedTargets{SkillTarget::Codex};
     SkillScope m_scope;
+    QStringList m_knownProjects;
     QString m_error;
     QString m_note;
     bool m_approvedRisk = false;

@@ -86,18 +86,30 @@ Expected<QString, QString> InstalledSkillStore::repair(const QDateTime &now)
     return aside;
 }
 
-QStringList InstalledSkillStore::duplicateNotes(
-    const QString &skillName, const QList<SkillTarget> &targets, const SkillScope &scope) const
+QStringList InstalledSkillStore::duplicateNotes(const QString &skillName, const QList<SkillTarget> &targets,
+    const SkillScope &scope, const QStringList &projects) const
 {
     if (!SkillNames::safeName(skillName))
         return {};
     const QList<SkillTarget> inHome = SkillInventory::foldersHolding(m_rootHome, skillName);
-    if (!scope.isProject())
-        return AgentFolders::duplicateNotes(skillName, targets, inHome);
+    const auto withProject = [&](const SkillScope &project, const QList<SkillTarget> &chosenThere,
+                                 const QList<SkillTarget> &chosenInHome) {
+        return AgentFolders::duplicateNotes(skillName,
+            QList<AgentFolders::Root>{
+                {project.title(), chosenThere, SkillInventory::foldersHolding(project.project, skillName)},
+                {u"~"_s, chosenInHome, inHome}});
+    };
     // An agent working in the project loads its folders and the user's own alike.
-    return AgentFolders::duplicateNotes(skillName,
-        QList<AgentFolders::Root>{{scope.title(), targets, SkillInventory::foldersHolding(scope.project, skillName)},
-            {u"~"_s, {}, inHome}});
+    if (scope.isProject())
+        return withProject(scope, targets, {});
+    QStringList notes = AgentFolders::duplicateNotes(skillName, targets, inHome);
+    for (const QString &folder : projects) {
+        for (const QString &note : withProject(SkillScope::ofProject(folder), {}, targets)) {
+            if (!notes.contains(note))
+                notes.append(note);
+        }
+    }
+    return notes;
 }
 
 QList<ManagedSkill> InstalledSkillStore::installedTogether(const ManagedSkill &record) const

@@ -47,9 +47,10 @@ public:
     [[nodiscard]] QString inventoryNote() const { return inventory().note; }
     [[nodiscard]] OtherSkillListModel *otherSkillList() const { return m_otherSkillList; }
     // Agents that would load a skill of that name from more than one folder, one sentence each.
-    // For a project, its agent folders and the user's own both count.
+    // For a project, its agent folders and the user's own both count. For the user's own, so do the
+    // folders of `projects` (those the user works in), each on its own: an agent loads one project.
     [[nodiscard]] QStringList duplicateNotes(const QString &skillName, const QList<SkillTarget> &targets,
-        const SkillScope &scope = SkillScope::user()) const;
+        const SkillScope &scope = SkillScope::user(), const QStringList &projects = {}) const;
     // The records installed together with `record`: same repository, skill, path and commit.
     [[nodiscard]] QList<ManagedSkill> installedTogether(const ManagedSkill &record) const;
 
