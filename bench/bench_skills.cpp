@@ -403,14 +403,25 @@ void benchRestore()
     if (!exact)
         qFatal("the restored clone differs from its lock");
     QStringList paths;
-    QDirIterator it(clone + u"/.claude/skills"_s, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        paths.append(it.next());
+    QDirIterator it(clone, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.endsWith(u"/lumarin.lock.json"_s))
+            paths.append(path);
+    }
+    if (paths.size() != files)
+        qFatal("the restored clone holds %lld files, not %lld", qint64(paths.size()), qint64(files));
     const double sha256sum = sha256sumMilliseconds(5, paths);
+    // One skill after another, each waits for its commit, its tree and its SKILL.md before its other
+    // files, InFlight::maxRequests at a time.
+    const qsizetype perSkill = files / entries->size();
+    const double chain = double(entries->size())
+        * double(3 + (perSkill - 1 + InFlight::maxRequests - 1) / InFlight::maxRequests) * latency;
     std::printf("restore of %lld skills from 5 repositories, %lld files, every reply %d ms away: %.0f ms, %lld requests; "
-                "lower bound of ceil(%lld / %d) round trips: %.0f ms; ratio %.2f\n",
+                "lower bound of ceil(%lld / %d) round trips: %.0f ms, ratio %.2f; skill by skill, each its own chain "
+                "of round trips: %.0f ms, ratio %.2f\n",
         qint64(entries->size()), qint64(files), latency, restored, qint64(requests), qint64(requests),
-        InFlight::maxRequests, bound, restored / bound);
+        InFlight::maxRequests, bound, restored / bound, chain, restored / chain);
     std::printf("frozen check of the same %lld files: %.1f ms; sha256sum over them: %.1f ms; ratio %.2f\n",
         qint64(paths.size()), frozen, sha256sum, frozen / sha256sum);
 }
