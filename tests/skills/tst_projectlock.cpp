@@ -148,6 +148,9 @@ void TestProjectLock::textIsSortedAndStable()
     newer.commit = QString(40, u'e');
     const ProjectLock::Entry older = entry(u"alpha"_s, u"octo/a"_s, {SkillTarget::Codex});
     QCOMPARE(ProjectLock::encode({newer, older}), ProjectLock::encode({older, newer}));
+    // Two entries of one version for different agents, as a merge of two branches leaves them.
+    const ProjectLock::Entry forClaude = entry(u"alpha"_s, u"octo/a"_s, {SkillTarget::Claude});
+    QCOMPARE(ProjectLock::encode({forClaude, older}), ProjectLock::encode({older, forClaude}));
 }
 
 void TestProjectLock::lockFollowsTheRecords_data()

@@ -2,6 +2,8 @@
 #include "installedskillstore.h"
 
 #include "platform/applicationsupport.h"
+#include "platform/logging.h"
+#include "platform/text.h"
 #include "skills/core/agentfolders.h"
 #include "skills/core/skillnames.h"
 #include "skills/inspect/skillupstream.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -179,12 +182,39 @@ std::optional<SkillFailure> InstalledSkillStore::removeFolderAndRecord(ManagedSk
     // rather than a record of a folder that is gone.
     if (const std::optional<QString> written = change(*lock, dropRecord))
         return SkillFailure::platform(*written);
-    // The emptied folder goes by one rmdir: a folder swapped in under its name since is refused, not walked.
-    if (!SecureSkillFS::removeContents(folder->skillFolder.get())
-        || !SecureSkillFS::removeEmptyDirectory(folder->agentFolder.get(), record.skillName)) {
+    // The folder first leaves the skills folder in one rename, to a hidden name beside it that no agent
+    // loads: a removal that can't go on stops there with nothing deleted, and the record comes back.
+    const std::optional<QString> removedAs = moveAside(record, *folder);
+    if (!removedAs) {
         (void)change(*lock, [&record](QList<ManagedSkill> &skills) { skills.append(record); });
         return SkillFailure::platform(u"“%1” couldn't be removed."_s.arg(record.skillName));
     }
+    // Emptied through the descriptor that was checked, then gone by one rmdir: a folder swapped in
+    // under its hidden name since is refused, not walked.
+    const Fd aside = SecureSkillFS::stagingParent(
+        SkillScope{record.project}.root(m_rootHome), *SkillTargets::fromRawValue(record.target), false);
+    if (!SecureSkillFS::removeContents(folder->skillFolder.get()) || !aside
+        || !SecureSkillFS::removeEmptyDirectory(aside.get(), *removedAs))
+        qCWarning(lcSkills, "left the removed copy of %s aside as %s", qPrintable(record.skillName),
+            qPrintable(*removedAs));
+    return std::nullopt;
+}
+
+std::optional<QString> InstalledSkillStore::moveAside(const ManagedSkill &record, const InstalledSkill::Folder &folder) const
+{
+    const Fd aside = SecureSkillFS::stagingParent(
+        SkillScope{record.project}.root(m_rootHome), *SkillTargets::fromRawValue(record.target), false);
+    const QString name = u".lumarin-removed-"_s + upperCaseUuid();
+    if (!aside || !SecureSkillFS::installStage(folder.agentFolder.get(), record.skillName, aside.get(), name))
+        return std::nullopt;
+    // The entry moved must be the folder that was checked, not one swapped in under its name since.
+    struct stat checked = {};
+    struct stat moved = {};
+    if (::fstat(folder.skillFolder.get(), &checked) == 0
+        && ::fstatat(aside.get(), QFile::encodeName(name).constData(), &moved, AT_SYMLINK_NOFOLLOW) == 0
+        && checked.st_dev == moved.st_dev && checked.st_ino == moved.st_ino)
+        return name;
+    (void)SecureSkillFS::installStage(aside.get(), name, folder.agentFolder.get(), record.skillName);
     return std::nullopt;
 }
 

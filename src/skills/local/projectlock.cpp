@@ -210,7 +210,8 @@ QByteArray encode(QList<Entry> entries)
         std::ranges::sort(entry.files, {}, &SkillSourceFile::path);
     }
     std::ranges::sort(entries, {}, [](const Entry &entry) {
-        return std::tie(entry.name, entry.repository, entry.skillPath, entry.commit, entry.digest);
+        return std::make_tuple(entry.name, entry.repository, entry.skillPath, entry.commit, entry.digest,
+            agentsText(entry.agents));
     });
     QByteArrayList texts;
     for (const Entry &entry : std::as_const(entries))
