@@ -396,9 +396,7 @@ void benchRestore()
     bool exact = false;
     const double frozen = medianMilliseconds(5, [&] {
         const QList<ProjectVerification::Placement> placements = ProjectVerification::verify(clone, *entries);
-        exact = std::ranges::all_of(placements, [](const auto &placement) {
-            return placement.state == ProjectVerification::Placement::State::Exact;
-        });
+        exact = ProjectVerification::allExact(placements);
     });
     if (!exact)
         qFatal("the restored clone differs from its lock");

@@ -674,9 +674,7 @@ int LumarinCommands::restoreFrozen(const Invocation &invocation, QTextStream &ou
         return CommandLine::Failure;
     }
     const QList<ProjectVerification::Placement> placements = ProjectVerification::verify(scope.project, *entries);
-    const bool exact = std::ranges::all_of(placements, [](const ProjectVerification::Placement &placement) {
-        return placement.state == ProjectVerification::Placement::State::Exact;
-    });
+    const bool exact = ProjectVerification::allExact(placements);
     if (invocation.json) {
         QJsonArray skills;
         for (const ProjectVerification::Placement &placement : placements)
@@ -751,10 +749,7 @@ QCoro::Task<int> LumarinCommands::restoreSkills(Invocation invocation)
 
     // The outcome is what the folders hold now, held against the lock as it was read at the start.
     const QList<ProjectVerification::Placement> placements = ProjectVerification::verify(scope.project, plan->entries);
-    const bool inPlace = failures.isEmpty()
-        && std::ranges::all_of(placements, [](const ProjectVerification::Placement &placement) {
-               return placement.state == ProjectVerification::Placement::State::Exact;
-           });
+    const bool inPlace = failures.isEmpty() && ProjectVerification::allExact(placements);
     if (invocation.json) {
         QJsonArray skills;
         for (const ProjectVerification::Placement &placement : placements)

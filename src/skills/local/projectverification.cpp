@@ -4,6 +4,8 @@
 #include "skills/local/directorydigest.h"
 #include "skills/local/secureskillfs.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -48,6 +50,12 @@ QList<Placement> verify(const QString &projectPath, const QList<ProjectLock::Ent
         }
     }
     return placements;
+}
+
+bool allExact(const QList<Placement> &placements)
+{
+    return std::ranges::all_of(
+        placements, [](const Placement &placement) { return placement.state == Placement::State::Exact; });
 }
 
 } // namespace ProjectVerification

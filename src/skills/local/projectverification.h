@@ -28,5 +28,7 @@ struct Placement {
 
 // One placement per entry and agent, in the lock's order and the agents' key order.
 [[nodiscard]] QList<Placement> verify(const QString &projectPath, const QList<ProjectLock::Entry> &entries);
+// Every copy is present and exactly as locked.
+[[nodiscard]] bool allExact(const QList<Placement> &placements);
 
 } // namespace ProjectVerification

@@ -110,12 +110,6 @@ Expected<QList<ProjectLock::Entry>, SkillFailure> readLock(const SkillScope &sco
     return **lock;
 }
 
-bool Plan::exact() const
-{
-    return std::ranges::all_of(
-        placements, [](const Placement &placement) { return placement.state == Placement::State::Exact; });
-}
-
 QList<Step> Plan::stepsThatWrite() const
 {
     QList<Step> writing;

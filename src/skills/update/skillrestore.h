@@ -46,8 +46,6 @@ struct Plan {
     QList<ProjectVerification::Placement> placements; // every entry and agent, against the lock
     QList<Step> steps;
 
-    // Every entry is in place, exactly.
-    [[nodiscard]] bool exact() const;
     [[nodiscard]] QList<Step> stepsThatWrite() const;
 };
 
