@@ -33,6 +33,9 @@ LumarinApp::LumarinApp(Workspace &workspace, GitHubAccount::Identity identity, Q
     m_installedSkills = new InstalledSkillStore(std::nullopt, this);
     m_installer = new SkillInstallController(m_installedSkills, this);
     m_downloads = new AppDownloadCenter(std::nullopt, this);
+    m_downloads->setWorkspace(workspace);
+    m_downloads->setPlatform(m_state->appsFor());
+    connect(m_state, &LumarinState::appsForChanged, m_downloads, [this] { m_downloads->setPlatform(m_state->appsFor()); });
     m_updater = new SkillUpdateController(m_installedSkills, UserDefaults::standard(), this);
     m_projects = new ProjectSkillsController(m_installedSkills, UserDefaults::standard(), this);
     m_installer->setKnownProjects(m_projects->folders());

@@ -55,6 +55,17 @@ void LumarinState::restore()
     showSavedRepos();
     if (const auto skills = m_defaults.stringList(savedSkillsKey))
         m_saved = QSet<QString>(skills->begin(), skills->end());
+    if (const auto platform = m_defaults.string(AppPlatforms::settingsKey))
+        m_appsFor = AppPlatforms::fromKey(*platform).value_or(AppPlatform::Linux);
+}
+
+void LumarinState::setAppsFor(AppPlatform platform)
+{
+    if (platform == m_appsFor)
+        return;
+    m_appsFor = platform;
+    m_defaults.setString(AppPlatforms::settingsKey, AppPlatforms::key(platform));
+    Q_EMIT appsForChanged();
 }
 
 void LumarinState::setPage(VellPage page)

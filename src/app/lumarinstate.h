@@ -6,6 +6,7 @@
 #include "app/vellpage.h"
 #include "github/githubrepo.h"
 #include "github/githubrepolistmodel.h"
+#include "platform/appplatform.h"
 
 #include <QMap>
 #include <QObject>
@@ -39,6 +40,8 @@ class LumarinState : public QObject
     Q_PROPERTY(bool showSearch READ showSearch WRITE setShowSearch NOTIFY showSearchChanged FINAL)
     // The curated skills the current page, category and search let through, as rows.
     Q_PROPERTY(SkillItemListModel *visibleSkills READ visibleSkills CONSTANT FINAL)
+    // The computer the apps half is for ("Apps for"): Linux unless the user chose macOS.
+    Q_PROPERTY(AppPlatforms::AppPlatform appsFor READ appsFor WRITE setAppsFor NOTIFY appsForChanged FINAL)
 
 public:
     explicit LumarinState(UserDefaults &defaults, QObject *parent = nullptr);
@@ -70,6 +73,8 @@ public:
     void setCopiedSkillId(const QString &id);
     [[nodiscard]] bool showSearch() const { return m_showSearch; }
     void setShowSearch(bool show);
+    [[nodiscard]] AppPlatform appsFor() const { return m_appsFor; }
+    void setAppsFor(AppPlatform platform);
 
     [[nodiscard]] const QMap<QString, GitHubRepo> &savedRepos() const { return m_savedRepos; }
     [[nodiscard]] GitHubRepoListModel *savedRepoModel() const { return m_savedRepoModel; }
@@ -98,6 +103,7 @@ Q_SIGNALS:
     void copiedSkillIdChanged();
     void showSearchChanged();
     void visibleChanged();
+    void appsForChanged();
 
 private:
     void restore();
@@ -130,4 +136,5 @@ private:
     QSet<QString> m_saved;
     QString m_copiedSkillId;
     bool m_showSearch = false;
+    AppPlatform m_appsFor = AppPlatform::Linux;
 };

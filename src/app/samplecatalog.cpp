@@ -47,9 +47,20 @@ const QList<SkillItem> &SampleCatalog::skills()
     return items;
 }
 
-const QList<ShowcaseApp> &ShowcaseApp::picks()
+const QList<ShowcaseApp> &ShowcaseApp::picks(AppPlatform platform)
 {
-    static const QList<ShowcaseApp> apps{
+    static const QList<ShowcaseApp> linuxApps{
+        {u"localsend"_s, u"LocalSend"_s, u"localsend/localsend"_s,
+            u"Share files with nearby devices over your own network, no account needed."_s, u"LocalSend"_s,
+            CatalogAccent::rgb(0.33, 0.75, 0.91)},
+        {u"keepassxc"_s, u"KeePassXC"_s, u"keepassxreboot/keepassxc"_s,
+            u"A password manager that keeps your vault offline and yours."_s, u"KeePassXC"_s,
+            CatalogAccent::rgb(0.51, 0.90, 0.72)},
+        {u"flameshot"_s, u"Flameshot"_s, u"flameshot-org/flameshot"_s,
+            u"Take screenshots and annotate them in a few clicks."_s, u"Flameshot"_s,
+            CatalogAccent::rgb(0.98, 0.72, 0.49)},
+    };
+    static const QList<ShowcaseApp> macApps{
         {u"maccy"_s, u"Maccy"_s, u"p0deje/Maccy"_s, u"Lightning-fast clipboard history for macOS."_s, u"Maccy"_s,
             CatalogAccent::rgb(0.49, 0.59, 0.91)},
         {u"rectangle"_s, u"Rectangle"_s, u"rxhanson/Rectangle"_s, u"Effortless window snapping, without the fuss."_s,
@@ -57,7 +68,7 @@ const QList<ShowcaseApp> &ShowcaseApp::picks()
         {u"ice"_s, u"Ice"_s, u"jordanbaird/Ice"_s, u"A more organized and customizable menu bar."_s, u"Ice"_s,
             CatalogAccent::rgb(0.47, 0.69, 0.97)},
     };
-    return apps;
+    return platform == AppPlatform::MacOS ? macApps : linuxApps;
 }
 
 QUrl ShowcaseApp::ownerAvatar() const

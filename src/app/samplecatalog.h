@@ -2,6 +2,7 @@
 #pragma once
 
 #include "catalogaccent.h"
+#include "platform/appplatform.h"
 
 #include <QList>
 #include <QMetaType>
@@ -72,7 +73,8 @@ public:
 
     bool operator==(const ShowcaseApp &) const = default;
 
-    [[nodiscard]] static const QList<ShowcaseApp> &picks();
+    // The hand-picked apps for a platform: each publishes its packages on its GitHub releases.
+    [[nodiscard]] static const QList<ShowcaseApp> &picks(AppPlatform platform);
     // The repository owner's GitHub avatar, which GitHub serves by login.
     [[nodiscard]] QUrl ownerAvatar() const;
 

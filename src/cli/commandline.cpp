@@ -3,6 +3,7 @@
 
 #include "cli/commanddocs.h"
 #include "github/githubcatalogmodel.h"
+#include "platform/appplatform.h"
 
 #include <QCommandLineParser>
 
@@ -16,6 +17,8 @@ namespace {
 
 const OptionSpec agentOption{u"agent"_s, u"AGENT"_s, u"codex, claude or cursor; repeat it for several agents"_s, true};
 
+const OptionSpec platformOption{u"platform"_s, u"PLATFORM"_s,
+    u"linux or macos: the computer the apps are for (the \"Apps for\" setting by default)"_s};
 const OptionSpec projectOption{u"project"_s, u"DIR"_s, u"works on the skills of the project folder DIR, not your own"_s};
 
 QString requireAgents(const Invocation &invocation)
@@ -49,10 +52,19 @@ QString checkVerify(const Invocation &invocation)
     return invocation.agents().size() == 1 ? QString() : u"Name one agent with --agent."_s;
 }
 
+QString checkPlatform(const Invocation &invocation)
+{
+    if (invocation.isSet(u"platform"_s) && !AppPlatforms::fromKey(invocation.value(u"platform"_s)))
+        return u"Apps are for linux or macos."_s;
+    return {};
+}
+
 QString checkSearch(const Invocation &invocation)
 {
     if (!kinds.contains(invocation.arguments.first()))
         return u"Search “skills” or “apps”."_s;
+    if (const QString problem = checkPlatform(invocation); !problem.isEmpty())
+        return problem;
     if (invocation.isSet(u"sort"_s) && !sorts.contains(invocation.value(u"sort"_s)))
         return u"Sort by best, stars or updated."_s;
     if (invocation.isSet(u"page"_s)) {
@@ -172,7 +184,7 @@ const QList<CommandSpec> &commands()
          u"Search GitHub for agent skills or apps"_s,
          u"Searches GitHub for agent skills or apps and lists the catalog's merged, de-duplicated results."_s,
          {{u"sort"_s, u"ORDER"_s, u"best (the default), stars or updated"_s},
-          {u"page"_s, u"N"_s, u"how many pages of results to gather (1 by default)"_s}},
+          {u"page"_s, u"N"_s, u"how many pages of results to gather (1 by default)"_s}, platformOption},
          checkSearch},
         {Command::SkillInspect, {u"skill"_s, u"inspect"_s}, {u"OWNER/REPO"_s}, {},
          u"List the skills of a repository at its latest commit"_s,
@@ -249,12 +261,15 @@ const QList<CommandSpec> &commands()
          checkRestore},
         {Command::AppInspect, {u"app"_s, u"inspect"_s}, {u"OWNER/REPO"_s}, {},
          u"Show the packages of the latest stable release"_s,
-         u"Shows a repository's latest stable release and the DMG, ZIP and PKG packages it offers."_s, {}, {}},
+         u"Shows a repository's latest stable release and the packages it offers for the platform: AppImage, "
+         u"DEB, RPM and archives for Linux, or DMG, ZIP and PKG for macOS."_s,
+         {platformOption}, checkPlatform},
         {Command::AppDownload, {u"app"_s, u"download"_s}, {u"OWNER/REPO"_s}, {},
          u"Download and verify a package"_s,
          u"Downloads a package of the latest stable release into the download folder after checking its "
          u"origin, size, SHA-256 and format. The package is never opened or run."_s,
-         {{u"asset"_s, u"NAME"_s, u"the package's file name (the release's first package by default)"_s}}, {}},
+         {{u"asset"_s, u"NAME"_s, u"the package's file name (the one offered first by default)"_s}, platformOption},
+         checkPlatform},
         {Command::AccountStatus, {u"account"_s, u"status"_s}, {}, {},
          u"Show the GitHub sign-in"_s,
          u"Shows whether Lumarin is signed in to GitHub, and as whom."_s, {}, {}},

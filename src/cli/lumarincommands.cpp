@@ -150,6 +150,7 @@ QCoro::Task<int> LumarinCommands::search(Invocation invocation)
     const QString text = invocation.arguments.mid(1).join(u' ');
     const int pages = invocation.isSet(u"page"_s) ? invocation.value(u"page"_s).toInt() : 1;
     GitHubCatalogModel catalog;
+    catalog.setPlatform(platformOf(invocation));
     catalog.refresh(kind, text, token(), false);
     if (invocation.isSet(u"sort"_s))
         catalog.changeSort(sortLabels.value(invocation.value(u"sort"_s)), token());
@@ -811,10 +812,16 @@ void LumarinCommands::printDiffs(const SkillUpdateProposal &review)
     m_out.flush();
 }
 
-QCoro::Task<bool> LumarinCommands::findRelease(QString repository)
+AppPlatform LumarinCommands::platformOf(const Invocation &invocation) const
+{
+    return AppPlatforms::fromKey(invocation.value(u"platform"_s)).value_or(m_app.state()->appsFor());
+}
+
+QCoro::Task<bool> LumarinCommands::findRelease(Invocation invocation)
 {
     AppDownloadCenter *downloads = m_app.downloads();
-    co_await downloads->inspect(repository, token());
+    downloads->setPlatform(platformOf(invocation));
+    co_await downloads->inspect(invocation.arguments.first(), token());
     if (!downloads->inspection()) {
         fail(downloads->error());
         co_return false;
@@ -824,34 +831,48 @@ QCoro::Task<bool> LumarinCommands::findRelease(QString repository)
 
 QCoro::Task<int> LumarinCommands::inspectApp(Invocation invocation)
 {
-    if (!co_await findRelease(invocation.arguments.first()))
+    if (!co_await findRelease(invocation))
         co_return CommandLine::Failure;
-    const AppReleaseInspection &inspection = *m_app.downloads()->inspection();
+    AppDownloadCenter *downloads = m_app.downloads();
+    // GitHub's report on the package offered first, by the SHA-256 the release advertises for it.
+    if (const std::optional<AppReleaseAsset> offered = downloads->selectedAsset(); offered && offered->hasSha256())
+        co_await downloads->lookUpProvenance(offered->digest->mid(7).toLower(), token());
+    const AppReleaseInspection &inspection = *downloads->inspection();
     if (invocation.json) {
-        print(GadgetJson::toJson(inspection));
+        QJsonObject json = GadgetJson::toJson(QVariant::fromValue(inspection)).toObject();
+        json.insert(u"preferred"_s, downloads->selectedAssetID() ? QJsonValue(*downloads->selectedAssetID()) : QJsonValue());
+        if (!downloads->provenance().isEmpty())
+            json.insert(u"provenance"_s, downloads->provenance());
+        print(json);
         co_return CommandLine::Success;
     }
     m_out << clean(inspection.repository) << "  " << clean(inspection.release.title()) << " ("
-          << clean(inspection.release.tag_name) << ")\n"
-          << clean(inspection.release.html_url) << "\n\n";
-    for (const AppReleaseAsset &asset : inspection.candidates())
-        m_out << clean(asset.name) << "  " << clean(asset.subtitle()) << "\n";
+          << clean(inspection.release.tag_name) << ")" << (inspection.release.immutable ? "  Immutable release" : "")
+          << "\n" << clean(inspection.release.html_url) << "\n\n";
+    for (const AppPackage &package : inspection.candidates()) {
+        const bool offered = downloads->selectedAssetID() == package.id();
+        m_out << (offered ? "* " : "  ") << clean(package.name()) << "  " << clean(package.subtitle()) << "\n";
+    }
+    if (!downloads->provenance().isEmpty())
+        m_out << "\n" << clean(downloads->provenance()) << "\n";
     co_return CommandLine::Success;
 }
 
 QCoro::Task<int> LumarinCommands::downloadApp(Invocation invocation)
 {
-    if (!co_await findRelease(invocation.arguments.first()))
+    if (!co_await findRelease(invocation))
         co_return CommandLine::Failure;
     AppDownloadCenter *downloads = m_app.downloads();
     if (invocation.isSet(u"asset"_s)) {
         const QString name = invocation.value(u"asset"_s);
-        const QList<AppReleaseAsset> candidates = downloads->inspection()->candidates();
-        const auto asset = std::ranges::find(candidates, name, &AppReleaseAsset::name);
-        if (asset == candidates.end())
+        const QList<AppPackage> candidates = downloads->inspection()->candidates();
+        const auto package = std::ranges::find(candidates, name, &AppPackage::name);
+        if (package == candidates.end())
             co_return fail(u"No package “%1” in the latest release."_s.arg(name));
-        downloads->setSelectedAssetID(asset->id);
+        downloads->setSelectedAssetID(package->id());
     }
+    if (!downloads->selectedAsset())
+        co_return fail(u"No package in the latest release is built for this computer's processor. Name one with --asset."_s);
     m_err << "Downloading " << clean(downloads->selectedAsset()->name) << " (" << downloads->selectedAsset()->sizeText()
           << ")…" << Qt::endl;
     co_await downloads->download();
@@ -859,10 +880,16 @@ QCoro::Task<int> LumarinCommands::downloadApp(Invocation invocation)
         co_return fail(downloads->error());
 
     const QString saved = downloads->revealURL().toLocalFile();
-    if (invocation.json)
-        print(QJsonObject{{u"note"_s, downloads->note()}, {u"file"_s, saved}});
-    else
-        m_out << downloads->note() << "\n" << clean(saved) << "\n";
+    if (invocation.json) {
+        QJsonObject json{{u"note"_s, downloads->note()}, {u"file"_s, saved}};
+        if (!downloads->provenance().isEmpty())
+            json.insert(u"provenance"_s, downloads->provenance());
+        print(json);
+    } else {
+        m_out << clean(downloads->note()) << "\n" << clean(saved) << "\n";
+        if (!downloads->provenance().isEmpty())
+            m_out << clean(downloads->provenance()) << "\n";
+    }
     co_return CommandLine::Success;
 }
 

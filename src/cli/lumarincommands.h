@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/commandline.h"
+#include "platform/appplatform.h"
 #include "platform/cancellation.h"
 #include "platform/expected.h"
 #include "skills/core/skillrecords.h"
@@ -104,7 +105,9 @@ private:
     QCoro::Task<int> reviewFolder(CommandLine::Invocation invocation);
     // The content review of a skill, its findings and summary, a line each.
     void printReview(QTextStream &stream, const SkillCandidate &candidate, const ContentReview::Result &review);
-    QCoro::Task<bool> findRelease(QString repository);
+    QCoro::Task<bool> findRelease(CommandLine::Invocation invocation);
+    // --platform, else the "Apps for" setting.
+    [[nodiscard]] AppPlatform platformOf(const CommandLine::Invocation &invocation) const;
     [[nodiscard]] QString token() const;
     int fail(const QString &message);
     void print(const QJsonValue &json);

@@ -3,6 +3,7 @@
 
 #include "downloads/apppackagesecurity.h"
 #include "github/boundedbody.h"
+#include "github/githubattestations.h"
 #include "github/githubdirectsession.h"
 #include "github/githubnames.h"
 #include "github/githubjson.h"
@@ -11,6 +12,7 @@
 #include "github/releasetransfer.h"
 #include "platform/digest.h"
 #include "platform/text.h"
+#include "platform/workspace.h"
 #include "platform/xattrs.h"
 
 #include <QCoroFuture>
@@ -26,11 +28,35 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString alternateName(const AppReleaseAsset &asset)
+// "App-1.0-1A2B3C4D-E.tar.gz": the name with ten characters of a new UUID before its package suffix.
+QString alternateName(const QString &name, const AppPackageKind &kind)
 {
-    const qsizetype dot = asset.name.lastIndexOf(u'.');
-    const QString stem = dot < 0 ? asset.name : asset.name.left(dot);
-    return stem % u'-' % upperCaseUuid().left(10) % u'.' % asset.fileType();
+    return name.left(name.size() - kind.suffix.size()) % u'-' % upperCaseUuid().left(10) % kind.suffix;
+}
+
+QString tildePath(const QString &path)
+{
+    const QString home = QDir::cleanPath(QDir::homePath());
+    const QString clean = QDir::cleanPath(path);
+    return clean.startsWith(home + u'/') ? u'~' + clean.mid(home.size()) : clean;
+}
+
+// What a download refuses and how it says so, in the words of the platform the packages are for.
+struct PlatformWords {
+    QString noPackages;
+    QString wrongFormat;
+    QString notMarked;
+};
+
+const PlatformWords &wordsFor(AppPlatform platform)
+{
+    static const PlatformWords mac{u"No DMG, ZIP, or PKG assets available in this release."_s,
+        u"Package contents do not match the advertised ZIP, DMG or PKG format."_s,
+        u"Could not preserve macOS quarantine protections. File discarded."_s};
+    static const PlatformWords linux{u"No AppImage, DEB, RPM, or Linux archive assets available in this release."_s,
+        u"Package contents do not match the advertised AppImage, DEB, RPM or archive format."_s,
+        u"Could not mark the downloaded file as coming from the internet. File discarded."_s};
+    return platform == AppPlatform::MacOS ? mac : linux;
 }
 
 // Judges the path the request will really send: every segment as the server decodes it. A "." or ".."
@@ -60,6 +86,7 @@ AppDownloadCenter::AppDownloadCenter(std::optional<QString> downloadRoot, QObjec
     : QObject(parent)
     , m_downloadRoot(
           downloadRoot.value_or(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + u"/Lumarin"_s))
+    , m_workspace(&Workspace::system())
 {
 }
 
@@ -70,10 +97,13 @@ QCoro::Task<> AppDownloadCenter::inspect(QString repository, QString token)
     setNote({});
     setError({});
     setRevealURL({});
+    setProvenance({});
+    ++m_generation;
     setBusy(true);
     setShowingRelease(true);
 
     QPointer<AppDownloadCenter> self(this);
+    m_token = token;
     const std::optional<QString> failure = co_await fetchRelease(repository, token);
     if (!self)
         co_return;
@@ -113,12 +143,11 @@ QCoro::Task<std::optional<QString>> AppDownloadCenter::fetchRelease(QString repo
         co_return GitHubJson::unexpectedShapeText();
     if (release->prerelease || release->draft)
         co_return u"Only stable published releases can be downloaded."_s;
-    const AppReleaseInspection inspection{repository, *release};
-    const QList<AppReleaseAsset> candidates = inspection.candidates();
-    if (candidates.isEmpty())
-        co_return u"No DMG, ZIP, or PKG assets available in this release."_s;
+    const AppReleaseInspection inspection{repository, *release, m_platform, m_host};
+    if (inspection.candidates().isEmpty())
+        co_return wordsFor(m_platform).noPackages;
     setInspection(inspection);
-    setSelectedAssetID(candidates.first().id);
+    setSelectedAssetID(inspection.preferred());
     co_return std::nullopt;
 }
 
@@ -131,63 +160,94 @@ QCoro::Task<> AppDownloadCenter::download()
     setError({});
     setNote({});
     setRevealURL({});
+    setProvenance({});
+    ++m_generation;
 
     QPointer<AppDownloadCenter> self(this);
-    const std::optional<QString> failure = co_await downloadAsset(*asset, m_inspection->repository);
+    const AppReleaseInspection inspection = *m_inspection;
+    const Expected<Saved, QString> saved = co_await downloadAsset(*asset, inspection);
     if (!self)
         co_return;
-    if (failure)
-        setError(*failure);
+    if (!saved) {
+        setError(saved.error());
+        setBusy(false);
+        co_return;
+    }
+    recordSaved(saved->name, *asset->kind(inspection.platform), inspection.platform);
     setBusy(false);
+    // The lookup runs after the file is saved and never changes that outcome.
+    co_await lookUpProvenance(saved->sha256, m_token);
 }
 
-QCoro::Task<std::optional<QString>> AppDownloadCenter::downloadAsset(AppReleaseAsset asset, QString repository)
+QCoro::Task<> AppDownloadCenter::lookUpProvenance(QString sha256, QString token)
 {
-    if (!asset.supported() || !AppPackageSecurity::safeFileName(asset.name))
-        co_return u"Invalid release filename or file size."_s;
+    if (!m_inspection)
+        co_return;
+    const quint64 generation = m_generation;
+    QPointer<AppDownloadCenter> self(this);
+    QCoro::Task<std::optional<BuildProvenance>> lookup
+        = GitHubAttestations::lookUp(m_inspection->repository, sha256, token);
+    const std::optional<BuildProvenance> found = co_await std::move(lookup);
+    if (!self || generation != m_generation)
+        co_return;
+    setProvenance(found ? found->text() : QString());
+}
+
+void AppDownloadCenter::openSavedPackage()
+{
+    if (m_savedOpensInInstaller && m_revealURL.isLocalFile())
+        m_workspace->openUrl(m_revealURL);
+}
+
+QCoro::Task<Expected<AppDownloadCenter::Saved, QString>> AppDownloadCenter::downloadAsset(
+    AppReleaseAsset asset, AppReleaseInspection inspection)
+{
+    const AppPlatform platform = inspection.platform;
+    const std::optional<AppPackageKind> kind = asset.kind(platform);
+    if (!kind || !asset.supported(platform) || !AppPackageSecurity::safeFileName(asset.name))
+        co_return Unexpected(u"Invalid release filename or file size."_s);
     const QUrl url(asset.browser_download_url, QUrl::StrictMode);
-    if (!onReleasePath(url, repository))
-        co_return u"This asset is not hosted at the expected GitHub release path."_s;
+    if (!onReleasePath(url, inspection.repository))
+        co_return Unexpected(u"This asset is not hosted at the expected GitHub release path."_s);
 
     QPointer<AppDownloadCenter> self(this);
     const ReleaseTransfer transfer = co_await ReleaseTransfer::fetch(url, asset.size);
     if (!self)
-        co_return std::nullopt;
+        co_return Unexpected(QString());
     // The temporary file is removed with `transfer` on every way out, unless it was saved.
     if (transfer.transportError)
-        co_return *transfer.transportError;
+        co_return Unexpected(*transfer.transportError);
     if (transfer.status != 200)
-        co_return u"The release download failed."_s;
+        co_return Unexpected(u"The release download failed."_s);
     if (transfer.exceededSize || !transfer.file || transfer.file->size() != asset.size)
-        co_return u"The downloaded file does not match GitHub's advertised size."_s;
+        co_return Unexpected(u"The downloaded file does not match GitHub's advertised size."_s);
 
     const QString path = transfer.file->fileName();
-    const bool wantsHash = asset.digest && asset.digest->startsWith(u"sha256:"_s);
-    const QString expected = wantsHash ? asset.digest->mid(7).toLower() : QString();
-    if (wantsHash && expected.size() != 64)
-        co_return u"Invalid release checksum."_s;
+    const bool advertised = asset.hasSha256();
+    const QString expected = advertised ? asset.digest->mid(7).toLower() : QString();
+    if (advertised && expected.size() != 64)
+        co_return Unexpected(u"Invalid release checksum."_s);
 
     // Hashing a package of hundreds of megabytes happens off the main thread; the window stays live.
+    // The hash is taken even when GitHub advertised none: it names the file in the provenance lookup.
     // (The future is made outside the co_await: GCC 12 frees temporaries of a co_await expression early.)
     const QFuture<AppPackageSecurity::PackageFacts> examination
-        = QtConcurrent::run(AppPackageSecurity::examine, path, asset.fileType(), wantsHash);
+        = QtConcurrent::run(AppPackageSecurity::examine, path, kind->id, true);
     const AppPackageSecurity::PackageFacts facts = co_await examination;
     if (!self)
-        co_return std::nullopt;
-    if (wantsHash) {
-        if (facts.readFailed)
-            co_return u"Unable to verify checksum."_s;
-        if (!facts.sha256)
-            co_return u"Couldn't read the downloaded package."_s;
-        if (*facts.sha256 != expected)
-            co_return u"Release SHA-256 checksum mismatch."_s;
-    }
+        co_return Unexpected(QString());
+    if (facts.readFailed)
+        co_return Unexpected(u"Unable to verify checksum."_s);
+    if (!facts.sha256)
+        co_return Unexpected(u"Couldn't read the downloaded package."_s);
+    if (advertised && *facts.sha256 != expected)
+        co_return Unexpected(u"Release SHA-256 checksum mismatch."_s);
     if (!facts.signatureMatches)
-        co_return u"Package contents do not match the advertised ZIP, DMG or PKG format."_s;
+        co_return Unexpected(wordsFor(platform).wrongFormat);
 
     const Fd folder = AppPackageSecurity::secureDirectory(m_downloadRoot);
     if (!folder)
-        co_return u"Downloads folder is inaccessible or contains an unsafe symbolic link."_s;
+        co_return Unexpected(u"Downloads folder is inaccessible or contains an unsafe symbolic link."_s);
 
     // The saved file carries the marks before it appears under its name; a package that can't keep
     // them is never saved.
@@ -197,39 +257,66 @@ QCoro::Task<std::optional<QString>> AppDownloadCenter::downloadAsset(AppReleaseA
     QString savedName = asset.name;
     AppPackageSecurity::Saved saved = AppPackageSecurity::saveExclusively(path, savedName, folder.get(), mark);
     if (saved == AppPackageSecurity::Saved::NameTaken) {
-        savedName = alternateName(asset);
+        savedName = alternateName(asset.name, *kind);
         saved = AppPackageSecurity::saveExclusively(path, savedName, folder.get(), mark);
     }
     if (saved == AppPackageSecurity::Saved::NotMarked)
-        co_return u"Could not preserve macOS quarantine protections. File discarded."_s;
+        co_return Unexpected(wordsFor(platform).notMarked);
     if (saved != AppPackageSecurity::Saved::Done)
-        co_return u"Unable to save download safely without replacing an existing file."_s;
+        co_return Unexpected(u"Unable to save download safely without replacing an existing file."_s);
     transfer.file->setAutoRemove(false); // it has a new name now; nothing is left to delete
-    recordSaved(savedName);
-    co_return std::nullopt;
+    co_return Saved{savedName, *facts.sha256};
 }
 
-void AppDownloadCenter::recordSaved(const QString &name)
+void AppDownloadCenter::recordSaved(const QString &name, const AppPackageKind &kind, AppPlatform platform)
 {
     const QString saved = QDir::cleanPath(m_downloadRoot) + u'/' + name;
+    m_savedOpensInInstaller = kind.family == AppPackageKind::Family::SystemPackage;
     setRevealURL(QUrl::fromLocalFile(saved));
     m_downloadHistory.prepend(saved);
     if (m_downloadHistory.size() > historyLimit)
         m_downloadHistory.resize(historyLimit);
     Q_EMIT downloadHistoryChanged();
-    setNote(u"Downloaded to ~/Downloads/Lumarin. macOS will check the package when you open it. Lumarin did not "
-            u"install or execute anything."_s);
+    setNote(savedNote(platform));
+}
+
+QString AppDownloadCenter::savedNote(AppPlatform platform) const
+{
+    if (platform == AppPlatform::MacOS)
+        return u"Downloaded to ~/Downloads/Lumarin. macOS will check the package when you open it. Lumarin did "
+               u"not install or execute anything."_s;
+    const QString opening = m_savedOpensInInstaller
+        ? u"Opening it hands it to your software installer, which asks before installing."_s
+        : u"It is not executable."_s;
+    return u"Downloaded to %1 and marked as coming from GitHub. %2 Lumarin did not install or execute anything."_s
+        .arg(tildePath(m_downloadRoot), opening);
 }
 
 std::optional<AppReleaseAsset> AppDownloadCenter::selectedAsset() const
 {
     if (!m_inspection || !m_selectedAssetID)
         return std::nullopt;
-    for (const AppReleaseAsset &asset : m_inspection->candidates()) {
-        if (asset.id == *m_selectedAssetID)
-            return asset;
+    for (const AppPackage &package : m_inspection->candidates()) {
+        if (package.id() == *m_selectedAssetID)
+            return package.asset;
     }
     return std::nullopt;
+}
+
+void AppDownloadCenter::setPlatform(AppPlatform platform)
+{
+    if (platform == m_platform)
+        return;
+    m_platform = platform;
+    Q_EMIT platformChanged();
+}
+
+void AppDownloadCenter::setProvenance(const QString &provenance)
+{
+    if (provenance == m_provenance)
+        return;
+    m_provenance = provenance;
+    Q_EMIT provenanceChanged();
 }
 
 void AppDownloadCenter::setShowingRelease(bool showing)

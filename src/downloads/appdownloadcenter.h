@@ -2,6 +2,9 @@
 #pragma once
 
 #include "downloads/apprelease.h"
+#include "platform/appplatform.h"
+
+#include "platform/expected.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -11,9 +14,13 @@
 
 #include <optional>
 
-// Finds a repository's latest stable release, lists its DMG, ZIP and PKG packages, and saves the
-// chosen one into the download folder only after checking its origin, size, SHA-256 and format. The
-// package is never opened, mounted, unpacked or run, and never replaces an existing file.
+// Finds a repository's latest stable release, lists the packages it offers for the chosen platform
+// (Linux: AppImage, DEB, RPM and archives; macOS: DMG, ZIP and PKG), and saves the chosen one into the
+// download folder only after checking its origin, size, SHA-256 and format. The package is never
+// mounted, unpacked or run, and never replaces an existing file; a saved DEB or RPM is handed to the
+// desktop's software installer only when the user opens it.
+class Workspace;
+
 class AppDownloadCenter : public QObject
 {
     Q_OBJECT
@@ -27,6 +34,11 @@ class AppDownloadCenter : public QObject
     Q_PROPERTY(QString error READ error NOTIFY errorChanged FINAL)
     Q_PROPERTY(QUrl revealURL READ revealURL NOTIFY revealURLChanged FINAL)
     Q_PROPERTY(QStringList downloadHistory READ downloadHistory NOTIFY downloadHistoryChanged FINAL)
+    Q_PROPERTY(AppPlatforms::AppPlatform platform READ platform WRITE setPlatform NOTIFY platformChanged FINAL)
+    // "GitHub reports this file was built by …", once GitHub has said so for the saved file; else empty.
+    Q_PROPERTY(QString provenance READ provenance NOTIFY provenanceChanged FINAL)
+    // The saved file is a DEB or RPM, which the desktop's software installer opens.
+    Q_PROPERTY(bool savedOpensInInstaller READ savedOpensInInstaller NOTIFY revealURLChanged FINAL)
 
 public:
     static constexpr qint64 metadataLimit = 2'500'000;
@@ -47,6 +59,14 @@ public:
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] QUrl revealURL() const { return m_revealURL; }
     [[nodiscard]] QStringList downloadHistory() const { return m_downloadHistory; }
+    [[nodiscard]] AppPlatform platform() const { return m_platform; }
+    void setPlatform(AppPlatform platform);
+    // The processor and package system the Linux packages are chosen for; this computer's by default.
+    void setHost(const AppHost &host) { m_host = host; }
+    // Where a saved package is opened; the desktop by default.
+    void setWorkspace(Workspace &workspace) { m_workspace = &workspace; }
+    [[nodiscard]] QString provenance() const { return m_provenance; }
+    [[nodiscard]] bool savedOpensInInstaller() const { return !m_revealURL.isEmpty() && m_savedOpensInInstaller; }
 
     // Opens the release sheet at once and looks up the latest release. An empty token means signed out.
     QCoro::Task<> inspect(QString repository, QString token);
@@ -55,6 +75,10 @@ public:
     // For the screens, which start an operation and watch the properties instead of waiting.
     Q_INVOKABLE void startInspect(const QString &repository, const QString &token) { inspect(repository, token); }
     Q_INVOKABLE void startDownload() { download(); }
+    // Hands the saved DEB or RPM to the desktop's default handler, its software installer; nothing else.
+    Q_INVOKABLE void openSavedPackage();
+    // Asks GitHub once whether it keeps a build provenance for the file with this SHA-256, and shows it.
+    QCoro::Task<> lookUpProvenance(QString sha256, QString token);
 
 Q_SIGNALS:
     void showingReleaseChanged();
@@ -65,11 +89,20 @@ Q_SIGNALS:
     void errorChanged();
     void revealURLChanged();
     void downloadHistoryChanged();
+    void platformChanged();
+    void provenanceChanged();
 
 private:
     QCoro::Task<std::optional<QString>> fetchRelease(QString repository, QString token);
-    QCoro::Task<std::optional<QString>> downloadAsset(AppReleaseAsset asset, QString repository);
-    void recordSaved(const QString &name);
+    struct Saved {
+        QString name;
+        QString sha256; // of the saved bytes
+    };
+    // The package is judged for the platform it was inspected for, whatever the setting says now.
+    QCoro::Task<Expected<Saved, QString>> downloadAsset(AppReleaseAsset asset, AppReleaseInspection inspection);
+    void recordSaved(const QString &name, const AppPackageKind &kind, AppPlatform platform);
+    [[nodiscard]] QString savedNote(AppPlatform platform) const;
+    void setProvenance(const QString &provenance);
 
     void setInspection(const std::optional<AppReleaseInspection> &inspection);
     void setBusy(bool busy);
@@ -90,4 +123,11 @@ private:
     QString m_error;
     QUrl m_revealURL;
     QStringList m_downloadHistory;
+    AppPlatform m_platform = AppPlatform::Linux;
+    AppHost m_host = AppHost::thisComputer();
+    Workspace *m_workspace;
+    QString m_provenance;
+    QString m_token; // the inspection's, for the provenance lookup after its download
+    bool m_savedOpensInInstaller = false;
+    quint64 m_generation = 0; // every inspection and download starts a new one; late answers are dropped
 };

@@ -78,15 +78,32 @@ bool expectedSignature(const QString &path, const QString &type)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray head = file.read(8);
+    const QByteArray head = file.read(32);
+    const auto startsWith = [&head](const char *bytes, qsizetype size) {
+        return head.startsWith(QByteArrayView(bytes, size));
+    };
     if (type == u"zip"_s)
-        return head.startsWith(QByteArray("PK\x03\x04", 4)) || head.startsWith(QByteArray("PK\x05\x06", 4));
+        return startsWith("PK\x03\x04", 4) || startsWith("PK\x05\x06", 4);
     if (type == u"pkg"_s)
-        return head.startsWith("xar!");
+        return startsWith("xar!", 4);
     if (type == u"dmg"_s) {
         const qint64 length = file.size();
         return length >= 512 && file.seek(length - 512) && file.read(4) == "koly";
     }
+    // An ELF program carrying the AppImage type-2 mark ("AI" and 2) in its identification bytes.
+    if (type == u"appimage"_s)
+        return startsWith("\x7F" "ELF", 4) && head.mid(8, 3) == QByteArrayView("AI\x02", 3);
+    // An ar archive whose first member is the package format's version file.
+    if (type == u"deb"_s)
+        return startsWith("!<arch>\n", 8) && head.mid(8, 13) == "debian-binary";
+    if (type == u"rpm"_s)
+        return startsWith("\xED\xAB\xEE\xDB", 4);
+    if (type == u"tar.gz"_s || type == u"tgz"_s)
+        return startsWith("\x1F\x8B", 2);
+    if (type == u"tar.xz"_s)
+        return startsWith("\xFD" "7zXZ\x00", 6);
+    if (type == u"tar.zst"_s)
+        return startsWith("\x28\xB5\x2F\xFD", 4);
     return false;
 }
 

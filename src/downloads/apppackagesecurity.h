@@ -17,7 +17,8 @@ inline constexpr qsizetype maxFolderDepth = 14;
 // A name that is safe as a file name: at most 179 characters, no "/", backslash, "..", ":" or
 // control character, and no leading ".".
 [[nodiscard]] bool safeFileName(const QString &name);
-// Whether the file's magic bytes match a ZIP, PKG or DMG ("zip", "pkg" or "dmg").
+// Whether the file's leading (for a DMG, trailing) bytes match the package kind named by its id:
+// "zip", "pkg", "dmg", "appimage", "deb", "rpm", "tar.gz", "tgz", "tar.xz" or "tar.zst".
 [[nodiscard]] bool expectedSignature(const QString &path, const QString &type);
 
 // What a worker thread learns from a downloaded file; the download judges it in its fixed order.

@@ -28,10 +28,19 @@ QString AppReleaseAsset::fileType() const
     return dot < 0 ? QString() : last.mid(dot + 1).toLower();
 }
 
-bool AppReleaseAsset::supported() const
+std::optional<AppPackageKind> AppReleaseAsset::kind(AppPlatform platform) const
 {
-    static const QStringList types{u"dmg"_s, u"zip"_s, u"pkg"_s};
-    return types.contains(fileType()) && size >= 1 && size <= maxSize;
+    return AppPackageKinds::match(name, platform);
+}
+
+bool AppReleaseAsset::supported(AppPlatform platform) const
+{
+    return kind(platform) && size >= 1 && size <= maxSize;
+}
+
+bool AppReleaseAsset::hasSha256() const
+{
+    return digest && digest->startsWith(u"sha256:"_s);
 }
 
 QString AppReleaseAsset::sizeText() const
@@ -41,9 +50,8 @@ QString AppReleaseAsset::sizeText() const
 
 QString AppReleaseAsset::subtitle() const
 {
-    const bool sha256 = digest && digest->startsWith(u"sha256:"_s);
     return sizeText() % u" · "_s % fileType().toUpper()
-        % (sha256 ? u" · SHA-256 available"_s : u" · no SHA-256 provided"_s);
+        % (hasSha256() ? u" · SHA-256 available"_s : u" · no SHA-256 provided"_s);
 }
 
 std::optional<AppRelease> AppRelease::fromJson(const QJsonValue &value)
@@ -58,6 +66,7 @@ std::optional<AppRelease> AppRelease::fromJson(const QJsonValue &value)
     release.published_at = in.optional<QString>(u"published_at");
     release.prerelease = in.required<bool>(u"prerelease");
     release.draft = in.required<bool>(u"draft");
+    release.immutable = in.optional<bool>(u"immutable").value_or(false);
     const QJsonValue assets = value.toObject().value(u"assets"_s);
     if (!in.ok() || !assets.isArray())
         return std::nullopt;
@@ -70,20 +79,60 @@ std::optional<AppRelease> AppRelease::fromJson(const QJsonValue &value)
     return release;
 }
 
-QList<AppReleaseAsset> AppReleaseInspection::candidates() const
+QString AppPackage::subtitle() const
 {
-    QList<AppReleaseAsset> supported;
+    if (platform == AppPlatform::MacOS)
+        return asset.subtitle();
+    QString text = asset.sizeText() % u" · "_s % kind.label;
+    const QString processorText = AppPackageKinds::processorLabel(processor);
+    if (forOtherProcessor)
+        text += u" · for "_s % processorText % u", not this computer"_s;
+    else if (!processorText.isEmpty())
+        text += u" · "_s % processorText;
+    return text % (asset.hasSha256() ? u" · SHA-256 available"_s : u" · no SHA-256 provided"_s);
+}
+
+bool AppPackage::opensInInstaller() const
+{
+    return kind.family == AppPackageKind::Family::SystemPackage;
+}
+
+QList<AppPackage> AppReleaseInspection::candidates() const
+{
+    QList<AppPackage> packages;
     for (const AppReleaseAsset &asset : release.assets) {
-        if (asset.supported())
-            supported.append(asset);
+        const std::optional<AppPackageKind> kind = asset.kind(platform);
+        if (!kind || !asset.supported(platform))
+            continue;
+        const AppProcessor processor
+            = platform == AppPlatform::Linux ? AppPackageKinds::processor(asset.name) : AppProcessor::Unknown;
+        packages.append({asset, *kind, platform, processor, !AppPackageKinds::runsOn(processor, host.processor)});
     }
-    return supported;
+    return packages;
+}
+
+std::optional<qint64> AppReleaseInspection::preferred() const
+{
+    const QList<AppPackage> packages = candidates();
+    if (platform == AppPlatform::MacOS)
+        return packages.isEmpty() ? std::nullopt : std::optional(packages.first().id());
+    // Named for this processor (or for any) beats a name that doesn't say; then the kind; then the order.
+    const auto rank = [this](const AppPackage &package) {
+        return std::pair(package.processor == AppProcessor::Unknown ? 1 : 0,
+            AppPackageKinds::preference(package.kind, host.packageSystem));
+    };
+    std::optional<AppPackage> best;
+    for (const AppPackage &package : packages) {
+        if (!package.forOtherProcessor && (!best || rank(package) < rank(*best)))
+            best = package;
+    }
+    return best ? std::optional(best->id()) : std::nullopt;
 }
 
 QVariantList AppReleaseInspection::candidateList() const
 {
     QVariantList list;
-    for (const AppReleaseAsset &asset : candidates())
-        list.append(QVariant::fromValue(asset));
+    for (const AppPackage &package : candidates())
+        list.append(QVariant::fromValue(package));
     return list;
 }

@@ -57,7 +57,7 @@ QString GitHubCatalogModel::cutQuery(const QString &query)
 
 QString GitHubCatalogModel::signature(GitHubContentKind kind, const QString &query, const QString &sort) const
 {
-    return GitHubContentKinds::rawValue(kind) % u'|' % query % u'|' % sort;
+    return GitHubContentKinds::rawValue(kind) % u'|' % AppPlatforms::key(m_platform) % u'|' % query % u'|' % sort;
 }
 
 void GitHubCatalogModel::schedule(GitHubContentKind kind, const QString &query, const QString &token)
@@ -97,6 +97,14 @@ void GitHubCatalogModel::refresh(GitHubContentKind kind, const QString &query, c
     loadMore(token, force);
 }
 
+void GitHubCatalogModel::setPlatform(AppPlatform platform)
+{
+    if (platform == m_platform)
+        return;
+    m_platform = platform;
+    Q_EMIT platformChanged();
+}
+
 void GitHubCatalogModel::loadMore(const QString &token, bool force)
 {
     if (m_loading || !m_hasMore)
@@ -105,7 +113,7 @@ void GitHubCatalogModel::loadMore(const QString &token, bool force)
     m_requestTask = CancellationToken::create();
     setLoading(true);
     setError({});
-    runFetch({m_page + 1, m_currentKind, m_query, m_sort, token, force}, m_requestTask);
+    runFetch({m_page + 1, m_currentKind, m_platform, m_query, m_sort, token, force}, m_requestTask);
 }
 
 void GitHubCatalogModel::changeSort(const QString &label, const QString &token)
@@ -122,7 +130,7 @@ QCoro::Task<> GitHubCatalogModel::runFetch(Fetch fetch, Cancellation cancellatio
     QPointer<GitHubCatalogModel> self(this);
     GitHubAPI &api = m_api;
     Gathered gathered;
-    for (const QString &query : GitHubContentKinds::queries(fetch.kind, fetch.query)) {
+    for (const QString &query : GitHubContentKinds::queries(fetch.kind, fetch.query, fetch.platform)) {
         if (cancellation->isCancelled())
             co_return;
         const GitHubSearchResult result
@@ -138,7 +146,7 @@ QCoro::Task<> GitHubCatalogModel::runFetch(Fetch fetch, Cancellation cancellatio
     }
     if (cancellation->isCancelled() || !self)
         co_return;
-    if (m_currentKind != fetch.kind || m_query != fetch.query || m_sort != fetch.sort)
+    if (m_currentKind != fetch.kind || m_platform != fetch.platform || m_query != fetch.query || m_sort != fetch.sort)
         co_return;
 
     if (!gathered.items.isEmpty() || gathered.errors.isEmpty())

@@ -29,6 +29,7 @@ class GitHubCatalogModel : public QObject
     Q_PROPERTY(QVariant selected READ selectedValue WRITE setSelectedValue NOTIFY selectedChanged FINAL)
     Q_PROPERTY(QString sort READ sort NOTIFY sortChanged FINAL)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged FINAL)
+    Q_PROPERTY(AppPlatforms::AppPlatform platform READ platform WRITE setPlatform NOTIFY platformChanged FINAL)
     // The orders a catalog can be sorted in, as the sort button lists them.
     Q_PROPERTY(QStringList sortChoices MEMBER sortLabels CONSTANT FINAL)
 
@@ -65,14 +66,19 @@ public:
     Q_INVOKABLE void changeSort(const QString &label, const QString &token);
 
     // A catalog's heading and the line below it.
-    Q_INVOKABLE [[nodiscard]] static QString title(GitHubContentKinds::GitHubContentKind kind)
+    Q_INVOKABLE [[nodiscard]] static QString title(
+        GitHubContentKinds::GitHubContentKind kind, AppPlatforms::AppPlatform platform)
     {
-        return GitHubContentKinds::title(kind);
+        return GitHubContentKinds::title(kind, platform);
     }
-    Q_INVOKABLE [[nodiscard]] static QString subtitle(GitHubContentKinds::GitHubContentKind kind)
+    Q_INVOKABLE [[nodiscard]] static QString subtitle(
+        GitHubContentKinds::GitHubContentKind kind, AppPlatforms::AppPlatform platform)
     {
-        return GitHubContentKinds::subtitle(kind);
+        return GitHubContentKinds::subtitle(kind, platform);
     }
+    // The platform the apps kind searches for; a change takes effect at the next refresh.
+    [[nodiscard]] AppPlatform platform() const { return m_platform; }
+    void setPlatform(AppPlatform platform);
     // The first `queryLimit` user-perceived characters of a search text.
     [[nodiscard]] static QString cutQuery(const QString &query);
 
@@ -84,11 +90,13 @@ Q_SIGNALS:
     void selectedChanged();
     void sortChanged();
     void hasMoreChanged();
+    void platformChanged();
 
 private:
     struct Fetch {
         int page;
         GitHubContentKind kind;
+        AppPlatform platform;
         QString query;
         QString sort;
         QString token;
@@ -126,6 +134,7 @@ private:
 
     int m_page = 0;
     GitHubContentKind m_currentKind = GitHubContentKind::Skills;
+    AppPlatform m_platform = AppPlatform::Linux;
     QString m_query;
     Cancellation m_requestTask;
     Cancellation m_delayTask;

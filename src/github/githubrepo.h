@@ -78,7 +78,13 @@ private:
     [[nodiscard]] QString languageText() const { return language.value_or(QString()); }
     [[nodiscard]] QStringList topicList() const { return topics.value_or(QStringList()); }
     [[nodiscard]] bool isArchived() const { return archived.value_or(false); }
-    [[nodiscard]] bool isApp() const { return topicList().contains(QStringLiteral("macos-app")); }
+    // An app for Linux or a Mac, by the topics its owner gave it.
+    [[nodiscard]] bool isApp() const
+    {
+        const QStringList topics = topicList();
+        return topics.contains(QStringLiteral("macos-app")) || topics.contains(QStringLiteral("linux-app"))
+            || topics.contains(QStringLiteral("appimage"));
+    }
     [[nodiscard]] QString ownerLogin() const { return owner.login; }
     [[nodiscard]] QUrl avatarUrl() const { return avatar().value_or(QUrl()); }
     [[nodiscard]] QString licenseId() const;

@@ -23,7 +23,8 @@ ApplicationWindow {
         [VellPage.Discover]: {file: "pages/SkillsPage.qml", properties: {},
             title: "Skills", subtitle: "Powerful capabilities for Codex, Claude, Cursor, and more."},
         [VellPage.Apps]: {file: "components/CatalogView.qml", properties: {kind: GitHubContentKind.Apps},
-            title: "Apps", subtitle: "Independent Mac software, straight from GitHub."},
+            title: "Apps", subtitle: "Independent Linux software, straight from GitHub.",
+            macSubtitle: "Independent Mac software, straight from GitHub."},
         [VellPage.Saved]: {file: "pages/LibraryPage.qml", properties: {},
             title: "My Library", subtitle: "Your favorite finds in one beautiful place."},
         [VellPage.Updates]: {file: "pages/UpdatesPage.qml", properties: {},
@@ -99,7 +100,7 @@ ApplicationWindow {
                     Layout.topMargin: 12
                     spacing: 5
                     Text { textFormat: Text.PlainText; text: page.shown.title ?? ""; color: VellPalette.ink; font.pixelSize: 29; font.weight: Font.DemiBold; font.letterSpacing: -0.8 }
-                    Text { textFormat: Text.PlainText; text: page.shown.subtitle ?? ""; color: VellPalette.muted; font.pixelSize: 13 }
+                    Text { textFormat: Text.PlainText; text: (window.appState.appsFor === AppPlatform.MacOS ? page.shown.macSubtitle : undefined) ?? page.shown.subtitle ?? ""; color: VellPalette.muted; font.pixelSize: 13 }
                 }
 
                 // Pages load by address, so only the page shown is compiled and made. The first is made

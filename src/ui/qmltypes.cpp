@@ -9,10 +9,10 @@ QVariantList CuratedCatalog::skills() const
     return list;
 }
 
-QVariantList CuratedCatalog::apps() const
+QVariantList CuratedCatalog::apps(AppPlatform platform) const
 {
     QVariantList list;
-    for (const ShowcaseApp &app : ShowcaseApp::picks())
+    for (const ShowcaseApp &app : ShowcaseApp::picks(platform))
         list.append(QVariant::fromValue(app));
     return list;
 }

@@ -27,6 +27,12 @@ QML_FOREIGN_NAMESPACE(SkillTargets)
 QML_NAMED_ELEMENT(SkillTarget)
 } // namespace SkillTargetForeign
 
+namespace AppPlatformForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(AppPlatforms)
+QML_NAMED_ELEMENT(AppPlatform)
+} // namespace AppPlatformForeign
+
 namespace ContentKindForeign {
 Q_NAMESPACE
 QML_FOREIGN_NAMESPACE(GitHubContentKinds)
@@ -139,14 +145,14 @@ class CuratedCatalog : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QVariantList skills READ skills CONSTANT FINAL)
-    Q_PROPERTY(QVariantList apps READ apps CONSTANT FINAL)
     Q_PROPERTY(QVariantList featuredSkills READ featuredSkills CONSTANT FINAL)
     Q_PROPERTY(QStringList categories READ categories CONSTANT FINAL)
 
 public:
     using QObject::QObject;
     [[nodiscard]] QVariantList skills() const;
-    [[nodiscard]] QVariantList apps() const;
+    // The showcase apps for the platform the apps half is for.
+    Q_INVOKABLE [[nodiscard]] QVariantList apps(AppPlatforms::AppPlatform platform) const;
     [[nodiscard]] QVariantList featuredSkills() const;
     [[nodiscard]] QStringList categories() const { return SampleCatalog::categories(); }
     Q_INVOKABLE [[nodiscard]] QVariant skill(const QString &id) const;

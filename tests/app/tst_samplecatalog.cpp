@@ -72,8 +72,10 @@ void TestSampleCatalog::everyItemHasAParsableGitHubAddress()
         QVERIFY2(skill.github().isValid(), qPrintable(skill.id));
         QCOMPARE(skill.github().host(), u"github.com"_s);
     }
-    for (const ShowcaseApp &app : ShowcaseApp::picks())
-        QCOMPARE(app.repository.section(u'/', 1), app.title);
+    for (const AppPlatform platform : {AppPlatform::Linux, AppPlatform::MacOS}) {
+        for (const ShowcaseApp &app : ShowcaseApp::picks(platform))
+            QCOMPARE(app.repository.section(u'/', 1).toLower(), app.title.toLower());
+    }
 }
 
 void TestSampleCatalog::itemsAreEqualByIdAlone()

@@ -446,23 +446,47 @@ void TestTerminal::damagedManifestRefusesChangesUntilRepaired()
 
 void TestTerminal::downloadSavesAVerifiedPackage()
 {
-    const Run downloaded
-        = run({u"app"_s, u"download"_s, u"jordanbaird/Ice"_s, u"--asset"_s, u"Ice.pkg"_s, u"--json"_s});
+    // Linux, the default: an immutable release, its Linux packages only, and GitHub's build report.
+    const Run inspected = run({u"app"_s, u"inspect"_s, u"localsend/localsend"_s, u"--json"_s});
+    QCOMPARE(inspected.exitCode, 0);
+    QVERIFY(inspected.json()[u"release"_s][u"immutable"_s].toBool());
+    QStringList offered;
+    for (const QJsonValue package : inspected.json()[u"candidates"_s].toArray())
+        offered.append(package[u"name"_s].toString());
+    QCOMPARE(offered.size(), 5); // not the checksum file
+    QVERIFY(!offered.filter(u".sha256"_s).size());
+
+    const QString deb = u"LocalSend-1.16.1-linux-x86-64.deb"_s;
+    const Run linux = run({u"app"_s, u"download"_s, u"localsend/localsend"_s, u"--asset"_s, deb, u"--json"_s});
+    QCOMPARE(linux.exitCode, 0);
+    QCOMPARE(linux.json()[u"file"_s].toString(), home() + u"/Downloads/Lumarin/"_s + deb);
+    QVERIFY(!QFileInfo(home() + u"/Downloads/Lumarin/"_s + deb).isExecutable());
+    QVERIFY2(linux.json()[u"provenance"_s].toString().startsWith(u"GitHub reports this file was built by "
+                                                               u"localsend/localsend/.github/workflows/release.yml"_s),
+        qPrintable(linux.out));
+    QVERIFY(!linux.json()[u"note"_s].toString().contains(u"macOS"_s));
+
+    // macOS, on request: the original packages and words.
+    const Run downloaded = run({u"app"_s, u"download"_s, u"jordanbaird/Ice"_s, u"--asset"_s, u"Ice.pkg"_s,
+        u"--platform"_s, u"macos"_s, u"--json"_s});
     QCOMPARE(downloaded.exitCode, 0);
     const QString saved = home() + u"/Downloads/Lumarin/Ice.pkg"_s;
     QCOMPARE(downloaded.json()[u"file"_s].toString(), saved);
     QCOMPARE(readFile(saved).left(4), QByteArray("xar!"));
     QVERIFY(!xattr(saved, "user.com.apple.quarantine").isEmpty());
+    QVERIFY(downloaded.json()[u"note"_s].toString().contains(u"macOS will check the package"_s));
 
-    const Run missing = run({u"app"_s, u"download"_s, u"jordanbaird/Ice"_s, u"--asset"_s, u"Ice.dmg"_s});
+    const Run missing = run({u"app"_s, u"download"_s, u"jordanbaird/Ice"_s, u"--asset"_s, u"Ice.pkg"_s});
     QCOMPARE(missing.exitCode, 1);
-    QCOMPARE(missing.err, u"No package “Ice.dmg” in the latest release.\n"_s);
+    QCOMPARE(missing.err, u"No AppImage, DEB, RPM, or Linux archive assets available in this release.\n"_s);
+    const Run wrongPlatform = run({u"app"_s, u"inspect"_s, u"jordanbaird/Ice"_s, u"--platform"_s, u"windows"_s});
+    QCOMPARE(wrongPlatform.exitCode, 2);
 }
 
 void TestTerminal::unsafePackageIsRefused()
 {
     m_github.publishRelease(u"octo-labs/Mimic"_s, u"1.0"_s, {{u"Mimic.dmg"_s, QByteArray(4096, 'x'), std::nullopt}});
-    const Run refused = run({u"app"_s, u"download"_s, u"octo-labs/Mimic"_s});
+    const Run refused = run({u"app"_s, u"download"_s, u"octo-labs/Mimic"_s, u"--platform"_s, u"macos"_s});
     QCOMPARE(refused.exitCode, 1);
     QVERIFY2(refused.err.contains(u"Package contents do not match the advertised ZIP, DMG or PKG format."_s),
         qPrintable(refused.err));

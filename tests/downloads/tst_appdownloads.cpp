@@ -3,8 +3,10 @@
 #include "downloads/appdownloadcenter.h"
 #include "downloads/apppackagesecurity.h"
 #include "fakegithub.h"
+#include "github/githubattestations.h"
 #include "github/githubreleaseredirects.h"
 #include "platform/digest.h"
+#include "recordingworkspace.h"
 
 #include "testchecks.h"
 #include "testfiles.h"
@@ -36,6 +38,19 @@ QByteArray dmgPackage(qsizetype size = 8192)
     bytes.replace(size - 512, 4, "koly");
     return bytes;
 }
+
+// The leading bytes of each Linux package kind, padded to a plausible size.
+QByteArray linuxPackage(const QByteArray &head, qsizetype size = 4096)
+{
+    return head + QByteArray(size - head.size(), '\0');
+}
+
+const QByteArray appImageHead("\x7F" "ELF\x02\x01\x01\x00" "AI\x02", 11);
+const QByteArray debHead("!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n");
+const QByteArray rpmHead("\xED\xAB\xEE\xDB\x03\x00", 6);
+const QByteArray gzipHead("\x1F\x8B\x08\x00", 4);
+const QByteArray xzHead("\xFD" "7zXZ\x00", 6);
+const QByteArray zstdHead("\x28\xB5\x2F\xFD", 4);
 
 QString sha256(const QByteArray &bytes)
 {
@@ -95,6 +110,15 @@ private Q_SLOTS:
     void unsafeDownloadFolders();
     void historyKeepsTheNewest30();
 
+    void packageKinds_data();
+    void packageKinds();
+    void preferredPackage_data();
+    void preferredPackage();
+    void linuxDownloads_data();
+    void linuxDownloads();
+    void provenanceLookup_data();
+    void provenanceLookup();
+
 private:
     void inspect(const QString &token = {}) { awaitTask(m_center->inspect(repository, token)); }
     // Serves one package through a release and downloads it; false when the release offers no package
@@ -107,6 +131,13 @@ private:
     [[nodiscard]] QStringList temporaryFiles() const
     {
         return QDir(m_cache.filePath(u"Lumarin/downloads"_s)).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    void makeCenter(const QString &root, AppPlatform platform = AppPlatform::MacOS)
+    {
+        m_center = std::make_unique<AppDownloadCenter>(root);
+        m_center->setPlatform(platform);
+        m_center->setHost({AppProcessor::X86_64, PackageSystem::Dpkg});
     }
 
     QTemporaryDir m_home;
@@ -126,7 +157,7 @@ void TestAppDownloads::initTestCase()
 void TestAppDownloads::init()
 {
     QDir(m_home.filePath(u"Downloads"_s)).removeRecursively();
-    m_center = std::make_unique<AppDownloadCenter>(m_home.filePath(u"Downloads/Lumarin"_s));
+    makeCenter(m_home.filePath(u"Downloads/Lumarin"_s));
     m_github.clearOverrides();
     m_github.clearRequests();
 }
@@ -172,7 +203,7 @@ void TestAppDownloads::assetRules()
     QFETCH(QString, subtitle);
     const auto asset = AppReleaseAsset::fromJson(assetJson(1, name, size, u"https://github.com/x"_s, digest));
     QVERIFY(asset);
-    QCOMPARE(asset->supported(), supported);
+    QCOMPARE(asset->supported(AppPlatform::MacOS), supported);
     if (!subtitle.isEmpty())
         QCOMPARE(asset->subtitle(), subtitle);
 }
@@ -213,6 +244,21 @@ void TestAppDownloads::signatures_data()
     QTest::newRow("dmg of 511 bytes") << QByteArray("koly") + QByteArray(507, 'x') << u"dmg"_s << false;
     QTest::newRow("html page as zip") << QByteArray("<!DOCTYPE html>") << u"zip"_s << false;
     QTest::newRow("zip as dmg") << zipPackage() << u"dmg"_s << false;
+    QTest::newRow("AppImage") << linuxPackage(appImageHead) << u"appimage"_s << true;
+    QTest::newRow("ELF program without the AppImage mark") << linuxPackage(appImageHead.left(8)) << u"appimage"_s << false;
+    QTest::newRow("type-1 AppImage") << linuxPackage(appImageHead.left(10) + '\x01') << u"appimage"_s << false;
+    QTest::newRow("deb") << linuxPackage(debHead) << u"deb"_s << true;
+    QTest::newRow("ar archive of something else")
+        << linuxPackage("!<arch>\ncontrol.tar.gz   ") << u"deb"_s << false;
+    QTest::newRow("rpm") << linuxPackage(rpmHead) << u"rpm"_s << true;
+    QTest::newRow("gzip tarball") << linuxPackage(gzipHead) << u"tar.gz"_s << true;
+    QTest::newRow("tgz") << linuxPackage(gzipHead) << u"tgz"_s << true;
+    QTest::newRow("xz tarball") << linuxPackage(xzHead) << u"tar.xz"_s << true;
+    QTest::newRow("zstd tarball") << linuxPackage(zstdHead) << u"tar.zst"_s << true;
+    QTest::newRow("gzip named xz") << linuxPackage(gzipHead) << u"tar.xz"_s << false;
+    QTest::newRow("zip named deb") << zipPackage() << u"deb"_s << false;
+    QTest::newRow("AppImage named rpm") << linuxPackage(appImageHead) << u"rpm"_s << false;
+    QTest::newRow("empty file") << QByteArray() << u"appimage"_s << false;
 }
 
 void TestAppDownloads::signatures()
@@ -278,8 +324,12 @@ void TestAppDownloads::inspectionSendsTheTokenOnlyToTheApi()
 
     awaitTask(m_center->download());
     QCOMPARE(m_center->error(), QString());
-    const QList<FakeRequest> transfers = m_github.requests().mid(1);
-    QCOMPARE(transfers.size(), 2);
+    // The transfer, then GitHub's build report for the saved bytes, which goes to the API again.
+    QCOMPARE(m_github.requests().size(), 4);
+    QCOMPARE(m_github.requests().constLast().host, u"api.github.com"_s);
+    QVERIFY(m_github.requests().constLast().path.startsWith(u"/repos/p0deje/Maccy/attestations/sha256:"_s));
+    QCOMPARE(m_github.requests().constLast().header("Authorization"), QByteArray("Bearer gho_token"));
+    const QList<FakeRequest> transfers = m_github.requests().mid(1, 2);
     QCOMPARE(transfers[0].host, u"github.com"_s);
     QCOMPARE(transfers[1].host, u"objects.githubusercontent.com"_s);
     for (const FakeRequest &request : transfers) {
@@ -537,7 +587,7 @@ void TestAppDownloads::unsafeDownloadFolders()
     QTemporaryDir elsewhere;
     QFile::remove(m_home.filePath(u"linked"_s));
     QVERIFY(QFile::link(elsewhere.path(), m_home.filePath(u"linked"_s)));
-    m_center = std::make_unique<AppDownloadCenter>(QString(root).replace(u"HOME"_s, m_home.path()));
+    makeCenter(QString(root).replace(u"HOME"_s, m_home.path()));
     QVERIFY(downloadPackage({u"Maccy.zip"_s, zipPackage(), std::nullopt}));
     QCOMPARE(m_center->error(), u"Downloads folder is inaccessible or contains an unsafe symbolic link."_s);
     QVERIFY(QDir(elsewhere.path()).isEmpty());
@@ -554,6 +604,236 @@ void TestAppDownloads::historyKeepsTheNewest30()
     QCOMPARE(m_center->downloadHistory().size(), 30);
     QCOMPARE(m_center->downloadHistory().first(), m_center->revealURL().toLocalFile());
     QVERIFY(!m_center->downloadHistory().contains(m_center->downloadRoot() + u"/Maccy.zip"_s));
+}
+
+void TestAppDownloads::packageKinds_data()
+{
+    QTest::addColumn<AppPlatform>("platform");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind"); // empty: never a package
+    QTest::addColumn<QString>("processor");
+    const auto linux = AppPlatform::Linux;
+    const auto mac = AppPlatform::MacOS;
+    QTest::newRow("AppImage") << linux << u"LocalSend-1.15.4-linux-x86-64.AppImage"_s << u"appimage"_s << u"x86-64"_s;
+    QTest::newRow("deb for amd64") << linux << u"localsend_1.15.4_amd64.deb"_s << u"deb"_s << u"x86-64"_s;
+    QTest::newRow("rpm for aarch64") << linux << u"flameshot-12.1.0-1.fc38.aarch64.rpm"_s << u"rpm"_s << u"ARM64"_s;
+    QTest::newRow("noarch rpm") << linux << u"tool-1.0-1.noarch.rpm"_s << u"rpm"_s << u"any processor"_s;
+    QTest::newRow("arm-64 as LocalSend spells it")
+        << linux << u"LocalSend-1.16.1-linux-arm-64.AppImage"_s << u"appimage"_s << u"ARM64"_s;
+    QTest::newRow("armhf deb") << linux << u"app_2.0_armhf.deb"_s << u"deb"_s << u"ARMv7"_s;
+    QTest::newRow("armv7l AppImage") << linux << u"App-armv7l.AppImage"_s << u"appimage"_s << u"ARMv7"_s;
+    QTest::newRow("i686 tarball") << linux << u"app-linux-i686.tar.gz"_s << u"tar.gz"_s << u"x86 32-bit"_s;
+    QTest::newRow("i386 deb") << linux << u"app_1.0_i386.deb"_s << u"deb"_s << u"x86 32-bit"_s;
+    QTest::newRow("x64 tar.xz") << linux << u"App-linux-x64.tar.xz"_s << u"tar.xz"_s << u"x86-64"_s;
+    QTest::newRow("arm64 tar.zst") << linux << u"app-linux-arm64.tar.zst"_s << u"tar.zst"_s << u"ARM64"_s;
+    QTest::newRow("tgz") << linux << u"app-linux.tgz"_s << u"tgz"_s << QString();
+    QTest::newRow("zip that says linux") << linux << u"App-Linux-x64.zip"_s << u"zip"_s << u"x86-64"_s;
+    QTest::newRow("two processors named") << linux << u"App-x86_64-arm64.AppImage"_s << u"appimage"_s << QString();
+    QTest::newRow("processor inside a word") << linux << u"Amd64Tools.AppImage"_s << u"appimage"_s << QString();
+    QTest::newRow("checksum of an AppImage") << linux << u"App-x86_64.AppImage.sha256"_s << QString() << QString();
+    QTest::newRow("signature of a deb") << linux << u"app_amd64.deb.asc"_s << QString() << QString();
+    QTest::newRow("minisign signature") << linux << u"app-linux.tar.gz.minisig"_s << QString() << QString();
+    QTest::newRow("zsync file") << linux << u"App-x86_64.AppImage.zsync"_s << QString() << QString();
+    QTest::newRow("source tarball") << linux << u"app-1.0-linux-source.tar.gz"_s << QString() << QString();
+    QTest::newRow("source rpm") << linux << u"app-1.0-1.src.rpm"_s << QString() << QString();
+    QTest::newRow("debug symbols") << linux << u"app-dbgsym_1.0_amd64.deb"_s << QString() << QString();
+    QTest::newRow("zip for Windows") << linux << u"App-win-x64.zip"_s << QString() << QString();
+    QTest::newRow("tarball without linux") << linux << u"app-1.0.tar.gz"_s << QString() << QString();
+    QTest::newRow("mac disk image on Linux") << linux << u"App.dmg"_s << QString() << QString();
+    QTest::newRow("upper-case suffix") << linux << u"APP_AMD64.DEB"_s << u"deb"_s << u"x86-64"_s;
+    QTest::newRow("dmg on macOS") << mac << u"Maccy.DMG"_s << u"dmg"_s << QString();
+    QTest::newRow("zip on macOS") << mac << u"Maccy.zip"_s << u"zip"_s << QString();
+    QTest::newRow("pkg on macOS") << mac << u"Maccy.pkg"_s << u"pkg"_s << QString();
+    QTest::newRow("AppImage on macOS") << mac << u"App-x86_64.AppImage"_s << QString() << QString();
+    QTest::newRow("deb on macOS") << mac << u"app_amd64.deb"_s << QString() << QString();
+    QTest::newRow("tarball on macOS") << mac << u"a.tar.gz"_s << QString() << QString();
+}
+
+void TestAppDownloads::packageKinds()
+{
+    QFETCH(AppPlatform, platform);
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, processor);
+    const AppReleaseInspection inspection{repository,
+        {u"v1"_s, {}, u"https://github.com/x"_s, {}, false, false,
+            {*AppReleaseAsset::fromJson(assetJson(1, name, 4096, u"https://github.com/x"_s))}, false},
+        platform, {AppProcessor::X86_64, PackageSystem::Dpkg}};
+    const QList<AppPackage> candidates = inspection.candidates();
+    QCOMPARE(candidates.isEmpty(), kind.isEmpty());
+    if (kind.isEmpty())
+        return;
+    QCOMPARE(candidates.first().kindId(), kind);
+    if (platform == AppPlatform::Linux)
+        QCOMPARE(candidates.first().processorText(), processor);
+}
+
+void TestAppDownloads::preferredPackage_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<AppProcessor>("processor");
+    QTest::addColumn<PackageSystem>("system");
+    QTest::addColumn<QString>("preferred"); // empty: none is offered first
+    const QStringList mixed{u"App-1.0-arm64.deb"_s, u"App-1.0-amd64.deb"_s, u"App-1.0-x86_64.AppImage"_s,
+        u"App-1.0-x86_64.rpm"_s, u"App-1.0-linux-x64.tar.gz"_s};
+    const auto x86 = AppProcessor::X86_64;
+    QTest::newRow("dpkg system takes the deb") << mixed << x86 << PackageSystem::Dpkg << u"App-1.0-amd64.deb"_s;
+    QTest::newRow("rpm system takes the rpm") << mixed << x86 << PackageSystem::Rpm << u"App-1.0-x86_64.rpm"_s;
+    QTest::newRow("neither takes the AppImage")
+        << mixed << x86 << PackageSystem::None << u"App-1.0-x86_64.AppImage"_s;
+    QTest::newRow("never a deb for another processor")
+        << mixed << AppProcessor::Aarch64 << PackageSystem::Dpkg << u"App-1.0-arm64.deb"_s;
+    QTest::newRow("an archive before the other system's package")
+        << QStringList{u"app-x86_64.rpm"_s, u"app-linux-x86_64.tar.xz"_s} << x86 << PackageSystem::Dpkg
+        << u"app-linux-x86_64.tar.xz"_s;
+    QTest::newRow("only other processors")
+        << QStringList{u"App-arm64.AppImage"_s, u"app_armhf.deb"_s} << x86 << PackageSystem::Dpkg << QString();
+    QTest::newRow("a named processor before an unnamed one")
+        << QStringList{u"App.AppImage"_s, u"app-linux-x86_64.tar.gz"_s} << x86 << PackageSystem::Dpkg
+        << u"app-linux-x86_64.tar.gz"_s;
+    QTest::newRow("an unnamed one when nothing names this processor")
+        << QStringList{u"App-arm64.AppImage"_s, u"App.AppImage"_s} << x86 << PackageSystem::Dpkg << u"App.AppImage"_s;
+    QTest::newRow("noarch counts as this processor")
+        << QStringList{u"App-x86_64.AppImage"_s, u"app-1.0.noarch.rpm"_s} << x86 << PackageSystem::Rpm
+        << u"app-1.0.noarch.rpm"_s;
+    QTest::newRow("an unknown computer takes only unnamed ones")
+        << QStringList{u"App-x86_64.AppImage"_s, u"App.AppImage"_s} << AppProcessor::Unknown << PackageSystem::None
+        << u"App.AppImage"_s;
+}
+
+void TestAppDownloads::preferredPackage()
+{
+    QFETCH(QStringList, names);
+    QFETCH(AppProcessor, processor);
+    QFETCH(PackageSystem, system);
+    QFETCH(QString, preferred);
+    AppRelease release{u"v1"_s, {}, u"https://github.com/x"_s, {}, false, false, {}, false};
+    for (qsizetype i = 0; i < names.size(); ++i)
+        release.assets.append(*AppReleaseAsset::fromJson(assetJson(i + 1, names.at(i), 4096, u"https://github.com/x"_s)));
+    const AppReleaseInspection inspection{repository, release, AppPlatform::Linux, {processor, system}};
+    const std::optional<qint64> id = inspection.preferred();
+    QCOMPARE(id ? names.at(*id - 1) : QString(), preferred);
+    for (const AppPackage &package : inspection.candidates()) // every package stays on offer
+        QVERIFY(package.subtitle().contains(u"not this computer"_s) == package.forOtherProcessor);
+    QCOMPARE(inspection.candidates().size(), names.size());
+}
+
+void TestAppDownloads::linuxDownloads_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("AppImage") << u"LocalSend-x86_64.AppImage"_s << linuxPackage(appImageHead) << QString();
+    QTest::newRow("deb") << u"localsend_1.0_amd64.deb"_s << linuxPackage(debHead) << QString();
+    QTest::newRow("rpm") << u"localsend-1.0.x86_64.rpm"_s << linuxPackage(rpmHead) << QString();
+    QTest::newRow("tarball") << u"localsend-linux-x86_64.tar.gz"_s << linuxPackage(gzipHead) << QString();
+    const QString wrongFormat = u"Package contents do not match the advertised AppImage, DEB, RPM or archive format."_s;
+    QTest::newRow("HTML page as AppImage") << u"LocalSend-x86_64.AppImage"_s
+                                           << QByteArray("<!DOCTYPE html>").leftJustified(4096, ' ') << wrongFormat;
+    QTest::newRow("AppImage named deb") << u"localsend_1.0_amd64.deb"_s << linuxPackage(appImageHead) << wrongFormat;
+    QTest::newRow("zip named tar.gz") << u"localsend-linux-x86_64.tar.gz"_s << zipPackage() << wrongFormat;
+}
+
+void TestAppDownloads::linuxDownloads()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    makeCenter(m_home.filePath(u"Downloads/Lumarin"_s), AppPlatform::Linux);
+    RecordingWorkspace workspace;
+    m_center->setWorkspace(workspace);
+
+    QVERIFY(downloadPackage({name, bytes, u"sha256:"_s + sha256(bytes)}));
+    QCOMPARE(m_center->error(), error);
+    QVERIFY(temporaryFiles().isEmpty());
+    if (!error.isEmpty()) {
+        QVERIFY(savedFiles().isEmpty());
+        return;
+    }
+    const QString saved = m_center->downloadRoot() + u'/' + name;
+    QCOMPARE(readFile(saved), bytes);
+    QVERIFY2(!(QFile::permissions(saved) & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)), "made executable");
+    QVERIFY(xattr(saved, "user.xdg.origin.url").endsWith(QUrl::toPercentEncoding(name)));
+    QCOMPARE(m_center->note(),
+        u"Downloaded to ~/Downloads/Lumarin and marked as coming from GitHub. %1 Lumarin did not install or "
+        u"execute anything."_s.arg(m_center->savedOpensInInstaller()
+                ? u"Opening it hands it to your software installer, which asks before installing."_s
+                : u"It is not executable."_s));
+
+    // Only a saved DEB or RPM is ever handed to the desktop, and only when the user opens it.
+    const bool systemPackage = name.endsWith(u".deb"_s) || name.endsWith(u".rpm"_s);
+    QCOMPARE(m_center->savedOpensInInstaller(), systemPackage);
+    QVERIFY(workspace.calls.isEmpty());
+    m_center->openSavedPackage();
+    QCOMPARE(workspace.calls,
+        systemPackage ? QStringList{u"open "_s + QUrl::fromLocalFile(saved).toString()} : QStringList());
+
+    // A second copy gets its own name, with the package suffix kept whole.
+    awaitTask(m_center->download());
+    QCOMPARE(m_center->error(), QString());
+    const QString second = QFileInfo(m_center->revealURL().toLocalFile()).fileName();
+    const QString suffix = m_center->inspection()->candidates().first().kind.suffix;
+    QVERIFY2(QRegularExpression(u"-[0-9A-F]{8}-[0-9A-F]"_s + QRegularExpression::escape(suffix) + u'$')
+                 .match(second)
+                 .hasMatch(),
+        qPrintable(second));
+}
+
+void TestAppDownloads::provenanceLookup_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("provenance");
+    const QString reported = u"GitHub reports this file was built by "
+                             u"localsend/localsend/.github/workflows/release.yml@refs/tags/v2.0 at cccccccccccc"_s;
+    QTest::newRow("found") << u"found"_s << reported;
+    QTest::newRow("none kept") << u"absent"_s << QString();
+    QTest::newRow("server error") << u"failed"_s << QString();
+    QTest::newRow("connection reset") << u"reset"_s << QString();
+    QTest::newRow("another file's provenance") << u"other file"_s << QString();
+    QTest::newRow("not a build provenance") << u"sbom"_s << QString();
+    QTest::newRow("over its size cap") << u"oversized"_s << QString();
+}
+
+void TestAppDownloads::provenanceLookup()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, provenance);
+    const QString repo = u"localsend/localsend"_s;
+    const QByteArray bytes = linuxPackage(appImageHead);
+    const QString digest = sha256(bytes);
+    const QString path = u"/repos/"_s + repo + u"/attestations/sha256:"_s + digest;
+    const QString commit(40, u'c');
+    if (answer == u"found"_s)
+        m_github.override(u"api.github.com"_s, path, FakeReply::json(FakeGitHub::attestations(repo, digest, commit)));
+    else if (answer == u"failed"_s)
+        m_github.override(u"api.github.com"_s, path, FakeReply::serverErrorPage());
+    else if (answer == u"reset"_s)
+        m_github.override(u"api.github.com"_s, path, FakeReply::json(FakeGitHub::attestations(repo, digest, commit)).resetMidway());
+    else if (answer == u"other file"_s)
+        m_github.override(u"api.github.com"_s, path, FakeReply::json(FakeGitHub::attestations(repo, sha256("other"), commit)));
+    else if (answer == u"sbom"_s)
+        m_github.override(u"api.github.com"_s, path,
+            FakeReply::json(FakeGitHub::attestations(repo, digest, commit, u"https://spdx.dev/Document/v2.3"_s)));
+    else if (answer == u"oversized"_s)
+        m_github.override(u"api.github.com"_s, path,
+            FakeReply::raw(200, QByteArray(GitHubAttestations::bodyLimit + 1, ' ')));
+
+    makeCenter(m_home.filePath(u"Downloads/Lumarin"_s), AppPlatform::Linux);
+    QJsonObject release = m_github.publishRelease(repo, u"v2.0"_s, {{u"app-x86_64.AppImage"_s, bytes, std::nullopt}});
+    release[u"immutable"_s] = true;
+    m_github.override(u"api.github.com"_s, u"/repos/"_s + repo + u"/releases/latest"_s, FakeReply::json(release));
+    awaitTask(m_center->inspect(repo, {}));
+    QVERIFY2(m_center->inspection(), qPrintable(m_center->error()));
+    QVERIFY(m_center->inspection()->release.immutable);
+    awaitTask(m_center->download());
+
+    // The download stands whatever GitHub answers; the lookup is one request, by the saved bytes' hash.
+    QCOMPARE(m_center->error(), QString());
+    QVERIFY(QFileInfo::exists(m_center->revealURL().toLocalFile()));
+    QCOMPARE(m_center->provenance(), provenance);
+    const auto lookups = std::ranges::count_if(
+        m_github.requests(), [](const FakeRequest &request) { return request.path.contains(u"/attestations/"_s); });
+    QCOMPARE(lookups, 1);
 }
 
 QTEST_GUILESS_MAIN(TestAppDownloads)

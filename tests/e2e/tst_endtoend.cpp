@@ -118,7 +118,7 @@ void TestEndToEnd::browseCatalogsWithPagingAndSorting()
     AutomatedLumarin &lumarin = *m_lumarin;
     DO(lumarin.click(text(u"Apps"_s, u"sidebar"_s)));
     DO(lumarin.waitUntilShown(named(u"repoCard"_s)));
-    QTRY_VERIFY_WITH_TIMEOUT(searched(u"q"_s, u"topic:macos-app"_s), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(searched(u"q"_s, u"topic:linux-app"_s), 30000);
     const int firstPage = lumarin.count(named(u"repoCard"_s));
     QVERIFY2(firstPage > 0, failure().constData());
 
@@ -241,8 +241,8 @@ void TestEndToEnd::downloadAPackageIntoTheDownloadFolder()
 {
     DO(launch());
     AutomatedLumarin &lumarin = *m_lumarin;
-    DO(lumarin.click(text(u"Get"_s, u"showcase-Ice"_s)));
-    DO(lumarin.click(text(u"Ice.pkg"_s)));
+    DO(lumarin.click(text(u"Get"_s, u"showcase-Flameshot"_s)));
+    DO(lumarin.click(text(u"Flameshot-12.1.0.x86_64.AppImage"_s)));
     DO(lumarin.waitFor(
         named(u"downloadButton"_s), [](const QJsonObject &s) { return s.value(u"enabled"_s).toBool(); }));
     DO(lumarin.click(named(u"downloadButton"_s)));
@@ -250,11 +250,13 @@ void TestEndToEnd::downloadAPackageIntoTheDownloadFolder()
         named(u"releaseNote"_s), [](const QJsonObject &s) { return !s.value(u"text"_s).toString().isEmpty(); },
         30'000));
 
-    const QString saved = home() + u"/Downloads/Lumarin/Ice.pkg"_s;
-    QCOMPARE(QFileInfo(saved).size(), 1'200'004);
+    const QString name = u"Flameshot-12.1.0.x86_64.AppImage"_s;
+    const QString saved = home() + u"/Downloads/Lumarin/"_s + name;
+    QCOMPARE(QFileInfo(saved).size(), 2'600'000);
+    QVERIFY(!QFileInfo(saved).isExecutable());
     QVERIFY(xattr(saved, "user.com.apple.quarantine").contains(";Lumarin;"));
-    QVERIFY(xattr(saved, "user.xdg.origin.url").endsWith("/Ice.pkg"));
-    QCOMPARE(QDir(home() + u"/Downloads/Lumarin"_s).entryList(QDir::Files | QDir::Hidden), QStringList{u"Ice.pkg"_s});
+    QVERIFY(xattr(saved, "user.xdg.origin.url").endsWith(QByteArray("/" + name.toUtf8())));
+    QCOMPARE(QDir(home() + u"/Downloads/Lumarin"_s).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 
     DO(lumarin.click(named(u"revealDownload"_s)));
     QTRY_VERIFY2_WITH_TIMEOUT(opened().contains(u"/Downloads/Lumarin"_s), qPrintable(opened()), 30000);

@@ -106,26 +106,35 @@ void TestGitHubCatalogModel::cleanup()
 void TestGitHubCatalogModel::queriesForEachKind_data()
 {
     QTest::addColumn<GitHubContentKind>("kind");
+    QTest::addColumn<AppPlatform>("platform");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("queries");
-    QTest::newRow("skills, no text") << GitHubContentKind::Skills << u""_s << QStringList{firstSkills, secondSkills};
+    const auto linux = AppPlatform::Linux;
+    const auto mac = AppPlatform::MacOS;
+    QTest::newRow("skills, no text") << GitHubContentKind::Skills << linux << u""_s
+                                     << QStringList{firstSkills, secondSkills};
     QTest::newRow("skills, only spaces and a line break")
-        << GitHubContentKind::Skills << u"   \n"_s << QStringList{firstSkills, secondSkills};
+        << GitHubContentKind::Skills << mac << u"   \n"_s << QStringList{firstSkills, secondSkills};
     QTest::newRow("skills, text trimmed")
-        << GitHubContentKind::Skills << u" notes "_s
+        << GitHubContentKind::Skills << linux << u" notes "_s
         << QStringList{u"notes topic:agent-skills"_s, u"notes skill in:name,description"_s};
-    QTest::newRow("apps, no text") << GitHubContentKind::Apps << u""_s
-                                   << QStringList{u"topic:macos-app"_s, u"topic:menu-bar-app"_s};
-    QTest::newRow("apps, text") << GitHubContentKind::Apps << u"clipboard"_s
-                                << QStringList{u"clipboard topic:macos"_s, u"clipboard macos in:name,description"_s};
+    QTest::newRow("Linux apps, no text") << GitHubContentKind::Apps << linux << u""_s
+                                         << QStringList{u"topic:linux-app"_s, u"topic:appimage"_s};
+    QTest::newRow("Linux apps, text") << GitHubContentKind::Apps << linux << u" clipboard "_s
+                                      << QStringList{u"clipboard topic:linux"_s, u"clipboard linux in:name,description"_s};
+    QTest::newRow("Mac apps, no text") << GitHubContentKind::Apps << mac << u""_s
+                                       << QStringList{u"topic:macos-app"_s, u"topic:menu-bar-app"_s};
+    QTest::newRow("Mac apps, text") << GitHubContentKind::Apps << mac << u"clipboard"_s
+                                    << QStringList{u"clipboard topic:macos"_s, u"clipboard macos in:name,description"_s};
 }
 
 void TestGitHubCatalogModel::queriesForEachKind()
 {
     QFETCH(GitHubContentKind, kind);
+    QFETCH(AppPlatform, platform);
     QFETCH(QString, text);
     QFETCH(QStringList, queries);
-    QCOMPARE(GitHubContentKinds::queries(kind, text), queries);
+    QCOMPARE(GitHubContentKinds::queries(kind, text, platform), queries);
 }
 
 void TestGitHubCatalogModel::cutsTheQueryByUserPerceivedCharacters()

@@ -52,9 +52,9 @@ void applyScheme(bool dark)
 
 GitHubRepo sampleRepo()
 {
-    const std::optional<GitHubRepo> repo = GitHubRepo::fromJson(FakeGitHub::repository(7, u"p0deje/Maccy"_s, 15400,
-        {{u"description"_s, u"Lightweight clipboard manager for macOS."_s}, {u"language"_s, u"Swift"_s},
-            {u"topics"_s, QJsonArray{u"macos-app"_s, u"clipboard"_s}},
+    const std::optional<GitHubRepo> repo = GitHubRepo::fromJson(FakeGitHub::repository(7, u"localsend/localsend"_s, 62400,
+        {{u"description"_s, u"Share files to nearby devices. Free, open source, cross-platform."_s},
+            {u"language"_s, u"Dart"_s}, {u"topics"_s, QJsonArray{u"linux-app"_s, u"file-sharing"_s}},
             {u"license"_s, QJsonObject{{u"spdx_id"_s, u"MIT"_s}}}}));
     if (!repo)
         qFatal("The gallery's sample repository record no longer decodes as a GitHub repository.");
@@ -277,7 +277,7 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
         {u"sheet-release"_s,
             [&app] {
                 app.installer()->setShowingInspector(false);
-                app.downloads()->startInspect(u"jordanbaird/Ice"_s, {});
+                app.downloads()->startInspect(u"localsend/localsend"_s, {});
             },
             1500},
         {u"sheet-release-downloaded"_s, [&app] { app.downloads()->startDownload(); }, 2500},

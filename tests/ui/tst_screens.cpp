@@ -74,6 +74,8 @@ private Q_SLOTS:
     void skillDetailsCopyTheCommandOfOneSkillAtATime();
     void connectShowsTheCodeThenTheIdentityThenSignsOut();
     void downloadAPackageThroughTheReleaseSheet();
+    void wordsFollowTheAppsPlatform_data();
+    void wordsFollowTheAppsPlatform();
 
 private:
     // The main window over `app`, shown and active; warnings from QML are collected in m_warnings.
@@ -592,8 +594,9 @@ void TestScreens::showcaseCardsShowTheOwnersAvatar()
     }
     asked.sort();
     QCOMPARE(asked,
-        QStringList({u"https://avatars.githubusercontent.com/jordanbaird"_s,
-            u"https://avatars.githubusercontent.com/p0deje"_s, u"https://avatars.githubusercontent.com/rxhanson"_s}));
+        QStringList({u"https://avatars.githubusercontent.com/flameshot-org"_s,
+            u"https://avatars.githubusercontent.com/keepassxreboot"_s,
+            u"https://avatars.githubusercontent.com/localsend"_s}));
 }
 
 void TestScreens::downloadAPackageThroughTheReleaseSheet()
@@ -605,22 +608,106 @@ void TestScreens::downloadAPackageThroughTheReleaseSheet()
     QTRY_VERIFY(!downloads.busy());
     QVERIFY(find(u"noRelease"_s)->property("visible").toBool());
 
-    downloads.startInspect(u"jordanbaird/Ice"_s, {});
+    downloads.setHost({AppProcessor::X86_64, PackageSystem::Dpkg});
+    downloads.startInspect(u"flameshot-org/flameshot"_s, {});
     QTRY_VERIFY(downloads.inspection().has_value());
-    downloads.setSelectedAssetID(downloads.inspection()->candidates().last().id); // Ice.pkg
+    QCOMPARE(downloads.selectedAsset()->name, u"flameshot-12.1.0-1.debian-12.amd64.deb"_s);
     QObject *download = find(u"downloadButton"_s);
     QVERIFY(download->property("enabled").toBool());
     QMetaObject::invokeMethod(download, "clicked");
     QTRY_VERIFY_WITH_TIMEOUT(!downloads.note().isEmpty(), 10000);
-    QVERIFY(QFileInfo::exists(m_home.path() + u"/Downloads/Lumarin/Ice.pkg"_s));
+    const QString saved = m_home.path() + u"/Downloads/Lumarin/flameshot-12.1.0-1.debian-12.amd64.deb"_s;
+    QVERIFY(QFileInfo::exists(saved));
     QTRY_VERIFY(find(u"revealDownload"_s)->property("visible").toBool());
     QVERIFY(!download->property("visible").toBool());
     QCOMPARE(find(u"releaseNote"_s)->property("text").toString(), downloads.note());
+    // A DEB goes to the software installer only when the user asks.
+    QVERIFY(!m_workspace.calls.contains(u"open "_s + QUrl::fromLocalFile(saved).toString()));
+    QMetaObject::invokeMethod(find(u"openDownload"_s), "clicked");
+    QCOMPARE(m_workspace.calls.last(), u"open "_s + QUrl::fromLocalFile(saved).toString());
 
     // Escape closes the release sheet like every other sheet.
     QQuickWindow *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
     QTest::keyClick(window, Qt::Key_Escape);
     QTRY_VERIFY(!downloads.showingRelease());
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
+}
+
+void TestScreens::wordsFollowTheAppsPlatform_data()
+{
+    QTest::addColumn<AppPlatform>("platform");
+    QTest::newRow("Linux") << AppPlatform::Linux;
+    QTest::newRow("macOS") << AppPlatform::MacOS;
+}
+
+// Every text the window can show, on every page and in every sheet, names no Mac facility while the
+// apps are for Linux; the Mac words come back under the macOS setting.
+void TestScreens::wordsFollowTheAppsPlatform()
+{
+    QFETCH(AppPlatform, platform);
+    LumarinApp &app = *m_app;
+    app.state()->setAppsFor(platform);
+    const auto restore = qScopeGuard([&app] { app.state()->setAppsFor(AppPlatform::Linux); });
+    QVERIFY(loadMain(app));
+    QStringList texts;
+    const auto gather = [this, &texts] {
+        QList<QObject *> queue{m_engine->rootObjects().first()};
+        QSet<QObject *> seen;
+        while (!queue.isEmpty()) {
+            QObject *object = queue.takeFirst();
+            if (seen.contains(object))
+                continue;
+            seen.insert(object);
+            if (object->objectName() == u"appsForSetting"_s)
+                continue; // the setting itself names both systems
+            for (const char *name : {"text", "title", "subtitle", "detail", "headline", "message", "placeholderText"}) {
+                if (const QVariant value = object->property(name); value.typeId() == QMetaType::QString)
+                    texts.append(value.toString());
+            }
+            queue += object->children();
+            if (auto *item = qobject_cast<QQuickItem *>(object))
+                queue += QList<QObject *>(item->childItems().begin(), item->childItems().end());
+        }
+    };
+    for (VellPage page : VellPages::all) {
+        app.state()->setPage(page);
+        QTest::qWait(50);
+        gather();
+    }
+    app.state()->setShowAccount(true);
+    QTest::qWait(50);
+    gather();
+    app.state()->setShowAccount(false);
+    app.state()->setSelectedRepo(GitHubRepo::fromJson(
+        FakeGitHub::repository(10, u"localsend/localsend"_s, 10, {{u"topics"_s, QJsonArray{u"linux-app"_s}}})));
+    QTest::qWait(50);
+    gather();
+    app.state()->setSelectedRepo(std::nullopt);
+    AppDownloadCenter &downloads = *app.downloads();
+    downloads.startInspect(platform == AppPlatform::Linux ? u"localsend/localsend"_s : u"p0deje/Maccy"_s, {});
+    gather(); // while it looks
+    QTRY_VERIFY(!downloads.busy());
+    QVERIFY2(downloads.inspection(), qPrintable(downloads.error()));
+    gather();
+    downloads.startDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(!downloads.busy() && !downloads.note().isEmpty(), 10000);
+    gather();
+    downloads.startInspect(u"keepassxreboot/Nothing"_s, {});
+    QTRY_VERIFY(!downloads.busy());
+    gather();
+    downloads.setShowingRelease(false);
+
+    static const QRegularExpression macWords(
+        u"Gatekeeper|notari[sz]|quarantine|Finder|Keychain|this Mac|Mac apps|macOS|\\bMac\\b"_s);
+    const QStringList named = texts.filter(macWords);
+    if (platform == AppPlatform::Linux) {
+        QVERIFY2(named.isEmpty(), qPrintable(named.join(u'\n')));
+        QVERIFY(texts.contains(u"for AI & Linux"_s));
+        QVERIFY(texts.contains(u"Discover Linux apps"_s));
+    } else {
+        QVERIFY(named.contains(u"for AI & macOS"_s));
+        QVERIFY(named.contains(u"Discover Mac apps"_s));
+    }
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 
@@ -782,7 +869,7 @@ void TestScreens::repositoryDetailsLabelsAndActions()
 
     // An app goes to its release, not to the skill inspector.
     app.state()->setSelectedRepo(GitHubRepo::fromJson(
-        FakeGitHub::repository(10, u"jordanbaird/Ice"_s, 10, {{u"topics"_s, QJsonArray{u"macos-app"_s}}})));
+        FakeGitHub::repository(10, u"flameshot-org/flameshot"_s, 10, {{u"topics"_s, QJsonArray{u"linux-app"_s}}})));
     QTRY_COMPARE(find(u"inspectRepo"_s)->property("text").toString(), u"Inspect release"_s);
     QMetaObject::invokeMethod(find(u"inspectRepo"_s), "clicked");
     QVERIFY(!app.state()->selectedRepo());

@@ -13,15 +13,20 @@ ColumnLayout {
     required property LumarinApp app
     required property int kind
     readonly property bool isApps: kind === GitHubContentKind.Apps
+    readonly property bool forLinux: app.state.appsFor === AppPlatform.Linux
 
     spacing: 18
 
-    GitHubCatalogModel { id: catalog }
+    GitHubCatalogModel { id: catalog; platform: view.app.state.appsFor }
 
     Component.onCompleted: catalog.refresh(kind, app.state.search, app.account.currentToken(), false)
     Connections {
         target: view.app.state
         function onSearchChanged() { catalog.schedule(view.kind, view.app.state.search, view.app.account.currentToken()) }
+        function onAppsForChanged() {
+            if (view.isApps)
+                catalog.refresh(view.kind, view.app.state.search, view.app.account.currentToken(), false)
+        }
     }
     Connections {
         target: view.app.account
@@ -34,10 +39,10 @@ ColumnLayout {
         Icon { name: "globe.americas.fill"; size: 20; color: VellPalette.lavender; Layout.alignment: Qt.AlignTop; Layout.topMargin: 2 }
         ColumnLayout {
             spacing: 4
-            Text { textFormat: Text.PlainText; text: catalog.title(view.kind); color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
+            Text { textFormat: Text.PlainText; text: catalog.title(view.kind, catalog.platform); color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
             Text {
                 textFormat: Text.PlainText
-                text: catalog.subtitle(view.kind)
+                text: catalog.subtitle(view.kind, catalog.platform)
                 color: VellPalette.muted; font.pixelSize: 13
             }
         }
@@ -144,7 +149,9 @@ ColumnLayout {
             color: VellPalette.muted
             font.pixelSize: 12
             text: view.isApps
-                  ? "App listings come from GitHub repositories. Inspect official releases and let Gatekeeper assess downloaded packages before opening them."
+                  ? (view.forLinux
+                     ? "App listings come from GitHub repositories. Inspect official releases and review downloaded packages before opening them."
+                     : "App listings come from GitHub repositories. Inspect official releases and let Gatekeeper assess downloaded packages before opening them.")
                   : "Explore repositories, then select Inspect & install to verify individual SKILL.md packages and review every change before copying files."
         }
     }

@@ -107,7 +107,7 @@ Rectangle {
                 spacing: 0
                 MenuRow { symbol: "house"; title: "Discover"; tint: VellPalette.lavender; page: VellPage.Home }
                 Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: VellPalette.line; opacity: 0.6 }
-                MenuRow { symbol: "app"; title: "Discover Mac apps"; tint: VellPalette.peach; page: VellPage.Apps }
+                MenuRow { symbol: "app"; title: panel.appState.appsFor === AppPlatform.MacOS ? "Discover Mac apps" : "Discover Linux apps"; tint: VellPalette.peach; page: VellPage.Apps }
                 Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: VellPalette.line; opacity: 0.6 }
                 MenuRow { symbol: "bookmark"; title: "Your collection"; tint: VellPalette.aqua; page: VellPage.Saved }
             }

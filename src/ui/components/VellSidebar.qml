@@ -113,7 +113,7 @@ Rectangle {
             spacing: 3
             Text { text: "Lumarin"; color: VellPalette.ink; font.pixelSize: 23; font.bold: true; font.letterSpacing: -1 }
             Text { text: "Skills, Apps and Tools"; color: VellPalette.muted; font.pixelSize: 11 }
-            Text { text: "for AI & macOS"; color: VellPalette.muted; font.pixelSize: 11 }
+            Text { objectName: "sidebarTagline"; text: sidebar.app.state.appsFor === AppPlatform.MacOS ? "for AI & macOS" : "for AI & Linux"; color: VellPalette.muted; font.pixelSize: 11 }
         }
     }
 

@@ -183,7 +183,7 @@ ColumnLayout {
     SectionHeader {
         objectName: "appsHeader"
         title: "Popular Apps"
-        subtitle: "Independent Mac software, discovered on GitHub."
+        subtitle: landing.app.state.appsFor === AppPlatform.MacOS ? "Independent Mac software, discovered on GitHub." : "Independent Linux software, discovered on GitHub."
         onViewAll: landing.appState.page = VellPage.Apps
     }
     AdaptiveGrid {
@@ -192,7 +192,7 @@ ColumnLayout {
         columnSpacing: 13
         rowSpacing: 13
         Repeater {
-            model: CuratedCatalog.apps
+            model: CuratedCatalog.apps(landing.app.state.appsFor)
             ShowcaseAppCard { required property var modelData; showcase: modelData; app: landing.app; Layout.fillWidth: true }
         }
     }

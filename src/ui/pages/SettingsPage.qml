@@ -83,6 +83,22 @@ ColumnLayout {
         }
     }
     SettingsCard {
+        objectName: "appsForSetting"
+        title: "Apps"
+        symbol: "app.fill"
+        message: "Lumarin finds apps and release packages for the system you choose."
+        RowLayout {
+            spacing: 10
+            Text { text: "Apps for"; color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.Medium }
+            ChoiceButton {
+                objectName: "appsForPicker"
+                choices: [{ label: "Linux", value: AppPlatform.Linux }, { label: "macOS", value: AppPlatform.MacOS }]
+                current: page.app.state.appsFor
+                onChosen: value => page.app.state.appsFor = value
+            }
+        }
+    }
+    SettingsCard {
         title: "Lumarin"
         symbol: "square.stack.3d.up.fill"
         message: "Native desktop marketplace companion, currently under active development."

@@ -15,6 +15,7 @@ Sheet {
     readonly property var inspection: downloads.inspection
     readonly property bool hasInspection: inspection !== undefined && inspection !== null
     readonly property bool saved: downloads.revealURL.toString().length > 0
+    readonly property bool forMac: downloads.platform === AppPlatform.MacOS
 
     width: 600
     height: 590
@@ -24,14 +25,19 @@ Sheet {
     visible: downloads.showingRelease
     onCloseRequested: downloads.showingRelease = false
 
-    function typeSymbol(fileType) {
-        return fileType === "dmg" ? "opticaldiscdrive" : fileType === "pkg" ? "shippingbox" : "archivebox"
+    function typeSymbol(kind) {
+        switch (kind) {
+        case "dmg": return "opticaldiscdrive"
+        case "pkg": case "deb": case "rpm": return "shippingbox"
+        case "appimage": return "app"
+        default: return "archivebox"
+        }
     }
 
     SheetState {
         visible: sheet.downloads.busy && !sheet.hasInspection
         working: true
-        detail: "Finding published Mac downloads on GitHub"
+        detail: sheet.forMac ? "Finding published Mac downloads on GitHub" : "Finding published Linux downloads on GitHub"
     }
     SheetState {
         objectName: "noRelease"
@@ -57,7 +63,17 @@ Sheet {
                     text: sheet.hasInspection ? sheet.inspection.release.title : ""
                     color: VellPalette.ink; font.pixelSize: 17; font.weight: Font.DemiBold; wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight; Layout.fillWidth: true
                 }
-                Text { textFormat: Text.PlainText; text: sheet.hasInspection ? "Stable release · " + sheet.inspection.release.tag_name : ""; color: VellPalette.muted; font.pixelSize: 12 }
+                RowLayout {
+                    spacing: 8
+                    Text { textFormat: Text.PlainText; text: sheet.hasInspection ? "Stable release · " + sheet.inspection.release.tag_name : ""; color: VellPalette.muted; font.pixelSize: 12 }
+                    RowLayout {
+                        objectName: "immutableRelease"
+                        visible: sheet.hasInspection && sheet.inspection.release.immutable
+                        spacing: 4
+                        Icon { name: "lock.shield"; size: 12; color: VellPalette.aqua }
+                        Text { text: "Immutable release"; color: VellPalette.aqua; font.pixelSize: 12; font.weight: Font.Medium }
+                    }
+                }
             }
             LinkButton {
                 visible: sheet.hasInspection && Desktop.isWebAddress(sheet.inspection.release.html_url)
@@ -79,6 +95,8 @@ Sheet {
                 required property var modelData
                 readonly property bool chosen: sheet.downloads.selectedAssetID === modelData.id
                 width: ListView.view.width
+                // Built for another processor: offered, never chosen for the user.
+                opacity: modelData.forOtherProcessor && !chosen ? 0.62 : 1
                 implicitHeight: 58
                 onClicked: sheet.downloads.selectedAssetID = modelData.id
                 background: Rectangle {
@@ -89,7 +107,7 @@ Sheet {
                 }
                 contentItem: RowLayout {
                     spacing: 12
-                    Icon { Layout.leftMargin: 14; name: sheet.typeSymbol(row.modelData.fileType); size: 20; color: row.chosen ? VellPalette.aqua : VellPalette.lavender }
+                    Icon { Layout.leftMargin: 14; name: sheet.typeSymbol(row.modelData.kind); size: 20; color: row.chosen ? VellPalette.aqua : VellPalette.lavender }
                     ColumnLayout {
                         spacing: 2
                         Layout.fillWidth: true
@@ -125,7 +143,9 @@ Sheet {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: "Lumarin downloads the GitHub release into Downloads/Lumarin and adds macOS quarantine metadata. It checks the advertised file size and SHA-256 when GitHub supplies one. You decide whether to open or install the package. Signed apps must still pass Gatekeeper and notarization checks."
+                    text: sheet.forMac
+                          ? "Lumarin downloads the GitHub release into Downloads/Lumarin and adds macOS quarantine metadata. It checks the advertised file size and SHA-256 when GitHub supplies one. You decide whether to open or install the package. Signed apps must still pass Gatekeeper and notarization checks."
+                          : "Lumarin downloads the GitHub release into Downloads/Lumarin and marks it as coming from GitHub. It checks the advertised file size, the SHA-256 when GitHub supplies one, and the package format. The file stays non-executable; you decide whether to open or install it."
                     color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap
                 }
             }
@@ -133,11 +153,26 @@ Sheet {
 
         OutcomeMessage { objectName: "releaseError"; failure: true; text: sheet.downloads.error }
         OutcomeMessage { objectName: "releaseNote"; text: sheet.downloads.note }
+        RowLayout {
+            objectName: "provenance"
+            visible: sheet.downloads.provenance.length > 0
+            spacing: 7
+            Icon { name: "checkmark.seal.fill"; size: 13; color: VellPalette.lavender; Layout.alignment: Qt.AlignTop }
+            Text { textFormat: Text.PlainText; text: sheet.downloads.provenance; color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WrapAnywhere; Layout.fillWidth: true }
+        }
         Item { Layout.fillHeight: true }
 
         RowLayout {
             Layout.fillWidth: true
             Text { text: "No package is executed by Lumarin"; color: VellPalette.muted; font.pixelSize: 11; Layout.fillWidth: true }
+            GlassPillButton {
+                objectName: "openDownload"
+                visible: sheet.downloads.savedOpensInInstaller
+                text: "Open"; symbol: "arrow.up.right"
+                ToolTip.visible: hovered
+                ToolTip.text: "Hands the package to your software installer"
+                onClicked: sheet.downloads.openSavedPackage()
+            }
             GlassPillButton {
                 objectName: "revealDownload"
                 visible: sheet.saved

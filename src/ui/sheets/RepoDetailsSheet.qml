@@ -15,6 +15,7 @@ Sheet {
     readonly property var repo: app.state.selectedRepo
     readonly property bool hasRepo: repo !== undefined && repo !== null
     readonly property bool isApp: hasRepo ? repo.isApp : false
+    readonly property bool forMac: app.state.appsFor === AppPlatform.MacOS
     readonly property bool saved: hasRepo && app.state.savedRepos.length >= 0 && app.state.isRepoSaved(repo.full_name)
     readonly property var pills: {
         if (!hasRepo)
@@ -24,7 +25,7 @@ Sheet {
             list.push(repo.language)
         if (repo.licenseId.length > 0 && repo.licenseId !== "NOASSERTION")
             list.push(repo.licenseId)
-        list.push(isApp ? "Mac compatibility unchecked" : "Inspect before installing")
+        list.push(!isApp ? "Inspect before installing" : forMac ? "Mac compatibility unchecked" : "Linux compatibility unchecked")
         return list
     }
 
@@ -112,7 +113,9 @@ Sheet {
                 color: VellPalette.muted
                 font.pixelSize: 12
                 text: sheet.isApp
-                      ? "Lumarin checks published GitHub release assets before downloading. It never runs installers or bypasses macOS Gatekeeper. Verify the developer and compatibility before opening a package."
+                      ? (sheet.forMac
+                         ? "Lumarin checks published GitHub release assets before downloading. It never runs installers or bypasses macOS Gatekeeper. Verify the developer and compatibility before opening a package."
+                         : "Lumarin checks published GitHub release assets before downloading. It never runs installers or packages. Verify the developer and compatibility before opening a package.")
                       : "Lumarin checks SKILL.md, file paths, file types and GitHub blobs before copying skill files. It never executes downloaded scripts. Review all source carefully."
             }
         }
