@@ -54,7 +54,7 @@ QString checkVerify(const Invocation &invocation)
 
 QString checkPlatform(const Invocation &invocation)
 {
-    if (invocation.isSet(u"platform"_s) && !AppPlatforms::fromKey(invocation.value(u"platform"_s)))
+    if (invocation.isSet(u"platform"_s) && !AppPlatforms::fromKey(invocation.value(u"platform"_s).toLower()))
         return u"Apps are for linux or macos."_s;
     return {};
 }

@@ -814,7 +814,7 @@ void LumarinCommands::printDiffs(const SkillUpdateProposal &review)
 
 AppPlatform LumarinCommands::platformOf(const Invocation &invocation) const
 {
-    return AppPlatforms::fromKey(invocation.value(u"platform"_s)).value_or(m_app.state()->appsFor());
+    return AppPlatforms::fromKey(invocation.value(u"platform"_s).toLower()).value_or(m_app.state()->appsFor());
 }
 
 QCoro::Task<bool> LumarinCommands::findRelease(Invocation invocation)
@@ -879,16 +879,19 @@ QCoro::Task<int> LumarinCommands::downloadApp(Invocation invocation)
     if (!downloads->error().isEmpty())
         co_return fail(downloads->error());
 
+    // The saved file is told at once; GitHub's build report on it follows when GitHub answers.
     const QString saved = downloads->revealURL().toLocalFile();
+    if (!invocation.json) {
+        m_out << clean(downloads->note()) << "\n" << clean(saved) << Qt::endl;
+    }
+    co_await downloads->lookUpProvenance(downloads->savedSha256(), token());
     if (invocation.json) {
         QJsonObject json{{u"note"_s, downloads->note()}, {u"file"_s, saved}};
         if (!downloads->provenance().isEmpty())
             json.insert(u"provenance"_s, downloads->provenance());
         print(json);
-    } else {
-        m_out << clean(downloads->note()) << "\n" << clean(saved) << "\n";
-        if (!downloads->provenance().isEmpty())
-            m_out << clean(downloads->provenance()) << "\n";
+    } else if (!downloads->provenance().isEmpty()) {
+        m_out << clean(downloads->provenance()) << "\n";
     }
     co_return CommandLine::Success;
 }

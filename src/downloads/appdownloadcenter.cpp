@@ -28,10 +28,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// "App-1.0-1A2B3C4D-E.tar.gz": the name with ten characters of a new UUID before its package suffix.
-QString alternateName(const QString &name, const AppPackageKind &kind)
+// "App-1.0-1A2B3C4D-E.tar.gz": the name with ten characters of a new UUID before its package suffix,
+// which keeps its own letter case on Linux (".AppImage") and is lower-cased for a Mac.
+QString alternateName(const QString &name, const AppPackageKind &kind, AppPlatform platform)
 {
-    return name.left(name.size() - kind.suffix.size()) % u'-' % upperCaseUuid().left(10) % kind.suffix;
+    const qsizetype stem = name.size() - kind.suffix.size();
+    const QString suffix = platform == AppPlatform::MacOS ? kind.suffix : name.mid(stem);
+    return name.left(stem) % u'-' % upperCaseUuid().left(10) % suffix;
 }
 
 QString tildePath(const QString &path)
@@ -173,10 +176,17 @@ QCoro::Task<> AppDownloadCenter::download()
         setBusy(false);
         co_return;
     }
+    m_savedSha256 = saved->sha256;
     recordSaved(saved->name, *asset->kind(inspection.platform), inspection.platform);
     setBusy(false);
-    // The lookup runs after the file is saved and never changes that outcome.
-    co_await lookUpProvenance(saved->sha256, m_token);
+}
+
+QCoro::Task<> AppDownloadCenter::downloadAndReport()
+{
+    QPointer<AppDownloadCenter> self(this);
+    co_await download();
+    if (self && m_error.isEmpty() && !m_revealURL.isEmpty())
+        co_await lookUpProvenance(m_savedSha256, m_token);
 }
 
 QCoro::Task<> AppDownloadCenter::lookUpProvenance(QString sha256, QString token)
@@ -257,7 +267,7 @@ QCoro::Task<Expected<AppDownloadCenter::Saved, QString>> AppDownloadCenter::down
     QString savedName = asset.name;
     AppPackageSecurity::Saved saved = AppPackageSecurity::saveExclusively(path, savedName, folder.get(), mark);
     if (saved == AppPackageSecurity::Saved::NameTaken) {
-        savedName = alternateName(asset.name, *kind);
+        savedName = alternateName(asset.name, *kind, platform);
         saved = AppPackageSecurity::saveExclusively(path, savedName, folder.get(), mark);
     }
     if (saved == AppPackageSecurity::Saved::NotMarked)
@@ -285,11 +295,8 @@ QString AppDownloadCenter::savedNote(AppPlatform platform) const
     if (platform == AppPlatform::MacOS)
         return u"Downloaded to ~/Downloads/Lumarin. macOS will check the package when you open it. Lumarin did "
                u"not install or execute anything."_s;
-    const QString opening = m_savedOpensInInstaller
-        ? u"Opening it hands it to your software installer, which asks before installing."_s
-        : u"It is not executable."_s;
-    return u"Downloaded to %1 and marked as coming from GitHub. %2 Lumarin did not install or execute anything."_s
-        .arg(tildePath(m_downloadRoot), opening);
+    return u"Downloaded to %1 and marked as coming from GitHub. Lumarin did not install or execute anything."_s.arg(
+        tildePath(m_downloadRoot));
 }
 
 std::optional<AppReleaseAsset> AppDownloadCenter::selectedAsset() const

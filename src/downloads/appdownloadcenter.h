@@ -66,15 +66,19 @@ public:
     // Where a saved package is opened; the desktop by default.
     void setWorkspace(Workspace &workspace) { m_workspace = &workspace; }
     [[nodiscard]] QString provenance() const { return m_provenance; }
+    // The SHA-256 of the last saved file, as 64 lower-case hexadecimal digits.
+    [[nodiscard]] QString savedSha256() const { return m_savedSha256; }
     [[nodiscard]] bool savedOpensInInstaller() const { return !m_revealURL.isEmpty() && m_savedOpensInInstaller; }
 
     // Opens the release sheet at once and looks up the latest release. An empty token means signed out.
     QCoro::Task<> inspect(QString repository, QString token);
     // Downloads and verifies the selected package, then saves it.
     QCoro::Task<> download();
+    // The download, then GitHub's build report on the saved file; the report never changes the outcome.
+    QCoro::Task<> downloadAndReport();
     // For the screens, which start an operation and watch the properties instead of waiting.
     Q_INVOKABLE void startInspect(const QString &repository, const QString &token) { inspect(repository, token); }
-    Q_INVOKABLE void startDownload() { download(); }
+    Q_INVOKABLE void startDownload() { downloadAndReport(); }
     // Hands the saved DEB or RPM to the desktop's default handler, its software installer; nothing else.
     Q_INVOKABLE void openSavedPackage();
     // Asks GitHub once whether it keeps a build provenance for the file with this SHA-256, and shows it.
@@ -127,6 +131,7 @@ private:
     AppHost m_host = AppHost::thisComputer();
     Workspace *m_workspace;
     QString m_provenance;
+    QString m_savedSha256;
     QString m_token; // the inspection's, for the provenance lookup after its download
     bool m_savedOpensInInstaller = false;
     quint64 m_generation = 0; // every inspection and download starts a new one; late answers are dropped

@@ -35,6 +35,8 @@ const QList<ProcessorSpelling> &processorSpellings()
         {AppProcessor::Aarch64, u"aarch64|arm64|arm-64"_s},
         {AppProcessor::Armv7, u"armv7|armv7l|armv7hl|armhf"_s},
         {AppProcessor::I686, u"i386|i686"_s},
+        {AppProcessor::Other,
+            u"ppc64el|ppc64le|ppc64|powerpc|riscv64|s390x|loong64|loongarch64|armel|armv6|armv6l|mips64el|mipsel"_s},
         {AppProcessor::Any, u"noarch|all"_s},
     };
     return spellings;
@@ -85,7 +87,10 @@ std::optional<AppPackageKind> AppPackageKinds::match(const QString &name, AppPla
     }
     if (!found || platform == AppPlatform::MacOS)
         return found;
-    if (namesWord(lower, u"source|src|sources|dbgsym|debuginfo|debugsource"_s))
+    // Source code, debugging symbols and checksum lists are never what the user came to install.
+    if (namesWord(lower,
+            u"source|src|sources|dbg|debug|dbgsym|debuginfo|debugsource|symbols|checksums|"
+            u"sha256sums|sha512sums|sha1sums|md5sums"_s))
         return std::nullopt;
     // A zip or a tarball is as often for Windows or a Mac as for Linux; only one that says so counts.
     if (found->family == Family::Archive && !namesWord(lower, u"linux"_s))
@@ -120,6 +125,8 @@ QString AppPackageKinds::processorLabel(AppProcessor processor)
         return u"x86 32-bit"_s;
     case AppProcessor::Any:
         return u"any processor"_s;
+    case AppProcessor::Other:
+        return u"another processor"_s;
     case AppProcessor::Unknown:
         break;
     }

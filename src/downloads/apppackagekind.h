@@ -16,6 +16,7 @@ enum class AppProcessor {
     Aarch64,
     Armv7,
     I686,
+    Other, // a processor Lumarin knows by name but doesn't run on, such as ppc64el or riscv64
 };
 
 // How the computer installs system packages.

@@ -27,7 +27,8 @@ bool hasControlCharacter(const QString &name)
     for (const char32_t scalar : name.toUcs4()) {
         // Format characters such as the right-to-left override can disguise an extension.
         const QChar::Category category = QChar::category(scalar);
-        if (category == QChar::Other_Control || category == QChar::Other_Format)
+        if (category == QChar::Other_Control || category == QChar::Other_Format
+            || category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
             return true;
     }
     return false;
@@ -64,7 +65,9 @@ Saved copyIntoFolder(const QString &from, const QByteArray &name, int directoryF
 
 bool safeFileName(const QString &name)
 {
-    if (Graphemes::count(name) > maxNameLength || name.startsWith(u'.'))
+    // The file system counts bytes: the name, and the alternate name a clash gives it, must fit.
+    if (Graphemes::count(name) > maxNameLength || QFile::encodeName(name).size() > maxNameBytes
+        || name.startsWith(u'.'))
         return false;
     for (const QString &forbidden : {u"/"_s, u"\\"_s, u".."_s, u":"_s}) {
         if (name.contains(forbidden))

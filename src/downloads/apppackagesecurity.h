@@ -13,9 +13,11 @@ namespace AppPackageSecurity {
 
 inline constexpr qsizetype maxNameLength = 179;
 inline constexpr qsizetype maxFolderDepth = 14;
+// 255 bytes, less the 11 an alternate name adds ("-" and ten characters of a UUID).
+inline constexpr qsizetype maxNameBytes = 244;
 
-// A name that is safe as a file name: at most 179 characters, no "/", backslash, "..", ":" or
-// control character, and no leading ".".
+// A name that is safe as a file name: at most 179 characters and 244 bytes, no "/", backslash, "..",
+// ":", control, format or line-separator character, and no leading ".".
 [[nodiscard]] bool safeFileName(const QString &name);
 // Whether the file's leading (for a DMG, trailing) bytes match the package kind named by its id:
 // "zip", "pkg", "dmg", "appimage", "deb", "rpm", "tar.gz", "tgz", "tar.xz" or "tar.zst".

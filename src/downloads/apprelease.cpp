@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "apprelease.h"
 
+#include "downloads/apppackagesecurity.h"
 #include "platform/jsonfields.h"
 
 #include <QJsonArray>
@@ -123,7 +124,8 @@ std::optional<qint64> AppReleaseInspection::preferred() const
     };
     std::optional<AppPackage> best;
     for (const AppPackage &package : packages) {
-        if (!package.forOtherProcessor && (!best || rank(package) < rank(*best)))
+        const bool offerable = !package.forOtherProcessor && AppPackageSecurity::safeFileName(package.name());
+        if (offerable && (!best || rank(package) < rank(*best)))
             best = package;
     }
     return best ? std::optional(best->id()) : std::nullopt;

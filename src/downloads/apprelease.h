@@ -121,7 +121,7 @@ public:
     [[nodiscard]] QList<AppPackage> candidates() const;
     // The package to offer first. macOS: the first. Linux: one built for this computer's processor,
     // of the kind its package system installs, else an AppImage, else an archive; never one built for
-    // another processor, so there may be none.
+    // another processor or one whose name can't be saved, so there may be none.
     [[nodiscard]] std::optional<qint64> preferred() const;
 
     bool operator==(const AppReleaseInspection &) const = default;

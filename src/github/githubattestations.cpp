@@ -44,7 +44,8 @@ bool namesSubject(const QJsonObject &statement, const QString &sha256)
     return false;
 }
 
-std::optional<BuildProvenance> provenanceOf(const QJsonObject &statement, const QString &sha256)
+std::optional<BuildProvenance> provenanceOf(
+    const QJsonObject &statement, const QString &sha256, const QString &expectedRepository)
 {
     if (!statement.value(u"predicateType"_s).toString().startsWith(u"https://slsa.dev/provenance/"_s)
         || !namesSubject(statement, sha256))
@@ -55,12 +56,14 @@ std::optional<BuildProvenance> provenanceOf(const QJsonObject &statement, const 
     const QString path = workflow.value(u"path"_s).toString();
     const QString ref = workflow.value(u"ref"_s).toString();
     const QString prefix = u"https://github.com/"_s;
-    if (!repository.startsWith(prefix) || !GitHubNames::validRepository(repository.mid(prefix.size()))
-        || !plainField(path) || !plainField(ref))
+    const bool workflowFile = path.startsWith(u".github/workflows/"_s)
+        && (path.endsWith(u".yml"_s) || path.endsWith(u".yaml"_s));
+    if (repository.compare(prefix + expectedRepository, Qt::CaseInsensitive) != 0 || !workflowFile
+        || !plainField(path) || !ref.startsWith(u"refs/"_s) || !plainField(ref))
         return std::nullopt;
     for (const QJsonValue dependency : definition.value(u"resolvedDependencies"_s).toArray()) {
         const QString commit = object(dependency, u"digest"_s).value(u"gitCommit"_s).toString();
-        if (GitHubNames::gitObjectId(commit))
+        if (GitHubNames::gitObjectId(commit) && commit != QString(40, u'0'))
             return BuildProvenance{repository.mid(prefix.size()) % u'/' % path % u'@' % ref, commit};
     }
     return std::nullopt;
@@ -73,7 +76,8 @@ QString BuildProvenance::text() const
     return u"GitHub reports this file was built by %1 at %2"_s.arg(workflow, commit.left(12));
 }
 
-std::optional<BuildProvenance> GitHubAttestations::read(const QByteArray &body, const QString &sha256)
+std::optional<BuildProvenance> GitHubAttestations::read(
+    const QByteArray &body, const QString &sha256, const QString &repository)
 {
     const auto json = GitHubJson::parse(body);
     if (!json)
@@ -87,7 +91,7 @@ std::optional<BuildProvenance> GitHubAttestations::read(const QByteArray &body, 
         if (!payload)
             continue;
         if (std::optional<BuildProvenance> found
-            = provenanceOf(QJsonDocument::fromJson(*payload).object(), sha256))
+            = provenanceOf(QJsonDocument::fromJson(*payload).object(), sha256, repository))
             return found;
     }
     return std::nullopt;
@@ -100,12 +104,12 @@ QCoro::Task<std::optional<BuildProvenance>> GitHubAttestations::lookUp(
     if (!GitHubNames::validRepository(repository) || !hex.match(sha256).hasMatch())
         co_return std::nullopt;
     const QUrl url(u"https://api.github.com/repos/"_s % repository % u"/attestations/sha256:"_s % sha256);
-    const QNetworkRequest request = GitHubRequests::api(url, token, "Lumarin/0.3", 16'000, false);
+    const QNetworkRequest request = GitHubRequests::api(url, token, "Lumarin/0.3", timeoutMilliseconds, false);
     std::unique_ptr<QNetworkReply> reply(GitHubDirectSession::session().get(request));
     BoundedBody body(*reply, bodyLimit);
     co_await qCoro(reply.get()).waitForFinished();
     const GitHubReply answer = GitHubReply::read(*reply, body);
     if (answer.status != 200 || answer.exceeded || answer.transportError)
         co_return std::nullopt;
-    co_return read(answer.body, sha256);
+    co_return read(answer.body, sha256, repository);
 }

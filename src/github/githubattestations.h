@@ -22,11 +22,16 @@ struct BuildProvenance {
 namespace GitHubAttestations {
 
 inline constexpr qint64 bodyLimit = 2'500'000;
+// Short: the report comes after a download that has already succeeded.
+inline constexpr int timeoutMilliseconds = 8'000;
 
 // One bounded request for `repos/OWNER/REPO/attestations/sha256:DIGEST`. None when GitHub keeps no
 // provenance for the file, and also when the request fails: the lookup never stands in anyone's way.
 [[nodiscard]] QCoro::Task<std::optional<BuildProvenance>> lookUp(QString repository, QString sha256, QString token);
-// The first SLSA build provenance in a reply body whose subject is the file with `sha256`.
-[[nodiscard]] std::optional<BuildProvenance> read(const QByteArray &body, const QString &sha256);
+// The first SLSA build provenance in a reply body whose subject is the file with `sha256`, built by a
+// workflow of `repository` itself (a report that the file was built elsewhere is not shown as if it
+// spoke for this repository).
+[[nodiscard]] std::optional<BuildProvenance> read(
+    const QByteArray &body, const QString &sha256, const QString &repository);
 
 } // namespace GitHubAttestations

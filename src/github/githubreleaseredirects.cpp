@@ -11,7 +11,8 @@ bool allows(const QUrl &target)
 {
     static const QStringList hosts{
         u"github.com"_s, u"release-assets.githubusercontent.com"_s, u"objects.githubusercontent.com"_s};
-    return target.isValid() && target.scheme() == u"https"_s && hosts.contains(target.host().toLower());
+    return target.isValid() && target.scheme() == u"https"_s && target.port(443) == 443
+        && hosts.contains(target.host().toLower());
 }
 
 } // namespace GitHubReleaseRedirects

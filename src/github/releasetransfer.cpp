@@ -6,7 +6,9 @@
 #include "github/githubrequests.h"
 
 #include <QCoroNetworkReply>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStandardPaths>
@@ -41,10 +43,17 @@ bool isRedirect(int status)
 
 QString ReleaseTransfer::temporaryFolder()
 {
-    const QString folder
-        = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/Lumarin/downloads"_s;
+    const QString parent = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/Lumarin"_s;
+    const QString folder = parent + u"/downloads"_s;
     QDir().mkpath(folder);
+    if (QFileInfo(parent).isSymLink() || QFileInfo(folder).isSymLink())
+        return {};
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    for (const QFileInfo &left : QDir(folder).entryInfoList({u"download-*"_s}, QDir::Files | QDir::Hidden)) {
+        if (!left.isSymLink() && left.lastModified() < dayAgo)
+            QFile::remove(left.filePath());
+    }
     return folder;
 }
 
@@ -52,7 +61,12 @@ QCoro::Task<ReleaseTransfer> ReleaseTransfer::fetch(QUrl url, qint64 advertisedS
 {
     ReleaseTransfer transfer;
     for (int hops = 0;; ++hops) {
-        auto file = std::make_unique<QTemporaryFile>(temporaryFolder() + u"/download-XXXXXX"_s);
+        const QString folder = temporaryFolder();
+        if (folder.isEmpty()) {
+            transfer.transportError = u"The folder for downloads in progress is a symbolic link."_s;
+            co_return transfer;
+        }
+        auto file = std::make_unique<QTemporaryFile>(folder + u"/download-XXXXXX"_s);
         if (!file->open()) {
             transfer.transportError = file->errorString();
             co_return transfer;

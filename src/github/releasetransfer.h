@@ -17,6 +17,8 @@ struct ReleaseTransfer {
     std::unique_ptr<QTemporaryFile> file; // the body of a 200 reply
 
     [[nodiscard]] static QCoro::Task<ReleaseTransfer> fetch(QUrl url, qint64 advertisedSize);
-    // Private folder for bodies in transit: $XDG_CACHE_HOME/Lumarin/downloads, mode 0700.
+    // Private folder for bodies in transit: $XDG_CACHE_HOME/Lumarin/downloads, mode 0700. Empty when
+    // it, or the Lumarin folder holding it, is a symbolic link: the bodies would land elsewhere.
+    // Bodies a killed run left there for over a day are removed.
     [[nodiscard]] static QString temporaryFolder();
 };

@@ -118,6 +118,7 @@ private Q_SLOTS:
     void linuxDownloads();
     void provenanceLookup_data();
     void provenanceLookup();
+    void temporaryFolderIsPrivate();
 
 private:
     void inspect(const QString &token = {}) { awaitTask(m_center->inspect(repository, token)); }
@@ -222,6 +223,9 @@ void TestAppDownloads::fileNameRules_data()
     QTest::newRow("colon") << u"a:b.dmg"_s << false;
     QTest::newRow("tab") << u"a\tb.dmg"_s << false;
     QTest::newRow("right-to-left override") << u"Maccy\u202Egmd.zip"_s << false;
+    QTest::newRow("line separator") << u"App\u2028x86_64.AppImage"_s << false;
+    QTest::newRow("80 characters of 3 bytes each") << QString(80, QChar(0x5E94)) + u".deb"_s << true;
+    QTest::newRow("100 characters of 3 bytes each") << QString(100, QChar(0x5E94)) + u".deb"_s << false;
 }
 
 void TestAppDownloads::fileNameRules()
@@ -283,6 +287,8 @@ void TestAppDownloads::redirectRules_data()
     QTest::newRow("other host") << QUrl(u"https://evil.example/x"_s) << false;
     QTest::newRow("look-alike") << QUrl(u"https://objects.githubusercontent.com.evil.example/x"_s) << false;
     QTest::newRow("http") << QUrl(u"http://objects.githubusercontent.com/x"_s) << false;
+    QTest::newRow("another port") << QUrl(u"https://objects.githubusercontent.com:8443/x"_s) << false;
+    QTest::newRow("the https port named") << QUrl(u"https://objects.githubusercontent.com:443/x"_s) << true;
 }
 
 void TestAppDownloads::redirectRules()
@@ -322,7 +328,7 @@ void TestAppDownloads::inspectionSendsTheTokenOnlyToTheApi()
     QCOMPARE(lookup.header("User-Agent"), QByteArray("Lumarin/0.3"));
     QCOMPARE(lookup.header("Accept"), QByteArray("application/vnd.github+json"));
 
-    awaitTask(m_center->download());
+    awaitTask(m_center->downloadAndReport());
     QCOMPARE(m_center->error(), QString());
     // The transfer, then GitHub's build report for the saved bytes, which goes to the API again.
     QCOMPARE(m_github.requests().size(), 4);
@@ -637,6 +643,12 @@ void TestAppDownloads::packageKinds_data()
     QTest::newRow("source tarball") << linux << u"app-1.0-linux-source.tar.gz"_s << QString() << QString();
     QTest::newRow("source rpm") << linux << u"app-1.0-1.src.rpm"_s << QString() << QString();
     QTest::newRow("debug symbols") << linux << u"app-dbgsym_1.0_amd64.deb"_s << QString() << QString();
+    QTest::newRow("debug package") << linux << u"app-dbg_1.0_amd64.deb"_s << QString() << QString();
+    QTest::newRow("symbols archive") << linux << u"app-linux-x86_64-debug-symbols.tar.gz"_s << QString() << QString();
+    QTest::newRow("checksum list as a zip") << linux << u"sha256sums-linux.zip"_s << QString() << QString();
+    QTest::newRow("a processor Lumarin doesn't run on")
+        << linux << u"app_1.0_ppc64el.deb"_s << u"deb"_s << u"another processor"_s;
+    QTest::newRow("riscv64") << linux << u"App-riscv64.AppImage"_s << u"appimage"_s << u"another processor"_s;
     QTest::newRow("zip for Windows") << linux << u"App-win-x64.zip"_s << QString() << QString();
     QTest::newRow("tarball without linux") << linux << u"app-1.0.tar.gz"_s << QString() << QString();
     QTest::newRow("mac disk image on Linux") << linux << u"App.dmg"_s << QString() << QString();
@@ -687,7 +699,11 @@ void TestAppDownloads::preferredPackage_data()
         << QStringList{u"app-x86_64.rpm"_s, u"app-linux-x86_64.tar.xz"_s} << x86 << PackageSystem::Dpkg
         << u"app-linux-x86_64.tar.xz"_s;
     QTest::newRow("only other processors")
-        << QStringList{u"App-arm64.AppImage"_s, u"app_armhf.deb"_s} << x86 << PackageSystem::Dpkg << QString();
+        << QStringList{u"App-arm64.AppImage"_s, u"app_armhf.deb"_s, u"app_ppc64el.deb"_s} << x86
+        << PackageSystem::Dpkg << QString();
+    QTest::newRow("never a name that can't be saved")
+        << QStringList{u"App..x86_64.AppImage"_s, u"App-x86_64.AppImage"_s} << x86 << PackageSystem::Dpkg
+        << u"App-x86_64.AppImage"_s;
     QTest::newRow("a named processor before an unnamed one")
         << QStringList{u"App.AppImage"_s, u"app-linux-x86_64.tar.gz"_s} << x86 << PackageSystem::Dpkg
         << u"app-linux-x86_64.tar.gz"_s;
@@ -755,10 +771,8 @@ void TestAppDownloads::linuxDownloads()
     QVERIFY2(!(QFile::permissions(saved) & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)), "made executable");
     QVERIFY(xattr(saved, "user.xdg.origin.url").endsWith(QUrl::toPercentEncoding(name)));
     QCOMPARE(m_center->note(),
-        u"Downloaded to ~/Downloads/Lumarin and marked as coming from GitHub. %1 Lumarin did not install or "
-        u"execute anything."_s.arg(m_center->savedOpensInInstaller()
-                ? u"Opening it hands it to your software installer, which asks before installing."_s
-                : u"It is not executable."_s));
+        u"Downloaded to ~/Downloads/Lumarin and marked as coming from GitHub. Lumarin did not install or "
+        u"execute anything."_s);
 
     // Only a saved DEB or RPM is ever handed to the desktop, and only when the user opens it.
     const bool systemPackage = name.endsWith(u".deb"_s) || name.endsWith(u".rpm"_s);
@@ -768,11 +782,11 @@ void TestAppDownloads::linuxDownloads()
     QCOMPARE(workspace.calls,
         systemPackage ? QStringList{u"open "_s + QUrl::fromLocalFile(saved).toString()} : QStringList());
 
-    // A second copy gets its own name, with the package suffix kept whole.
+    // A second copy gets its own name, with the package suffix kept whole and as it was written.
     awaitTask(m_center->download());
     QCOMPARE(m_center->error(), QString());
     const QString second = QFileInfo(m_center->revealURL().toLocalFile()).fileName();
-    const QString suffix = m_center->inspection()->candidates().first().kind.suffix;
+    const QString suffix = name.right(m_center->inspection()->candidates().first().kind.suffix.size());
     QVERIFY2(QRegularExpression(u"-[0-9A-F]{8}-[0-9A-F]"_s + QRegularExpression::escape(suffix) + u'$')
                  .match(second)
                  .hasMatch(),
@@ -791,6 +805,8 @@ void TestAppDownloads::provenanceLookup_data()
     QTest::newRow("connection reset") << u"reset"_s << QString();
     QTest::newRow("another file's provenance") << u"other file"_s << QString();
     QTest::newRow("not a build provenance") << u"sbom"_s << QString();
+    QTest::newRow("built by another repository") << u"other repository"_s << QString();
+    QTest::newRow("an all-zero commit") << u"zero commit"_s << QString();
     QTest::newRow("over its size cap") << u"oversized"_s << QString();
 }
 
@@ -814,6 +830,11 @@ void TestAppDownloads::provenanceLookup()
     else if (answer == u"sbom"_s)
         m_github.override(u"api.github.com"_s, path,
             FakeReply::json(FakeGitHub::attestations(repo, digest, commit, u"https://spdx.dev/Document/v2.3"_s)));
+    else if (answer == u"other repository"_s)
+        m_github.override(u"api.github.com"_s, path,
+            FakeReply::json(FakeGitHub::attestations(u"microsoft/vscode"_s, digest, commit)));
+    else if (answer == u"zero commit"_s)
+        m_github.override(u"api.github.com"_s, path, FakeReply::json(FakeGitHub::attestations(repo, digest, QString(40, u'0'))));
     else if (answer == u"oversized"_s)
         m_github.override(u"api.github.com"_s, path,
             FakeReply::raw(200, QByteArray(GitHubAttestations::bodyLimit + 1, ' ')));
@@ -825,7 +846,7 @@ void TestAppDownloads::provenanceLookup()
     awaitTask(m_center->inspect(repo, {}));
     QVERIFY2(m_center->inspection(), qPrintable(m_center->error()));
     QVERIFY(m_center->inspection()->release.immutable);
-    awaitTask(m_center->download());
+    awaitTask(m_center->downloadAndReport());
 
     // The download stands whatever GitHub answers; the lookup is one request, by the saved bytes' hash.
     QCOMPARE(m_center->error(), QString());
@@ -834,6 +855,38 @@ void TestAppDownloads::provenanceLookup()
     const auto lookups = std::ranges::count_if(
         m_github.requests(), [](const FakeRequest &request) { return request.path.contains(u"/attestations/"_s); });
     QCOMPARE(lookups, 1);
+}
+
+// Bodies in transit never go through a link planted in the cache, and those a killed run left behind
+// are removed once they are a day old.
+void TestAppDownloads::temporaryFolderIsPrivate()
+{
+    const QString folder = m_cache.filePath(u"Lumarin/downloads"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString stale = folder + u"/download-Stale1"_s;
+    const QString recent = folder + u"/download-Recent"_s;
+    for (const QString &path : {stale, recent}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QFile old(stale);
+    QVERIFY(old.open(QIODevice::ReadWrite));
+    QVERIFY(old.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+    old.close();
+    QVERIFY(downloadPackage({u"Maccy.zip"_s, zipPackage(), std::nullopt}));
+    QCOMPARE(m_center->error(), QString());
+    QVERIFY(!QFileInfo::exists(stale));
+    QVERIFY(QFileInfo::exists(recent)); // perhaps another download, still running
+
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QFile::link(elsewhere.path(), folder));
+    const auto unlink = qScopeGuard([&folder] { QFile::remove(folder); });
+    const QFileDevice::Permissions before = QFile::permissions(elsewhere.path());
+    awaitTask(m_center->download());
+    QCOMPARE(m_center->error(), u"The folder for downloads in progress is a symbolic link."_s);
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+    QCOMPARE(QFile::permissions(elsewhere.path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestAppDownloads)

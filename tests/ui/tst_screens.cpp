@@ -80,9 +80,9 @@ private Q_SLOTS:
 private:
     // The main window over `app`, shown and active; warnings from QML are collected in m_warnings.
     QQuickWindow *loadMain(LumarinApp &app);
-    // An object by name anywhere under the window: QObject children, and the visual children that
-    // repeaters and popups hang elsewhere.
-    QObject *find(const QString &name) const
+    // Every object under the window once: QObject children, and the visual children that repeaters
+    // and popups hang elsewhere. `each` answers false to leave an object's own children out.
+    void visit(const std::function<bool(QObject *)> &each) const
     {
         QList<QObject *> queue{m_engine->rootObjects().first()};
         QSet<QObject *> seen;
@@ -91,16 +91,27 @@ private:
             if (seen.contains(object))
                 continue;
             seen.insert(object);
-            if (object->objectName() == name)
-                return object;
+            if (!each(object))
+                continue;
             queue += object->children();
             if (auto *item = qobject_cast<QQuickItem *>(object)) {
                 for (QQuickItem *child : item->childItems())
                     queue.append(child);
             }
         }
-        qWarning("no object named %s", qPrintable(name));
-        return nullptr;
+    }
+    // An object by name anywhere under the window.
+    QObject *find(const QString &name) const
+    {
+        QObject *found = nullptr;
+        visit([&](QObject *object) {
+            if (!found && object->objectName() == name)
+                found = object;
+            return !found;
+        });
+        if (!found)
+            qWarning("no object named %s", qPrintable(name));
+        return found;
     }
     [[nodiscard]] QList<FakeRequest> searches() const { return m_github.requestsTo(u"/search/repositories"_s); }
 
@@ -651,23 +662,15 @@ void TestScreens::wordsFollowTheAppsPlatform()
     QVERIFY(loadMain(app));
     QStringList texts;
     const auto gather = [this, &texts] {
-        QList<QObject *> queue{m_engine->rootObjects().first()};
-        QSet<QObject *> seen;
-        while (!queue.isEmpty()) {
-            QObject *object = queue.takeFirst();
-            if (seen.contains(object))
-                continue;
-            seen.insert(object);
+        visit([&texts](QObject *object) {
             if (object->objectName() == u"appsForSetting"_s)
-                continue; // the setting itself names both systems
+                return false; // the setting itself names both systems
             for (const char *name : {"text", "title", "subtitle", "detail", "headline", "message", "placeholderText"}) {
                 if (const QVariant value = object->property(name); value.typeId() == QMetaType::QString)
                     texts.append(value.toString());
             }
-            queue += object->children();
-            if (auto *item = qobject_cast<QQuickItem *>(object))
-                queue += QList<QObject *>(item->childItems().begin(), item->childItems().end());
-        }
+            return true;
+        });
     };
     for (VellPage page : VellPages::all) {
         app.state()->setPage(page);
@@ -1024,6 +1027,7 @@ void TestScreens::sheetsTakeRealClicks()
 void TestScreens::tabMovesThroughControlsWithAVisibleRing()
 {
     LumarinApp &app = *m_app;
+    app.state()->setPage(VellPage::Home); // so that Back is there to reach, whatever page was last
     app.state()->setPage(VellPage::Settings);
     QQuickWindow *window = loadMain(app);
     QVERIFY(window);
@@ -1053,7 +1057,8 @@ void TestScreens::tabMovesThroughControlsWithAVisibleRing()
         QCOMPARE(rings.size(), 1);
         QVERIFY(focused->isAncestorOf(rings.first()));
     }
-    QCOMPARE(reached.size(), 12); // six sidebar rows, the account card, back, search, menu and the page's two
+    // Six sidebar rows, the account card, back, search, menu and the page's three.
+    QCOMPARE(reached.size(), 13);
 }
 
 void TestScreens::onlyWebAddressesReachTheBrowser_data()

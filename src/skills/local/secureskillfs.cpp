@@ -137,7 +137,7 @@ std::optional<SkillFailure> stageFile(
     if (!RegularFile::writeAll(file.get(), data))
         return SkillFailure::unsafe(u"Unable to write staged skill file."_s);
     if (!Xattrs::markDownloaded(file.get(), originUrl))
-        return SkillFailure::unsafe(u"Failed to mark downloaded skill with macOS quarantine."_s);
+        return SkillFailure::unsafe(u"Failed to mark the downloaded skill as coming from the internet."_s);
     return std::nullopt;
 }
 

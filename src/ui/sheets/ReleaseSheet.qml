@@ -158,7 +158,7 @@ Sheet {
             visible: sheet.downloads.provenance.length > 0
             spacing: 7
             Icon { name: "checkmark.seal.fill"; size: 13; color: VellPalette.lavender; Layout.alignment: Qt.AlignTop }
-            Text { textFormat: Text.PlainText; text: sheet.downloads.provenance; color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WrapAnywhere; Layout.fillWidth: true }
+            Text { textFormat: Text.PlainText; text: sheet.downloads.provenance; color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.Wrap; Layout.fillWidth: true }
         }
         Item { Layout.fillHeight: true }
 
