@@ -4,6 +4,8 @@
 #include "app/lumarinstate.h"
 #include "downloads/appdownloadcenter.h"
 #include "github/account/githubaccount.h"
+#include "github/githubratelimit.h"
+#include "github/githubrequestlog.h"
 #include "skills/install/skillinstallcontroller.h"
 #include "skills/local/installedskillstore.h"
 #include "skills/update/projectskillscontroller.h"
@@ -25,6 +27,9 @@ class LumarinApp : public QObject
     Q_PROPERTY(AppDownloadCenter *downloads READ downloads CONSTANT FINAL)
     Q_PROPERTY(SkillUpdateController *updater READ updater CONSTANT FINAL)
     Q_PROPERTY(ProjectSkillsController *projects READ projects CONSTANT FINAL)
+    // GitHub's request budget and this run's requests, which every session reports to.
+    Q_PROPERTY(GitHubRateLimit *rateLimit READ rateLimit CONSTANT FINAL)
+    Q_PROPERTY(GitHubRequestLog *requestLog READ requestLog CONSTANT FINAL)
 
 public:
     explicit LumarinApp(QObject *parent = nullptr);
@@ -43,6 +48,8 @@ public:
     [[nodiscard]] AppDownloadCenter *downloads() const { return m_downloads; }
     [[nodiscard]] SkillUpdateController *updater() const { return m_updater; }
     [[nodiscard]] ProjectSkillsController *projects() const { return m_projects; }
+    [[nodiscard]] static GitHubRateLimit *rateLimit() { return &GitHubRateLimit::instance(); }
+    [[nodiscard]] static GitHubRequestLog *requestLog() { return &GitHubRequestLog::instance(); }
 
 private:
     LumarinState *m_state = nullptr;

@@ -27,6 +27,7 @@ class LumarinState : public QObject
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY pageChanged FINAL)
     Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY pageChanged FINAL)
     Q_PROPERTY(bool showAccount READ showAccount WRITE setShowAccount NOTIFY showAccountChanged FINAL)
+    Q_PROPERTY(bool showNetworkActivity MEMBER m_showNetworkActivity NOTIFY showNetworkActivityChanged FINAL)
     Q_PROPERTY(QString skillsMode READ skillsMode WRITE setSkillsMode NOTIFY skillsModeChanged FINAL)
     Q_PROPERTY(QVariant selectedRepo READ selectedRepoValue WRITE setSelectedRepoValue NOTIFY selectedRepoChanged FINAL)
     Q_PROPERTY(QVariantList savedRepos READ savedRepoList NOTIFY savedReposChanged FINAL)
@@ -93,6 +94,7 @@ public:
 Q_SIGNALS:
     void pageChanged();
     void showAccountChanged();
+    void showNetworkActivityChanged();
     void skillsModeChanged();
     void selectedRepoChanged();
     void savedReposChanged();
@@ -125,6 +127,7 @@ private:
     qsizetype m_navigationIndex = 0;
     bool m_changingFromHistory = false;
     bool m_showAccount = false;
+    bool m_showNetworkActivity = false;
     QString m_skillsMode = QStringLiteral("GitHub");
     std::optional<GitHubRepo> m_selectedRepo;
     QMap<QString, GitHubRepo> m_savedRepos;

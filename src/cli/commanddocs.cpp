@@ -16,8 +16,7 @@ namespace {
 // Every option a command takes, its own and the two all commands share.
 QList<OptionSpec> allOptions(const CommandSpec &spec)
 {
-    return spec.options
-        + QList<OptionSpec>{{u"json"_s, {}, u"prints the result as JSON"_s}, {u"help"_s, {}, u"shows this help"_s}};
+    return spec.options + CommandLine::sharedOptions;
 }
 
 // The values an option or the first argument takes, where there is a fixed list.
@@ -193,6 +192,8 @@ QString manualPage(const QString &version)
     }
     page += u".SH OPTIONS\n"
             ".TP\n.B \\-\\-json\nprints the result as JSON (every command)\n"
+            ".TP\n.B \\-\\-verbose\ntells every request to GitHub on standard error: time, method, host, path, "
+            "status, size and duration, and whether it was answered from the cache (every command)\n"
             ".TP\n.B \\-\\-help\nshows the help of the command, or the list of commands\n"
             ".TP\n.B \\-\\-version\nshows the version\n"
             ".SH EXIT STATUS\n"

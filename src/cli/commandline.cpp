@@ -118,8 +118,7 @@ namespace {
 
 QString help(const CommandSpec &spec)
 {
-    QList<OptionSpec> options = spec.options;
-    options += {{u"json"_s, {}, u"prints the result as JSON"_s}, {u"help"_s, {}, u"shows this help"_s}};
+    const QList<OptionSpec> options = spec.options + sharedOptions;
     QString text = u"Usage: "_s + synopsis(spec) + u"\n\n"_s + spec.summary + u"\n\nOptions:\n"_s;
     for (const OptionSpec &option : options) {
         const QString name = u"--"_s + option.name + (option.valueName.isEmpty() ? QString() : u' ' + option.valueName);
@@ -149,13 +148,15 @@ Outcome parseCommand(const CommandSpec &spec, const QStringList &rest)
     for (const OptionSpec &option : spec.options)
         parser.addOption(QCommandLineOption(option.name, option.description, option.valueName));
     parser.addOption(QCommandLineOption(u"json"_s));
+    parser.addOption(QCommandLineOption(u"verbose"_s));
     parser.addOption(QCommandLineOption(QStringList{u"h"_s, u"help"_s}));
     if (!parser.parse(QStringList{u"lumarin"_s} + rest))
         return usage(parser.errorText());
     if (parser.isSet(u"help"_s))
         return {std::nullopt, help(spec), Success};
 
-    Invocation invocation{spec.command, parser.positionalArguments(), {}, parser.isSet(u"json"_s)};
+    Invocation invocation{
+        spec.command, parser.positionalArguments(), {}, parser.isSet(u"json"_s), parser.isSet(u"verbose"_s)};
     const qsizetype required = spec.arguments.size();
     if (invocation.arguments.size() < required
         || (spec.optionalArguments.isEmpty() && invocation.arguments.size() > required))

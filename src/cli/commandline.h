@@ -41,6 +41,7 @@ struct Invocation {
     QStringList arguments; // the positional arguments after the command's words
     QMap<QString, QStringList> options;
     bool json = false;
+    bool verbose = false; // every request to GitHub is told on standard error
 
     [[nodiscard]] bool isSet(const QString &name) const { return options.contains(name); }
     [[nodiscard]] QString value(const QString &name) const { return options.value(name).value(0); }
@@ -72,6 +73,11 @@ struct CommandSpec {
 inline const QStringList agentNames{QStringLiteral("codex"), QStringLiteral("claude"), QStringLiteral("cursor")};
 inline const QStringList kinds{QStringLiteral("skills"), QStringLiteral("apps")};
 inline const QStringList sorts{QStringLiteral("best"), QStringLiteral("stars"), QStringLiteral("updated")};
+// The options every command takes.
+inline const QList<OptionSpec> sharedOptions{
+    {QStringLiteral("json"), {}, QStringLiteral("prints the result as JSON")},
+    {QStringLiteral("verbose"), {}, QStringLiteral("tells every request to GitHub on standard error")},
+    {QStringLiteral("help"), {}, QStringLiteral("shows this help")}};
 
 // Every command, in the order the overview lists them.
 [[nodiscard]] const QList<CommandSpec> &commands();

@@ -5,6 +5,8 @@
 #include "cli/gadgetjson.h"
 #include "cli/terminaltext.h"
 #include "github/githubcatalogmodel.h"
+#include "github/githubratelimit.h"
+#include "github/githubrequestlog.h"
 #include "platform/userdefaults.h"
 #include "skills/inspect/skillinspector.h"
 #include "skills/local/installedskillstore.h"
@@ -81,6 +83,10 @@ QCoro::Task<int> LumarinCommands::run(Invocation invocation)
         co_return fail(m_app.installedSkills()->manifestProblem());
     if (const SkillScope scope = scopeOf(invocation); scope.isProject() && !ProjectLock::openProject(scope.project))
         co_return fail(SkillFailure::projectUnavailable(scope.project).description());
+    if (invocation.verbose) {
+        connect(&GitHubRequestLog::instance(), &GitHubRequestLog::recorded, this,
+            [this](const GitHubRequestRecord &record) { m_err << clean(record.line()) << Qt::endl; });
+    }
     switch (invocation.command) {
     case Command::Search:
         co_return co_await search(invocation);
@@ -901,13 +907,26 @@ QCoro::Task<int> LumarinCommands::accountStatus(Invocation invocation)
     GitHubAccount *account = m_app.account();
     co_await account->reloadIdentity();
     const std::optional<GitHubIdentity> &profile = account->profile();
+    GitHubRateLimit &budget = GitHubRateLimit::instance();
+    co_await budget.refresh(token());
     if (invocation.json) {
+        QJsonObject limits;
+        for (const QString &resource : {u"core"_s, u"search"_s}) {
+            if (const std::optional<RateLimitFigures> figures = budget.figures(resource))
+                limits.insert(resource, QJsonObject{{u"limit"_s, figures->limit}, {u"remaining"_s, figures->remaining},
+                                            {u"reset"_s, figures->reset.toUTC().toString(Qt::ISODate)}});
+        }
         print(QJsonObject{{u"signedIn"_s, profile.has_value()},
-            {u"profile"_s, profile ? GadgetJson::toJson(*profile) : QJsonValue()}});
-    } else if (profile) {
-        m_out << "Signed in to GitHub as " << clean(profile->displayName()) << " (@" << clean(profile->login) << ").\n";
+            {u"profile"_s, profile ? GadgetJson::toJson(*profile) : QJsonValue()}, {u"rateLimits"_s, limits}});
     } else {
-        m_out << "Not signed in to GitHub.\n";
+        if (profile)
+            m_out << "Signed in to GitHub as " << clean(profile->displayName()) << " (@" << clean(profile->login) << ").\n";
+        else
+            m_out << "Not signed in to GitHub.\n";
+        for (const QString &line : {budget.coreText(), budget.searchText()}) {
+            if (!line.isEmpty())
+                m_out << line << "\n";
+        }
     }
     if (!profile && !account->error().isEmpty())
         co_return fail(account->error());

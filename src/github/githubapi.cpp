@@ -3,6 +3,7 @@
 
 #include "github/boundedbody.h"
 #include "github/githubdirectsession.h"
+#include "github/githubrequestlog.h"
 #include "github/githubjson.h"
 #include "github/githubreply.h"
 #include "github/githubrequests.h"
@@ -115,8 +116,11 @@ QCoro::Task<GitHubSearchResult> GitHubAPI::searchRepos(
     const QString key = query % u'|' % QString::number(page) % u'|' % sort;
     if (!force) {
         const auto cached = m_recentSearches.constFind(key);
-        if (cached != m_recentSearches.cend() && cached->expiry > m_clock.now())
+        if (cached != m_recentSearches.cend() && cached->expiry > m_clock.now()) {
+            GitHubRequestLog::instance().record({QDateTime::currentDateTime(), "GET", u"api.github.com"_s,
+                u"/search/repositories"_s, 200, 0, 0, true});
             co_return cached->response;
+        }
     }
 
     const QUrl url = searchAddress(query, page, sort);

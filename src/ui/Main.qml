@@ -17,6 +17,7 @@ ApplicationWindow {
     readonly property bool sheetOpen: appState.showAccount || (appState.selected !== undefined && appState.selected !== null)
         || (appState.selectedRepo !== undefined && appState.selectedRepo !== null)
         || app.installer.showingInspector || app.downloads.showingRelease || app.updater.showingReview
+        || appState.showNetworkActivity
     // Each page's file, the properties it is made with besides `app`, and its heading (Discover has none).
     readonly property var pages: ({
         [VellPage.Home]: {file: "pages/DiscoverPage.qml", properties: {}},
@@ -120,7 +121,8 @@ ApplicationWindow {
     // The sheets and the tray are not visible at start either: after the first frame they load by
     // address and are made between frames. `loaded` turns true once they and the first page have been made.
     readonly property var sheetFiles: ["sheets/SkillDetailsSheet.qml", "sheets/RepoDetailsSheet.qml", "sheets/AccountSheet.qml",
-        "sheets/ReleaseSheet.qml", "sheets/InspectorSheet.qml", "sheets/UpdateSheet.qml", "sheets/ProjectReviewSheet.qml"]
+        "sheets/ReleaseSheet.qml", "sheets/InspectorSheet.qml", "sheets/UpdateSheet.qml", "sheets/ProjectReviewSheet.qml",
+        "sheets/NetworkActivitySheet.qml"]
     property int incubating: sheetFiles.length + 1 // and the tray
     readonly property bool pageReady: page.status === Loader.Ready
     readonly property bool loaded: incubating === 0 && pageReady

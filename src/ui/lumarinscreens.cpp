@@ -2,6 +2,7 @@
 #include "lumarinscreens.h"
 
 #include "app/lumarinapp.h"
+#include "github/githubrequests.h"
 #include "atmosphereimages.h"
 #include "symbolicons.h"
 
@@ -10,6 +11,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQmlNetworkAccessManagerFactory>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTextLayout>
@@ -32,6 +34,17 @@ void openFont(const QFont &font)
     layout.createLine();
     layout.endLayout();
 }
+
+} // namespace
+
+namespace {
+
+// The screens' own network sessions, one per loading thread, each reporting to the request log.
+class PictureSessions : public QQmlNetworkAccessManagerFactory
+{
+public:
+    QNetworkAccessManager *create(QObject *parent) override { return GitHubRequests::createPictureSession(parent); }
+};
 
 } // namespace
 
@@ -84,6 +97,9 @@ void prepareEngine(QQmlEngine &engine)
     engine.addImportPath(u"qrc:/"_s); // the static "Lumarin" module lives at qrc:/Lumarin
     engine.addImageProvider(u"symbol"_s, new SymbolIcons);
     engine.addImageProvider(u"atmosphere"_s, new AtmosphereImages);
+    // Pictures from the network (avatars) go into the request log like every other request.
+    static PictureSessions pictureSessions;
+    engine.setNetworkAccessManagerFactory(&pictureSessions);
 }
 
 QUrl mainWindowDocument()

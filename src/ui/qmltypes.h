@@ -54,6 +54,20 @@ struct LumarinStateForeign {
 };
 
 // The models LumarinApp hands out, known by type so the screens' bindings on them compile to C++.
+struct GitHubRateLimitForeign {
+    Q_GADGET
+    QML_FOREIGN(GitHubRateLimit)
+    QML_NAMED_ELEMENT(GitHubRateLimit)
+    QML_UNCREATABLE("One for the process")
+};
+
+struct GitHubRequestLogForeign {
+    Q_GADGET
+    QML_FOREIGN(GitHubRequestLog)
+    QML_NAMED_ELEMENT(GitHubRequestLog)
+    QML_UNCREATABLE("One for the process")
+};
+
 struct GitHubAccountForeign {
     Q_GADGET
     QML_FOREIGN(GitHubAccount)

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void concurrentInstallsKeepEveryRecord();
     void offlineCommandsAskGitHubNothing();
     void signInStatusAndSignOut();
+    void requestBudgetIsShownAndRespected();
     void signInWithoutAKeyringKeepsNoToken();
     // Last: it adds a commit to the shared demo repository.
     void checkVerifyAndUpdate();
@@ -670,14 +671,47 @@ void TestTerminal::signInStatusAndSignOut()
     QVERIFY(!signedIn.out.contains(QLatin1String(DemoData::token))
         && !signedIn.err.contains(QLatin1String(DemoData::token)));
 
-    const Run status = run({u"account"_s, u"status"_s, u"--json"_s});
+    const Run status = run({u"account"_s, u"status"_s, u"--json"_s, u"--verbose"_s});
     QCOMPARE(status.exitCode, 0);
     QCOMPARE(status.json()[u"profile"_s][u"login"_s].toString(), u"octocat"_s);
+    // Every request is told on standard error, and never with the token that went with it.
+    QVERIFY2(status.err.contains(u"  GET  api.github.com/user  200  "_s), qPrintable(status.err));
+    QVERIFY(!status.err.contains(QLatin1String(DemoData::token)) && !status.out.contains(QLatin1String(DemoData::token)));
     QVERIFY(!m_github.requestsTo(u"/user"_s).isEmpty());
     QCOMPARE(m_github.requestsTo(u"/user"_s).last().header("Authorization"), QByteArray("Bearer ") + DemoData::token);
 
     QCOMPARE(run({u"account"_s, u"logout"_s}).out, u"Signed out of GitHub.\n"_s);
     QCOMPARE(run({u"account"_s, u"status"_s}).out, u"Not signed in to GitHub.\n"_s);
+}
+
+// With GitHub's anonymous allowance nearly spent, the budget is shown; an install that needs more than
+// is left is refused before its first file; a request refused for the limit names the reset time.
+void TestTerminal::requestBudgetIsShownAndRespected()
+{
+    const auto bigSkill = DemoData::serveBigSkill(m_github);
+    const auto unlimited = qScopeGuard([this] { m_github.enforceRateLimit(0, 0); });
+    m_github.enforceRateLimit(60, 30);
+    const Run status = run({u"account"_s, u"status"_s});
+    QVERIFY2(status.out.contains(u"GitHub requests: 30 of 60 left, resets at "_s), qPrintable(status.out));
+    QCOMPARE(m_github.remainingAllowance(), 30); // asking costs nothing
+
+    m_github.clearRequests();
+    const Run refused = run({u"skill"_s, u"install"_s, DemoData::bigSkillRepository, u"--skill"_s, u"big-skill"_s,
+        u"--agent"_s, u"codex"_s, u"--accept-risks"_s, u"--verbose"_s});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(u"This needs about 120 GitHub requests, and 26 are left until "_s),
+        qPrintable(refused.err));
+    QVERIFY(refused.err.contains(u"Sign in to GitHub to raise the limit to 5,000 requests an hour."_s));
+    const auto blobs = std::ranges::count_if(
+        m_github.requests(), [](const FakeRequest &request) { return request.path.contains(u"/git/blobs/"_s); });
+    QCOMPARE(blobs, 1); // the SKILL.md the inspection read
+    QVERIFY(!QFileInfo::exists(home() + u"/.agents/skills/big-skill"_s));
+    QCOMPARE(refused.err.count(u"  GET  api.github.com/repos/bench/big"_s), 4);
+
+    m_github.enforceRateLimit(60, 0);
+    const Run spent = run({u"skill"_s, u"inspect"_s, u"anthropics/skills"_s});
+    QCOMPARE(spent.exitCode, 1);
+    QVERIFY2(spent.err.contains(u"GitHub's request limit is used up until "_s), qPrintable(spent.err));
 }
 
 // With no Secret Service to hold it, the token from a finished device flow is dropped: the sign-in

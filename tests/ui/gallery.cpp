@@ -282,8 +282,15 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
             1500},
         {u"sheet-release-downloaded"_s, [&app] { app.downloads()->startDownload(); }, 2500},
         {u"sheet-release-none"_s, [&app] { app.downloads()->startInspect(u"jordanbaird/Nothing"_s, {}); }, 1500},
+        {u"sheet-network-activity"_s,
+            [&app] {
+                app.downloads()->setShowingRelease(false);
+                app.state()->setProperty("showNetworkActivity", true);
+            },
+            800},
         {u"updates-checked"_s,
             [&app, &curated] {
+                app.state()->setProperty("showNetworkActivity", false);
                 app.downloads()->setShowingRelease(false);
                 if (!intactManifest.isEmpty()) {
                     QFile manifest(app.installedSkills()->manifestPath());

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void downloadAPackageThroughTheReleaseSheet();
     void wordsFollowTheAppsPlatform_data();
     void wordsFollowTheAppsPlatform();
+    void networkActivityListsEveryRequest();
 
 private:
     // The main window over `app`, shown and active; warnings from QML are collected in m_warnings.
@@ -711,6 +712,30 @@ void TestScreens::wordsFollowTheAppsPlatform()
         QVERIFY(named.contains(u"for AI & macOS"_s));
         QVERIFY(named.contains(u"Discover Mac apps"_s));
     }
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
+}
+
+// The menu's "Network activity" lists this run's requests (pictures included), all to GitHub's hosts.
+void TestScreens::networkActivityListsEveryRequest()
+{
+    LumarinApp &app = *m_app;
+    app.state()->setPage(VellPage::Home);
+    QQuickWindow *window = loadMain(app);
+    QVERIFY(window);
+    QTRY_VERIFY(app.requestLog()->count() > 0); // the showcase's avatars
+    QTest::keySequence(window, QKeySequence(u"Ctrl+Shift+N"_s));
+    QTRY_VERIFY(app.state()->property("showNetworkActivity").toBool());
+    QObject *list = find(u"requestList"_s);
+    QVERIFY(list);
+    QTRY_COMPARE(list->property("count").toInt(), app.requestLog()->count());
+    static const QStringList hosts{u"api.github.com"_s, u"github.com"_s, u"avatars.githubusercontent.com"_s,
+        u"objects.githubusercontent.com"_s, u"release-assets.githubusercontent.com"_s, u"codeload.github.com"_s};
+    for (const GitHubRequestRecord &record : app.requestLog()->records())
+        QVERIFY2(hosts.contains(record.host), qPrintable(record.host));
+    QVERIFY(std::ranges::any_of(app.requestLog()->records(),
+        [](const GitHubRequestRecord &record) { return record.host == u"avatars.githubusercontent.com"_s; }));
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_VERIFY(!app.state()->property("showNetworkActivity").toBool());
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 

@@ -2,6 +2,7 @@
 #include "skillinspector.h"
 
 #include "github/githubnames.h"
+#include "github/githubratelimit.h"
 #include "platform/text.h"
 
 #include "skills/core/skilllimits.h"
@@ -149,6 +150,10 @@ QCoro::Task<Expected<SkillInspection, SkillFailure>> inspect(
     }
     if (markers.isEmpty())
         co_return Unexpected(SkillFailure::invalidSkill(u"No SKILL.md files were found."_s));
+    // One request for each SKILL.md read: refused now rather than failing halfway.
+    const qsizetype reads = std::min<qsizetype>(markers.size(), SkillLimits::maxMarkers);
+    if (const QString shortfall = GitHubRateLimit::instance().shortfall(reads, !token.isEmpty()); !shortfall.isEmpty())
+        co_return Unexpected(SkillFailure::response(shortfall));
 
     QList<SkillCandidate> candidates;
     for (const SkillTreeEntry &marker : markers.mid(0, SkillLimits::maxMarkers)) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "skillsource.h"
 
+#include "github/githubratelimit.h"
+
 using namespace Qt::StringLiterals;
 
 namespace SkillSource {
@@ -15,6 +17,9 @@ SkillFailure failureOf(const GitHubFailure &failure)
     case GitHubFailure::Kind::NoResponse:
         return SkillFailure::response(u"GitHub did not return an HTTP response."_s);
     case GitHubFailure::Kind::Status:
+        if (const QString spent = GitHubRateLimit::instance().exhaustedText();
+            (failure.status == 403 || failure.status == 429) && !spent.isEmpty())
+            return SkillFailure::response(spent);
         return SkillFailure::response(
             u"GitHub returned HTTP %1. Try again, or sign in if rate limited."_s.arg(failure.status));
     case GitHubFailure::Kind::Canceled:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "verifiedfetch.h"
 
+#include "github/githubratelimit.h"
 #include "platform/net/inflight.h"
 #include "skills/source/gitblobhasher.h"
 #include "skills/source/skillsource.h"
@@ -49,6 +50,10 @@ QCoro::Task<std::optional<SkillFailure>> fetch(QString repository, QList<SkillSo
     };
     if (cancellation->isCancelled())
         co_return SkillFailure::platform(operationCanceledText());
+    // Better refused now than failing halfway because GitHub's allowance ran out.
+    if (const QString shortfall = GitHubRateLimit::instance().shortfall(missing.size(), !token.isEmpty());
+        !shortfall.isEmpty())
+        co_return SkillFailure::response(shortfall);
     QCoro::Task<bool> fetching
         = InFlight::inOrder<Expected<SkillBlob, SkillFailure>>(missing.size(), inFlight, start, take);
     co_await fetching;

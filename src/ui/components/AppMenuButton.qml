@@ -21,11 +21,14 @@ GlassNavigationButton {
         { title: "Skills", sequence: "Ctrl+2", page: VellPage.Discover },
         { title: "Apps", sequence: "Ctrl+3", page: VellPage.Apps },
         { title: "My Library", sequence: "Ctrl+4", page: VellPage.Saved },
-        { title: "Settings", sequence: "Ctrl+,", page: VellPage.Settings }
+        { title: "Settings", sequence: "Ctrl+,", page: VellPage.Settings },
+        { title: "Network activity", sequence: "Ctrl+Shift+N", page: -2 }
     ]
 
     function run(command) {
-        if (command.page < 0)
+        if (command.page === -2)
+            appState.showNetworkActivity = true
+        else if (command.page < 0)
             appState.showSearch = true
         else if (!sheetOpen)
             appState.page = command.page

@@ -58,6 +58,14 @@ ColumnLayout {
         title: "GitHub"
         symbol: "person.crop.circle"
         message: "Connect your account to increase search limits and personalize your experience."
+        Text {
+            objectName: "settingsBudget"
+            visible: text.length > 0
+            textFormat: Text.PlainText
+            text: page.app.rateLimit.coreText
+            color: page.app.rateLimit.low ? VellPalette.peach : VellPalette.muted
+            font.pixelSize: 11
+        }
         GlassPillButton {
             objectName: "accountButton"
             text: page.app.account.profile ? "Manage account" : "Connect GitHub"
