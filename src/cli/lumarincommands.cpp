@@ -223,11 +223,11 @@ QCoro::Task<Expected<SkillInspection, SkillFailure>> LumarinCommands::inspect(QS
 }
 
 QCoro::Task<Expected<ContentReview::Result, SkillFailure>> LumarinCommands::review(
-    QString repository, QList<SkillSourceFile> files, VerifiedBlobs *blobs)
+    SkillOrigin origin, QList<SkillSourceFile> files, VerifiedBlobs *blobs)
 {
     const Running running(m_running);
-    Expected<ContentReview::Result, SkillFailure> result
-        = co_await SkillContentReview::review(repository, files, token(), blobs, InFlight::maxRequests, m_cancellation);
+    Expected<ContentReview::Result, SkillFailure> result = co_await SkillContentReview::review(
+        std::move(origin), files, token(), blobs, InFlight::maxRequests, m_cancellation);
     if (!result)
         co_return Unexpected(SkillFailure::platform(SkillContentReview::failureText(result.error())));
     co_return result;
@@ -267,8 +267,10 @@ QCoro::Task<int> LumarinCommands::reviewSkill(Invocation invocation)
     if (!pinned)
         co_return CommandLine::Failure;
     VerifiedBlobs blobs;
+    // Named first: GCC 12 destroys an aggregate temporary of a co_await expression twice.
+    const SkillOrigin origin = pinned->origin();
     const Expected<ContentReview::Result, SkillFailure> result
-        = co_await review(pinned->scan.repository, pinned->candidate.files, &blobs);
+        = co_await review(origin, pinned->candidate.files, &blobs);
     if (!result)
         co_return fail(result.error().description());
     const SkillCandidate &candidate = pinned->candidate;
@@ -356,8 +358,9 @@ QCoro::Task<int> LumarinCommands::installSkill(Invocation invocation)
         co_return fail(refused->description());
     SkillInstall::Request request{
         pinned->scan, candidate, agents, scope, invocation.isSet(u"accept-risks"_s), false, {}, {}};
+    const SkillOrigin origin = pinned->origin();
     const Expected<ContentReview::Result, SkillFailure> reviewed
-        = co_await review(pinned->scan.repository, candidate.files, &request.reviewedBlobs);
+        = co_await review(origin, candidate.files, &request.reviewedBlobs);
     if (!reviewed)
         co_return fail(reviewed.error().description());
     // What the user asked to see goes to standard output, before the outcome; under --json that is
@@ -613,8 +616,10 @@ QCoro::Task<int> LumarinCommands::updateSkill(Invocation invocation)
             co_return fail(SkillUpdates::reviewFailedText(reviewed.error()));
         // The new version's content review, as the update sheet shows it; its proven files are kept.
         SkillUpdates::Request request{reviewed->plan, reviewed->blobs, invocation.isSet(u"accept-risks"_s), false};
+        const SkillOrigin origin{
+            records.first().repository, reviewed->plan.latestCommit.sha, reviewed->plan.latest.path};
         const Expected<ContentReview::Result, SkillFailure> content
-            = co_await review(records.first().repository, reviewed->plan.latest.files, &request.blobs);
+            = co_await review(origin, reviewed->plan.latest.files, &request.blobs);
         printUpdateReview(reviewed->proposal, content, invocation.isSet(u"diff"_s));
         request.reviewFinished = bool(content);
         const std::optional<SkillFailure> failure = co_await applyUpdate(std::move(request));

@@ -72,6 +72,8 @@ private:
     struct PinnedSkill {
         SkillInspection scan;
         SkillCandidate candidate;
+
+        [[nodiscard]] SkillOrigin origin() const { return {scan.repository, scan.commitSHA, candidate.path}; }
     };
     // Marks an operation that Ctrl+C may stop while it lives.
     struct Running {
@@ -91,7 +93,7 @@ private:
     // The operations a terminal command runs, stopped by Ctrl+C.
     QCoro::Task<Expected<SkillInspection, SkillFailure>> inspect(QString repository);
     QCoro::Task<Expected<ContentReview::Result, SkillFailure>> review(
-        QString repository, QList<SkillSourceFile> files, VerifiedBlobs *blobs);
+        SkillOrigin origin, QList<SkillSourceFile> files, VerifiedBlobs *blobs);
     QCoro::Task<Expected<SkillUpdates::Reviewed, SkillFailure>> reviewUpdate(QList<ManagedSkill> records);
     QCoro::Task<std::optional<SkillFailure>> applyUpdate(SkillUpdates::Request request);
     QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> install(SkillInstall::Request request);

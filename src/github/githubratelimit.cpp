@@ -124,8 +124,11 @@ QString GitHubRateLimit::shortfall(qsizetype requests, bool signedIn) const
         return {};
     const QString advice = signedIn ? u"Try again after then."_s
                                     : u"Sign in to GitHub to raise the limit to 5,000 requests an hour."_s;
-    return u"This needs about %1 GitHub requests, and %2 are left until %3. %4"_s.arg(
-        QLocale().toString(requests), QLocale().toString(core->remaining), timeText(core->reset), advice);
+    const QString need = requests == 1 ? u"1 GitHub request"_s
+                                       : u"%1 GitHub requests"_s.arg(QLocale().toString(requests));
+    const QString left = core->remaining == 1 ? u"1 is left"_s
+                                              : u"%1 are left"_s.arg(QLocale().toString(core->remaining));
+    return u"This needs about %1, and %2 until %3. %4"_s.arg(need, left, timeText(core->reset), advice);
 }
 
 QString GitHubRateLimit::exhaustedText(const QString &resource) const

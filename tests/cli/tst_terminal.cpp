@@ -63,6 +63,7 @@ private Q_SLOTS:
     void offlineCommandsAskGitHubNothing();
     void signInStatusAndSignOut();
     void requestBudgetIsShownAndRespected();
+    void largeSkillInstallsAnonymouslyThroughTheArchive();
     void signInWithoutAKeyringKeepsNoToken();
     // Last: it adds a commit to the shared demo repository.
     void checkVerifyAndUpdate();
@@ -695,16 +696,16 @@ void TestTerminal::requestBudgetIsShownAndRespected()
     QVERIFY2(status.out.contains(u"GitHub requests: 30 of 60 left, resets at "_s), qPrintable(status.out));
     QCOMPARE(m_github.remainingAllowance(), 30); // asking costs nothing
 
+    // The inspection spends the last four; the files would need one more.
+    m_github.enforceRateLimit(60, 4);
     m_github.clearRequests();
     const Run refused = run({u"skill"_s, u"install"_s, DemoData::bigSkillRepository, u"--skill"_s, u"big-skill"_s,
         u"--agent"_s, u"codex"_s, u"--accept-risks"_s, u"--verbose"_s});
     QCOMPARE(refused.exitCode, 1);
-    QVERIFY2(refused.err.contains(u"This needs about 120 GitHub requests, and 26 are left until "_s),
+    QVERIFY2(refused.err.contains(u"This needs about 1 GitHub request, and 0 are left until "_s),
         qPrintable(refused.err));
     QVERIFY(refused.err.contains(u"Sign in to GitHub to raise the limit to 5,000 requests an hour."_s));
-    const auto blobs = std::ranges::count_if(
-        m_github.requests(), [](const FakeRequest &request) { return request.path.contains(u"/git/blobs/"_s); });
-    QCOMPARE(blobs, 1); // the SKILL.md the inspection read
+    QVERIFY(m_github.requestsTo(u"/repos/bench/big/tarball/"_s + bigSkill->head()).isEmpty());
     QVERIFY(!QFileInfo::exists(home() + u"/.agents/skills/big-skill"_s));
     QCOMPARE(refused.err.count(u"  GET  api.github.com/repos/bench/big"_s), 4);
 
@@ -712,6 +713,23 @@ void TestTerminal::requestBudgetIsShownAndRespected()
     const Run spent = run({u"skill"_s, u"inspect"_s, u"anthropics/skills"_s});
     QCOMPARE(spent.exitCode, 1);
     QVERIFY2(spent.err.contains(u"GitHub's request limit is used up until "_s), qPrintable(spent.err));
+}
+
+// A 120-file skill within GitHub's anonymous allowance: its files come in one archive request, each
+// proven by its blob id, and the whole install costs five API requests.
+void TestTerminal::largeSkillInstallsAnonymouslyThroughTheArchive()
+{
+    const auto bigSkill = DemoData::serveBigSkill(m_github);
+    const auto unlimited = qScopeGuard([this] { m_github.enforceRateLimit(0, 0); });
+    m_github.enforceRateLimit(60, 60);
+    const Run installed = run({u"skill"_s, u"install"_s, DemoData::bigSkillRepository, u"--skill"_s, u"big-skill"_s,
+        u"--agent"_s, u"codex"_s, u"--accept-risks"_s});
+    QVERIFY2(installed.exitCode == 0, qPrintable(installed.err));
+    QCOMPARE(60 - m_github.remainingAllowance(), 5); // repository, commit, tree, SKILL.md, archive
+    QCOMPARE(m_github.requestsTo(u"/bench/big/legacy.tar.gz/"_s + bigSkill->head()).size(), 1);
+    QCOMPARE(filesUnder(home() + u"/.agents/skills/big-skill"_s).filter(u"/files/f"_s).size(), 119);
+    const Run verified = run({u"skill"_s, u"verify"_s, u"big-skill"_s, u"--agent"_s, u"codex"_s});
+    QVERIFY2(verified.exitCode == 0, qPrintable(verified.out + verified.err));
 }
 
 // With no Secret Service to hold it, the token from a finished device flow is dropped: the sign-in

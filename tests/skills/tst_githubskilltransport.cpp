@@ -2,7 +2,9 @@
 #include "awaittask.h"
 #include "fakegithub.h"
 #include "skills/source/gitblobhasher.h"
+#include "fakegitrepository.h"
 #include "skills/source/skillsource.h"
+#include "skills/source/verifiedfetch.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -66,6 +68,8 @@ private Q_SLOTS:
     void failures();
     void pathCannotLeaveTheApiHost();
     void malformedRecordFailsDecoding();
+    void archiveFetch_data();
+    void archiveFetch();
 
 private:
     Expected<QJsonValue, SkillFailure> fetch(const QString &path, qint64 maxBytes = 1000, const QString &token = {})
@@ -219,6 +223,100 @@ void TestGitHubSkillTransport::malformedRecordFailsDecoding()
     const auto result = awaitTask(SkillSource::request<SkillRepositoryInfo>(u"repos/o/n"_s, {}, 1000));
     QVERIFY(!result.hasValue());
     QCOMPARE(result.error().description(), u"The data couldn't be read because it isn't in the correct format."_s);
+}
+
+namespace {
+
+// A skill of seven files under skills/big, and a file outside it.
+void fillSkill(FakeGitRepository &repository)
+{
+    repository.addFile(u"skills/big/SKILL.md"_s, "---\nname: big\ndescription: Seven files\n---\nBody\n");
+    for (int i = 0; i < 6; ++i)
+        repository.addFile(u"skills/big/notes/n%1.md"_s.arg(i), QByteArray("note ") + QByteArray::number(i) + '\n');
+    repository.addFile(u"other/secret.txt"_s, "not part of the skill\n");
+}
+
+} // namespace
+
+// A skill of more than a few files comes from the commit's archive, each file proven by its blob id;
+// whatever the archive does not prove comes as a blob, and a defective archive never fails the fetch.
+void TestGitHubSkillTransport::archiveFetch_data()
+{
+    QTest::addColumn<QString>("defect");
+    QTest::addColumn<int>("blobRequests"); // -1: at least one
+    QTest::newRow("sound archive") << QString() << 0;
+    QTest::newRow("a link where a file should be") << u"link"_s << 1;
+    QTest::newRow("a file whose bytes differ") << u"changed"_s << 1;
+    QTest::newRow("a file missing from the archive") << u"missing"_s << 1;
+    QTest::newRow("truncated stream") << u"truncated"_s << -1;
+    QTest::newRow("oversized archive") << u"oversized"_s << 7;
+    QTest::newRow("not an archive") << u"garbage"_s << 7;
+    QTest::newRow("redirect to another host") << u"elsewhere"_s << 7;
+    QTest::newRow("archive refused") << u"refused"_s << 7;
+}
+
+void TestGitHubSkillTransport::archiveFetch()
+{
+    QFETCH(QString, defect);
+    QFETCH(int, blobRequests);
+    FakeGitRepository repository;
+    fillSkill(repository);
+    const QString commit = repository.commit();
+    m_github.serveRepository(u"o/r"_s, repository);
+    QList<SkillSourceFile> files;
+    for (const QString &path : {u"SKILL.md"_s, u"notes/n0.md"_s, u"notes/n1.md"_s, u"notes/n2.md"_s, u"notes/n3.md"_s,
+             u"notes/n4.md"_s, u"notes/n5.md"_s}) {
+        const QString sha = repository.blobSha(u"skills/big/"_s + path);
+        files.append({path, sha, qint64(QByteArray("note 0\n").size())});
+    }
+    files.first().size = 48; // SKILL.md
+
+    // The archive's defects come from a twin repository whose archive is served instead.
+    FakeGitRepository twin;
+    fillSkill(twin);
+    twin.commit();
+    if (defect == u"link"_s) {
+        twin.removeFile(u"skills/big/notes/n2.md"_s);
+        twin.addSymlink(u"skills/big/notes/n2.md"_s, u"../../../other/secret.txt"_s);
+    } else if (defect == u"changed"_s) {
+        twin.addFile(u"skills/big/notes/n3.md"_s, "note 3, as an export attribute rewrote it\n");
+    } else if (defect == u"missing"_s) {
+        twin.removeFile(u"skills/big/notes/n4.md"_s);
+    }
+    const QString twinCommit = twin.commit();
+    const QString codeload = u"/o/r/legacy.tar.gz/"_s + commit;
+    if (defect == u"link"_s || defect == u"changed"_s || defect == u"missing"_s)
+        m_github.override(u"codeload.github.com"_s, codeload, FakeReply::raw(200, twin.tarball(twinCommit)));
+    else if (defect == u"truncated"_s)
+        m_github.override(u"codeload.github.com"_s, codeload,
+            FakeReply::raw(200, repository.tarball(commit).left(200)));
+    else if (defect == u"oversized"_s)
+        m_github.override(
+            u"codeload.github.com"_s, codeload, FakeReply::raw(200, QByteArray(VerifiedFetch::archiveLimit + 1, 'x')));
+    else if (defect == u"garbage"_s)
+        m_github.override(u"codeload.github.com"_s, codeload, FakeReply::raw(200, QByteArray(4096, 'g')));
+    else if (defect == u"elsewhere"_s)
+        m_github.override(api, u"/repos/o/r/tarball/"_s + commit, FakeReply::redirect(u"https://evil.example/a.tgz"_s));
+    else if (defect == u"refused"_s)
+        m_github.override(api, u"/repos/o/r/tarball/"_s + commit, FakeReply::rateLimited());
+
+    VerifiedBlobs blobs;
+    const std::optional<SkillFailure> failure = awaitTask(VerifiedFetch::fetch({u"o/r"_s, commit, u"skills/big"_s}, files,
+        {}, 4, &blobs, CancellationToken::create(), std::function<void(qsizetype)>()));
+    QVERIFY2(!failure, failure ? qPrintable(failure->description()) : "");
+    QCOMPARE(blobs.size(), files.size()); // each proven, nothing from outside the skill
+    for (const SkillSourceFile &file : files)
+        QVERIFY2(VerifiedFetch::matches(file, blobs.value(file.sha)), qPrintable(file.path));
+    const auto fetched = std::ranges::count_if(
+        m_github.requests(), [](const FakeRequest &request) { return request.path.contains(u"/git/blobs/"_s); });
+    if (blobRequests < 0)
+        QVERIFY(fetched > 0);
+    else
+        QCOMPARE(fetched, blobRequests);
+    QCOMPARE(m_github.requestsTo(u"/repos/o/r/tarball/"_s + commit).size(), 1);
+    QVERIFY(m_github.refusedHosts().isEmpty() || defect == u"elsewhere"_s);
+    for (const FakeRequest &request : m_github.requests())
+        QVERIFY(request.host != u"evil.example"_s && !request.hasHeader("Authorization"));
 }
 
 QTEST_GUILESS_MAIN(TestGitHubSkillTransport)

@@ -31,6 +31,20 @@ public:
 };
 
 // One installable skill found in a repository.
+// Where a skill's files are on GitHub: the repository, the commit they are pinned to (empty when only
+// the repository is known) and the skill's folder there ("." for the repository's root).
+struct SkillOrigin {
+    QString repository;
+    QString commit;
+    QString path;
+
+    // The path in the repository of a file given relative to the skill's folder.
+    [[nodiscard]] QString repositoryPath(const QString &relative) const
+    {
+        return path.isEmpty() || path == QStringLiteral(".") ? relative : path + u'/' + relative;
+    }
+};
+
 struct SkillCandidate {
     Q_GADGET
     Q_PROPERTY(QString path MEMBER path FINAL)

@@ -53,12 +53,12 @@ QString SkillContentReview::failureText(const SkillFailure &failure)
     return reviewFailedText + failure.description();
 }
 
-QCoro::Task<Expected<ContentReview::Result, SkillFailure>> SkillContentReview::review(QString repository,
+QCoro::Task<Expected<ContentReview::Result, SkillFailure>> SkillContentReview::review(SkillOrigin origin,
     QList<SkillSourceFile> files, QString token, VerifiedBlobs *blobs, int inFlight, Cancellation cancellation,
     std::function<void(qsizetype)> progress)
 {
     QCoro::Task<std::optional<SkillFailure>> fetching
-        = VerifiedFetch::fetch(repository, files, token, inFlight, blobs, cancellation, std::move(progress));
+        = VerifiedFetch::fetch(std::move(origin), files, token, inFlight, blobs, cancellation, std::move(progress));
     if (const std::optional<SkillFailure> failure = co_await fetching)
         co_return Unexpected(*failure);
     if (cancellation->isCancelled())
@@ -92,7 +92,8 @@ QCoro::Task<> SkillContentReview::run(
             self->setProgress(u"Reviewing %1 of %2 files…"_s.arg(done).arg(total));
     };
     QCoro::Task<Expected<ContentReview::Result, SkillFailure>> reviewing
-        = review(scan.repository, m_files, token, &m_blobs, inFlight, cancellation, progress);
+        = review({scan.repository, scan.commitSHA, candidate.path}, m_files, token, &m_blobs, inFlight, cancellation,
+            progress);
     const Expected<ContentReview::Result, SkillFailure> result = co_await reviewing;
     if (!self || cancellation->isCancelled())
         co_return;

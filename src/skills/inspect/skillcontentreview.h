@@ -35,7 +35,7 @@ public:
 
     // Fetches and proves every file of `candidate` (those already in `blobs` are proven again instead),
     // adding them to `blobs`, then reads them on a worker. `progress` hears how many files are proven.
-    [[nodiscard]] static QCoro::Task<Expected<ContentReview::Result, SkillFailure>> review(QString repository,
+    [[nodiscard]] static QCoro::Task<Expected<ContentReview::Result, SkillFailure>> review(SkillOrigin origin,
         QList<SkillSourceFile> files, QString token, VerifiedBlobs *blobs, int inFlight, Cancellation cancellation,
         std::function<void(qsizetype)> progress = {});
     // Reads files already in memory on a worker, so the window keeps drawing meanwhile.

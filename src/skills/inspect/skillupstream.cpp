@@ -139,7 +139,7 @@ QCoro::Task<Expected<std::optional<SkillCandidate>, SkillFailure>> SkillUpstream
     if (marker == files.end())
         co_return std::optional<SkillCandidate>();
     QCoro::Task<std::optional<SkillFailure>> fetching = VerifiedFetch::fetch(
-        m_repository, {*marker}, m_token, 1, &m_blobs, m_cancellation, std::function<void(qsizetype)>());
+        {m_repository, {}, {}}, {*marker}, m_token, 1, &m_blobs, m_cancellation, std::function<void(qsizetype)>());
     if (const std::optional<SkillFailure> failure = co_await fetching)
         co_return Unexpected(*failure);
     const std::optional<QString> text = strictUtf8(m_blobs.value(marker->sha));

@@ -95,7 +95,8 @@ QCoro::Task<SkillInstallation::Failure> SkillInstallation::fetchAndVerify(
     QString token, Cancellation cancellation, int inFlight, VerifiedBlobs known)
 {
     QCoro::Task<Expected<VerifiedContents, SkillFailure>> fetching = VerifiedFetch::contents(
-        m_scan.repository, m_candidate.files, token, inFlight, std::move(known), cancellation);
+        {m_scan.repository, m_scan.commitSHA, m_candidate.path}, m_candidate.files, token, inFlight, std::move(known),
+        cancellation);
     Expected<VerifiedContents, SkillFailure> fetched = co_await fetching;
     if (!fetched)
         co_return fetched.error();

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "verifiedfetch.h"
 
+#include "github/githubarchive.h"
 #include "github/githubratelimit.h"
 #include "platform/net/inflight.h"
 #include "skills/source/gitblobhasher.h"
+#include "skills/source/skillarchive.h"
 #include "skills/source/skillsource.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent>
 
 using namespace Qt::StringLiterals;
 
@@ -15,16 +20,56 @@ bool matches(const SkillSourceFile &file, const QByteArray &bytes)
     return bytes.size() == file.size && QString::fromLatin1(GitBlobHasher::digest(bytes)) == file.sha;
 }
 
-QCoro::Task<std::optional<SkillFailure>> fetch(QString repository, QList<SkillSourceFile> files, QString token,
-    int inFlight, VerifiedBlobs *blobs, Cancellation cancellation, std::function<void(qsizetype)> progress)
+namespace {
+
+QList<SkillSourceFile> notIn(const VerifiedBlobs &blobs, const QList<SkillSourceFile> &files)
 {
     QList<SkillSourceFile> missing;
-    for (const SkillSourceFile &file : std::as_const(files)) {
-        if (!blobs->contains(file.sha))
+    for (const SkillSourceFile &file : files) {
+        if (!blobs.contains(file.sha))
             missing.append(file);
     }
+    return missing;
+}
+
+// The files the commit's archive proves go into `blobs`. An archive that can't be had (refused, too
+// large, cut off) proves fewer or none; those files then come as blobs. Only cancellation fails here.
+QCoro::Task<std::optional<SkillFailure>> fromArchive(const SkillOrigin &origin, const QList<SkillSourceFile> &files,
+    const QString &token, VerifiedBlobs *blobs, const Cancellation &cancellation)
+{
+    QCoro::Task<Expected<std::unique_ptr<QTemporaryFile>, GitHubFailure>> fetching
+        = GitHubArchive::fetch(origin.repository, origin.commit, token, archiveLimit, cancellation);
+    const Expected<std::unique_ptr<QTemporaryFile>, GitHubFailure> archive = co_await fetching;
+    if (cancellation->isCancelled())
+        co_return SkillFailure::platform(operationCanceledText());
+    if (!archive)
+        co_return std::nullopt;
+    const QFuture<SkillArchive::Reading> reading
+        = QtConcurrent::run(SkillArchive::read, (*archive)->fileName(), origin, files);
+    const SkillArchive::Reading read = co_await reading;
+    for (auto proven = read.proven.cbegin(); proven != read.proven.cend(); ++proven)
+        blobs->insert(proven.key(), proven.value());
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<SkillFailure>> fetch(SkillOrigin origin, QList<SkillSourceFile> files, QString token,
+    int inFlight, VerifiedBlobs *blobs, Cancellation cancellation, std::function<void(qsizetype)> progress)
+{
+    QList<SkillSourceFile> missing = notIn(*blobs, files);
+    if (!origin.commit.isEmpty() && missing.size() > archiveThreshold && !cancellation->isCancelled()) {
+        if (const QString shortfall = GitHubRateLimit::instance().shortfall(1, !token.isEmpty()); !shortfall.isEmpty())
+            co_return SkillFailure::response(shortfall);
+        QCoro::Task<std::optional<SkillFailure>> unpacking = fromArchive(origin, missing, token, blobs, cancellation);
+        if (const std::optional<SkillFailure> failure = co_await unpacking)
+            co_return failure;
+        missing = notIn(*blobs, files);
+        if (progress)
+            progress(files.size() - missing.size());
+    }
     const qsizetype known = files.size() - missing.size();
-    const QString path = u"repos/"_s + repository + u"/git/blobs/"_s;
+    const QString path = u"repos/"_s + origin.repository + u"/git/blobs/"_s;
     std::optional<SkillFailure> failure;
     const auto start = [&](qsizetype index) {
         return SkillSource::request<SkillBlob>(
@@ -60,7 +105,7 @@ QCoro::Task<std::optional<SkillFailure>> fetch(QString repository, QList<SkillSo
     co_return failure;
 }
 
-QCoro::Task<Expected<VerifiedContents, SkillFailure>> contents(QString repository, QList<SkillSourceFile> files,
+QCoro::Task<Expected<VerifiedContents, SkillFailure>> contents(SkillOrigin origin, QList<SkillSourceFile> files,
     QString token, int inFlight, VerifiedBlobs known, Cancellation cancellation)
 {
     VerifiedBlobs blobs;
@@ -68,7 +113,7 @@ QCoro::Task<Expected<VerifiedContents, SkillFailure>> contents(QString repositor
         if (const auto found = known.constFind(file.sha); found != known.cend() && matches(file, *found))
             blobs.insert(file.sha, *found);
     }
-    QCoro::Task<std::optional<SkillFailure>> fetching = fetch(std::move(repository), files, std::move(token), inFlight,
+    QCoro::Task<std::optional<SkillFailure>> fetching = fetch(std::move(origin), files, std::move(token), inFlight,
         &blobs, std::move(cancellation), std::function<void(qsizetype)>());
     if (const std::optional<SkillFailure> failure = co_await fetching)
         co_return Unexpected(*failure);

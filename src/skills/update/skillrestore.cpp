@@ -164,7 +164,7 @@ QCoro::Task<Expected<Reviewed, SkillFailure>> review(
 
     Reviewed reviewed{std::move(step), **candidate, {}, upstream.blobs()};
     QCoro::Task<Expected<ContentReview::Result, SkillFailure>> reviewing = SkillContentReview::review(
-        entry.repository, entry.files, token, &reviewed.blobs, inFlight, cancellation);
+        {entry.repository, entry.commit, entry.skillPath}, entry.files, token, &reviewed.blobs, inFlight, cancellation);
     Expected<ContentReview::Result, SkillFailure> result = co_await reviewing;
     if (!result)
         co_return Unexpected(SkillFailure::platform(SkillContentReview::failureText(result.error())));

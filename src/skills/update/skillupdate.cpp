@@ -40,8 +40,9 @@ SkillUpdate::~SkillUpdate()
 QCoro::Task<SkillUpdate::Failure> SkillUpdate::fetchAndVerify(
     QString token, Cancellation cancellation, int inFlight, VerifiedBlobs known)
 {
-    QCoro::Task<Expected<VerifiedContents, SkillFailure>> fetching = VerifiedFetch::contents(
-        m_plan.records.first().repository, m_plan.latest.files, token, inFlight, std::move(known), cancellation);
+    QCoro::Task<Expected<VerifiedContents, SkillFailure>> fetching
+        = VerifiedFetch::contents({m_plan.records.first().repository, m_plan.latestCommit.sha, m_plan.latest.path},
+            m_plan.latest.files, token, inFlight, std::move(known), cancellation);
     Expected<VerifiedContents, SkillFailure> fetched = co_await fetching;
     if (!fetched)
         co_return fetched.error();

@@ -79,7 +79,8 @@ QCoro::Task<Expected<Reviewed, SkillFailure>> review(
         co_return Unexpected(plan.error());
     Reviewed reviewed{*plan, {}, plan->blobs};
     QCoro::Task<std::optional<SkillFailure>> reading
-        = VerifiedFetch::fetch(records.first().repository, SkillUpdateProposal::filesToRead(*plan), token, inFlight,
+        = VerifiedFetch::fetch({records.first().repository, plan->latestCommit.sha, plan->latest.path},
+            SkillUpdateProposal::filesToRead(*plan), token, inFlight,
             &reviewed.blobs, cancellation, std::function<void(qsizetype)>());
     if (const std::optional<SkillFailure> failure = co_await reading)
         co_return Unexpected(*failure);
