@@ -6,6 +6,9 @@
 //                  verifying or writing.
 //   over a link:   the same install with every reply 50 ms away, overlapping up to 6 requests, against
 //                  one request at a time and against the lower bound of ceil(120 / 6) round trips.
+//   anonymous:     the same install without a token, every reply 50 ms away: the API requests it spends
+//                  and its time after the inspection, against fetching the same files blob by blob (6 at
+//                  a time) and against the lower bound of the archive's two round trips.
 //   digest ratio:  the directory digest of a 200-entry skill folder, against `sha256sum` over its files.
 //   blob id ratio: git blob ids of 200 files read from disk, against `git hash-object` over the same files.
 //   review:        the content review of a 300-file, 4 MB skill, against `grep -P` with the same kinds of
@@ -21,6 +24,7 @@
 #include "demodata.h"
 #include "fakegithub.h"
 #include "fakegithubprocess.h"
+#include "github/githubrequestlog.h"
 #include "platform/net/inflight.h"
 #include "platform/userdefaults.h"
 #include "skills/inspect/contentreview.h"
@@ -30,6 +34,7 @@
 #include "skills/local/directorydigest.h"
 #include "skills/source/gitblobhasher.h"
 #include "skills/source/skillsource.h"
+#include "skills/source/verifiedfetch.h"
 #include "skills/local/projectverification.h"
 #include "skills/update/skillrestore.h"
 #include "skills/update/skillupdatecontroller.h"
@@ -147,6 +152,43 @@ void benchInstallOverALink()
                 "(%.2fx faster); lower bound %.0f ms; ratio to the bound %.2f (goal <= 1.5)\n",
         files, latency, median(overlapped), InFlight::maxRequests, median(serial), median(serial) / median(overlapped),
         bound, median(overlapped) / bound);
+}
+
+qsizetype apiRequests()
+{
+    return std::ranges::count_if(GitHubRequestLog::instance().records(),
+        [](const GitHubRequestRecord &record) { return record.host == u"api.github.com"_s && !record.fromCache; });
+}
+
+// The 120-file skill installed without a token: its files come in one archive request.
+void benchAnonymousInstall()
+{
+    constexpr int latency = 50;
+    const FakeGitHubProcess github({u"--big-skill"_s, u"--latency"_s, QString::number(latency)});
+    QList<double> archived;
+    QList<double> blobByBlob;
+    qsizetype spent = 0;
+    qsizetype blobRequests = 0;
+    for (int run = 0; run < 3; ++run) {
+        const qsizetype before = apiRequests();
+        const Install install = timedInstall(InFlight::maxRequests);
+        spent = apiRequests() - before;
+        archived.append(install.milliseconds);
+
+        const qsizetype beforeBlobs = apiRequests();
+        VerifiedBlobs blobs;
+        blobByBlob.append(medianMilliseconds(1, [&] {
+            awaitTask(VerifiedFetch::fetch({DemoData::bigSkillRepository, {}, {}}, install.candidate.files, {},
+                InFlight::maxRequests, &blobs, CancellationToken::create(), std::function<void(qsizetype)>()));
+        }));
+        blobRequests = apiRequests() - beforeBlobs;
+    }
+    const double bound = 2.0 * latency; // the tarball request and its redirect to codeload
+    std::printf("anonymous install of 120 files at %d ms per request: %lld API requests in all (inspection "
+                "included); after the inspection %.0f ms, against %.0f ms fetching the files blob by blob (%lld "
+                "requests, %d at a time), ratio %.2f; lower bound %.0f ms, ratio to the bound %.2f\n",
+        latency, qint64(spent), median(archived), median(blobByBlob), qint64(blobRequests), InFlight::maxRequests,
+        median(archived) / median(blobByBlob), bound, median(archived) / bound);
 }
 
 // 199 files of 60 kB in a folder and a subfolder.
@@ -431,6 +473,7 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     benchInstall();
     benchInstallOverALink();
+    benchAnonymousInstall();
     benchDigest();
     benchBlobIds();
     benchReview();

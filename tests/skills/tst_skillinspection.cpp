@@ -189,7 +189,9 @@ void TestSkillInspection::onlyTheFirst25MarkersCount()
     QCOMPARE(found.size(), 25);
     QCOMPARE(found.first(), u"skill-00"_s);
     QCOMPARE(found.last(), u"skill-24"_s);
-    QCOMPARE(m_github.requests().size(), 3 + 25);
+    // Repository, commit, tree, then every SKILL.md in one archive (and its download from codeload).
+    QCOMPARE(m_github.requests().size(), 3 + 2);
+    QCOMPARE(m_github.requests().last().host, u"codeload.github.com"_s);
 }
 
 void TestSkillInspection::totalSizeLimitIsExact_data()

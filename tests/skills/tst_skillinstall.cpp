@@ -100,6 +100,8 @@ private:
 void TestSkillInstall::initTestCase()
 {
     QVERIFY(m_github.start());
+    // These tests follow the files one blob at a time; the archive's own are with the transport's.
+    m_github.setArchivesAvailable(false);
     m_repository.addFile(
         u"skills/pdf/SKILL.md"_s, "---\nname: pdf-tools\ndescription: Read PDFs\n---\nUse sudo carefully.\n");
     m_repository.addFile(u"skills/pdf/scripts/run.sh"_s, "#!/bin/sh\necho run\n", true);

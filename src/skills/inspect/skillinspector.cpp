@@ -8,6 +8,7 @@
 #include "skills/core/skilllimits.h"
 #include "skills/core/skillnames.h"
 #include "skills/inspect/skillsecurity.h"
+#include "skills/source/verifiedfetch.h"
 
 #include <QUrl>
 
@@ -45,7 +46,8 @@ struct MarkerOutcome {
 };
 
 QCoro::Task<Expected<MarkerOutcome, SkillFailure>> examine(const QString &repository, const QString &token,
-    const QList<SkillTreeEntry> &tree, const SkillTreeEntry &marker, const Cancellation &cancellation)
+    const QList<SkillTreeEntry> &tree, const SkillTreeEntry &marker, const VerifiedBlobs &proven,
+    const Cancellation &cancellation)
 {
     if (!SkillNames::safeRelative(marker.path) || !acceptedMode(marker.mode) || !marker.sha || !marker.size
         || *marker.size > SkillLimits::maxFileBytes)
@@ -54,14 +56,17 @@ QCoro::Task<Expected<MarkerOutcome, SkillFailure>> examine(const QString &reposi
     if (!files)
         co_return MarkerOutcome{};
 
-    const auto blob
-        = co_await SkillSource::request<SkillBlob>(u"repos/"_s + repository + u"/git/blobs/"_s + *marker.sha, token,
-            GitHubSkillTransport::blobLimit, cancellation);
-    if (!blob)
-        co_return Unexpected(blob.error());
-    const std::optional<QByteArray> bytes = blob->decoded();
-    if (!bytes || bytes->size() != blob->size)
-        co_return MarkerOutcome{};
+    std::optional<QByteArray> bytes = proven.contains(*marker.sha) ? std::optional(proven.value(*marker.sha)) : std::nullopt;
+    if (!bytes) {
+        const auto blob = co_await SkillSource::request<SkillBlob>(
+            u"repos/"_s + repository + u"/git/blobs/"_s + *marker.sha, token, GitHubSkillTransport::blobLimit,
+            cancellation);
+        if (!blob)
+            co_return Unexpected(blob.error());
+        bytes = blob->decoded();
+        if (!bytes || bytes->size() != blob->size)
+            co_return MarkerOutcome{};
+    }
     const std::optional<QString> text = strictUtf8(*bytes);
     const std::optional<SkillSecurity::Frontmatter> front = text ? SkillSecurity::frontmatter(*text) : std::nullopt;
     if (!front)
@@ -150,16 +155,32 @@ QCoro::Task<Expected<SkillInspection, SkillFailure>> inspect(
     }
     if (markers.isEmpty())
         co_return Unexpected(SkillFailure::invalidSkill(u"No SKILL.md files were found."_s));
-    // One request for each SKILL.md read: refused now rather than failing halfway.
-    const qsizetype reads = std::min<qsizetype>(markers.size(), SkillLimits::maxMarkers);
+    markers = markers.mid(0, SkillLimits::maxMarkers);
+    // Many SKILL.md files come in one request, from the commit's archive, each proven by its blob id.
+    VerifiedBlobs proven;
+    QList<SkillSourceFile> readable;
+    for (const SkillTreeEntry &marker : std::as_const(markers)) {
+        if (marker.sha && marker.size && *marker.size <= SkillLimits::maxFileBytes)
+            readable.append({marker.path, *marker.sha, *marker.size});
+    }
+    qsizetype reads = readable.size();
+    if (reads > VerifiedFetch::archiveThreshold && GitHubRateLimit::instance().shortfall(1, !token.isEmpty()).isEmpty()) {
+        QCoro::Task<std::optional<SkillFailure>> unpacking
+            = VerifiedFetch::fromArchive({repository, commit->sha, u"."_s}, readable, token, &proven, cancellation);
+        if (const std::optional<SkillFailure> failure = co_await unpacking)
+            co_return Unexpected(*failure);
+        reads = std::ranges::count_if(
+            readable, [&proven](const SkillSourceFile &file) { return !proven.contains(file.sha); });
+    }
+    // One request for each SKILL.md still to read: refused now rather than failing halfway.
     if (const QString shortfall = GitHubRateLimit::instance().shortfall(reads, !token.isEmpty()); !shortfall.isEmpty())
         co_return Unexpected(SkillFailure::response(shortfall));
 
     QList<SkillCandidate> candidates;
-    for (const SkillTreeEntry &marker : markers.mid(0, SkillLimits::maxMarkers)) {
+    for (const SkillTreeEntry &marker : std::as_const(markers)) {
         if (cancellation->isCancelled())
             co_return Unexpected(SkillFailure::platform(operationCanceledText()));
-        const auto outcome = co_await examine(repository, token, tree->tree, marker, cancellation);
+        const auto outcome = co_await examine(repository, token, tree->tree, marker, proven, cancellation);
         if (!outcome)
             co_return Unexpected(outcome.error());
         if (outcome->candidate)

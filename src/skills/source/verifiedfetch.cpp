@@ -32,10 +32,12 @@ QList<SkillSourceFile> notIn(const VerifiedBlobs &blobs, const QList<SkillSource
     return missing;
 }
 
-// The files the commit's archive proves go into `blobs`. An archive that can't be had (refused, too
-// large, cut off) proves fewer or none; those files then come as blobs. Only cancellation fails here.
-QCoro::Task<std::optional<SkillFailure>> fromArchive(const SkillOrigin &origin, const QList<SkillSourceFile> &files,
-    const QString &token, VerifiedBlobs *blobs, const Cancellation &cancellation)
+} // namespace
+
+// An archive that can't be had (refused, too large, cut off) proves fewer files or none; the caller
+// then asks for those as blobs.
+QCoro::Task<std::optional<SkillFailure>> fromArchive(
+    SkillOrigin origin, QList<SkillSourceFile> files, QString token, VerifiedBlobs *blobs, Cancellation cancellation)
 {
     QCoro::Task<Expected<std::unique_ptr<QTemporaryFile>, GitHubFailure>> fetching
         = GitHubArchive::fetch(origin.repository, origin.commit, token, archiveLimit, cancellation);
@@ -51,8 +53,6 @@ QCoro::Task<std::optional<SkillFailure>> fromArchive(const SkillOrigin &origin, 
         blobs->insert(proven.key(), proven.value());
     co_return std::nullopt;
 }
-
-} // namespace
 
 QCoro::Task<std::optional<SkillFailure>> fetch(SkillOrigin origin, QList<SkillSourceFile> files, QString token,
     int inFlight, VerifiedBlobs *blobs, Cancellation cancellation, std::function<void(qsizetype)> progress)

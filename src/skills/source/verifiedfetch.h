@@ -41,6 +41,10 @@ inline constexpr qint64 archiveLimit = 50'000'000;
     QString token, int inFlight, VerifiedBlobs *blobs, Cancellation cancellation,
     std::function<void(qsizetype)> progress);
 
+// Only the archive part of `fetch`: what the commit's archive proves goes into `blobs`, and nothing
+// else is requested. Fails only when cancelled.
+[[nodiscard]] QCoro::Task<std::optional<SkillFailure>> fromArchive(
+    SkillOrigin origin, QList<SkillSourceFile> files, QString token, VerifiedBlobs *blobs, Cancellation cancellation);
 // Every one of `files`, proven, by relative path. Bytes in `known` (fetched earlier, for a review)
 // are proven again instead of fetched; the rest is fetched as `fetch` does.
 [[nodiscard]] QCoro::Task<Expected<VerifiedContents, SkillFailure>> contents(SkillOrigin origin,
