@@ -38,8 +38,9 @@ QCoro::Task<Hop> get(QNetworkRequest request, QTemporaryFile *file, qint64 maxBy
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&hop, raw = reply.get()] {
         hop.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         hop.location = raw->rawHeader("Location");
+        // Stopped once this signal is over: aborting inside it makes Qt report an internal error.
         if (hop.status != 200)
-            raw->abort();
+            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
     });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&hop, file, maxBytes, raw = reply.get()] {
         if (hop.status != 200)

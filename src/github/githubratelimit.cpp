@@ -14,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include <limits>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -54,9 +55,17 @@ void GitHubRateLimit::observe(const QNetworkReply &reply)
     set(resource.isEmpty() ? u"core"_s : resource, {*limit, *remaining, QDateTime::fromSecsSinceEpoch(reset)});
 }
 
+bool GitHubRateLimit::plausible(const RateLimitFigures &figures)
+{
+    // GitHub's allowances reset within the hour; a reset days away, or a count past the limit, is not GitHub's.
+    const QDateTime now = QDateTime::currentDateTime();
+    return figures.limit > 0 && figures.remaining >= 0 && figures.remaining <= figures.limit && figures.reset.isValid()
+        && figures.reset < now.addDays(1);
+}
+
 void GitHubRateLimit::set(const QString &resource, const RateLimitFigures &figures)
 {
-    if (m_figures.value(resource) == figures && m_figures.contains(resource))
+    if (!plausible(figures) || (m_figures.value(resource) == figures && m_figures.contains(resource)))
         return;
     m_figures.insert(resource, figures);
     Q_EMIT changed();
@@ -89,9 +98,16 @@ QCoro::Task<bool> GitHubRateLimit::refresh(QString token)
     const QJsonObject resources = json->toObject().value(u"resources"_s).toObject();
     for (const QString &resource : {u"core"_s, u"search"_s}) {
         const QJsonObject figures = resources.value(resource).toObject();
-        if (figures.value(u"limit"_s).isDouble() && figures.value(u"remaining"_s).isDouble())
-            set(resource, {figures.value(u"limit"_s).toInt(), figures.value(u"remaining"_s).toInt(),
-                              QDateTime::fromSecsSinceEpoch(figures.value(u"reset"_s).toInteger())});
+        const auto whole = [&figures](const QString &key) {
+            const QJsonValue value = figures.value(key);
+            return value.isDouble() && value.toDouble() == double(value.toInteger()) ? std::optional(value.toInteger())
+                                                                                     : std::nullopt;
+        };
+        const auto limit = whole(u"limit"_s);
+        const auto remaining = whole(u"remaining"_s);
+        const auto reset = whole(u"reset"_s);
+        if (limit && remaining && reset && *limit <= std::numeric_limits<int>::max())
+            set(resource, {int(*limit), int(qBound<qint64>(-1, *remaining, *limit + 1)), QDateTime::fromSecsSinceEpoch(*reset)});
     }
     co_return true;
 }
@@ -104,7 +120,8 @@ bool GitHubRateLimit::low() const
 
 QString GitHubRateLimit::timeText(const QDateTime &time)
 {
-    return time.toLocalTime().toString(u"HH:mm"_s);
+    const QDateTime local = time.toLocalTime();
+    return local.date() == QDate::currentDate() ? local.toString(u"HH:mm"_s) : local.toString(u"d MMM HH:mm"_s);
 }
 
 QString GitHubRateLimit::text(const QString &resource) const

@@ -62,6 +62,8 @@ Q_SIGNALS:
 private:
     using QObject::QObject;
     [[nodiscard]] QString text(const QString &resource) const;
+    // Figures GitHub could have sent: a count within the limit and a reset within a day.
+    [[nodiscard]] static bool plausible(const RateLimitFigures &figures);
 
     QMap<QString, RateLimitFigures> m_figures;
 };

@@ -9,6 +9,8 @@
 #include "platform/jsonfields.h"
 
 #include <QCoroNetworkReply>
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -168,18 +170,55 @@ GitHubFailure statusFailure(int status)
 
 } // namespace
 
+// Replies worth asking again conditionally: a repository, a commit and a tree (blobs are fetched once).
+bool keptWithETag(const QString &path)
+{
+    static const QRegularExpression kept(uR"(^repos/[^/]+/[^/]+(/commits/[^/]+|/git/trees/[0-9a-f]{40}(\?recursive=1)?)?$)"_s);
+    return kept.match(path).hasMatch();
+}
+
+struct Kept {
+    QByteArray etag;
+    QJsonValue json;
+};
+
+// The kept replies of this run, by path and caller (a signed-in caller may see what others can't).
+QHash<QString, Kept> &keptReplies()
+{
+    static QHash<QString, Kept> replies;
+    return replies;
+}
+
+constexpr qsizetype keptLimit = 200;
+
+QString keptKey(const QString &path, const QString &token)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex().left(16))
+        % u' ' % path;
+}
+
 QCoro::Task<Expected<QJsonValue, GitHubFailure>> requestJson(
     QString path, QString token, qint64 maxBytes, Cancellation cancellation)
 {
+    const bool conditional = keptWithETag(path);
+    const QString key = conditional ? keptKey(path, token) : QString();
+    const Kept kept = conditional ? keptReplies().value(key) : Kept{};
     const Expected<Answer, GitHubFailure> answer
-        = co_await get(std::move(path), std::move(token), maxBytes, {}, std::move(cancellation));
+        = co_await get(std::move(path), std::move(token), maxBytes, kept.etag, std::move(cancellation));
     if (!answer)
         co_return Unexpected(answer.error());
+    if (answer->status == 304 && !kept.etag.isEmpty())
+        co_return kept.json;
     if (answer->status != 200)
         co_return Unexpected(statusFailure(answer->status));
     const auto json = GitHubJson::parse(answer->body);
     if (!json)
         co_return Unexpected(GitHubFailure{GitHubFailure::Kind::Malformed, 0, json.error()});
+    if (conditional && !answer->etag.isEmpty()) {
+        if (keptReplies().size() >= keptLimit)
+            keptReplies().clear();
+        keptReplies().insert(key, {answer->etag, *json});
+    }
     co_return *json;
 }
 

@@ -63,6 +63,9 @@ inline constexpr qint64 blobLimit = 3'000'000;
 
 // `path` is relative to the API root, without a leading "/".
 // A cancelled `cancellation` aborts the request at once; it then fails as canceled.
+// Repository, commit and tree replies are kept in memory with their ETags for this run: asking again
+// sends "If-None-Match", and GitHub's "304 Not Modified", which costs nothing of the allowance, stands
+// for the kept reply.
 [[nodiscard]] QCoro::Task<Expected<QJsonValue, GitHubFailure>> requestJson(
     QString path, QString token, qint64 maxBytes, Cancellation cancellation = nullptr);
 

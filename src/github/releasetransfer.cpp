@@ -50,7 +50,8 @@ QString ReleaseTransfer::temporaryFolder()
         return {};
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
-    for (const QFileInfo &left : QDir(folder).entryInfoList({u"download-*"_s}, QDir::Files | QDir::Hidden)) {
+    const QStringList leftovers{u"download-*"_s, u"archive-*"_s};
+    for (const QFileInfo &left : QDir(folder).entryInfoList(leftovers, QDir::Files | QDir::Hidden)) {
         if (!left.isSymLink() && left.lastModified() < dayAgo)
             QFile::remove(left.filePath());
     }
@@ -82,8 +83,9 @@ QCoro::Task<ReleaseTransfer> ReleaseTransfer::fetch(QUrl url, qint64 advertisedS
         QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&, rawReply = reply.get()] {
             headStatus = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             location = rawReply->rawHeader("Location");
+            // Stopped once this signal is over: aborting inside it makes Qt report an internal error.
             if (headStatus != 200)
-                rawReply->abort();
+                QMetaObject::invokeMethod(rawReply, &QNetworkReply::abort, Qt::QueuedConnection);
         });
         QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&, rawReply = reply.get()] {
             if (headStatus != 200)

@@ -19,6 +19,6 @@ struct ReleaseTransfer {
     [[nodiscard]] static QCoro::Task<ReleaseTransfer> fetch(QUrl url, qint64 advertisedSize);
     // Private folder for bodies in transit: $XDG_CACHE_HOME/Lumarin/downloads, mode 0700. Empty when
     // it, or the Lumarin folder holding it, is a symbolic link: the bodies would land elsewhere.
-    // Bodies a killed run left there for over a day are removed.
+    // Bodies and archives a killed run left there for over a day are removed.
     [[nodiscard]] static QString temporaryFolder();
 };

@@ -66,6 +66,7 @@ private Q_SLOTS:
     void failures();
     void invalidRepositoryIsRefusedBeforeAnyRequest();
     void newInspectionClearsThePreviousResultAtOnce();
+    void repeatInspectionCostsOnlyWhatChanged();
 
 private:
     void inspect(const FakeGitRepository &repository, const QString &token = {})
@@ -173,6 +174,35 @@ void TestSkillInspection::linksAndSubmodulesAreNeverOffered()
     inspect(repository);
     QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
     QCOMPARE(names(*m_installer->scan()), QStringList{u"good"_s});
+}
+
+// Asked again, an unchanged repository's repository, commit and tree replies come back "304 Not
+// Modified", which GitHub does not count; only the SKILL.md is read again.
+void TestSkillInspection::repeatInspectionCostsOnlyWhatChanged()
+{
+    FakeGitRepository repository;
+    repository.addFile(u"SKILL.md"_s, skillMarkdown(u"root-skill"_s));
+    repository.commit();
+    const auto unlimited = qScopeGuard([this] { m_github.enforceRateLimit(0, 0); });
+    m_github.enforceRateLimit(60, 60);
+    inspect(repository);
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    const int left = m_github.remainingAllowance();
+
+    m_github.clearRequests();
+    inspect(repository);
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    QCOMPARE(m_github.remainingAllowance(), left - 1);
+    QCOMPARE(m_github.requests().size(), 4);
+    for (const FakeRequest &request : m_github.requests().mid(0, 3))
+        QVERIFY2(request.hasHeader("If-None-Match"), qPrintable(request.path));
+
+    // A new commit is a new answer.
+    repository.addFile(u"notes.md"_s, "new\n");
+    repository.commit();
+    inspect(repository);
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    QCOMPARE(m_installer->scan()->commitSHA, repository.head());
 }
 
 void TestSkillInspection::onlyTheFirst25MarkersCount()

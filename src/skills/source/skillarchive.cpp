@@ -61,7 +61,9 @@ Reading read(const QString &archivePath, const SkillOrigin &origin, const QList<
     qint64 entries = 0;
     int status = ARCHIVE_OK;
     while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
-        if (++entries > maxEntries || archive_filter_bytes(reader.get(), 0) > maxUnpackedBytes)
+        const qint64 declared = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+        if (++entries > maxEntries || declared < 0
+            || archive_filter_bytes(reader.get(), 0) + declared > maxUnpackedBytes)
             return reading;
         const auto found = wanted.constFind(withoutTopFolder(archive_entry_pathname(entry)));
         if (found == wanted.cend() || reading.proven.contains(found->sha))

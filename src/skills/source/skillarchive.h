@@ -13,8 +13,9 @@
 // attributes can make them) is left for a blob request. Nothing is ever written to disk.
 namespace SkillArchive {
 
-// Stops reading past this much unpacked data, whatever the archive holds.
-inline constexpr qint64 maxUnpackedBytes = 1'000'000'000;
+// Stops before unpacking more than this, whatever the archive holds: an entry that would pass it is
+// never unpacked, even to be skipped.
+inline constexpr qint64 maxUnpackedBytes = 400'000'000;
 inline constexpr qint64 maxEntries = 200'000;
 
 struct Reading {
