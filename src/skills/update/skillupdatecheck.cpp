@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "skillupdatecheck.h"
 
+#include "github/githubratelimit.h"
 #include "platform/net/inflight.h"
 #include "skills/local/installedskill.h"
 #include "skills/inspect/skillupstream.h"
@@ -114,6 +115,19 @@ QCoro::Task<QList<SkillUpdateStatus>> check(
     for (const ManagedSkill &record : std::as_const(records))
         byRepository[record.repository].append(record);
     const QStringList repositories = byRepository.keys();
+
+    // Each repository costs at most three requests (repository, commit, tree); when GitHub's allowance
+    // can't cover them, nothing is asked and each skill says why, its local state still told.
+    if (const QString shortfall = GitHubRateLimit::instance().shortfall(repositories.size() * 3, !token.isEmpty());
+        !shortfall.isEmpty()) {
+        QList<SkillUpdateStatus> statuses;
+        for (const ManagedSkill &record : std::as_const(records)) {
+            QCoro::Task<SkillUpdateStatus> checking
+                = checkRecord(nullptr, record, Unexpected(SkillFailure::response(shortfall)), rootHome);
+            statuses.append(co_await checking);
+        }
+        co_return statuses;
+    }
 
     QHash<QString, SkillUpdateStatus> found;
     const auto start = [&](qsizetype index) {
