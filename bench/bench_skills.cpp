@@ -2,10 +2,10 @@
 // Prints how skill installation and the directory digest compare with references measured in the
 // same run. Figures are ratios; lower is better.
 //   install ratio: a verified install of a 120-file, 12 MB skill from the fake GitHub (its own process),
-//                  one request at a time, against fetching the same blobs one after another without
-//                  verifying or writing.
-//   over a link:   the same install with every reply 50 ms away, overlapping up to 6 requests, against
-//                  one request at a time and against the lower bound of ceil(120 / 6) round trips.
+//                  blob by blob, one request at a time, against fetching the same blobs one after another
+//                  without verifying or writing.
+//   over a link:   the same blob-by-blob install with every reply 50 ms away, overlapping up to 6
+//                  requests, against one request at a time and against the bound of ceil(120 / 6) round trips.
 //   anonymous:     the same install without a token, every reply 50 ms away: the API requests it spends
 //                  and its time after the inspection, against fetching the same files blob by blob (6 at
 //                  a time) and against the lower bound of the archive's two round trips.
@@ -117,7 +117,7 @@ double median(QList<double> values)
 
 void benchInstall()
 {
-    const FakeGitHubProcess github({u"--big-skill"_s});
+    const FakeGitHubProcess github({u"--big-skill"_s, u"--no-archives"_s});
     QList<double> installs;
     SkillCandidate candidate;
     for (int run = 0; run < 5; ++run) {
@@ -140,7 +140,7 @@ void benchInstallOverALink()
 {
     constexpr int files = 120;
     constexpr int latency = 50;
-    const FakeGitHubProcess github({u"--big-skill"_s, u"--latency"_s, QString::number(latency)});
+    const FakeGitHubProcess github({u"--big-skill"_s, u"--latency"_s, QString::number(latency), u"--no-archives"_s});
     QList<double> overlapped;
     QList<double> serial;
     for (int run = 0; run < 3; ++run) {
@@ -154,10 +154,19 @@ void benchInstallOverALink()
         bound, median(overlapped) / bound);
 }
 
+// The requests this process has sent to the API (not to codeload, and not answered from a cache).
 qsizetype apiRequests()
 {
-    return std::ranges::count_if(GitHubRequestLog::instance().records(),
-        [](const GitHubRequestRecord &record) { return record.host == u"api.github.com"_s && !record.fromCache; });
+    static qsizetype sent = 0;
+    static const bool counting = [] {
+        QObject::connect(&GitHubRequestLog::instance(), &GitHubRequestLog::recorded, [](const GitHubRequestRecord &r) {
+            if (r.host == u"api.github.com"_s && !r.fromCache)
+                ++sent;
+        });
+        return true;
+    }();
+    Q_UNUSED(counting);
+    return sent;
 }
 
 // The 120-file skill installed without a token: its files come in one archive request.
