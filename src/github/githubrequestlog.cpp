@@ -26,10 +26,10 @@ QString detailText(const GitHubRequestRecord &record)
 {
     if (record.fromCache)
         return u"answered from Lumarin's cache"_s;
-    QString text = sizeText(record.bytes) % u" · "_s % QString::number(record.milliseconds) % u" ms"_s;
+    const QString time = QString::number(record.milliseconds) % u" ms"_s;
     if (record.notModified())
-        text += u" · not modified, not counted"_s;
-    return text;
+        return u"not modified, not counted · "_s % time;
+    return sizeText(record.bytes) % u" · "_s % time;
 }
 
 } // namespace

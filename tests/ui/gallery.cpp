@@ -382,6 +382,7 @@ int main(int argc, char *argv[])
     if (!github.start())
         return 1;
     const auto repositories = DemoData::populate(github);
+    github.enforceRateLimit(5000, 4800); // so the account shows GitHub's allowance
 
     plantOtherInstallersSkills(scratch.path());
     RecordingWorkspace desktop; // no browser opens while the gallery signs in

@@ -19,20 +19,6 @@ Sheet {
     visible: app.state.showAccount
     onCloseRequested: app.state.showAccount = false
 
-    // GitHub's request budget, as its last reply told it; a warning once less than a tenth is left.
-    Text {
-        objectName: "accountBudget"
-        visible: text.length > 0
-        Layout.fillWidth: true
-        textFormat: Text.PlainText
-        wrapMode: Text.WordWrap
-        text: sheet.app.rateLimit.coreText.length === 0 ? ""
-            : sheet.app.rateLimit.low && !sheet.profile ? sheet.app.rateLimit.coreText + ". Sign in for 5,000 requests an hour."
-            : sheet.app.rateLimit.coreText
-        color: sheet.app.rateLimit.low ? VellPalette.peach : VellPalette.muted
-        font.pixelSize: 12
-    }
-
     ColumnLayout {
         visible: sheet.profile !== undefined && sheet.profile !== null
         Layout.fillWidth: true
@@ -119,5 +105,18 @@ Sheet {
         visible: !sheet.profile // signed in, the identity card stands alone
         Icon { name: "lock.shield"; size: 13; color: VellPalette.muted }
         Text { text: "OAuth device flow · token stored in your desktop keyring"; color: VellPalette.muted; font.pixelSize: 12 }
+    }
+    // GitHub's request budget, as its last reply told it; a warning once less than a tenth is left.
+    Text {
+        objectName: "accountBudget"
+        visible: text.length > 0
+        Layout.fillWidth: true
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        text: sheet.app.rateLimit.coreText.length === 0 ? ""
+            : sheet.app.rateLimit.low && !sheet.profile ? sheet.app.rateLimit.coreText + ". Sign in for 5,000 requests an hour."
+            : sheet.app.rateLimit.coreText
+        color: sheet.app.rateLimit.low ? VellPalette.peach : VellPalette.muted
+        font.pixelSize: 12
     }
 }
