@@ -475,6 +475,7 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     QVERIFY(!find(u"installedEmpty"_s)->property("visible").toBool());
     QMetaObject::invokeMethod(find(u"installed-0"_s)->findChild<QObject *>(u"remove"_s), "clicked");
     QTRY_VERIFY(find(u"removeConfirmation"_s)->property("visible").toBool());
+    QCOMPARE(find(u"removalTitle"_s)->property("text").toString(), u"Remove pdf-tools?"_s);
     QMetaObject::invokeMethod(find(u"confirmRemoval"_s), "clicked");
     QTRY_VERIFY(!find(u"removeConfirmation"_s)->property("visible").toBool());
     QVERIFY(!app.updater()->pendingRemoval());

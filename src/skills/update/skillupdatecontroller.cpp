@@ -40,7 +40,7 @@ QString SkillUpdateController::lastCheckedText() const
         return u"Not checked yet"_s;
     const QDateTime local = checked.toLocalTime();
     if (local.date() == QDate::currentDate())
-        return u"Last checked at "_s + QLocale().toString(local.time(), QLocale::ShortFormat);
+        return u"Last checked at "_s + local.toString(u"HH:mm"_s); // the C locale's short format has seconds
     return u"Last checked "_s + QLocale().toString(local.date(), QLocale::ShortFormat);
 }
 

@@ -21,6 +21,7 @@ GlassNavigationButton {
         { title: "Skills", sequence: "Ctrl+2", page: VellPage.Discover },
         { title: "Apps", sequence: "Ctrl+3", page: VellPage.Apps },
         { title: "My Library", sequence: "Ctrl+4", page: VellPage.Saved },
+        { title: "Updates", sequence: "Ctrl+5", page: VellPage.Updates },
         { title: "Settings", sequence: "Ctrl+,", page: VellPage.Settings },
         { title: "Network activity", sequence: "Ctrl+Shift+N", page: -2 }
     ]

@@ -72,7 +72,7 @@ Rectangle {
             color: VellPalette.tintSurface
             implicitWidth: hint.implicitWidth + 12
             implicitHeight: hint.implicitHeight + 8
-            Text { id: hint; anchors.centerIn: parent; text: "Ctrl K"; color: VellPalette.muted; font.pixelSize: 11; font.weight: Font.DemiBold }
+            Text { id: hint; anchors.centerIn: parent; text: "Ctrl+K"; color: VellPalette.muted; font.pixelSize: 11; font.weight: Font.DemiBold }
         }
     }
 }

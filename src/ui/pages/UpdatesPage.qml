@@ -441,7 +441,22 @@ ColumnLayout {
         background: Rectangle { radius: 18; color: VellPalette.popupSurface; border.width: 1; border.color: VellPalette.line }
         contentItem: ColumnLayout {
             spacing: 10
-            Text { text: "Remove managed skill?"; color: VellPalette.ink; font.pixelSize: 16; font.weight: Font.DemiBold }
+            Text {
+                objectName: "removalTitle"
+                Layout.fillWidth: true
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                // Names what goes: the skill and the folder it is removed from.
+                text: panel.confirming ? "Remove " + panel.updater.pendingRemoval.skillName + "?" : "Remove managed skill?"
+                color: VellPalette.ink; font.pixelSize: 16; font.weight: Font.DemiBold
+            }
+            Text {
+                Layout.fillWidth: true
+                visible: panel.confirming
+                textFormat: Text.PlainText
+                text: panel.confirming ? panel.updater.pendingRemoval.displayDirectory : ""
+                color: VellPalette.muted; font.pixelSize: 12; elide: Text.ElideMiddle
+            }
             Text {
                 Layout.fillWidth: true
                 text: "Lumarin will remove only files it installed, and will refuse to delete a skill if you've edited its files."

@@ -89,7 +89,7 @@ Sheet {
         Text { text: "Before installing"; color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.DemiBold }
         Text {
             Layout.fillWidth: true
-            text: "This first build is a design preview. Review the source and scripts before installing skills. A verified, one-click installer is not active yet."
+            text: "Review the source and scripts before installing. Lumarin inspects the repository at one commit, shows its risk notes and content review, and proves every file by its git blob id before installing."
             color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap
         }
     }
