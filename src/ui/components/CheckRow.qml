@@ -17,7 +17,7 @@ CheckBox {
         color: box.checked ? VellPalette.lavender : VellPalette.surface
         border.width: 1
         border.color: box.checked ? VellPalette.lavender : VellPalette.muted
-        Icon { anchors.centerIn: parent; visible: box.checked; name: "checkmark"; size: 11; color: "white" }
+        Icon { anchors.centerIn: parent; visible: box.checked; name: "checkmark"; size: 11; color: VellPalette.lavenderText } // dark on the pale dark-mode fill
         FocusRing { control: box; controlRadius: 5 }
     }
     contentItem: Text {
