@@ -620,6 +620,7 @@ void TestScreens::downloadAPackageThroughTheReleaseSheet()
     downloads.startInspect(u"jordanbaird/Nothing"_s, {});
     QTRY_VERIFY(!downloads.busy());
     QVERIFY(find(u"noRelease"_s)->property("visible").toBool());
+    QCOMPARE(find(u"releaseSheet"_s)->property("subtitle").toString(), QString()); // no loading line after a failure
 
     downloads.setHost({AppProcessor::X86_64, PackageSystem::Dpkg});
     downloads.startInspect(u"flameshot-org/flameshot"_s, {});

@@ -22,7 +22,8 @@ Sheet {
     width: 625
     height: 646
     title: "Inspect & install"
-    subtitle: hasScan ? scan.repository : "Reading GitHub source…"
+    // The loading line goes once the inspection has ended; a failure speaks for itself in the body.
+    subtitle: hasScan ? scan.repository : installer.busy ? "Reading GitHub source…" : ""
     symbol: "checkmark.shield"
     visible: installer.showingInspector
     onCloseRequested: installer.showingInspector = false

@@ -17,10 +17,12 @@ Sheet {
     readonly property bool saved: downloads.revealURL.toString().length > 0
     readonly property bool forMac: downloads.platform === AppPlatform.MacOS
 
+    objectName: "releaseSheet"
     width: 600
     height: 590
     title: "GitHub release"
-    subtitle: hasInspection ? inspection.repository : "Checking official release assets…"
+    // The loading line goes once the inspection has ended; a failure speaks for itself in the body.
+    subtitle: hasInspection ? inspection.repository : downloads.busy ? "Checking official release assets…" : ""
     symbol: "shippingbox.and.arrow.backward"
     visible: downloads.showingRelease
     onCloseRequested: downloads.showingRelease = false
