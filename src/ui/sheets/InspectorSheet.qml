@@ -227,9 +227,18 @@ Sheet {
                         RowLayout {
                             id: warning
                             required property string modelData
+                            // The one note that says nothing risky was seen is not a warning.
+                            readonly property bool clear: modelData.startsWith("No obvious risky patterns")
                             Layout.fillWidth: true
                             spacing: 8
-                            Icon { name: "circle.fill"; size: 5; color: VellPalette.peach; Layout.alignment: Qt.AlignTop; Layout.topMargin: 6 }
+                            Icon {
+                                objectName: warning.clear ? "clearNoteIcon" : "warningDot"
+                                name: warning.clear ? "checkmark.circle" : "circle.fill"
+                                size: warning.clear ? 12 : 5
+                                color: warning.clear ? VellPalette.aqua : VellPalette.peach
+                                Layout.alignment: Qt.AlignTop
+                                Layout.topMargin: warning.clear ? 2 : 6
+                            }
                             Text { textFormat: Text.PlainText; text: warning.modelData; color: VellPalette.ink; font.pixelSize: 12; wrapMode: Text.WordWrap; Layout.fillWidth: true }
                         }
                     }
