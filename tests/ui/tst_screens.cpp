@@ -77,6 +77,8 @@ private Q_SLOTS:
     void wordsFollowTheAppsPlatform_data();
     void wordsFollowTheAppsPlatform();
     void networkActivityListsEveryRequest();
+    void returnEnterAndSpacePressTheFocusedButton_data();
+    void returnEnterAndSpacePressTheFocusedButton();
 
 private:
     // The main window over `app`, shown and active; warnings from QML are collected in m_warnings.
@@ -739,6 +741,30 @@ void TestScreens::networkActivityListsEveryRequest()
     QTest::keyClick(window, Qt::Key_Escape);
     QTRY_VERIFY(!app.state()->property("showNetworkActivity").toBool());
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
+}
+
+void TestScreens::returnEnterAndSpacePressTheFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+void TestScreens::returnEnterAndSpacePressTheFocusedButton()
+{
+    QFETCH(int, key);
+    LumarinApp &app = *m_app;
+    app.state()->setPage(VellPage::Settings);
+    QQuickWindow *window = loadMain(app);
+    QVERIFY(window);
+    auto *button = qobject_cast<QQuickItem *>(find(u"accountButton"_s));
+    QVERIFY(button);
+    button->forceActiveFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(button->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key(key));
+    QTRY_VERIFY(app.state()->showAccount());
+    app.state()->setShowAccount(false);
 }
 
 void TestScreens::returnInSearch_data()

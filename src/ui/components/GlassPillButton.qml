@@ -22,6 +22,9 @@ Button {
     scale: pressed ? 0.965 : 1
     Behavior on scale { NumberAnimation { duration: 160; easing.type: Easing.OutQuad } }
     hoverEnabled: true
+    // Return and Enter press a focused button, as Space does.
+    Keys.onReturnPressed: event => { event.accepted = true; if (enabled) clicked() }
+    Keys.onEnterPressed: event => { event.accepted = true; if (enabled) clicked() }
     ToolTip.visible: hovered && ToolTip.text.length > 0
     ToolTip.delay: 600
 
@@ -70,7 +73,10 @@ Button {
         Rectangle {
             anchors.fill: parent
             radius: height / 2
-            color: pill.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+            // A lavender wash shows on the pale fills, where a white one would not.
+            color: !pill.hovered ? "transparent"
+                 : pill.kind === "prominent" ? Qt.rgba(1, 1, 1, 0.16)
+                 : VellPalette.alpha(VellPalette.lavender, pill.dark ? 0.24 : 0.12)
         }
         FocusRing { control: pill; controlRadius: pill.height / 2 }
     }
