@@ -11,6 +11,7 @@
 #include "github/githubrequests.h"
 #include "github/releasetransfer.h"
 #include "platform/digest.h"
+#include "platform/homepath.h"
 #include "platform/text.h"
 #include "platform/workspace.h"
 #include "platform/xattrs.h"
@@ -35,13 +36,6 @@ QString alternateName(const QString &name, const AppPackageKind &kind, AppPlatfo
     const qsizetype stem = name.size() - kind.suffix.size();
     const QString suffix = platform == AppPlatform::MacOS ? kind.suffix : name.mid(stem);
     return name.left(stem) % u'-' % upperCaseUuid().left(10) % suffix;
-}
-
-QString tildePath(const QString &path)
-{
-    const QString home = QDir::cleanPath(QDir::homePath());
-    const QString clean = QDir::cleanPath(path);
-    return clean.startsWith(home + u'/') ? u'~' + clean.mid(home.size()) : clean;
 }
 
 // What a download refuses and how it says so, in the words of the platform the packages are for.
@@ -296,7 +290,7 @@ QString AppDownloadCenter::savedNote(AppPlatform platform) const
         return u"Downloaded to ~/Downloads/Lumarin. macOS will check the package when you open it. Lumarin did "
                u"not install or execute anything."_s;
     return u"Downloaded to %1 and marked as coming from GitHub. Lumarin did not install or execute anything."_s.arg(
-        tildePath(m_downloadRoot));
+        homeRelativePath(QDir::cleanPath(m_downloadRoot)));
 }
 
 std::optional<AppReleaseAsset> AppDownloadCenter::selectedAsset() const

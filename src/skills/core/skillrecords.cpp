@@ -126,13 +126,6 @@ QDateTime ManagedSkill::installedDate() const
     return referenceDate.addMSecs(qint64(seconds * 1000.0));
 }
 
-QString homeRelativePath(const QString &path)
-{
-    const QString home = QDir::cleanPath(QDir::homePath());
-    if (path == home || path.startsWith(home + u'/'))
-        return u'~' + path.mid(home.size());
-    return path;
-}
 
 QString ManagedSkill::displayDirectory() const
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/homepath.h"
 #include "skills/core/skillfailure.h"
 #include "skills/core/skillnames.h"
 
@@ -12,9 +13,6 @@
 #include <QStringList>
 
 #include <optional>
-
-// A path as the screens show it: the user's home folder written as "~".
-[[nodiscard]] QString homeRelativePath(const QString &path);
 
 // One file of a skill as the repository tree lists it.
 struct SkillSourceFile {
