@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "githubarchive.h"
 
+#include "github/filehop.h"
 #include "github/githubnames.h"
-#include "github/githubreply.h"
 #include "github/githubrequests.h"
 #include "github/releasetransfer.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 using namespace Qt::StringLiterals;
 
@@ -22,52 +20,16 @@ QNetworkAccessManager &session()
     return *manager;
 }
 
-struct Hop {
-    int status = 0;
-    QByteArray location;
-    bool exceeded = false;
-    std::optional<GitHubFailure> failure;
-};
-
-// One GET; a 200 body goes into `file` up to `maxBytes`, anything else stops at its headers.
-QCoro::Task<Hop> get(QNetworkRequest request, QTemporaryFile *file, qint64 maxBytes, Cancellation cancellation)
+// The hop's failure, if any, in the transport's words.
+std::optional<GitHubFailure> failureOf(const FileHop &hop)
 {
-    std::unique_ptr<QNetworkReply> reply(session().get(request));
-    reply->setReadBufferSize(1 << 20);
-    Hop hop;
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&hop, raw = reply.get()] {
-        hop.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        hop.location = raw->rawHeader("Location");
-        // Stopped once this signal is over: aborting inside it makes Qt report an internal error.
-        if (hop.status != 200)
-            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
-    });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&hop, file, maxBytes, raw = reply.get()] {
-        if (hop.status != 200)
-            return;
-        file->write(raw->readAll());
-        if (file->size() > maxBytes) {
-            hop.exceeded = true;
-            raw->abort();
-        }
-    });
-    if (cancellation)
-        QObject::connect(cancellation.get(), &CancellationToken::cancelled, reply.get(), &QNetworkReply::abort);
-    co_await qCoro(reply.get()).waitForFinished();
-    if (cancellation && cancellation->isCancelled()) {
-        hop.failure = GitHubFailure{GitHubFailure::Kind::Canceled, 0, operationCanceledText()};
-        co_return hop;
-    }
-    const bool stoppedAtHeaders = hop.status != 0 && hop.status != 200;
+    if (hop.cancelled)
+        return GitHubFailure{GitHubFailure::Kind::Canceled, 0, operationCanceledText()};
     if (hop.exceeded)
-        hop.failure = GitHubFailure{GitHubFailure::Kind::TooLarge, 0, {}};
-    else if (!stoppedAtHeaders && reply->error() != QNetworkReply::NoError)
-        hop.failure = GitHubFailure{GitHubFailure::Kind::Transport, 0, GitHubReply::transportErrorText(*reply)};
-    else if (hop.status == 200) {
-        file->write(reply->readAll());
-        file->flush();
-    }
-    co_return hop;
+        return GitHubFailure{GitHubFailure::Kind::TooLarge, 0, {}};
+    if (hop.transportError)
+        return GitHubFailure{GitHubFailure::Kind::Transport, 0, *hop.transportError};
+    return std::nullopt;
 }
 
 } // namespace
@@ -91,10 +53,10 @@ QCoro::Task<Expected<std::unique_ptr<QTemporaryFile>, GitHubFailure>> fetch(
         co_return Unexpected(GitHubFailure{GitHubFailure::Kind::Transport, 0, file->errorString()});
 
     const QUrl api(u"https://api.github.com/repos/"_s + repository + u"/tarball/"_s + commit);
-    const Hop first = co_await get(GitHubRequests::api(api, token, "Lumarin/0.3", 18'000, true), file.get(), maxBytes,
-        cancellation);
-    if (first.failure)
-        co_return Unexpected(*first.failure);
+    const FileHop first = co_await FileHop::get(
+        session(), GitHubRequests::api(api, token, "Lumarin/0.3", 18'000, true), file.get(), maxBytes, cancellation);
+    if (const std::optional<GitHubFailure> failure = failureOf(first))
+        co_return Unexpected(*failure);
     if (first.status != 302 && first.status != 301 && first.status != 307)
         co_return Unexpected(GitHubFailure{GitHubFailure::Kind::Status, first.status, {}});
     const QUrl next = api.resolved(QUrl(QString::fromUtf8(first.location), QUrl::StrictMode));
@@ -106,9 +68,9 @@ QCoro::Task<Expected<std::unique_ptr<QTemporaryFile>, GitHubFailure>> fetch(
     download.setTransferTimeout(60'000);
     download.setRawHeader("User-Agent", "Lumarin/0.3");
     download.setRawHeader("Accept-Encoding", "identity");
-    const Hop second = co_await get(download, file.get(), maxBytes, cancellation);
-    if (second.failure)
-        co_return Unexpected(*second.failure);
+    const FileHop second = co_await FileHop::get(session(), download, file.get(), maxBytes, cancellation);
+    if (const std::optional<GitHubFailure> failure = failureOf(second))
+        co_return Unexpected(*failure);
     if (second.status != 200)
         co_return Unexpected(GitHubFailure{GitHubFailure::Kind::Status, second.status, {}});
     co_return std::move(file);

@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "releasetransfer.h"
 
+#include "github/filehop.h"
 #include "github/githubreleaseredirects.h"
-#include "github/githubreply.h"
 #include "github/githubrequests.h"
 
-#include <QCoroNetworkReply>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -72,56 +70,26 @@ QCoro::Task<ReleaseTransfer> ReleaseTransfer::fetch(QUrl url, qint64 advertisedS
             transfer.transportError = file->errorString();
             co_return transfer;
         }
-        std::unique_ptr<QNetworkReply> reply(session().get(hop(url)));
-        // A bounded read buffer makes the transfer wait for the disk instead of piling up in memory.
-        reply->setReadBufferSize(1 << 20);
-        bool exceeded = false;
-        // Only a 200 body is wanted, and only the headers of anything else: stopping at once keeps a
-        // large error page from filling the read buffer and stalling until the time-out.
-        int headStatus = 0;
-        QByteArray location;
-        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&, rawReply = reply.get()] {
-            headStatus = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            location = rawReply->rawHeader("Location");
-            // Stopped once this signal is over: aborting inside it makes Qt report an internal error.
-            if (headStatus != 200)
-                QMetaObject::invokeMethod(rawReply, &QNetworkReply::abort, Qt::QueuedConnection);
-        });
-        QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&, rawReply = reply.get()] {
-            if (headStatus != 200)
-                return;
-            file->write(rawReply->readAll());
-            if (file->size() > advertisedSize) {
-                exceeded = true;
-                rawReply->abort();
-            }
-        });
-        co_await qCoro(reply.get()).waitForFinished();
-
-        if (exceeded) {
+        const FileHop answer = co_await FileHop::get(session(), hop(url), file.get(), advertisedSize);
+        if (answer.exceeded) {
             transfer.status = 200;
             transfer.exceededSize = true;
             co_return transfer;
         }
-        const bool stoppedAtHeaders = headStatus != 0 && headStatus != 200;
-        if (!stoppedAtHeaders && reply->error() != QNetworkReply::NoError && int(reply->error()) < 200) {
-            transfer.transportError = GitHubReply::transportErrorText(*reply);
+        if (answer.transportError) {
+            transfer.transportError = answer.transportError;
             co_return transfer;
         }
-        transfer.status
-            = stoppedAtHeaders ? headStatus : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        transfer.status = answer.status;
         if (isRedirect(transfer.status) && hops < GitHubReleaseRedirects::maxHops) {
-            const QUrl next = url.resolved(QUrl(QString::fromUtf8(location), QUrl::StrictMode));
+            const QUrl next = url.resolved(QUrl(QString::fromUtf8(answer.location), QUrl::StrictMode));
             if (GitHubReleaseRedirects::allows(next)) {
                 url = next;
                 continue;
             }
         }
-        if (transfer.status == 200) {
-            file->write(reply->readAll());
-            file->flush();
+        if (transfer.status == 200)
             transfer.file = std::move(file);
-        }
         co_return transfer;
     }
 }
