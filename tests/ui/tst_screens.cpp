@@ -67,6 +67,7 @@ private Q_SLOTS:
     void sheetsTakeRealClicks();
     void tabMovesThroughControlsWithAVisibleRing();
     void showcaseCardsShowTheOwnersAvatar();
+    void picturesDrawOrShowTheirFallbackThroughSheets();
     void onlyWebAddressesReachTheBrowser_data();
     void onlyWebAddressesReachTheBrowser();
     void landingShortcuts_data();
@@ -612,6 +613,75 @@ void TestScreens::showcaseCardsShowTheOwnersAvatar()
         QStringList({u"https://avatars.githubusercontent.com/flameshot-org"_s,
             u"https://avatars.githubusercontent.com/keepassxreboot"_s,
             u"https://avatars.githubusercontent.com/localsend"_s}));
+}
+
+// Saved repositories whose owners' pictures arrive at once, late, or never: each tile shows its
+// picture once it has really drawn and the symbol until then, and a sheet opened and closed over them
+// leaves every one as it was. The owners are this test's own, so no picture comes from a cache.
+void TestScreens::picturesDrawOrShowTheirFallbackThroughSheets()
+{
+    LumarinApp &app = *m_app;
+    const QString avatars = u"avatars.githubusercontent.com"_s;
+    m_github.override(avatars, u"/u/late-pictures"_s, FakeGitHub::avatar(u"/u/late-pictures"_s).slow(std::chrono::milliseconds(1500)));
+    m_github.override(avatars, u"/u/lost-pictures"_s, FakeReply::raw(404, "Not Found", "text/plain"));
+    const QStringList owners{u"prompt-pictures"_s, u"late-pictures"_s, u"lost-pictures"_s};
+    QList<GitHubRepo> saved;
+    for (const QString &owner : owners) {
+        saved.append(*GitHubRepo::fromJson(FakeGitHub::repository(900 + saved.size(), owner + u"/tool"_s, 10, {})));
+        app.state()->toggleRepoSave(saved.last());
+    }
+    app.state()->setPage(VellPage::Saved);
+    QQuickWindow *window = loadMain(app);
+    QVERIFY(window);
+
+    // Each owner's tile: whether its picture is drawn, whether the symbol shows, and the colour
+    // the window shows inside the tile, off the picture's figure.
+    struct Tile {
+        bool painted;
+        bool fallback;
+        QColor colour;
+    };
+    const auto tiles = [&] {
+        const QImage frame = window->grabWindow();
+        QMap<QString, Tile> found;
+        visit([&](QObject *object) {
+            auto *picture = qobject_cast<QQuickItem *>(object);
+            if (!picture || object->objectName() != u"repoAvatar"_s)
+                return true;
+            const QString owner = picture->property("source").toUrl().path().section(u'/', -1);
+            const QPointF inside = picture->mapToScene(QPointF(picture->width() * 0.15, picture->height() * 0.15));
+            auto *fallback = picture->parentItem()->findChild<QQuickItem *>(u"artworkFallback"_s);
+            found.insert(owner, {picture->property("painted").toBool(), fallback->isVisible(),
+                frame.pixelColor((inside * frame.devicePixelRatio()).toPoint())});
+            return false;
+        });
+        return found;
+    };
+    const auto close = [](const QColor &a, const QColor &b) {
+        return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 24;
+    };
+    const auto expect = [&](const QString &owner, bool drawn) {
+        const Tile tile = tiles().value(owner);
+        return tile.painted == drawn && tile.fallback == !drawn
+            && close(tile.colour, FakeGitHub::avatarColour(owner)) == drawn;
+    };
+
+    QTRY_VERIFY(expect(u"prompt-pictures"_s, true));
+    QVERIFY(expect(u"late-pictures"_s, false));
+    QTRY_VERIFY_WITH_TIMEOUT(expect(u"late-pictures"_s, true), 5000);
+    QVERIFY(expect(u"lost-pictures"_s, false));
+
+    app.state()->setSelectedRepo(saved.first());
+    QTRY_VERIFY(find(u"repoDetails"_s)->property("opened").toBool());
+    app.state()->setSelectedRepo(std::nullopt);
+    QTRY_VERIFY(!find(u"repoDetails"_s)->property("visible").toBool());
+    QTest::qWait(100);
+    for (const QString &owner : owners)
+        QVERIFY2(expect(owner, owner != u"lost-pictures"_s), qPrintable(owner));
+
+    for (const GitHubRepo &repo : saved)
+        app.state()->toggleRepoSave(repo);
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 
 void TestScreens::downloadAPackageThroughTheReleaseSheet()

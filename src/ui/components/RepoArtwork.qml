@@ -24,14 +24,16 @@ Rectangle {
     border.color: Qt.rgba(1, 1, 1, 0.35)
 
     Icon {
+        objectName: "artworkFallback"
         anchors.centerIn: parent
-        visible: !avatar.loaded
+        visible: !avatar.painted
         name: artwork.isApp ? "app.fill" : "square.stack.3d.up.fill"
         size: 20
         color: VellPalette.lavender
     }
     RoundedImage {
         id: avatar
+        objectName: "repoAvatar"
         anchors.fill: parent
         anchors.margins: 1
         radius: artwork.radius - 1

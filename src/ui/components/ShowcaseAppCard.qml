@@ -24,7 +24,7 @@ Item {
             implicitWidth: 50; implicitHeight: 50; radius: 14
             color: VellPalette.alpha(card.showcase.accentColor, 0.19)
             // The publisher's avatar once it has loaded; the app glyph until then and if it can't be.
-            Icon { anchors.centerIn: parent; visible: !ownerAvatar.loaded; name: "app.fill"; size: 25; color: card.showcase.accentColor }
+            Icon { anchors.centerIn: parent; visible: !ownerAvatar.painted; name: "app.fill"; size: 25; color: card.showcase.accentColor }
             RoundedImage {
                 id: ownerAvatar
                 objectName: "ownerAvatar"

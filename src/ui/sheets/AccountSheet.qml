@@ -29,7 +29,7 @@ Sheet {
                 visible: !!sheet.profile && sheet.profile.avatar.toString().length > 0
                 implicitWidth: 60; implicitHeight: 60
                 // The placeholder stays while the avatar loads and when it cannot.
-                Icon { anchors.fill: parent; visible: !avatar.loaded; name: "person.crop.circle.fill"; size: 60; color: VellPalette.muted }
+                Icon { anchors.fill: parent; visible: !avatar.painted; name: "person.crop.circle.fill"; size: 60; color: VellPalette.muted }
                 RoundedImage { id: avatar; anchors.fill: parent; radius: width / 2; source: sheet.profile ? sheet.profile.avatar : "" }
             }
             ColumnLayout {
