@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -30,6 +32,16 @@ QList<QJsonObject> repositories(qint64 firstId, int count, const QList<qint64> &
         const qint64 id = firstId + i;
         list.append(FakeGitHub::repository(id, u"owner/repo-%1"_s.arg(id), stars.value(i, id)));
     }
+    return list;
+}
+
+// The ids from `first` to `last`, counting down when `last` is the smaller.
+QList<qint64> span(qint64 first, qint64 last)
+{
+    QList<qint64> list;
+    const qint64 step = first <= last ? 1 : -1;
+    for (qint64 id = first; id != last + step; id += step)
+        list.append(id);
     return list;
 }
 
@@ -69,6 +81,8 @@ private Q_SLOTS:
     void identicalReloadIsThrottled();
     void longQueryIsCutBeforeSearching();
     void sortChangeWhilePageTwoLoadsLeavesNoTrace();
+    void latePagesLandOnlyInTheListThatAskedForThem_data();
+    void latePagesLandOnlyInTheListThatAskedForThem();
     void destroyingTheModelMidFetchIsSafe();
 
 private:
@@ -96,6 +110,7 @@ void TestGitHubCatalogModel::init()
     m_github.setSearchResults(secondSkills, {});
     m_github.clearRequests();
     m_github.clearOverrides();
+    m_github.delaySearches({});
 }
 
 void TestGitHubCatalogModel::cleanup()
@@ -354,6 +369,114 @@ void TestGitHubCatalogModel::sortChangeWhilePageTwoLoadsLeavesNoTrace()
     QCOMPARE(m_model->error(), QString());
     QVERIFY(!m_model->loading());
     QCOMPARE(errors.count(), 0);
+}
+
+void TestGitHubCatalogModel::latePagesLandOnlyInTheListThatAskedForThem_data()
+{
+    // Each row starts from page 1 of the skills catalog in best-match order and then acts as the view
+    // does: "more" is "Show more", "refresh" the refresh button, "reload" a refresh that changes nothing
+    // (the account changing, say), "search:TEXT" a new search and "sort:LABEL" the sort button. Searches
+    // whose request has every query item of one `late` entry (an empty value: an item it lacks) are
+    // answered well after the others; each step waits until the model is idle or one of those is on its way.
+    QTest::addColumn<QStringList>("late");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<qint64>>("shown");
+    QTest::addColumn<bool>("hasMore");
+    QTest::addColumn<qint64>("total");
+
+    // The first skills search finds 1..60 and the second 101..130, starred as their ids; a page asks
+    // each for 24. "x" finds 201..210.
+    const QList<qint64> page1 = span(1, 24) + span(101, 124);
+    const QList<qint64> page2 = span(25, 48) + span(125, 130);
+    const QList<qint64> page3 = span(49, 60);
+    const QList<qint64> starsPage1 = span(130, 107) + span(60, 37);
+    const QList<qint64> starsPage2 = span(106, 101) + span(36, 13);
+    const QList<qint64> x = span(201, 210);
+
+    QTest::newRow("late page 2 lands below page 1")
+        << QStringList{u"page=2"_s} << QStringList{u"more"_s} << page1 + page2 << true << qint64(90);
+    QTest::newRow("Show more again while page 2 is late, then for page 3")
+        << QStringList{u"q=%1&page=2"_s.arg(firstSkills)} << QStringList{u"more"_s, u"more"_s, u"more"_s}
+        << page1 + page2 + page3 << false << qint64(90);
+    QTest::newRow("sort change while page 2 is late")
+        << QStringList{u"page=2&sort="_s} << QStringList{u"more"_s, u"sort:Stars"_s, u"more"_s}
+        << starsPage1 + starsPage2 << true << qint64(90);
+    QTest::newRow("sort changed back while the new order's page 1 is late")
+        << QStringList{u"sort=stars"_s} << QStringList{u"sort:Stars"_s, u"sort:Best match"_s, u"more"_s}
+        << page1 + page2 << true << qint64(90);
+    QTest::newRow("refresh while page 2 is late, then Show more")
+        << QStringList{u"page=2"_s} << QStringList{u"more"_s, u"refresh"_s, u"more"_s} << page1 + page2 << true
+        << qint64(90);
+    QTest::newRow("Show more while the refresh's page 1 is late")
+        << QStringList{u"page=1"_s} << QStringList{u"refresh"_s, u"more"_s} << page1 << true << qint64(90);
+    QTest::newRow("a reload that changes nothing lets late page 2 land")
+        << QStringList{u"page=2"_s} << QStringList{u"more"_s, u"reload"_s} << page1 + page2 << true << qint64(90);
+    QTest::newRow("new search while page 2 is late")
+        << QStringList{u"page=2"_s} << QStringList{u"more"_s, u"search:x"_s} << x << false << qint64(10);
+    QTest::newRow("new search between page 2's two searches")
+        << QStringList{u"q=%1&page=2"_s.arg(secondSkills)} << QStringList{u"more"_s, u"search:x"_s} << x << false
+        << qint64(10);
+    QTest::newRow("back to the first search while the new one is late")
+        << QStringList{u"q=x topic:agent-skills"_s} << QStringList{u"search:x"_s, u"search:"_s} << page1 << true
+        << qint64(90);
+}
+
+void TestGitHubCatalogModel::latePagesLandOnlyInTheListThatAskedForThem()
+{
+    QFETCH(QStringList, late);
+    QFETCH(QStringList, steps);
+    QFETCH(QList<qint64>, shown);
+    QFETCH(bool, hasMore);
+    QFETCH(qint64, total);
+
+    QAbstractItemModelTester tester(m_model->list(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_github.setSearchResults(firstSkills, repositories(1, 60));
+    m_github.setSearchResults(secondSkills, repositories(101, 30));
+    m_github.setSearchResults(u"x topic:agent-skills"_s, repositories(201, 10));
+    QVERIFY(loadFirstPage(*m_model));
+
+    static constexpr std::chrono::milliseconds lateness = 300ms;
+    const auto isLate = [late](const FakeRequest &request) {
+        return std::any_of(late.cbegin(), late.cend(), [&request](const QString &entry) {
+            const auto items = QUrlQuery(entry).queryItems(QUrl::FullyDecoded);
+            return std::all_of(items.cbegin(), items.cend(), [&request](const auto &item) {
+                return request.query.queryItemValue(item.first, QUrl::FullyDecoded) == item.second;
+            });
+        });
+    };
+    m_github.delaySearches([isLate](const FakeRequest &request) { return isLate(request) ? lateness : 0ms; });
+
+    QString text; // the search field, which refreshes pass on as the view does
+    for (const QString &step : steps) {
+        const qsizetype sent = searches().size();
+        const QString argument = step.section(u':', 1);
+        if (step == u"more"_s) {
+            m_model->loadMore({}, false);
+        } else if (step == u"refresh"_s) {
+            m_model->refresh(GitHubContentKind::Skills, text, {}, true);
+        } else if (step == u"reload"_s) {
+            m_model->refresh(GitHubContentKind::Skills, text, {}, false);
+        } else if (step.startsWith(u"search:"_s)) {
+            text = argument;
+            m_model->refresh(GitHubContentKind::Skills, text, {}, false);
+        } else if (step.startsWith(u"sort:"_s)) {
+            m_model->changeSort(argument, {});
+        } else {
+            QFAIL(qPrintable(u"unknown step "_s + step));
+        }
+        QTRY_VERIFY(!m_model->loading() || (searches().size() > sent && isLate(searches().constLast())));
+    }
+    QTRY_VERIFY(!m_model->loading());
+    QTest::qWait((lateness + 200ms).count()); // whatever is still on its way arrives
+    const QList<FakeRequest> sent = searches();
+    QVERIFY2(std::any_of(sent.cbegin(), sent.cend(), isLate), "no search was late, so nothing raced");
+
+    // Every row once, in order: a page lost, repeated or from a superseded fetch shows here.
+    QCOMPARE(ids(m_model->repos()), shown);
+    QCOMPARE(m_model->hasMore(), hasMore);
+    QCOMPARE(m_model->total(), total);
+    QCOMPARE(m_model->error(), QString());
+    QVERIFY(!m_model->loading());
 }
 
 void TestGitHubCatalogModel::destroyingTheModelMidFetchIsSafe()
