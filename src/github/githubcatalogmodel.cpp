@@ -175,12 +175,16 @@ void GitHubCatalogModel::merge(const Fetch &fetch, const Gathered &gathered)
     }
 
     setRepos(repos() + batch);
-    m_page = fetch.page;
+    // A page one of whose searches failed is not counted as read: "Show more" asks for it again, and
+    // the rows it already brought are not repeated. Counting it would skip the failed search's page.
+    const bool partial = !gathered.errors.isEmpty();
+    if (!partial)
+        m_page = fetch.page;
     setTotal(std::max<qint64>(gathered.totalCount, repos().size()));
     m_lastSuccessfulSignature = signature(fetch.kind, fetch.query, fetch.sort);
     m_lastSuccessfulAt = m_clock.now();
-    setHasMore(fetch.page < lastPage && gathered.full && repos().size() < repoLimit);
-    if (!gathered.errors.isEmpty())
+    setHasMore((partial || (fetch.page < lastPage && gathered.full)) && repos().size() < repoLimit);
+    if (partial)
         setError(u"Some GitHub searches were rate-limited; showing available results."_s);
 }
 

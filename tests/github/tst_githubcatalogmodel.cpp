@@ -83,6 +83,7 @@ private Q_SLOTS:
     void sortChangeWhilePageTwoLoadsLeavesNoTrace();
     void latePagesLandOnlyInTheListThatAskedForThem_data();
     void latePagesLandOnlyInTheListThatAskedForThem();
+    void aPageWithAFailedSearchIsAskedForAgain();
     void destroyingTheModelMidFetchIsSafe();
 
 private:
@@ -369,6 +370,35 @@ void TestGitHubCatalogModel::sortChangeWhilePageTwoLoadsLeavesNoTrace()
     QCOMPARE(m_model->error(), QString());
     QVERIFY(!m_model->loading());
     QCOMPARE(errors.count(), 0);
+}
+
+// One of page 2's two searches is refused: its results are not skipped, the next "Show more" asks
+// for page 2 again, and what the other search already brought is not repeated.
+void TestGitHubCatalogModel::aPageWithAFailedSearchIsAskedForAgain()
+{
+    QList<QJsonObject> first;
+    QList<QJsonObject> second;
+    for (qint64 id : span(1, 60))
+        first.append(FakeGitHub::repository(id, u"a/r%1"_s.arg(id), int(id)));
+    for (qint64 id : span(101, 130))
+        second.append(FakeGitHub::repository(id, u"a/r%1"_s.arg(id), int(id)));
+    m_github.setSearchResults(firstSkills, first);
+    m_github.setSearchResults(secondSkills, second);
+    QVERIFY(loadFirstPage(*m_model));
+
+    m_github.override(u"api.github.com"_s, searchPath, FakeReply::rateLimited()); // page 2's first search
+    m_model->loadMore({}, false);
+    QTRY_VERIFY(!m_model->loading());
+    QCOMPARE(m_model->error(), u"Some GitHub searches were rate-limited; showing available results."_s);
+    QCOMPARE(ids(m_model->repos()), span(1, 24) + span(101, 130));
+    QVERIFY(m_model->hasMore());
+
+    m_model->loadMore({}, false);
+    QTRY_VERIFY(!m_model->loading());
+    QCOMPARE(m_model->error(), QString());
+    QCOMPARE(ids(m_model->repos()), span(1, 24) + span(101, 130) + span(25, 48));
+    QCOMPARE(searches().last().query.queryItemValue(u"page"_s), u"2"_s);
+    QVERIFY(m_model->hasMore());
 }
 
 void TestGitHubCatalogModel::latePagesLandOnlyInTheListThatAskedForThem_data()
