@@ -261,7 +261,7 @@ void TestTerminal::installRefusals_data()
                                         << u"Security check blocked this package: Review the source and acknowledge "
                                            u"the risks first."_s;
     QTest::newRow("existing folder") << u"folder"_s << install + QStringList{u"--accept-risks"_s}
-                                     << u"A skill already exists at HOME/.claude/skills/pdf-tools. Lumarin won't "
+                                     << u"A skill already exists at ~/.claude/skills/pdf-tools. Lumarin won't "
                                         u"overwrite existing work."_s;
     QTest::newRow("tampered blob")
         << u"tampered"_s << install + QStringList{u"--accept-risks"_s}
@@ -320,9 +320,8 @@ void TestTerminal::installListAndTamperEvidentRemoval()
                             u"lines or credential paths found.\nInstalled pdf-tools for Claude Code, Codex. No "
                             u"downloaded code was executed.\n"_s);
     QVERIFY2(installed.err.startsWith(u"• "_s), qPrintable(installed.err)); // the accepted notes are still shown
-    QVERIFY2(installed.err.contains(
-                 u"Cursor will load pdf-tools twice: from ~/.claude/skills and ~/.agents/skills."_s),
-        qPrintable(installed.err));
+    // Cursor would read both copies, but the install is not for Cursor: no note about it.
+    QVERIFY2(!installed.err.contains(u"will load"_s), qPrintable(installed.err));
     for (const QString &folder : {u"/.claude/skills/pdf-tools"_s, u"/.agents/skills/pdf-tools"_s})
         QCOMPARE(filesUnder(home() + folder), (QStringList{u"/SKILL.md"_s, u"/scripts"_s, u"/scripts/split.py"_s}));
 

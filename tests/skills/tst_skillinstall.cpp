@@ -63,6 +63,7 @@ private Q_SLOTS:
     void cancellation_data();
     void cancellation();
     void secondInstallForTheSameAgentIsRefused();
+    void anOutcomeLastsUntilTheChoiceChanges();
 
     void removal_data();
     void removal();
@@ -264,9 +265,11 @@ void TestSkillInstall::refusals_data()
 
     const QString claudeSkill = u"/.claude/skills/pdf-tools"_s;
     QTest::newRow(".claude is a link") << u"claude-link"_s
-                                       << blocked + u"Destination contains a symlink: HOME/.claude"_s;
+                                       << u"The destination goes through a link at HOME/.claude. Lumarin writes "
+                                          u"only into real folders."_s;
     QTest::newRow(".claude/skills is a link")
-        << u"skills-link"_s << blocked + u"Destination contains a symlink: HOME/.claude/skills"_s;
+        << u"skills-link"_s
+        << u"The destination goes through a link at HOME/.claude/skills. Lumarin writes only into real folders."_s;
     for (const QString &kind : {u"folder"_s, u"file"_s, u"dangling link"_s})
         QTest::newRow(qPrintable(u"name taken by a "_s + kind))
             << kind
@@ -442,6 +445,28 @@ void TestSkillInstall::cancellation()
     QVERIFY(reviewFailsAndNothingInstalls(u"Operation canceled"_s));
     QVERIFY2(clock.elapsed() < 5'000, "the slow reply was waited for");
     QVERIFY(blobRequests() >= cancelAtBlob);
+}
+
+// The sheet's story: once installed it is done, and a new choice of agents starts a new one, with
+// neither the old note nor an old error left describing it.
+void TestSkillInstall::anOutcomeLastsUntilTheChoiceChanges()
+{
+    QVERIFY(prepare({SkillTarget::Claude}));
+    install();
+    QVERIFY(m_installer->installed());
+    QVERIFY(m_installer->note().startsWith(u"Installed pdf-tools"_s));
+    m_installer->setTargetSelected(SkillTarget::Codex, true);
+    QVERIFY(!m_installer->installed());
+    QCOMPARE(m_installer->note(), QString());
+
+    install(); // Claude Code has it already
+    QVERIFY(m_installer->error().startsWith(u"A skill already exists at "_s));
+    QVERIFY(!m_installer->installed());
+    m_installer->setTargetSelected(SkillTarget::Claude, false);
+    QCOMPARE(m_installer->error(), QString());
+    install();
+    QVERIFY(m_installer->installed());
+    QVERIFY(QFileInfo::exists(skillFolder(SkillTarget::Codex) + u"/SKILL.md"_s));
 }
 
 void TestSkillInstall::secondInstallForTheSameAgentIsRefused()

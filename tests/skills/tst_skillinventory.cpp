@@ -181,9 +181,9 @@ void TestSkillInventory::duplicateNotes_data()
     QTest::addColumn<QList<SkillTarget>>("chosen");
     QTest::addColumn<QList<SkillTarget>>("present");
     QTest::addColumn<QStringList>("notes");
-    const QString twiceClaudeCodex = u"Cursor will load pdf twice: from ~/.claude/skills and ~/.agents/skills."_s;
     QTest::newRow("one agent, nothing present") << QList{T::Codex} << QList<T>{} << QStringList{};
-    QTest::newRow("Codex and Claude Code") << QList{T::Codex, T::Claude} << QList<T>{} << QStringList{twiceClaudeCodex};
+    // Cursor reads both folders, but is not being installed for.
+    QTest::newRow("Codex and Claude Code") << QList{T::Codex, T::Claude} << QList<T>{} << QStringList{};
     QTest::newRow("Claude Code and Cursor")
         << QList{T::Claude, T::Cursor} << QList<T>{}
         << QStringList{u"Cursor will load pdf twice: from ~/.claude/skills and ~/.cursor/skills."_s};
@@ -196,10 +196,10 @@ void TestSkillInventory::duplicateNotes_data()
     QTest::newRow("Cursor, with a copy in Codex's folder")
         << QList{T::Cursor} << QList{T::Codex}
         << QStringList{u"Cursor will load pdf twice: from ~/.agents/skills and ~/.cursor/skills."_s};
-    QTest::newRow("Codex, with a copy in Claude's folder")
-        << QList{T::Codex} << QList{T::Claude} << QStringList{twiceClaudeCodex};
-    QTest::newRow("Claude Code, with a copy in Codex's folder")
-        << QList{T::Claude} << QList{T::Codex} << QStringList{twiceClaudeCodex};
+    QTest::newRow("Codex, with a copy in Claude's folder") << QList{T::Codex} << QList{T::Claude} << QStringList{};
+    QTest::newRow("Cursor too, with a copy in Claude's folder")
+        << QList{T::Codex, T::Cursor} << QList{T::Claude}
+        << QStringList{u"Cursor will load pdf 3 times: from ~/.claude/skills, ~/.agents/skills and ~/.cursor/skills."_s};
     QTest::newRow("a copy in the chosen folder itself") << QList{T::Claude} << QList{T::Claude} << QStringList{};
 }
 
@@ -223,17 +223,14 @@ void TestSkillInventory::duplicateNotesSpanAProjectAndHome()
     InstalledSkillStore store(home);
     const SkillScope inProject = SkillScope::ofProject(project);
     QCOMPARE(store.duplicateNotes(u"pdf"_s, {SkillTarget::Claude}, inProject),
-        (QStringList{u"Claude Code will load pdf twice: from %1/.claude/skills and ~/.claude/skills."_s.arg(
-                         inProject.title()),
-            u"Cursor will load pdf 3 times: from %1/.claude/skills, %1/.agents/skills and ~/.claude/skills."_s.arg(
-                inProject.title())}));
-    QCOMPARE(store.duplicateNotes(u"pdf"_s, {SkillTarget::Codex}),
-        QStringList{u"Cursor will load pdf twice: from ~/.claude/skills and ~/.agents/skills."_s});
+        QStringList{u"Claude Code will load pdf twice: from %1/.claude/skills and ~/.claude/skills."_s.arg(
+            inProject.title())});
+    QCOMPARE(store.duplicateNotes(u"pdf"_s, {SkillTarget::Codex}), QStringList());
     QCOMPARE(store.duplicateNotes(u"pdf"_s, {SkillTarget::Codex}, SkillScope::user(), {project}),
-        (QStringList{u"Cursor will load pdf twice: from ~/.claude/skills and ~/.agents/skills."_s,
-            u"Codex will load pdf twice: from %1/.agents/skills and ~/.agents/skills."_s.arg(inProject.title()),
-            u"Cursor will load pdf 3 times: from %1/.agents/skills, ~/.claude/skills and ~/.agents/skills."_s.arg(
-                inProject.title())}));
+        QStringList{u"Codex will load pdf twice: from %1/.agents/skills and ~/.agents/skills."_s.arg(inProject.title())});
+    QCOMPARE(store.duplicateNotes(u"pdf"_s, {SkillTarget::Cursor}, inProject),
+        QStringList{u"Cursor will load pdf 3 times: from %1/.agents/skills, %1/.cursor/skills and ~/.claude/skills."_s
+                .arg(inProject.title())});
 }
 
 QTEST_GUILESS_MAIN(TestSkillInventory)

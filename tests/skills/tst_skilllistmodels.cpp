@@ -68,14 +68,19 @@ void TestSkillListModels::installedRowsCarryTheirCurrentStatus()
     QCOMPARE(model.rowCount(), 4);
 
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    SkillUpdateStatus unreachable = statusOf(records[2], now, SkillUpdateStatus::State::CouldNotCheck);
+    unreachable.failure = u"GitHub returned HTTP 500."_s;
     model.setStatuses({statusOf(records[0], now, SkillUpdateStatus::State::UpdateAvailable),
-        statusOf(records[1], QString(40, u'e'), SkillUpdateStatus::State::UpToDate),
+        statusOf(records[1], QString(40, u'e'), SkillUpdateStatus::State::UpToDate), unreachable,
         statusOf(records[3], now, SkillUpdateStatus::State::EditedHere)});
     QCOMPARE(changed.count(), 1);
 
     const QList<std::tuple<Status, QString, bool>> expected{{Status::UpdateAvailable, u"Update available"_s, false},
-        {Status::Unchecked, QString(), true}, {Status::Unchecked, QString(), false},
+        {Status::Unchecked, QString(), true}, {Status::CouldNotCheck, u"Couldn't check"_s, false},
         {Status::EditedHere, u"Edited here"_s, false}};
+    // Its failure, read in a tooltip, names the skill.
+    QCOMPARE(role(model, 2, InstalledSkillListModel::StatusDetailRole).toString(),
+        u"Couldn't check gamma: GitHub returned HTTP 500."_s);
     for (int row = 0; row < 4; ++row) {
         const auto &[status, text, stale] = expected.at(row);
         QCOMPARE(role(model, row, InstalledSkillListModel::StatusRole).toInt(), int(status));

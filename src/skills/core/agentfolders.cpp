@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "agentfolders.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace AgentFolders {
@@ -28,6 +30,9 @@ QStringList duplicateNotes(const QString &name, const QList<Root> &roots)
 {
     QStringList notes;
     for (SkillTarget agent : SkillTargets::sortedByRawValue({SkillTargets::all.begin(), SkillTargets::all.end()})) {
+        // Only the agents the user is installing for: the others are not what they are deciding on.
+        if (std::ranges::none_of(roots, [agent](const Root &root) { return root.chosen.contains(agent); }))
+            continue;
         QStringList copies;
         bool includesNewCopy = false;
         for (const Root &root : roots) {

@@ -16,8 +16,8 @@ namespace AgentFolders {
 [[nodiscard]] QList<SkillTarget> readBy(SkillTarget agent);
 
 // Notes for installing a skill named `name` into the folders of `chosen`, where `present` are the
-// folders that already hold a skill of that name: one per agent that would then load it from more than
-// one folder, e.g. "Cursor will load frontend-design twice: from ~/.claude/skills and ~/.agents/skills."
+// folders that already hold a skill of that name: one per chosen agent that would then load it from more
+// than one folder, e.g. "Cursor will load frontend-design twice: from ~/.claude/skills and ~/.agents/skills."
 [[nodiscard]] QStringList duplicateNotes(
     const QString &name, const QList<SkillTarget> &chosen, const QList<SkillTarget> &present);
 

@@ -15,6 +15,7 @@ QString SkillFailure::description() const
     case Kind::Response:
     case Kind::Conflict:
     case Kind::Platform:
+    case Kind::Destination:
         return m_message;
     }
     return m_message;

@@ -8,12 +8,14 @@
 class SkillFailure
 {
 public:
-    enum class Kind { Response, Unsafe, InvalidSkill, Conflict, InvalidRepository, Platform };
+    enum class Kind { Response, Unsafe, InvalidSkill, Conflict, InvalidRepository, Platform, Destination };
 
     static SkillFailure response(const QString &message) { return {Kind::Response, message}; }
     static SkillFailure unsafe(const QString &message) { return {Kind::Unsafe, message}; }
     static SkillFailure invalidSkill(const QString &message) { return {Kind::InvalidSkill, message}; }
     static SkillFailure conflict(const QString &message) { return {Kind::Conflict, message}; }
+    // A folder the skill would go into that can't be written safely: the package is not at fault.
+    static SkillFailure destination(const QString &message) { return {Kind::Destination, message}; }
     static SkillFailure invalidRepository() { return {Kind::InvalidRepository, {}}; }
     // Network, file-system, decoding and cancellation failures, in the platform's own words.
     static SkillFailure platform(const QString &description) { return {Kind::Platform, description}; }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "skillinstallation.h"
 
+#include "platform/homepath.h"
 #include "platform/text.h"
 #include "skills/core/skillnames.h"
 #include "skills/local/directorydigest.h"
@@ -65,8 +66,8 @@ SkillInstallation::Failure SkillInstallation::checkDestination(const QString &fo
     const QString home = m_root;
     const QString cleanFolder = QDir::cleanPath(folder);
     if (!cleanFolder.startsWith(home + u'/'))
-        return SkillFailure::unsafe(m_scope.isProject() ? u"Destination outside the project folder."_s
-                                                        : u"Destination outside the home directory."_s);
+        return SkillFailure::destination(m_scope.isProject() ? u"The destination is outside the project folder."_s
+                                                             : u"The destination is outside the home folder."_s);
     // A project is opened without following a link at its own name, so a linked one is refused here,
     // before anything is fetched.
     struct stat root = {};
@@ -78,16 +79,17 @@ SkillInstallation::Failure SkillInstallation::checkDestination(const QString &fo
         walked += u'/' + piece;
         struct stat info = {};
         if (::lstat(QFile::encodeName(walked).constData(), &info) == 0 && S_ISLNK(info.st_mode))
-            return SkillFailure::unsafe(u"Destination contains a symlink: "_s + walked);
+            return SkillFailure::destination(u"The destination goes through a link at "_s + homeRelativePath(walked)
+                + u". Lumarin writes only into real folders."_s);
     }
 
     const QString target = cleanFolder + u'/' + name;
     struct stat info = {};
     if (::lstat(QFile::encodeName(target).constData(), &info) == 0)
-        return SkillFailure::conflict(
-            u"A skill already exists at "_s + target + u". Lumarin won't overwrite existing work."_s);
+        return SkillFailure::conflict(u"A skill already exists at "_s + homeRelativePath(target)
+            + u". Lumarin won't overwrite existing work."_s);
     if (errno != ENOENT && errno != ENOTDIR)
-        return SkillFailure::unsafe(u"Cannot inspect the destination safely."_s);
+        return SkillFailure::destination(u"Couldn't examine the destination safely."_s);
     return std::nullopt;
 }
 
@@ -124,13 +126,13 @@ SkillInstallation::Failure SkillInstallation::stage(const Cancellation &cancella
         Fd folder = SecureSkillFS::parent(m_root, target, true);
         Fd stagingParent = SecureSkillFS::stagingParent(m_root, target, false);
         if (!folder || !stagingParent)
-            return SkillFailure::unsafe(u"The agent destination is inaccessible or contains a symlink."_s);
+            return SkillFailure::destination(u"The agent destination is inaccessible or contains a symlink."_s);
         m_staged.push_back({target, std::move(folder), std::move(stagingParent), intent.folders.at(i).stagingName,
             intent.folders.at(i).record});
         const Staged &staged = m_staged.back();
 
         if (!SecureSkillFS::isVacant(m_candidate.name, staged.agentFolder.get()))
-            return SkillFailure::conflict(u"A skill already exists at "_s + destination(target) + u"."_s);
+            return SkillFailure::conflict(u"A skill already exists at "_s + homeRelativePath(destination(target)) + u"."_s);
         if (Failure failure = SecureSkillFS::stageSkill(staged.stagingParent.get(), staged.stagingName,
                 m_candidate.files, m_contents, m_scan.repository, cancellation))
             return failure;

@@ -143,6 +143,7 @@ void SkillInstallController::setTargetSelected(SkillTarget target, bool selected
         m_selectedTargets.insert(target);
     else
         m_selectedTargets.remove(target);
+    forgetOutcome();
     Q_EMIT selectedTargetsChanged();
     Q_EMIT destinationPreviewChanged();
 }
@@ -153,7 +154,7 @@ void SkillInstallController::setDestination(const QString &projectFolder)
     if (m_busy || scope == m_scope)
         return;
     m_scope = scope;
-    setError({});
+    forgetOutcome();
     Q_EMIT destinationPreviewChanged();
 }
 
@@ -196,8 +197,17 @@ void SkillInstallController::setSelectedPath(const QString &path)
     if (path == m_selectedPath)
         return;
     m_selectedPath = path;
+    forgetOutcome();
     Q_EMIT selectedPathChanged();
     Q_EMIT destinationPreviewChanged();
+}
+
+void SkillInstallController::forgetOutcome()
+{
+    if (m_busy)
+        return;
+    setError({});
+    setNote({});
 }
 
 void SkillInstallController::setError(const QString &error)

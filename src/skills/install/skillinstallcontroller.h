@@ -37,6 +37,8 @@ class SkillInstallController : public QObject
     Q_PROPERTY(QVariantList targets READ targetList CONSTANT FINAL)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged FINAL)
     Q_PROPERTY(QString note READ note NOTIFY noteChanged FINAL)
+    // The chosen skill is installed for the chosen agents: the sheet's story is done until the choice changes.
+    Q_PROPERTY(bool installed READ installed NOTIFY noteChanged FINAL)
     Q_PROPERTY(bool approvedRisk READ approvedRisk WRITE setApprovedRisk NOTIFY approvedRiskChanged FINAL)
     // The content review of the selected skill.
     Q_PROPERTY(SkillContentReview *contentReview READ contentReview CONSTANT FINAL)
@@ -64,6 +66,7 @@ public:
     void setDestination(const QString &projectFolder);
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] QString note() const { return m_note; }
+    [[nodiscard]] bool installed() const { return !m_note.isEmpty(); }
     [[nodiscard]] bool approvedRisk() const { return m_approvedRisk; }
     void setApprovedRisk(bool approved);
     [[nodiscard]] QStringList duplicateNotes() const;
@@ -107,6 +110,8 @@ private:
     void setScan(const std::optional<SkillInspection> &scan);
     void setError(const QString &error);
     void setNote(const QString &note);
+    // A new choice of skill, agents or destination: the last outcome no longer describes it.
+    void forgetOutcome();
 
     [[nodiscard]] QVariant scanValue() const;
     [[nodiscard]] QVariant selectedCandidateValue() const;

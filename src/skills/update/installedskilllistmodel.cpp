@@ -3,6 +3,8 @@
 
 #include "skills/local/installedskillstore.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 InstalledSkillListModel::Status statusOf(SkillUpdateStatus::State state)
@@ -91,6 +93,9 @@ QVariant InstalledSkillListModel::data(const QModelIndex &index, int role) const
     case StatusTextRole:
         return status ? status->text() : QString();
     case StatusDetailRole:
+        // Read in a tooltip away from its row, a failure says which skill it is about.
+        if (status && status->state == SkillUpdateStatus::State::CouldNotCheck)
+            return u"Couldn't check %1: %2"_s.arg(record.skillName, status->detail());
         return status ? status->detail() : QString();
     case StaleRole:
         return stale(record);

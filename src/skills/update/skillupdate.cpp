@@ -75,7 +75,7 @@ SkillUpdate::Failure SkillUpdate::stage(const Cancellation &cancellation)
         const SkillTarget target = *SkillTargets::fromRawValue(record.target);
         Fd stagingParent = SecureSkillFS::stagingParent(SkillScope{record.project}.root(m_rootHome), target, false);
         if (!stagingParent)
-            return SkillFailure::unsafe(u"The agent destination is inaccessible or contains a symlink."_s);
+            return SkillFailure::destination(u"The agent destination is inaccessible or contains a symlink."_s);
         InstalledSkill::Folder folder = std::move(installed).value();
         m_staged.push_back(
             {record, std::move(folder.agentFolder), std::move(stagingParent), u".lumarin-"_s + upperCaseUuid(), {}});
