@@ -37,6 +37,9 @@ Item {
         id: icon
         visible: available
         tooltip: "Lumarin"
+        // The installed symbolic icon, by name, so the panel draws it in its own text colour whatever
+        // its light or dark look; run from a build tree, the symbol in the desktop's text colour.
+        icon.name: "com.lumarin.Lumarin-symbolic"
         icon.source: "image://symbol/square.stack.3d.up.fill?" + VellPalette.ink
         onActivated: (reason) => {
             if (reason !== Platform.SystemTrayIcon.Context)
