@@ -48,19 +48,45 @@ AtmosphereImages::AtmosphereImages()
 {
 }
 
+// The wash is painted small with 16 bits a channel, scaled up smoothly at that depth to half the window,
+// and only then brought to 8 bits with an ordered dither: a dark gradient stretched over a window
+// otherwise shows each of its few 8-bit steps as a band, and the small image's pixels as blocks.
 QImage AtmosphereImages::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
     const QSize area = requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize : QSize(1260, 860);
-    const QSize target(std::max(1, int(std::ceil(area.width() / double(downscale)))),
-        std::max(1, int(std::ceil(area.height() / double(downscale)))));
+    const auto scaledBy = [&area](int factor) {
+        return QSize(std::max(1, int(std::ceil(area.width() / double(factor)))),
+            std::max(1, int(std::ceil(area.height() / double(factor)))));
+    };
+    const QSize small = scaledBy(downscale);
+    const QSize shown = scaledBy(2);
     if (size)
-        *size = target;
+        *size = shown;
 
     const bool dark = id.section(u'?', 0, 0) == u"dark"_s;
     const QColor base(id.section(u'?', 1));
-    QImage image(target, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.scale(double(target.width()) / area.width(), double(target.height()) / area.height());
-    paintAtmosphere(painter, area, dark, base.isValid() ? base : QColor(Qt::white));
-    return image;
+    QImage deep(small, QImage::Format_RGBX64);
+    {
+        QPainter painter(&deep);
+        painter.scale(double(small.width()) / area.width(), double(small.height()) / area.height());
+        paintAtmosphere(painter, area, dark, base.isValid() ? base : QColor(Qt::white));
+    }
+    return dithered(deep.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+QImage AtmosphereImages::dithered(const QImage &deep)
+{
+    // A 4 by 4 Bayer matrix: thresholds spread evenly over one 8-bit step.
+    static constexpr int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    QImage out(deep.size(), QImage::Format_RGB32);
+    for (int y = 0; y < deep.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgba64 *>(deep.constScanLine(y));
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < deep.width(); ++x) {
+            const int offset = bayer[y & 3][x & 3] * 16 + 8; // within one step of 256
+            const auto channel = [offset](quint16 value) { return std::min(255, (int(value) + offset) >> 8); };
+            line[x] = qRgb(channel(in[x].red()), channel(in[x].green()), channel(in[x].blue()));
+        }
+    }
+    return out;
 }

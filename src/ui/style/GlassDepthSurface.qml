@@ -11,16 +11,12 @@ Item {
     property real radius: 18
     readonly property bool dark: VellPalette.dark
 
-    // Soft shadows, approximated by stacked translucent outlines below the card.
-    Repeater {
-        model: 4
-        Rectangle {
-            required property int index
-            x: -index; y: 7 - index * 1.2 + 2
-            width: glass.width + index * 2; height: glass.height + index * 2
-            radius: glass.radius + index
-            color: Qt.rgba(0, 0, 0, (glass.dark ? 0.06 : 0.026) * (1 - index / 4))
-        }
+    SoftShadow {
+        anchors.fill: parent
+        radius: glass.radius
+        offsetY: 5
+        spread: 10
+        strength: glass.dark ? 0.16 : 0.05
     }
     Rectangle {
         anchors.fill: parent
