@@ -70,20 +70,21 @@ public:
     {
     }
 
-    void shoot(const QList<Scene> &scenes, bool dark)
+    // Every scene in one scheme, at the window's present size; `suffix` ends the file names.
+    void shoot(const QList<Scene> &scenes, bool dark, const QString &suffix = {})
     {
         applyScheme(dark);
         auto *window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().first());
         for (const Scene &scene : scenes) {
             scene.prepare();
             QTest::qWait(scene.settleMs);
-            save(window->grabWindow(), scene.name, dark);
+            save(window->grabWindow(), scene.name, dark, suffix);
         }
     }
 
-    void save(const QImage &image, const QString &name, bool dark)
+    void save(const QImage &image, const QString &name, bool dark, const QString &suffix = {})
     {
-        const QString path = m_folder + u'/' + name + (dark ? u"-dark.png"_s : u"-light.png"_s);
+        const QString path = m_folder + u'/' + name + (dark ? u"-dark"_s : u"-light"_s) + suffix + u".png"_s;
         if (!image.save(path))
             std::fprintf(stderr, "could not write %s\n", qPrintable(path));
         else
@@ -414,6 +415,14 @@ int main(int argc, char *argv[])
         panel.show();
         QTest::qWait(400);
         gallery.save(panel.grabWindow(), u"tray-panel"_s, dark);
+    }
+    // Again at the smallest size the window allows: everything must still fit and be reachable.
+    window->resize(window->minimumSize());
+    QTest::qWait(300);
+    for (bool dark : {false, true}) {
+        gallery.shoot(list, dark, u"-min"_s);
+        app.downloads()->setShowingRelease(false);
+        app.updater()->setShowingReview(false);
     }
     return 0;
 }

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -24,6 +26,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(LumarinPlugin)
@@ -65,6 +68,7 @@ private Q_SLOTS:
     void repositoryDetailsLabelsAndActions();
     void bookmarksOnCardsSaveWithoutOpening();
     void sheetsTakeRealClicks();
+    void tabMovesThroughControlsWithAVisibleRing_data();
     void tabMovesThroughControlsWithAVisibleRing();
     void showcaseCardsShowTheOwnersAvatar();
     void picturesDrawOrShowTheirFallbackThroughSheets();
@@ -80,6 +84,10 @@ private Q_SLOTS:
     void networkActivityListsEveryRequest();
     void returnEnterAndSpacePressTheFocusedButton_data();
     void returnEnterAndSpacePressTheFocusedButton();
+    void sheetsFitTheSmallestWindow_data();
+    void sheetsFitTheSmallestWindow();
+    void heroSubtitleReadsAtFourAndAHalfToOne_data();
+    void heroSubtitleReadsAtFourAndAHalfToOne();
 
 private:
     // The main window over `app`, shown and active; warnings from QML are collected in m_warnings.
@@ -1075,7 +1083,11 @@ void TestScreens::bookmarksOnCardsSaveWithoutOpening()
     app.state()->setPage(VellPage::Saved);
     QVERIFY(loadMain(app));
 
-    QMetaObject::invokeMethod(find(u"bookmark"_s), "clicked"); // the repository card's
+    QObject *bookmark = find(u"bookmark"_s); // the repository card's
+    // Its tooltip says what pressing it will do now.
+    QCOMPARE(QQmlProperty::read(bookmark, u"ToolTip.text"_s, qmlContext(bookmark)).toString(),
+        u"Remove repository from My Library"_s);
+    QMetaObject::invokeMethod(bookmark, "clicked");
     QVERIFY(!app.state()->isRepoSaved(u"octo/Clipper"_s));
     QVERIFY(!app.state()->selectedRepo());
 
@@ -1146,14 +1158,38 @@ void TestScreens::sheetsTakeRealClicks()
     app.installer()->setShowingInspector(false);
 }
 
-// Tab walks the window's controls; the one that has the focus shows its ring, and only that one.
+// Tab walks a screen's controls; the one that has the focus shows its ring, and only that one.
+void TestScreens::tabMovesThroughControlsWithAVisibleRing_data()
+{
+    QTest::addColumn<VellPage>("page");
+    QTest::addColumn<bool>("inspector");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<QStringList>("reaches");
+    // Six sidebar rows, the account card, back, search, menu and the page's three.
+    QTest::newRow("Settings") << VellPage::Settings << false << 14 << QStringList{u"searchField"_s, u"appMenuButton"_s};
+    QTest::newRow("Discover") << VellPage::Home << false << 24
+                              << QStringList{u"category-AI Agents"_s, u"category-Utilities"_s, u"viewAll"_s};
+    QTest::newRow("the inspector") << VellPage::Home << true << 12
+                                   << QStringList{u"target-Codex"_s, u"target-Claude Code"_s, u"target-Cursor"_s,
+                                          u"acknowledge"_s};
+}
+
 void TestScreens::tabMovesThroughControlsWithAVisibleRing()
 {
+    QFETCH(VellPage, page);
+    QFETCH(bool, inspector);
+    QFETCH(int, presses);
+    QFETCH(QStringList, reaches);
     LumarinApp &app = *m_app;
-    app.state()->setPage(VellPage::Home); // so that Back is there to reach, whatever page was last
-    app.state()->setPage(VellPage::Settings);
+    app.state()->setPage(VellPage::Discover); // so that Back is there to reach, whatever page was last
+    app.state()->setPage(page);
     QQuickWindow *window = loadMain(app);
     QVERIFY(window);
+    if (inspector) {
+        app.installer()->startInspect(u"anthropics/skills"_s, {});
+        QTRY_VERIFY(app.installer()->scan().has_value() && !app.installer()->busy());
+        QTRY_VERIFY(find(u"acknowledge"_s)->property("visible").toBool());
+    }
     const auto visibleRings = [window] {
         QList<QQuickItem *> rings;
         QList<QQuickItem *> queue{window->contentItem()};
@@ -1166,22 +1202,23 @@ void TestScreens::tabMovesThroughControlsWithAVisibleRing()
         return rings;
     };
     QVERIFY(visibleRings().isEmpty());
-    QSet<QQuickItem *> reached;
-    for (int press = 0; press < 14; ++press) {
+    QStringList reached;
+    for (int press = 0; press < presses; ++press) {
         QTest::keyClick(window, Qt::Key_Tab);
         QQuickItem *focused = window->activeFocusItem();
         QVERIFY(focused);
-        reached.insert(focused);
+        reached.append(focused->objectName());
         const QList<QQuickItem *> rings = visibleRings();
-        if (focused->objectName() == u"searchField"_s) { // a text field shows its caret instead
-            QVERIFY(rings.isEmpty());
-            continue;
-        }
-        QCOMPARE(rings.size(), 1);
-        QVERIFY(focused->isAncestorOf(rings.first()));
+        QVERIFY2(rings.size() == 1, qPrintable(focused->objectName() + u" shows rings: "_s + QString::number(rings.size())));
+        if (focused->objectName() == u"searchField"_s) // the capsule around the field wears it
+            QCOMPARE(rings.first()->objectName(), u"searchRing"_s);
+        else
+            QVERIFY2(focused->isAncestorOf(rings.first()), qPrintable(focused->objectName()));
     }
-    // Six sidebar rows, the account card, back, search, menu and the page's three.
-    QCOMPARE(reached.size(), 13);
+    for (const QString &name : reaches)
+        QVERIFY2(reached.contains(name), qPrintable(name + u" not reached: "_s + reached.join(u", "_s)));
+    if (inspector)
+        app.installer()->setShowingInspector(false);
 }
 
 void TestScreens::onlyWebAddressesReachTheBrowser_data()
@@ -1209,6 +1246,139 @@ void TestScreens::onlyWebAddressesReachTheBrowser()
     QFETCH(QString, host);
     QFETCH(bool, opens);
     QCOMPARE(Desktop().isWebAddress(url, host), opens);
+}
+
+// At the smallest window every sheet fits, its body scrolls, and its main action stays in view.
+void TestScreens::sheetsFitTheSmallestWindow_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("action");
+    QTest::newRow("inspector") << u"inspector"_s << u"installButton"_s;
+    QTest::newRow("update") << u"update"_s << u"updateButton"_s;
+    QTest::newRow("release") << u"release"_s << u"downloadButton"_s;
+    QTest::newRow("repository details") << u"repository"_s << u"openGitHub"_s;
+    QTest::newRow("skill details") << u"skill"_s << u"viewGitHub"_s;
+    QTest::newRow("account") << u"account"_s << u"connectGitHub"_s;
+}
+
+void TestScreens::sheetsFitTheSmallestWindow()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QString, action);
+    LumarinApp &app = *m_app;
+    if (sheet == u"update"_s) { // an installed skill with a newer commit upstream
+        FakeGitRepository repository;
+        repository.addFile(u"tall/SKILL.md"_s, "---\nname: tall-kit\ndescription: Tall\n---\nOne.\n");
+        repository.commit();
+        m_github.serveRepository(u"octo/tall"_s, repository);
+        SkillInstallController &installer = *app.installer();
+        installer.startInspect(u"octo/tall"_s, {});
+        QTRY_VERIFY(installer.scan().has_value());
+        installer.startReview({});
+        QTRY_VERIFY(installer.contentReview()->finished());
+        installer.setApprovedRisk(true);
+        installer.startInstall({});
+        QTRY_VERIFY(installer.installed());
+        installer.setShowingInspector(false);
+        repository.addFile(u"tall/SKILL.md"_s, "---\nname: tall-kit\ndescription: Tall\n---\nTwo.\n");
+        repository.commit();
+    }
+    app.state()->setPage(VellPage::Home);
+    QQuickWindow *window = loadMain(app);
+    QVERIFY(window);
+    window->resize(window->minimumSize());
+    QTRY_COMPARE(window->size(), QSize(890, 660));
+
+    if (sheet == u"inspector"_s) {
+        app.installer()->startInspect(u"anthropics/skills"_s, {});
+        QTRY_VERIFY(app.installer()->scan().has_value());
+    } else if (sheet == u"update"_s) {
+        const QList<ManagedSkill> installed = app.installedSkills()->installedIn(SkillScope::user());
+        const auto tall = std::ranges::find_if(installed, [](const ManagedSkill &skill) { return skill.skillName == u"tall-kit"_s; });
+        QVERIFY(tall != installed.end());
+        app.updater()->startReview(tall->id, {});
+        QTRY_VERIFY(app.updater()->review() && app.updater()->contentReview()->done());
+    } else if (sheet == u"release"_s) {
+        app.downloads()->startInspect(u"localsend/localsend"_s, {});
+        QTRY_VERIFY(app.downloads()->inspection().has_value());
+    } else if (sheet == u"repository"_s) {
+        app.state()->setSelectedRepo(*GitHubRepo::fromJson(FakeGitHub::repository(7, u"localsend/localsend"_s)));
+    } else if (sheet == u"skill"_s) {
+        app.state()->setSelected(SampleCatalog::skills().first());
+    } else {
+        app.state()->setShowAccount(true);
+    }
+    QTest::qWait(400);
+
+    auto *button = qobject_cast<QQuickItem *>(find(action));
+    QVERIFY(button);
+    QTRY_VERIFY(button->isVisible());
+    const QRectF inWindow(QPointF(), window->size());
+    QQuickItem *popup = button;
+    while (popup->parentItem() && !QByteArray(popup->metaObject()->className()).startsWith("QQuickPopupItem"))
+        popup = popup->parentItem();
+    const QRectF sheetRect = popup->mapRectToScene(QRectF(QPointF(), popup->size()));
+    QVERIFY2(inWindow.contains(sheetRect), qPrintable(sheet));
+    QVERIFY2(sheetRect.contains(button->mapRectToScene(QRectF(QPointF(), button->size()))), qPrintable(action));
+    // The body holds the rest and scrolls to it when it is taller than the room left.
+    QQuickItem *body = nullptr;
+    for (QList<QQuickItem *> queue{popup}; !queue.isEmpty() && !body;) {
+        QQuickItem *item = queue.takeFirst();
+        queue += item->childItems();
+        if (item->objectName() == u"sheetBody"_s)
+            body = item;
+    }
+    QVERIFY(body);
+    QVERIFY(sheetRect.contains(body->mapRectToScene(QRectF(QPointF(), body->size()))));
+
+    app.installer()->setShowingInspector(false);
+    app.updater()->setShowingReview(false);
+    app.downloads()->setShowingRelease(false);
+    app.state()->setSelectedRepo(std::nullopt);
+    app.state()->setSelected(std::nullopt);
+    app.state()->setShowAccount(false);
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
+}
+
+// White text over the hero's painted backdrop: the brightest pixel behind the subtitle, with the text
+// itself hidden, must leave a contrast of at least 4.5:1, at the smallest and a common window width.
+void TestScreens::heroSubtitleReadsAtFourAndAHalfToOne_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("smallest window") << QSize(890, 660);
+    QTest::newRow("1260 by 860") << QSize(1260, 860);
+    QTest::newRow("wide window") << QSize(1800, 900);
+}
+
+void TestScreens::heroSubtitleReadsAtFourAndAHalfToOne()
+{
+    QFETCH(QSize, size);
+    LumarinApp &app = *m_app;
+    app.state()->setPage(VellPage::Home);
+    QQuickWindow *window = loadMain(app);
+    QVERIFY(window);
+    window->resize(size);
+    QTRY_COMPARE(window->size(), size);
+    auto *subtitle = qobject_cast<QQuickItem *>(find(u"heroSubtitle"_s));
+    QVERIFY(subtitle);
+    subtitle->setOpacity(0);
+    QTest::qWait(200);
+    const QImage frame = window->grabWindow();
+    const QRect area = subtitle->mapRectToScene(QRectF(QPointF(), subtitle->size())).toRect();
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    double brightest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = frame.pixelColor(QPoint(x, y) * frame.devicePixelRatio());
+            brightest = std::max(brightest,
+                0.2126 * linear(pixel.red()) + 0.7152 * linear(pixel.green()) + 0.0722 * linear(pixel.blue()));
+        }
+    }
+    const double contrast = 1.05 / (brightest + 0.05);
+    QVERIFY2(contrast >= 4.5, qPrintable(u"contrast %1:1"_s.arg(contrast, 0, 'f', 2)));
 }
 
 QTEST_MAIN(TestScreens)

@@ -4,9 +4,11 @@ import QtQuick.Templates as T
 import Lumarin
 
 // The ring around the control that has the keyboard focus after Tab, drawn just outside its shape.
-// Placed inside the control's background; the pointer never shows it.
+// Placed inside the control's background; the pointer never shows it. A text field, which has no
+// visual focus of its own, sets `shown` from how its focus came.
 Rectangle {
-    required property T.Control control
+    property T.Control control
+    property bool shown: control !== null && control.visualFocus
     property real controlRadius: height / 2
 
     anchors.fill: parent
@@ -15,5 +17,5 @@ Rectangle {
     color: "transparent"
     border.width: 2
     border.color: VellPalette.alpha(VellPalette.lavender, 0.85)
-    visible: control.visualFocus
+    visible: shown
 }

@@ -12,7 +12,7 @@ RowLayout {
     // Page commands from the menu wait while a sheet is up.
     property bool sheetOpen: false
 
-    function focusSearch() { search.field.forceActiveFocus() }
+    function focusSearch() { search.field.forceActiveFocus(Qt.ShortcutFocusReason) }
 
     implicitHeight: 41
     spacing: 7

@@ -42,7 +42,7 @@ AbstractButton {
                 hoverEnabled: true
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
-                ToolTip.text: "Save repository to My Library"
+                ToolTip.text: card.saved ? "Remove repository from My Library" : "Save repository to My Library"
                 Accessible.name: ToolTip.text
                 onClicked: card.app.state.toggleRepoSave(card.repo)
                 contentItem: Item { Icon { anchors.centerIn: parent; name: card.saved ? "bookmark.fill" : "bookmark"; size: 16; color: card.saved ? VellPalette.lavender : VellPalette.muted } }

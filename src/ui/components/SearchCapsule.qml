@@ -17,6 +17,12 @@ Rectangle {
     border.width: 1
     border.color: VellPalette.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(1, 1, 1, 0.95)
 
+    FocusRing {
+        objectName: "searchRing"
+        shown: input.activeFocus
+            && [Qt.TabFocusReason, Qt.BacktabFocusReason, Qt.ShortcutFocusReason].indexOf(input.focusReason) >= 0
+    }
+
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: 14
@@ -47,13 +53,15 @@ Rectangle {
                 width: input.width - (input.leftPadding + input.rightPadding)
                 height: input.height - (input.topPadding + input.bottomPadding)
                 textFormat: Text.PlainText
-                text: input.placeholderText
+                // The whole hint when it fits, else a short one rather than a word cut in half.
+                text: fullPlaceholder.advanceWidth <= width ? input.placeholderText : "Search…"
                 font: input.font
                 color: input.placeholderTextColor
                 verticalAlignment: input.verticalAlignment
                 visible: !input.length && !input.preeditText
                 elide: Text.ElideRight
             }
+            TextMetrics { id: fullPlaceholder; font: input.font; text: input.placeholderText }
             Accessible.name: "Search marketplace"
             onTextEdited: capsule.appState.search = text
             onAccepted: if (capsule.appState.page !== VellPage.Apps) capsule.appState.page = VellPage.Discover

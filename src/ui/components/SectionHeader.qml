@@ -21,8 +21,12 @@ RowLayout {
     }
     Item { Layout.fillWidth: true }
     AbstractButton {
+        id: viewAll
+        objectName: "viewAll"
         visible: header.showAll
         Layout.alignment: Qt.AlignBottom
+        padding: 2
+        background: Item { FocusRing { control: viewAll; controlRadius: 6 } }
         onClicked: header.viewAll()
         contentItem: Row {
             spacing: 6

@@ -21,7 +21,9 @@ AbstractButton {
 
     contentItem: ColumnLayout {
         spacing: 6
+        // Every row is as wide as the card and no wider: a long name or a narrow card elides the text.
         RowLayout {
+            Layout.fillWidth: true
             Layout.leftMargin: 16; Layout.rightMargin: 16; Layout.topMargin: 16
             CategoryArtwork { symbol: card.skill.symbol; accent: card.accent }
             Item { Layout.fillWidth: true }
@@ -39,8 +41,8 @@ AbstractButton {
                 }
             }
         }
-        Text { textFormat: Text.PlainText; Layout.leftMargin: 16; text: card.skill.name; color: VellPalette.ink; font.pixelSize: 16; font.weight: Font.DemiBold }
-        Text { textFormat: Text.PlainText; Layout.leftMargin: 16; text: card.skill.owner + "/" + card.skill.repo; color: VellPalette.muted; font.pixelSize: 11 }
+        Text { textFormat: Text.PlainText; Layout.leftMargin: 16; Layout.rightMargin: 16; Layout.fillWidth: true; elide: Text.ElideRight; text: card.skill.name; color: VellPalette.ink; font.pixelSize: 16; font.weight: Font.DemiBold }
+        Text { textFormat: Text.PlainText; Layout.leftMargin: 16; Layout.rightMargin: 16; Layout.fillWidth: true; elide: Text.ElideRight; text: card.skill.owner + "/" + card.skill.repo; color: VellPalette.muted; font.pixelSize: 11 }
         Text {
             textFormat: Text.PlainText
             Layout.leftMargin: 16; Layout.rightMargin: 16; Layout.fillWidth: true
@@ -49,11 +51,11 @@ AbstractButton {
         }
         Item { Layout.fillHeight: true }
         RowLayout {
+            Layout.fillWidth: true
             Layout.leftMargin: 16; Layout.rightMargin: 14; Layout.bottomMargin: 14
             spacing: 8
             Icon { name: "sparkles"; size: 13; color: VellPalette.lavender }
-            Text { textFormat: Text.PlainText; text: card.skill.agents.slice(0, 2).join(", "); color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.Medium }
-            Item { Layout.fillWidth: true }
+            Text { textFormat: Text.PlainText; Layout.fillWidth: true; elide: Text.ElideRight; text: card.skill.agents.slice(0, 2).join(", "); color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.Medium }
             GlassPillButton {
                 text: "Install"
                 symbol: "arrow.down.to.line.compact"

@@ -30,12 +30,12 @@ ColumnLayout {
     Item {
         Layout.fillWidth: true
         implicitHeight: 260
-        Rectangle { // shadow
+        SoftShadow {
             anchors.fill: hero
-            anchors.topMargin: 9
-            anchors.bottomMargin: -9
             radius: hero.radius
-            color: Qt.rgba(0, 0, 0, VellPalette.dark ? 0.19 : 0.09)
+            offsetY: 8
+            spread: 16
+            strength: VellPalette.dark ? 0.24 : 0.09
         }
         Rectangle {
             id: hero
@@ -77,15 +77,15 @@ ColumnLayout {
                     PathLine { x: hero.width * 0.18; y: hero.height }
                 }
             }
-            Rectangle { // keeps the text side clear and bright
+            Rectangle { // keeps the text side calm and deep enough for white text at 4.5:1, at any width
                 anchors.fill: parent
                 radius: hero.radius
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: Qt.rgba(0.37, 0.43, 0.72, 0.83) }
-                    GradientStop { position: 0.32; color: Qt.rgba(0.46, 0.46, 0.75, 0.82) }
-                    GradientStop { position: 0.51; color: Qt.rgba(0.55, 0.49, 0.78, 0.38) }
-                    GradientStop { position: 0.77; color: "transparent" }
+                    GradientStop { position: 0; color: Qt.rgba(0.30, 0.35, 0.64, 0.9) }
+                    GradientStop { position: 0.45; color: Qt.rgba(0.35, 0.36, 0.65, 0.88) }
+                    GradientStop { position: 0.66; color: Qt.rgba(0.36, 0.37, 0.66, 0.78) }
+                    GradientStop { position: 0.9; color: "transparent" }
                 }
             }
             Rectangle { // border
@@ -105,8 +105,9 @@ ColumnLayout {
                     color: "white"; font.pixelSize: 33; font.bold: true; font.letterSpacing: -0.9
                 }
                 Text {
+                    objectName: "heroSubtitle"
                     text: "Discover and install the best agent skills and\nopen-source apps from GitHub."
-                    color: Qt.rgba(1, 1, 1, 0.91); font.pixelSize: 15; font.weight: Font.Medium
+                    color: "white"; font.pixelSize: 15; font.weight: Font.Medium
                 }
                 RowLayout {
                     Layout.topMargin: 6
@@ -142,6 +143,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Accessible.name: "Browse " + modelData.title
+                    background: Item { FocusRing { control: tile; controlRadius: 16 } }
                     onClicked: {
                         landing.appState.page = modelData.page
                         landing.appState.category = modelData.filter

@@ -23,15 +23,17 @@ ColumnLayout {
 
     spacing: 14
 
+    // In a layout a text that does not fill its width never shrinks either: the texts that can wrap or
+    // elide fill, so the buttons beside them stay in the window at its smallest.
     RowLayout {
         Layout.fillWidth: true
         ColumnLayout {
+            Layout.fillWidth: true
             spacing: 4
             Text { text: "Managed skills"; color: VellPalette.ink; font.pixelSize: 19; font.weight: Font.DemiBold }
-            Text { text: "Installed by Lumarin. Nothing here runs automatically."; color: VellPalette.muted; font.pixelSize: 13 }
+            Text { Layout.fillWidth: true; wrapMode: Text.WordWrap; text: "Installed by Lumarin. Nothing here runs automatically."; color: VellPalette.muted; font.pixelSize: 13 }
             Text { objectName: "forYou"; text: "For you"; color: VellPalette.muted; font.pixelSize: 12; font.weight: Font.DemiBold; Layout.topMargin: 6 }
         }
-        Item { Layout.fillWidth: true }
         Text {
             objectName: "lastChecked"
             visible: panel.updater.installed.count > 0
@@ -116,8 +118,9 @@ ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 3
                     RowLayout {
+                        Layout.fillWidth: true
                         spacing: 8
-                        Text { textFormat: Text.PlainText; text: row.record.skillName; color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.DemiBold }
+                        Text { textFormat: Text.PlainText; Layout.maximumWidth: implicitWidth; Layout.fillWidth: true; elide: Text.ElideRight; text: row.record.skillName; color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.DemiBold }
                         Rectangle {
                             id: pill
                             objectName: "updateStatus"
@@ -147,7 +150,7 @@ ColumnLayout {
                             ToolTip.text: row.statusDetail
                         }
                     }
-                    Text { textFormat: Text.PlainText; text: row.record.repository + " • " + row.record.target; color: VellPalette.muted; font.pixelSize: 12 }
+                    Text { textFormat: Text.PlainText; Layout.fillWidth: true; elide: Text.ElideRight; text: row.record.repository + " • " + row.record.target; color: VellPalette.muted; font.pixelSize: 12 }
                     Text {
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
@@ -266,8 +269,9 @@ ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 3
                             RowLayout {
+                                Layout.fillWidth: true
                                 spacing: 8
-                                Text { textFormat: Text.PlainText; text: locked.name; color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.DemiBold }
+                                Text { textFormat: Text.PlainText; Layout.maximumWidth: implicitWidth; Layout.fillWidth: true; elide: Text.ElideRight; text: locked.name; color: VellPalette.ink; font.pixelSize: 14; font.weight: Font.DemiBold }
                                 Rectangle {
                                     id: lockedPill
                                     objectName: "lockState"

@@ -12,31 +12,43 @@ Sheet {
     readonly property var account: app.account
     readonly property var profile: account.profile
 
-    width: 490
-    height: 535
+    preferredWidth: 490
+    preferredHeight: 535
     title: "Your account"
     symbol: "person.crop.circle"
     visible: app.state.showAccount
     onCloseRequested: app.state.showAccount = false
 
+    // The identity card.
     ColumnLayout {
         visible: sheet.profile !== undefined && sheet.profile !== null
         Layout.fillWidth: true
         spacing: 12
-        RowLayout {
-            spacing: 12
-            Item {
-                visible: !!sheet.profile && sheet.profile.avatar.toString().length > 0
-                implicitWidth: 60; implicitHeight: 60
-                // The placeholder stays while the avatar loads and when it cannot.
-                Icon { anchors.fill: parent; visible: !avatar.painted; name: "person.crop.circle.fill"; size: 60; color: VellPalette.muted }
-                RoundedImage { id: avatar; anchors.fill: parent; radius: width / 2; source: sheet.profile ? sheet.profile.avatar : "" }
+        Item {
+            objectName: "identityCard"
+            Layout.fillWidth: true
+            implicitHeight: identity.implicitHeight + 32
+            GlassDepthSurface { anchors.fill: parent; radius: 18 }
+            RowLayout {
+                id: identity
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 14
+                Item {
+                    visible: !!sheet.profile && sheet.profile.avatar.toString().length > 0
+                    implicitWidth: 60; implicitHeight: 60
+                    // The placeholder stays while the avatar loads and when it cannot.
+                    Icon { objectName: "avatarPlaceholder"; anchors.fill: parent; visible: !avatar.painted; name: "person.crop.circle.fill"; size: 60; color: VellPalette.muted }
+                    RoundedImage { id: avatar; objectName: "accountAvatar"; anchors.fill: parent; radius: width / 2; source: sheet.profile ? sheet.profile.avatar : "" }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text { textFormat: Text.PlainText; text: sheet.profile ? sheet.profile.displayName : ""; color: VellPalette.ink; font.pixelSize: 16; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
+                    Text { textFormat: Text.PlainText; objectName: "identityLogin"; text: sheet.profile ? "@" + sheet.profile.login : ""; color: VellPalette.muted; font.pixelSize: 13; elide: Text.ElideRight; Layout.fillWidth: true }
+                }
+                Icon { name: "checkmark.seal.fill"; size: 20; color: VellPalette.aqua }
             }
-            ColumnLayout {
-                Text { textFormat: Text.PlainText; text: sheet.profile ? sheet.profile.displayName : ""; color: VellPalette.ink; font.pixelSize: 16; font.weight: Font.DemiBold }
-                Text { textFormat: Text.PlainText; objectName: "identityLogin"; text: sheet.profile ? "@" + sheet.profile.login : ""; color: VellPalette.muted; font.pixelSize: 13 }
-            }
-            Icon { name: "checkmark.seal.fill"; size: 20; color: VellPalette.aqua }
         }
         Text { Layout.fillWidth: true; text: "Your identity is connected. Your Lumarin bookmarks are stored locally on this computer."; color: VellPalette.muted; font.pixelSize: 13; wrapMode: Text.WordWrap }
         GlassPillButton { objectName: "signOut"; text: "Sign out of GitHub"; labelColor: VellPalette.destructive; onClicked: sheet.account.signOut() }
@@ -67,28 +79,48 @@ Sheet {
                 Text { Layout.fillWidth: true; text: "Your browser has been opened. This window updates when authorization finishes."; color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap }
             }
         }
-        ColumnLayout {
+        Text {
+            objectName: "connectUnavailable"
+            visible: developerBox.visible
+            Layout.fillWidth: true
+            text: "Connecting needs the client ID of a GitHub OAuth app, and none is set for this copy of Lumarin."
+            color: VellPalette.muted; font.pixelSize: 13; wrapMode: Text.WordWrap
+        }
+        Rectangle {
+            id: developerBox
+            objectName: "developerSetup"
             visible: sheet.account.code.length === 0 && sheet.account.clientID.length === 0
             Layout.fillWidth: true
-            Text { text: "Developer setup"; color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold }
-            TextField {
-                id: clientField
-                Layout.fillWidth: true
-                placeholderText: "GitHub OAuth App Client ID"
-                onTextEdited: sheet.account.clientID = text
-                color: VellPalette.ink
-                placeholderTextColor: VellPalette.muted
-                font.pixelSize: 13
-                leftPadding: 12; rightPadding: 12
-                implicitHeight: 34
-                background: Rectangle {
-                    radius: 10
-                    color: VellPalette.surface
-                    border.width: 1
-                    border.color: clientField.activeFocus ? VellPalette.lavender : VellPalette.line
+            implicitHeight: developerColumn.implicitHeight + 24
+            radius: 14
+            color: VellPalette.tintSurface
+            border.width: 1
+            border.color: VellPalette.line
+            ColumnLayout {
+                id: developerColumn
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 8
+                Text { text: "Developer setup"; color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold }
+                TextField {
+                    id: clientField
+                    Layout.fillWidth: true
+                    placeholderText: "GitHub OAuth App Client ID"
+                    onTextEdited: sheet.account.clientID = text
+                    color: VellPalette.ink
+                    placeholderTextColor: VellPalette.muted
+                    font.pixelSize: 13
+                    leftPadding: 12; rightPadding: 12
+                    implicitHeight: 34
+                    background: Rectangle {
+                        radius: 10
+                        color: VellPalette.surface
+                        border.width: 1
+                        border.color: clientField.activeFocus ? VellPalette.lavender : VellPalette.line
+                    }
                 }
+                Text { Layout.fillWidth: true; text: "A GitHub OAuth app must be registered with Device Flow enabled. Lumarin does not request your GitHub password."; color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap }
             }
-            Text { Layout.fillWidth: true; text: "A GitHub OAuth app must be registered with Device Flow enabled. Lumarin does not request your GitHub password."; color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.WordWrap }
         }
         GlassPillButton {
             objectName: "connectGitHub"

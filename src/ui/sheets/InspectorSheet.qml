@@ -4,6 +4,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Lumarin
 
 // Review a skill repository pinned to one commit, choose a skill and agents, acknowledge, install.
@@ -19,8 +20,8 @@ Sheet {
     readonly property bool hasCandidate: candidate !== undefined && candidate !== null
     readonly property string sourceURL: hasScan ? "https://github.com/" + scan.repository + "/tree/" + scan.commitSHA : ""
 
-    width: 625
-    height: 646
+    preferredWidth: 625
+    preferredHeight: 646
     title: "Inspect & install"
     // The loading line goes once the inspection has ended; a failure speaks for itself in the body.
     subtitle: hasScan ? scan.repository : installer.busy ? "Reading GitHub source…" : ""
@@ -149,26 +150,7 @@ Sheet {
                     onChosen: value => sheet.installer.destination = value
                 }
             }
-            Repeater {
-                model: sheet.installer.duplicateNotes
-                RowLayout {
-                    id: duplicate
-                    required property string modelData
-                    objectName: "duplicateNote"
-                    Layout.fillWidth: true
-                    spacing: 6
-                    Icon { name: "info.circle"; size: 12; color: VellPalette.lavender; Layout.alignment: Qt.AlignTop; Layout.topMargin: 1 }
-                    Text { textFormat: Text.PlainText; text: duplicate.modelData; color: VellPalette.muted; font.pixelSize: 11; wrapMode: Text.WordWrap; Layout.fillWidth: true }
-                }
-            }
-            Text {
-                textFormat: Text.PlainText
-                objectName: "destinations"
-                visible: text.length > 0
-                Layout.fillWidth: true
-                text: sheet.installer.destinationPreview
-                color: VellPalette.muted; font.pixelSize: 11; font.family: "monospace"; wrapMode: Text.WrapAnywhere; maximumLineCount: 2; elide: Text.ElideRight
-            }
+            // The agents first, so the notes beneath them never move them.
             RowLayout {
                 spacing: 8
                 Repeater {
@@ -190,6 +172,7 @@ Sheet {
                             color: toggle.chosen ? VellPalette.alpha(VellPalette.lavender, 0.16) : VellPalette.surface
                             border.width: 1
                             border.color: toggle.chosen ? VellPalette.alpha(VellPalette.lavender, 0.55) : VellPalette.line
+                            FocusRing { control: toggle }
                         }
                         contentItem: RowLayout {
                             spacing: 6
@@ -198,6 +181,26 @@ Sheet {
                         }
                     }
                 }
+            }
+            Repeater {
+                model: sheet.installer.duplicateNotes
+                RowLayout {
+                    id: duplicate
+                    required property string modelData
+                    objectName: "duplicateNote"
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Icon { name: "info.circle"; size: 12; color: VellPalette.lavender; Layout.alignment: Qt.AlignTop; Layout.topMargin: 1 }
+                    Text { textFormat: Text.PlainText; text: duplicate.modelData; color: VellPalette.muted; font.pixelSize: 11; wrapMode: Text.WordWrap; Layout.fillWidth: true }
+                }
+            }
+            Text {
+                textFormat: Text.PlainText
+                objectName: "destinations"
+                visible: text.length > 0
+                Layout.fillWidth: true
+                text: sheet.installer.destinationPreview
+                color: VellPalette.muted; font.pixelSize: 11; font.family: "monospace"; wrapMode: Text.WrapAnywhere; maximumLineCount: 2; elide: Text.ElideRight
             }
         }
 
@@ -213,7 +216,10 @@ Sheet {
             }
             ScrollView {
                 id: reviewScroll
-                ScrollBar.vertical: OverlayScrollBar { parent: reviewScroll; x: reviewScroll.width - width; height: reviewScroll.height }
+                ScrollBar.vertical: OverlayScrollBar {
+                    parent: reviewScroll; x: reviewScroll.width - width; height: reviewScroll.height
+                    policy: reviewScroll.contentHeight > reviewScroll.height ? T.ScrollBar.AlwaysOn : T.ScrollBar.AsNeeded
+                }
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.minimumHeight: 66
@@ -249,30 +255,31 @@ Sheet {
             }
         }
 
+    }
+
+    actions: [
         CheckRow {
             objectName: "acknowledge"
             visible: sheet.hasCandidate
             text: "I've reviewed the source and understand agent skills may run code later."
             checked: sheet.installer.approvedRisk
             onToggled: sheet.installer.approvedRisk = checked
+        },
+        OutcomeMessage { objectName: "inspectorError"; visible: sheet.hasScan && text.length > 0; failure: true; text: sheet.installer.error },
+        OutcomeMessage { objectName: "inspectorNote"; text: sheet.installer.note },
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            Text { text: "Files are copied only. No scripts or install commands are run."; color: VellPalette.muted; font.pixelSize: 11; Layout.fillWidth: true; wrapMode: Text.WordWrap }
+            GlassPillButton { text: "Cancel"; onClicked: sheet.installer.showingInspector = false }
+            GlassPillButton {
+                objectName: "installButton"
+                text: sheet.installer.busy && sheet.hasScan ? "Installing…" : "Install skill"
+                busy: sheet.installer.busy && sheet.hasScan
+                symbol: "arrow.down.to.line.compact"
+                enabled: !sheet.installer.busy && sheet.installer.approvedRisk && sheet.installer.contentReview.finished && sheet.installer.selectedTargets.length > 0 && sheet.hasCandidate
+                onClicked: sheet.installer.startInstall(sheet.app.account.currentToken())
+            }
         }
-    }
-
-    OutcomeMessage { objectName: "inspectorError"; visible: sheet.hasScan && text.length > 0; failure: true; text: sheet.installer.error }
-    OutcomeMessage { objectName: "inspectorNote"; text: sheet.installer.note }
-
-    RowLayout {
-        Layout.fillWidth: true
-        spacing: 10
-        Text { text: "Files are copied only. No scripts or install commands are run."; color: VellPalette.muted; font.pixelSize: 11; Layout.fillWidth: true; wrapMode: Text.WordWrap }
-        GlassPillButton { text: "Cancel"; onClicked: sheet.installer.showingInspector = false }
-        GlassPillButton {
-            objectName: "installButton"
-            text: sheet.installer.busy && sheet.hasScan ? "Installing…" : "Install skill"
-            busy: sheet.installer.busy && sheet.hasScan
-            symbol: "arrow.down.to.line.compact"
-            enabled: !sheet.installer.busy && sheet.installer.approvedRisk && sheet.installer.contentReview.finished && sheet.installer.selectedTargets.length > 0 && sheet.hasCandidate
-            onClicked: sheet.installer.startInstall(sheet.app.account.currentToken())
-        }
-    }
+    ]
 }

@@ -15,8 +15,8 @@ Sheet {
     readonly property var log: app.requestLog
 
     objectName: "networkActivity"
-    width: Math.min(760, parent ? parent.width - 48 : 760)
-    height: Math.min(560, parent ? parent.height - 48 : 560)
+    preferredWidth: 760
+    preferredHeight: 560
     title: "Network activity"
     subtitle: log.count === 1 ? "1 request in this run" : log.count + " requests in this run"
     symbol: "globe.americas"

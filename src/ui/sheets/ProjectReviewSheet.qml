@@ -15,8 +15,8 @@ Sheet {
     required property LumarinApp app
     readonly property var projects: app.projects
 
-    width: Math.min(720, parent ? parent.width - 48 : 720)
-    height: Math.min(560, parent ? parent.height - 48 : 560)
+    preferredWidth: 720
+    preferredHeight: 560
     title: projects.reviewTitle
     subtitle: projects.restoreReady || projects.busy ? "Every file proven by its git blob id before it is read." : ""
     symbol: "shield.lefthalf.filled"
@@ -69,38 +69,39 @@ Sheet {
         }
     }
 
-    CheckRow {
-        objectName: "acknowledgeRestore"
-        visible: sheet.projects.restoreReady
-        text: "I've reviewed these skills and understand agent skills may run code later."
-        checked: sheet.projects.approvedRisk
-        onToggled: sheet.projects.approvedRisk = checked
-    }
 
-    OutcomeMessage {
-        objectName: "projectReviewOutcome"
-        failure: sheet.projects.error.length > 0
-        text: failure ? sheet.projects.error : sheet.projects.note
-    }
-
-    RowLayout {
-        Layout.fillWidth: true
-        spacing: 10
-        Text {
-            text: "Edited files are never replaced. No scripts or install commands are run."
-            color: VellPalette.muted; font.pixelSize: 11; Layout.fillWidth: true; wrapMode: Text.WordWrap
-        }
-        GlassPillButton {
-            text: sheet.projects.restoreReady ? "Cancel" : "Done"
-            onClicked: sheet.projects.showingReview = false
-        }
-        GlassPillButton {
-            objectName: "restoreButton"
+    actions: [
+        CheckRow {
+            objectName: "acknowledgeRestore"
             visible: sheet.projects.restoreReady
-            text: "Restore"
-            symbol: "arrow.down.to.line.compact"
-            enabled: sheet.projects.approvedRisk && !sheet.projects.busy
-            onClicked: sheet.projects.startRestore(sheet.app.account.currentToken())
+            text: "I've reviewed these skills and understand agent skills may run code later."
+            checked: sheet.projects.approvedRisk
+            onToggled: sheet.projects.approvedRisk = checked
+        },
+        OutcomeMessage {
+            objectName: "projectReviewOutcome"
+            failure: sheet.projects.error.length > 0
+            text: failure ? sheet.projects.error : sheet.projects.note
+        },
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            Text {
+                text: "Edited files are never replaced. No scripts or install commands are run."
+                color: VellPalette.muted; font.pixelSize: 11; Layout.fillWidth: true; wrapMode: Text.WordWrap
+            }
+            GlassPillButton {
+                text: sheet.projects.restoreReady ? "Cancel" : "Done"
+                onClicked: sheet.projects.showingReview = false
+            }
+            GlassPillButton {
+                objectName: "restoreButton"
+                visible: sheet.projects.restoreReady
+                text: "Restore"
+                symbol: "arrow.down.to.line.compact"
+                enabled: sheet.projects.approvedRisk && !sheet.projects.busy
+                onClicked: sheet.projects.startRestore(sheet.app.account.currentToken())
+            }
         }
-    }
+    ]
 }

@@ -18,8 +18,8 @@ Sheet {
     readonly property bool forMac: downloads.platform === AppPlatform.MacOS
 
     objectName: "releaseSheet"
-    width: 600
-    height: 590
+    preferredWidth: 600
+    preferredHeight: 640
     title: "GitHub release"
     // The loading line goes once the inspection has ended; a failure speaks for itself in the body.
     subtitle: hasInspection ? inspection.repository : downloads.busy ? "Checking official release assets…" : ""
@@ -152,19 +152,20 @@ Sheet {
                 }
             }
         }
+    }
 
-        OutcomeMessage { objectName: "releaseError"; failure: true; text: sheet.downloads.error }
-        OutcomeMessage { objectName: "releaseNote"; text: sheet.downloads.note }
+    actions: [
+        OutcomeMessage { objectName: "releaseError"; visible: sheet.hasInspection && text.length > 0; failure: true; text: sheet.downloads.error },
+        OutcomeMessage { objectName: "releaseNote"; text: sheet.downloads.note },
         RowLayout {
             objectName: "provenance"
             visible: sheet.downloads.provenance.length > 0
             spacing: 7
             Icon { name: "checkmark.seal.fill"; size: 13; color: VellPalette.lavender; Layout.alignment: Qt.AlignTop }
             Text { textFormat: Text.PlainText; text: sheet.downloads.provenance; color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.Wrap; Layout.fillWidth: true }
-        }
-        Item { Layout.fillHeight: true }
-
+        },
         RowLayout {
+            visible: sheet.hasInspection
             Layout.fillWidth: true
             Text { text: "No package is executed by Lumarin"; color: VellPalette.muted; font.pixelSize: 11; Layout.fillWidth: true }
             GlassPillButton {
@@ -191,5 +192,5 @@ Sheet {
                 onClicked: sheet.downloads.startDownload()
             }
         }
-    }
+    ]
 }

@@ -30,8 +30,8 @@ Sheet {
     }
 
     objectName: "repoDetails"
-    width: 570
-    height: 510
+    preferredWidth: 570
+    preferredHeight: 510
     title: isApp ? "App on GitHub" : "Skill repository"
     visible: hasRepo
     onCloseRequested: app.state.selectedRepo = null
@@ -121,9 +121,7 @@ Sheet {
         }
     }
 
-    Item { Layout.fillHeight: true }
-
-    RowLayout {
+    actions: RowLayout {
         Layout.fillWidth: true
         spacing: 8
         GlassPillButton {

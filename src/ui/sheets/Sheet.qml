@@ -5,7 +5,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import QtQuick.Layouts
 
-// A modal sheet over the main window: atmosphere, a header with its title and a close button.
+// A modal sheet over the main window: atmosphere, a header with its title and a close button, a body
+// that scrolls when the window is too short for it, and `actions` kept in view beneath it.
 Popup {
     id: sheet
 
@@ -14,17 +15,36 @@ Popup {
     property string symbol: ""
     // A sheet whose header is a small label ("Skill details") rather than a title.
     property bool smallTitle: false
+    // The size the sheet takes when the window has room; a smaller window shrinks it to fit.
+    property real preferredWidth: 600
+    property real preferredHeight: 520
     default property alias content: body.data
+    // Outcome messages and buttons, always in view whatever the body's scroll.
+    property alias actions: footer.data
     signal closeRequested()
 
     anchors.centerIn: T.Overlay.overlay
+    // Fitted to the window only once the open sheet has drawn a frame. Qt 6.4 lays out a hidden layout
+    // against the rows a repeater has since deleted, and crashes, if its size changes before the layout
+    // has been polished again; so a closed sheet keeps its size whatever the window does.
+    property bool fitted: false
+    width: fitted && T.Overlay.overlay ? Math.min(preferredWidth, T.Overlay.overlay.width - 32) : preferredWidth
+    height: fitted && T.Overlay.overlay ? Math.min(preferredHeight, T.Overlay.overlay.height - 24) : preferredHeight
     modal: true
     dim: true
+    // The page behind dims towards the night blue in the dark and a soft lilac shade in the light,
+    // never a grey fog.
+    T.Overlay.modal: Rectangle {
+        color: VellPalette.dark ? Qt.rgba(0.02, 0.02, 0.07, 0.58) : Qt.rgba(0.20, 0.18, 0.38, 0.26)
+    }
     padding: 0
     // Escape closes a sheet only while it has the focus, so an opened sheet takes it.
     focus: true
     closePolicy: Popup.CloseOnEscape
-    onClosed: closeRequested()
+    onClosed: {
+        fitted = false
+        closeRequested()
+    }
 
     background: Item {
         Rectangle { anchors.fill: parent; anchors.topMargin: 10; radius: 24; color: Qt.rgba(0, 0, 0, 0.18) }
@@ -72,14 +92,61 @@ Popup {
                 onClicked: sheet.closeRequested()
             }
         }
-        ColumnLayout {
-            id: body
+        Flickable {
+            id: scroll
+            objectName: "sheetBody"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.bottomMargin: footer.visible ? 0 : 18
+            contentWidth: width
+            contentHeight: body.height
+            // Room for the focus ring of a control at the body's edge.
+            topMargin: 4
+            bottomMargin: 4
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            T.ScrollBar.vertical: OverlayScrollBar {}
+
+            ColumnLayout {
+                id: body
+                x: 24
+                width: scroll.width - 48
+                height: Math.max(scroll.height - scroll.topMargin - scroll.bottomMargin, implicitHeight)
+                spacing: 12
+            }
+        }
+        ColumnLayout {
+            id: footer
+            visible: children.length > 0
+            Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             Layout.bottomMargin: 22
-            spacing: 12
+            spacing: 10
         }
+    }
+
+    Connections {
+        target: sheet.visible && !sheet.fitted ? scroll.Window.window : null
+        function onFrameSwapped() { sheet.fitted = true }
+    }
+
+    // Tab into a control below the fold scrolls the body to it.
+    Connections {
+        target: sheet.opened ? scroll.Window.window : null
+        function onActiveFocusItemChanged() { sheet.reveal(scroll.Window.activeFocusItem) }
+    }
+    function reveal(item) {
+        let inside = item
+        while (inside && inside !== body)
+            inside = inside.parent
+        if (!inside)
+            return
+        const top = item.mapToItem(body, 0, 0).y - 8
+        const bottom = top + item.height + 16
+        if (top < scroll.contentY)
+            scroll.contentY = Math.max(-scroll.topMargin, top)
+        else if (bottom > scroll.contentY + scroll.height)
+            scroll.contentY = Math.min(bottom - scroll.height, scroll.contentHeight + scroll.bottomMargin - scroll.height)
     }
 }

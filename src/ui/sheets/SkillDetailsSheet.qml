@@ -19,8 +19,8 @@ Sheet {
     readonly property bool copied: hasSkill && app.state.copiedSkillId === skill.id
 
     objectName: "skillDetails"
-    width: 575
-    height: 515
+    preferredWidth: 575
+    preferredHeight: 515
     title: "Skill details"
     smallTitle: true
     visible: hasSkill
@@ -94,9 +94,7 @@ Sheet {
         }
     }
 
-    Item { Layout.fillHeight: true }
-
-    Flow {
+    actions: Flow {
         Layout.fillWidth: true
         spacing: 10
         GlassPillButton {

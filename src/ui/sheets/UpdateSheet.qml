@@ -4,6 +4,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Lumarin
 
 // Review an installed skill's update before it is applied: the files added, changed and removed, the
@@ -18,8 +19,8 @@ Sheet {
     readonly property var file: hasReview && files.currentIndex >= 0 && files.currentIndex < review.files.length
         ? review.files[files.currentIndex] : null
 
-    width: 780
-    height: 700
+    preferredWidth: 780
+    preferredHeight: 700
     title: "Update skill"
     subtitle: hasReview ? review.skillName + " from " + review.repository : "Comparing with the newest commit…"
     symbol: "arrow.clockwise"
@@ -147,22 +148,29 @@ Sheet {
             }
         }
 
-        // The new version's risk notes, the new ones marked, and its content review.
+        // The new version's risk notes, the new ones marked, and its content review. The heading stays
+        // above the list, and the list shows its bar whenever it holds more than fits.
+        RowLayout {
+            objectName: "updateReviewHeading"
+            spacing: 7
+            Icon { name: "shield.lefthalf.filled"; size: 14; color: VellPalette.lavender }
+            Label { text: "Security review of the new version" }
+        }
         ScrollView {
             id: notesScroll
-            ScrollBar.vertical: OverlayScrollBar { parent: notesScroll; x: notesScroll.width - width; height: notesScroll.height }
+            objectName: "updateReviewList"
+            ScrollBar.vertical: OverlayScrollBar {
+                parent: notesScroll; x: notesScroll.width - width; height: notesScroll.height
+                policy: notesScroll.contentHeight > notesScroll.height ? T.ScrollBar.AlwaysOn : T.ScrollBar.AsNeeded
+            }
             Layout.fillWidth: true
             Layout.preferredHeight: 130
+            Layout.minimumHeight: 90
             contentWidth: availableWidth
             clip: true
             ColumnLayout {
-                width: parent.width
+                width: notesScroll.availableWidth - 10
                 spacing: 4
-                RowLayout {
-                    spacing: 7
-                    Icon { name: "shield.lefthalf.filled"; size: 14; color: VellPalette.lavender }
-                    Label { text: "Security review of the new version" }
-                }
                 Repeater {
                     model: sheet.hasReview ? sheet.review.notes : []
                     RowLayout {
@@ -185,31 +193,33 @@ Sheet {
             }
         }
 
+    }
+
+    actions: [
         CheckRow {
             objectName: "acknowledgeUpdate"
+            visible: sheet.hasReview
             text: "I've reviewed the changes and understand agent skills may run code later."
             checked: sheet.updater.approvedRisk
             onToggled: sheet.updater.approvedRisk = checked
+        },
+        OutcomeMessage { objectName: "updateError"; failure: true; text: sheet.hasReview ? sheet.updater.error : "" },
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            Text {
+                text: "Your edited files are never replaced. No scripts or install commands are run."
+                color: VellPalette.muted; font.pixelSize: 11; Layout.fillWidth: true; wrapMode: Text.WordWrap
+            }
+            GlassPillButton { text: "Cancel"; onClicked: sheet.updater.showingReview = false }
+            GlassPillButton {
+                objectName: "updateButton"
+                text: sheet.updater.updating ? "Updating…" : "Update skill"
+                busy: sheet.updater.updating
+                symbol: "arrow.down.to.line.compact"
+                enabled: sheet.hasReview && !sheet.updater.updating && sheet.updater.approvedRisk && sheet.updater.contentReview.finished
+                onClicked: sheet.updater.startUpdate(sheet.app.account.currentToken())
+            }
         }
-    }
-
-    OutcomeMessage { objectName: "updateError"; failure: true; text: sheet.hasReview ? sheet.updater.error : "" }
-
-    RowLayout {
-        Layout.fillWidth: true
-        spacing: 10
-        Text {
-            text: "Your edited files are never replaced. No scripts or install commands are run."
-            color: VellPalette.muted; font.pixelSize: 11; Layout.fillWidth: true; wrapMode: Text.WordWrap
-        }
-        GlassPillButton { text: "Cancel"; onClicked: sheet.updater.showingReview = false }
-        GlassPillButton {
-            objectName: "updateButton"
-            text: sheet.updater.updating ? "Updating…" : "Update skill"
-            busy: sheet.updater.updating
-            symbol: "arrow.down.to.line.compact"
-            enabled: sheet.hasReview && !sheet.updater.updating && sheet.updater.approvedRisk && sheet.updater.contentReview.finished
-            onClicked: sheet.updater.startUpdate(sheet.app.account.currentToken())
-        }
-    }
+    ]
 }
