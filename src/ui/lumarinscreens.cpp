@@ -4,6 +4,7 @@
 #include "app/lumarinapp.h"
 #include "github/githubrequests.h"
 #include "atmosphereimages.h"
+#include "keyboardactivation.h"
 #include "symbolicons.h"
 
 #include <QFont>
@@ -89,6 +90,7 @@ void openFirstFrameFonts()
 void selectStyle()
 {
     QQuickStyle::setStyle(u"LumarinStyle"_s);
+    KeyboardActivation::install();
     QGuiApplication::setFont(QFont(u"Inter"_s, 10)); // falls back to the desktop's face where Inter is missing
 }
 

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QPalette>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -185,6 +186,12 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
     };
     return {
         {u"discover"_s, page(VellPage::Home)},
+        {u"discover-apps"_s,
+            [&window] { // down to the popular apps
+                QObject *scroll = window.findChild<QObject *>(u"pageScroll"_s);
+                scroll->setProperty("contentY",
+                    std::max(0.0, scroll->property("contentHeight").toReal() - scroll->property("height").toReal()));
+            }},
         {u"skills-github"_s,
             [&state, page] {
                 page(VellPage::Discover)();
@@ -367,25 +374,17 @@ void plantOtherInstallersSkills(const QString &home)
         "{\"version\": 3, \"skills\": {\"brand-voice\": {\"source\": \"acme/brand-skills\"}}}");
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// One pass: every scene in one scheme at one window size, from a fresh home folder and a fresh demo,
+// so the light and the dark picture of a scene show the same state.
+int shootOnePass(const QString &folder, bool dark, bool smallest)
 {
-    QTemporaryDir scratch;
-    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, QFile::encodeName(scratch.path()));
-    QApplication application(argc, argv);
-    LumarinApp::nameTheApplication();
-    const QString folder = QDir(application.arguments().value(1, u"gallery"_s)).absolutePath();
-    QDir().mkpath(folder);
-
     FakeGitHub github;
     if (!github.start())
         return 1;
     const auto repositories = DemoData::populate(github);
     github.enforceRateLimit(5000, 4800); // so the account shows GitHub's allowance
 
-    plantOtherInstallersSkills(scratch.path());
+    plantOtherInstallersSkills(QDir::homePath());
     RecordingWorkspace desktop; // no browser opens while the gallery signs in
     GitHubKeychain::remove();
     LumarinApp app(desktop);
@@ -393,21 +392,23 @@ int main(int argc, char *argv[])
         app.state()->toggleSave(skill.id);
     app.state()->toggleRepoSave(sampleRepo());
 
+    applyScheme(dark);
     LumarinScreens::selectStyle();
     QQmlApplicationEngine engine;
     LumarinScreens::prepareEngine(engine);
     QQuickWindow *window = LumarinScreens::loadMainWindow(engine, app);
     if (!window)
         return 1;
-    window->resize(1260, 860);
+    // At the smallest size the window allows, everything must still fit and be reachable.
+    window->resize(smallest ? window->minimumSize() : QSize(1260, 860));
     QTest::qWait(500);
 
     Gallery gallery(engine, folder);
-    const QList<Scene> list = scenes(app, github, *window, *repositories.first());
-    for (bool dark : {false, true}) {
-        gallery.shoot(list, dark);
-        app.downloads()->setShowingRelease(false);
-        app.updater()->setShowingReview(false);
+    const QString suffix = smallest ? u"-min"_s : QString();
+    gallery.shoot(scenes(app, github, *window, *repositories.first()), dark, suffix);
+    app.downloads()->setShowingRelease(false);
+    app.updater()->setShowingReview(false);
+    if (!smallest) {
         QQuickView panel;
         LumarinScreens::prepareEngine(*panel.engine());
         panel.setInitialProperties({{u"appState"_s, QVariant::fromValue(app.state())}});
@@ -416,13 +417,34 @@ int main(int argc, char *argv[])
         QTest::qWait(400);
         gallery.save(panel.grabWindow(), u"tray-panel"_s, dark);
     }
-    // Again at the smallest size the window allows: everything must still fit and be reachable.
-    window->resize(window->minimumSize());
-    QTest::qWait(300);
-    for (bool dark : {false, true}) {
-        gallery.shoot(list, dark, u"-min"_s);
-        app.downloads()->setShowingRelease(false);
-        app.updater()->setShowingReview(false);
+    return 0;
+}
+
+} // namespace
+
+// Without "--pass", runs itself once per scheme and size; with it ("--pass light|dark [--min]"),
+// shoots that one pass.
+int main(int argc, char *argv[])
+{
+    QTemporaryDir scratch;
+    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(variable, QFile::encodeName(scratch.path()));
+    QApplication application(argc, argv);
+    LumarinApp::nameTheApplication();
+    const QStringList arguments = application.arguments();
+    const QString folder = QDir(arguments.value(1, u"gallery"_s)).absolutePath();
+    QDir().mkpath(folder);
+
+    const qsizetype pass = arguments.indexOf(u"--pass"_s);
+    if (pass > 0)
+        return shootOnePass(folder, arguments.value(pass + 1) == u"dark"_s, arguments.contains(u"--min"_s));
+    for (const QStringList &extra : QList<QStringList>{{u"light"_s}, {u"dark"_s}, {u"light"_s, u"--min"_s},
+             {u"dark"_s, u"--min"_s}}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), QStringList{folder, u"--pass"_s} + extra);
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            return 1;
     }
     return 0;
 }

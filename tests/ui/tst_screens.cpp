@@ -823,26 +823,46 @@ void TestScreens::networkActivityListsEveryRequest()
 
 void TestScreens::returnEnterAndSpacePressTheFocusedButton_data()
 {
+    // A pill button, a category tile and a card, each pressed by each key.
+    QTest::addColumn<VellPage>("page");
+    QTest::addColumn<QString>("control");
     QTest::addColumn<int>("key");
-    QTest::newRow("Return") << int(Qt::Key_Return);
-    QTest::newRow("Enter") << int(Qt::Key_Enter);
-    QTest::newRow("Space") << int(Qt::Key_Space);
+    const QList<std::pair<const char *, int>> keys{
+        {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Space", Qt::Key_Space}};
+    for (const auto &[name, key] : keys) {
+        QTest::addRow("account pill, %s", name) << VellPage::Settings << u"accountButton"_s << key;
+        QTest::addRow("category tile, %s", name) << VellPage::Home << u"category-Design"_s << key;
+        QTest::addRow("skill card, %s", name) << VellPage::Home << u"skillCard-"_s << key;
+    }
 }
 
 void TestScreens::returnEnterAndSpacePressTheFocusedButton()
 {
+    QFETCH(VellPage, page);
+    QFETCH(QString, control);
     QFETCH(int, key);
     LumarinApp &app = *m_app;
-    app.state()->setPage(VellPage::Settings);
+    app.state()->setPage(page);
     QQuickWindow *window = loadMain(app);
     QVERIFY(window);
-    auto *button = qobject_cast<QQuickItem *>(find(u"accountButton"_s));
+    QQuickItem *button = nullptr;
+    visit([&](QObject *object) {
+        if (!button && object->objectName().startsWith(control))
+            button = qobject_cast<QQuickItem *>(object);
+        return !button;
+    });
     QVERIFY(button);
     button->forceActiveFocus(Qt::TabFocusReason);
     QTRY_VERIFY(button->hasActiveFocus());
     QTest::keyClick(window, Qt::Key(key));
-    QTRY_VERIFY(app.state()->showAccount());
+    if (control == u"accountButton"_s)
+        QTRY_VERIFY(app.state()->showAccount());
+    else if (control.startsWith(u"category"_s))
+        QTRY_COMPARE(app.state()->category(), u"Design"_s);
+    else
+        QTRY_VERIFY(app.state()->selected());
     app.state()->setShowAccount(false);
+    app.state()->setSelected(std::nullopt);
 }
 
 void TestScreens::returnInSearch_data()

@@ -24,9 +24,6 @@ Button {
     leftPadding: 11
     rightPadding: 10
     hoverEnabled: true
-    // Return and Enter press a focused button, as Space does.
-    Keys.onReturnPressed: event => { event.accepted = true; if (enabled) clicked() }
-    Keys.onEnterPressed: event => { event.accepted = true; if (enabled) clicked() }
     onClicked: menu.open()
     background: Rectangle {
         radius: 14

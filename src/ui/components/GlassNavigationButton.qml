@@ -19,9 +19,6 @@ T.Button {
     Accessible.name: T.ToolTip.text // an icon-only button is named by its tooltip
     T.ToolTip.delay: 600
     hoverEnabled: true
-    // Return and Enter press a focused button, as Space does.
-    Keys.onReturnPressed: event => { event.accepted = true; if (enabled) clicked() }
-    Keys.onEnterPressed: event => { event.accepted = true; if (enabled) clicked() }
 
     contentItem: Item {
         Icon {

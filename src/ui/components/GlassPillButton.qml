@@ -22,9 +22,6 @@ Button {
     scale: pressed ? 0.965 : 1
     Behavior on scale { NumberAnimation { duration: 160; easing.type: Easing.OutQuad } }
     hoverEnabled: true
-    // Return and Enter press a focused button, as Space does.
-    Keys.onReturnPressed: event => { event.accepted = true; if (enabled) clicked() }
-    Keys.onEnterPressed: event => { event.accepted = true; if (enabled) clicked() }
     ToolTip.visible: hovered && ToolTip.text.length > 0
     ToolTip.delay: 600
 

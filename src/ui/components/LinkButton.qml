@@ -10,9 +10,6 @@ AbstractButton {
     id: link
 
     hoverEnabled: true
-    // Return and Enter press a focused button, as Space does.
-    Keys.onReturnPressed: event => { event.accepted = true; if (enabled) clicked() }
-    Keys.onEnterPressed: event => { event.accepted = true; if (enabled) clicked() }
     background: Item { FocusRing { control: link; controlRadius: 6 } }
     contentItem: RowLayout {
         spacing: 4

@@ -37,8 +37,8 @@ Item {
             spacing: 5
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Text { textFormat: Text.PlainText; text: card.showcase.title; color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold }
-            Text { textFormat: Text.PlainText; text: card.showcase.repository; color: VellPalette.muted; font.pixelSize: 11 }
+            Text { textFormat: Text.PlainText; Layout.fillWidth: true; elide: Text.ElideRight; text: card.showcase.title; color: VellPalette.ink; font.pixelSize: 15; font.weight: Font.DemiBold }
+            Text { textFormat: Text.PlainText; Layout.fillWidth: true; elide: Text.ElideRight; text: card.showcase.repository; color: VellPalette.muted; font.pixelSize: 11 }
             Text {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
@@ -47,7 +47,8 @@ Item {
             }
             Item { Layout.fillHeight: true }
             RowLayout {
-                Text { text: "Open-source"; color: VellPalette.muted; font.pixelSize: 11 }
+                Layout.fillWidth: true
+                Text { Layout.fillWidth: true; Layout.maximumWidth: implicitWidth; elide: Text.ElideRight; text: "Open-source"; color: VellPalette.muted; font.pixelSize: 11 }
                 Icon { name: "chevron.left.forwardslash.chevron.right"; size: 11; color: VellPalette.muted }
                 Item { Layout.fillWidth: true }
                 GlassPillButton {

@@ -189,7 +189,9 @@ ColumnLayout {
         onViewAll: landing.appState.page = VellPage.Apps
     }
     AdaptiveGrid {
-        minimumColumnWidth: 190
+        // An app card needs room for its icon beside the text and the Get button: two columns at the
+        // smallest window rather than three cramped ones.
+        minimumColumnWidth: 260
         maximumColumns: 3
         columnSpacing: 13
         rowSpacing: 13
