@@ -86,6 +86,7 @@ ApplicationWindow {
             clip: true
             T.ScrollBar.vertical: OverlayScrollBar {}
             Connections { target: window.appState; function onPageChanged() { scroller.contentY = 0 } }
+            FocusFollower { flickable: scroller; content: column }
 
             ColumnLayout {
                 id: column

@@ -1187,7 +1187,7 @@ void TestScreens::tabMovesThroughControlsWithAVisibleRing_data()
     QTest::addColumn<QStringList>("reaches");
     // Six sidebar rows, the account card, back, search, menu and the page's three.
     QTest::newRow("Settings") << VellPage::Settings << false << 14 << QStringList{u"searchField"_s, u"appMenuButton"_s};
-    QTest::newRow("Discover") << VellPage::Home << false << 24
+    QTest::newRow("Discover") << VellPage::Home << false << 34
                               << QStringList{u"category-AI Agents"_s, u"category-Utilities"_s, u"viewAll"_s};
     QTest::newRow("the inspector") << VellPage::Home << true << 12
                                    << QStringList{u"target-Codex"_s, u"target-Claude Code"_s, u"target-Cursor"_s,
@@ -1234,6 +1234,9 @@ void TestScreens::tabMovesThroughControlsWithAVisibleRing()
             QCOMPARE(rings.first()->objectName(), u"searchRing"_s);
         else
             QVERIFY2(focused->isAncestorOf(rings.first()), qPrintable(focused->objectName()));
+        // and the page or sheet has scrolled it into view
+        const QRectF shown = focused->mapRectToScene(QRectF(QPointF(), focused->size()));
+        QTRY_VERIFY2(QRectF(QPointF(), window->size()).contains(shown.center()), qPrintable(focused->objectName()));
     }
     for (const QString &name : reaches)
         QVERIFY2(reached.contains(name), qPrintable(name + u" not reached: "_s + reached.join(u", "_s)));

@@ -106,6 +106,8 @@ Popup {
             boundsBehavior: Flickable.StopAtBounds
             clip: true
             T.ScrollBar.vertical: OverlayScrollBar {}
+            // Tab into a control below the fold scrolls the body to it.
+            FocusFollower { flickable: scroll; content: body; active: sheet.opened }
 
             ColumnLayout {
                 id: body
@@ -129,24 +131,5 @@ Popup {
     Connections {
         target: sheet.visible && !sheet.fitted ? scroll.Window.window : null
         function onFrameSwapped() { sheet.fitted = true }
-    }
-
-    // Tab into a control below the fold scrolls the body to it.
-    Connections {
-        target: sheet.opened ? scroll.Window.window : null
-        function onActiveFocusItemChanged() { sheet.reveal(scroll.Window.activeFocusItem) }
-    }
-    function reveal(item) {
-        let inside = item
-        while (inside && inside !== body)
-            inside = inside.parent
-        if (!inside)
-            return
-        const top = item.mapToItem(body, 0, 0).y - 8
-        const bottom = top + item.height + 16
-        if (top < scroll.contentY)
-            scroll.contentY = Math.max(-scroll.topMargin, top)
-        else if (bottom > scroll.contentY + scroll.height)
-            scroll.contentY = Math.min(bottom - scroll.height, scroll.contentHeight + scroll.bottomMargin - scroll.height)
     }
 }
