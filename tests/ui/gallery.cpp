@@ -71,13 +71,17 @@ public:
     {
     }
 
-    // Every scene in one scheme, at the window's present size; `suffix` ends the file names.
-    void shoot(const QList<Scene> &scenes, bool dark, const QString &suffix = {})
+    // Every scene in one scheme, at the window's present size; `suffix` ends the file names. Each is
+    // taken once `idle` says the work a scene starts is over, so both schemes show the same moment.
+    void shoot(const QList<Scene> &scenes, bool dark, const QString &suffix, const std::function<bool()> &idle)
     {
         applyScheme(dark);
         auto *window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().first());
         for (const Scene &scene : scenes) {
             scene.prepare();
+            QTest::qWait(50);
+            if (!QTest::qWaitFor(idle, 20000))
+                std::fprintf(stderr, "%s: still busy after 20 s\n", qPrintable(scene.name));
             QTest::qWait(scene.settleMs);
             save(window->grabWindow(), scene.name, dark, suffix);
         }
@@ -405,7 +409,12 @@ int shootOnePass(const QString &folder, bool dark, bool smallest)
 
     Gallery gallery(engine, folder);
     const QString suffix = smallest ? u"-min"_s : QString();
-    gallery.shoot(scenes(app, github, *window, *repositories.first()), dark, suffix);
+    const auto idle = [&app] {
+        return !app.installer()->busy() && !app.installer()->contentReview()->busy() && !app.downloads()->busy()
+            && !app.updater()->checking() && !app.updater()->reviewBusy() && !app.updater()->contentReview()->busy()
+            && !app.projects()->busy();
+    };
+    gallery.shoot(scenes(app, github, *window, *repositories.first()), dark, suffix, idle);
     app.downloads()->setShowingRelease(false);
     app.updater()->setShowingReview(false);
     if (!smallest) {

@@ -6,6 +6,7 @@
 #include "platform/userdefaults.h"
 #include "privatekeyring.h"
 #include "recordingworkspace.h"
+#include "testchecks.h"
 #include "ui/desktop.h"
 #include "ui/lumarinscreens.h"
 #include "ui/symbolicons.h"
@@ -126,6 +127,22 @@ private:
         return found;
     }
     [[nodiscard]] QList<FakeRequest> searches() const { return m_github.requestsTo(u"/search/repositories"_s); }
+    // Serves `repository` as OWNER/NAME and installs its one skill for Codex through the inspector's
+    // controller, reviewed and acknowledged; false when it does not install.
+    [[nodiscard]] bool installServed(LumarinApp &app, const QString &name, const FakeGitRepository &repository)
+    {
+        m_github.serveRepository(name, repository);
+        SkillInstallController &installer = *app.installer();
+        installer.startInspect(name, {});
+        HELPER_TRY_VERIFY(installer.scan().has_value());
+        installer.startReview({});
+        HELPER_TRY_VERIFY(installer.contentReview()->finished());
+        installer.setApprovedRisk(true);
+        installer.startInstall({});
+        HELPER_TRY_VERIFY(installer.installed());
+        installer.setShowingInspector(false);
+        return true;
+    }
 
     QTemporaryDir m_home;
     FakeGitHub m_github;
@@ -503,17 +520,8 @@ void TestScreens::checkReviewAndUpdateThroughTheUpdatesPage()
     FakeGitRepository repository;
     repository.addFile(u"notes/SKILL.md"_s, "---\nname: notes-kit\ndescription: Take notes\n---\nWrite tidy notes.\n");
     repository.commit();
-    m_github.serveRepository(u"octo/notes"_s, repository);
     LumarinApp &app = *m_app;
-    SkillInstallController &installer = *app.installer();
-    installer.startInspect(u"octo/notes"_s, {});
-    QTRY_VERIFY(installer.scan().has_value());
-    installer.startReview({});
-    QTRY_VERIFY(installer.contentReview()->finished());
-    installer.setApprovedRisk(true);
-    installer.startInstall({});
-    QTRY_VERIFY(!installer.note().isEmpty());
-    installer.setShowingInspector(false);
+    QVERIFY(installServed(app, u"octo/notes"_s, repository));
     repository.addFile(
         u"notes/SKILL.md"_s, "---\nname: notes-kit\ndescription: Take notes\n---\nWrite tidy notes daily.\n");
     repository.commit();
@@ -1293,16 +1301,7 @@ void TestScreens::sheetsFitTheSmallestWindow()
         FakeGitRepository repository;
         repository.addFile(u"tall/SKILL.md"_s, "---\nname: tall-kit\ndescription: Tall\n---\nOne.\n");
         repository.commit();
-        m_github.serveRepository(u"octo/tall"_s, repository);
-        SkillInstallController &installer = *app.installer();
-        installer.startInspect(u"octo/tall"_s, {});
-        QTRY_VERIFY(installer.scan().has_value());
-        installer.startReview({});
-        QTRY_VERIFY(installer.contentReview()->finished());
-        installer.setApprovedRisk(true);
-        installer.startInstall({});
-        QTRY_VERIFY(installer.installed());
-        installer.setShowingInspector(false);
+        QVERIFY(installServed(app, u"octo/tall"_s, repository));
         repository.addFile(u"tall/SKILL.md"_s, "---\nname: tall-kit\ndescription: Tall\n---\nTwo.\n");
         repository.commit();
     }

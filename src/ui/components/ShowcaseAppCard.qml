@@ -48,7 +48,7 @@ Item {
             Item { Layout.fillHeight: true }
             RowLayout {
                 Layout.fillWidth: true
-                Text { Layout.fillWidth: true; Layout.maximumWidth: implicitWidth; elide: Text.ElideRight; text: "Open-source"; color: VellPalette.muted; font.pixelSize: 11 }
+                Text { text: "Open-source"; color: VellPalette.muted; font.pixelSize: 11 }
                 Icon { name: "chevron.left.forwardslash.chevron.right"; size: 11; color: VellPalette.muted }
                 Item { Layout.fillWidth: true }
                 GlassPillButton {
