@@ -88,7 +88,7 @@ void GitHubCatalogModel::refresh(GitHubContentKind kind, const QString &query, c
     cancel(m_requestTask);
     m_currentKind = kind;
     m_query = cut;
-    m_page = 0;
+    m_progress.clear();
     setRepos({});
     setTotal(0);
     setHasMore(true);
@@ -105,15 +105,29 @@ void GitHubCatalogModel::setPlatform(AppPlatform platform)
     Q_EMIT platformChanged();
 }
 
+int GitHubCatalogModel::page() const
+{
+    int page = m_progress.isEmpty() ? 0 : std::numeric_limits<int>::max();
+    for (const SearchProgress &search : m_progress)
+        page = std::min(page, search.read);
+    return page;
+}
+
 void GitHubCatalogModel::loadMore(const QString &token, bool force)
 {
     if (m_loading || !m_hasMore)
         return;
+    const qsizetype searches = GitHubContentKinds::queries(m_currentKind, m_query, m_platform).size();
+    if (m_progress.size() != searches)
+        m_progress = QList<SearchProgress>(searches);
+    QList<int> pages;
+    for (const SearchProgress &search : std::as_const(m_progress))
+        pages.append(search.more ? search.read + 1 : 0);
     cancel(m_requestTask);
     m_requestTask = CancellationToken::create();
     setLoading(true);
     setError({});
-    runFetch({m_page + 1, m_currentKind, m_platform, m_query, m_sort, token, force}, m_requestTask);
+    runFetch({pages, m_currentKind, m_platform, m_query, m_sort, token, force}, m_requestTask);
 }
 
 void GitHubCatalogModel::changeSort(const QString &label, const QString &token)
@@ -130,28 +144,33 @@ QCoro::Task<> GitHubCatalogModel::runFetch(Fetch fetch, Cancellation cancellatio
     QPointer<GitHubCatalogModel> self(this);
     GitHubAPI &api = m_api;
     Gathered gathered;
-    for (const QString &query : GitHubContentKinds::queries(fetch.kind, fetch.query, fetch.platform)) {
+    gathered.progress = m_progress;
+    const QStringList queries = GitHubContentKinds::queries(fetch.kind, fetch.query, fetch.platform);
+    for (qsizetype i = 0; i < queries.size() && i < fetch.pages.size(); ++i) {
+        const int page = fetch.pages.at(i);
+        if (page == 0)
+            continue;
         if (cancellation->isCancelled())
             co_return;
         const GitHubSearchResult result
-            = co_await api.searchRepos(query, fetch.page, fetch.sort, fetch.token, fetch.force, cancellation);
+            = co_await api.searchRepos(queries.at(i), page, fetch.sort, fetch.token, fetch.force, cancellation);
         if (!result) {
             gathered.errors.append(result.error());
             continue;
         }
+        gathered.answered = true;
         gathered.items.append(result->items);
-        gathered.totalCount = saturatingSum(gathered.totalCount, result->total_count);
-        if (result->items.size() > GitHubAPI::pageSize - 1 && fetch.page < lastPage)
-            gathered.full = true;
+        gathered.progress[i]
+            = {page, result->items.size() > GitHubAPI::pageSize - 1 && page < lastPage, result->total_count};
     }
     if (cancellation->isCancelled() || !self)
         co_return;
     if (m_currentKind != fetch.kind || m_platform != fetch.platform || m_query != fetch.query || m_sort != fetch.sort)
         co_return;
 
-    if (!gathered.items.isEmpty() || gathered.errors.isEmpty())
+    if (gathered.answered)
         merge(fetch, gathered);
-    else
+    else if (!gathered.errors.isEmpty())
         setError(gathered.errors.first().description());
     setLoading(false);
 }
@@ -175,17 +194,23 @@ void GitHubCatalogModel::merge(const Fetch &fetch, const Gathered &gathered)
     }
 
     setRepos(repos() + batch);
-    // A page one of whose searches failed is not counted as read: "Show more" asks for it again, and
-    // the rows it already brought are not repeated. Counting it would skip the failed search's page.
-    const bool partial = !gathered.errors.isEmpty();
-    if (!partial)
-        m_page = fetch.page;
-    setTotal(std::max<qint64>(gathered.totalCount, repos().size()));
+    // A search that failed keeps its place, so "Show more" asks it for the same page again while the
+    // other goes on to its next; the rows already shown are not repeated.
+    m_progress = gathered.progress;
+    qint64 total = 0;
+    bool more = false;
+    for (const SearchProgress &search : std::as_const(m_progress)) {
+        total = saturatingSum(total, search.total);
+        more = more || search.more;
+    }
+    setTotal(std::max<qint64>(total, repos().size()));
     m_lastSuccessfulSignature = signature(fetch.kind, fetch.query, fetch.sort);
     m_lastSuccessfulAt = m_clock.now();
-    setHasMore((partial || (fetch.page < lastPage && gathered.full)) && repos().size() < repoLimit);
-    if (partial)
-        setError(u"Some GitHub searches were rate-limited; showing available results."_s);
+    setHasMore(more && repos().size() < repoLimit);
+    if (!gathered.errors.isEmpty()) {
+        setError(gathered.items.isEmpty() ? gathered.errors.first().description()
+                                          : u"Some GitHub searches were rate-limited; showing available results."_s);
+    }
 }
 
 void GitHubCatalogModel::setSelected(const std::optional<GitHubRepo> &repo)

@@ -56,7 +56,8 @@ public:
     void setSelected(const std::optional<GitHubRepo> &repo);
     [[nodiscard]] QString sort() const { return m_sort; }
     [[nodiscard]] bool hasMore() const { return m_hasMore; }
-    [[nodiscard]] int page() const { return m_page; }
+    // The last page every search of the list has answered.
+    [[nodiscard]] int page() const;
 
     // An empty token means signed out. `force` also bypasses the search cache.
     Q_INVOKABLE void schedule(GitHubContentKinds::GitHubContentKind kind, const QString &query, const QString &token);
@@ -94,7 +95,8 @@ Q_SIGNALS:
 
 private:
     struct Fetch {
-        int page;
+        // The page asked of each of the kind's searches, in order; 0 for a search that has no more.
+        QList<int> pages;
         GitHubContentKind kind;
         AppPlatform platform;
         QString query;
@@ -102,11 +104,19 @@ private:
         QString token;
         bool force;
     };
+    // One search's progress through its pages: a search that failed is asked for the same page again,
+    // while the other goes on, so neither holds the other back nor loses a page.
+    struct SearchProgress {
+        int read = 0;
+        bool more = true;
+        qint64 total = 0;
+    };
     struct Gathered {
         QList<GitHubRepo> items;
         QList<GitHubSearchError> errors;
-        qint64 totalCount = 0;
-        bool full = false;
+        // Each search's progress once this fetch has been merged.
+        QList<SearchProgress> progress;
+        bool answered = false; // at least one search answered
     };
 
     QCoro::Task<> runFetch(Fetch fetch, Cancellation cancellation);
@@ -132,7 +142,7 @@ private:
     QString m_sort = sortLabels.first();
     bool m_hasMore = true;
 
-    int m_page = 0;
+    QList<SearchProgress> m_progress;
     GitHubContentKind m_currentKind = GitHubContentKind::Skills;
     AppPlatform m_platform = AppPlatform::Linux;
     QString m_query;

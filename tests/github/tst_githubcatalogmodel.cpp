@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -84,6 +85,8 @@ private Q_SLOTS:
     void latePagesLandOnlyInTheListThatAskedForThem_data();
     void latePagesLandOnlyInTheListThatAskedForThem();
     void aPageWithAFailedSearchIsAskedForAgain();
+    void aRefusedSearchHoldsBackNeitherItselfNorTheOther_data();
+    void aRefusedSearchHoldsBackNeitherItselfNorTheOther();
     void destroyingTheModelMidFetchIsSafe();
 
 private:
@@ -112,6 +115,7 @@ void TestGitHubCatalogModel::init()
     m_github.clearRequests();
     m_github.clearOverrides();
     m_github.delaySearches({});
+    m_github.refuseSearches({});
 }
 
 void TestGitHubCatalogModel::cleanup()
@@ -266,7 +270,8 @@ void TestGitHubCatalogModel::failedPageKeepsTheListForARetry()
 {
     m_github.setSearchResults(firstSkills, repositories(1, 30));
     QVERIFY(loadFirstPage(*m_model));
-    m_github.override(api, searchPath, FakeReply::rateLimited(403), 2);
+    // The second search found nothing, so only the first is asked for page 2.
+    m_github.override(api, searchPath, FakeReply::rateLimited(403));
     m_model->loadMore({}, false);
     QTRY_VERIFY(!m_model->loading());
     QCOMPARE(m_model->error(), rateLimitedText);
@@ -399,6 +404,99 @@ void TestGitHubCatalogModel::aPageWithAFailedSearchIsAskedForAgain()
     QCOMPARE(ids(m_model->repos()), span(1, 24) + span(101, 130) + span(25, 48));
     QCOMPARE(searches().last().query.queryItemValue(u"page"_s), u"2"_s);
     QVERIFY(m_model->hasMore());
+}
+
+void TestGitHubCatalogModel::aRefusedSearchHoldsBackNeitherItselfNorTheOther_data()
+{
+    // The first skills search finds 1..60 and the second 101..130, starred as their ids; a page asks
+    // each for 24. A search whose request has every query item of one `refused` entry is answered with
+    // `status` instead, the first `times` such requests when the entry says so, else every one. After
+    // the first page "Show more" is pressed `presses` times, each time the model is idle again.
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<QList<qint64>>("shown");
+    QTest::addColumn<bool>("hasMore");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<qint64>("total"); // each search's count, once it has answered
+
+    const QString partialText = u"Some GitHub searches were rate-limited; showing available results."_s;
+    const QString first = u"q="_s + firstSkills;
+    const QString second = u"q="_s + secondSkills;
+    QTest::newRow("the second search always refused")
+        << QStringList{second} << 403 << u"Best match"_s << 2 << span(1, 60) << true << partialText << 6 << qint64(60);
+    QTest::newRow("the second search refused on its first two tries")
+        << QStringList{second + u"&times=2"_s} << 429 << u"Best match"_s << 3 << span(1, 60) + span(101, 130) << false
+        << QString() << 7 << qint64(90);
+    QTest::newRow("the searches refused in turn")
+        << QStringList{first + u"&page=2&times=1"_s, second + u"&page=1&times=1"_s} << 403 << u"Best match"_s << 3
+        << span(1, 24) + span(101, 124) + span(25, 48) + span(125, 130) + span(49, 60) << false << QString() << 7
+        << qint64(90);
+    QTest::newRow("most stars first, the second search refused once")
+        << QStringList{second + u"&page=1&times=1"_s} << 429 << u"Stars"_s << 2
+        << span(60, 37) + span(130, 107) + span(36, 13) + span(106, 101) + span(12, 1) << false << QString() << 6
+        << qint64(90);
+    QTest::newRow("both searches refused for page 2 once")
+        << QStringList{u"page=2&times=2"_s} << 403 << u"Best match"_s << 3
+        << span(1, 24) + span(101, 124) + span(25, 48) + span(125, 130) + span(49, 60) << false << QString() << 7
+        << qint64(90);
+    QTest::newRow("the first search refused, then failing validation, every time")
+        << QStringList{first} << 422 << u"Best match"_s << 2 << span(101, 130) << true
+        << u"GitHub couldn't complete the search: Validation Failed"_s << 5 << qint64(30);
+}
+
+void TestGitHubCatalogModel::aRefusedSearchHoldsBackNeitherItselfNorTheOther()
+{
+    QFETCH(QStringList, refused);
+    QFETCH(int, status);
+    QFETCH(QString, sort);
+    QFETCH(int, presses);
+    QFETCH(QList<qint64>, shown);
+    QFETCH(bool, hasMore);
+    QFETCH(QString, error);
+    QFETCH(int, requests);
+    QFETCH(qint64, total);
+
+    QAbstractItemModelTester tester(m_model->list(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_github.setSearchResults(firstSkills, repositories(1, 60));
+    m_github.setSearchResults(secondSkills, repositories(101, 30));
+    const FakeReply refusal
+        = status == 422 ? FakeReply::unprocessable(u"Validation Failed"_s) : FakeReply::rateLimited(status);
+    auto used = std::make_shared<QList<int>>(refused.size(), 0);
+    m_github.refuseSearches([refused, refusal, used](const FakeRequest &request) -> std::optional<FakeReply> {
+        for (qsizetype i = 0; i < refused.size(); ++i) {
+            QUrlQuery entry(refused.at(i));
+            const int times = entry.hasQueryItem(u"times"_s) ? entry.queryItemValue(u"times"_s).toInt() : -1;
+            entry.removeQueryItem(u"times"_s);
+            const auto items = entry.queryItems(QUrl::FullyDecoded);
+            const bool matches = std::all_of(items.cbegin(), items.cend(), [&request](const auto &item) {
+                return request.query.queryItemValue(item.first, QUrl::FullyDecoded) == item.second;
+            });
+            if (matches && (times < 0 || (*used)[i] < times)) {
+                ++(*used)[i];
+                return refusal;
+            }
+        }
+        return std::nullopt;
+    });
+
+    m_model->changeSort(sort, {}); // the first page, in that order
+    QTRY_VERIFY(!m_model->loading());
+    for (int press = 0; press < presses; ++press) {
+        const qsizetype sent = searches().size();
+        m_model->loadMore({}, false);
+        QTRY_VERIFY(!m_model->loading());
+        QVERIFY(searches().size() - sent <= 2);
+    }
+    QCOMPARE(ids(m_model->repos()), shown);
+    QCOMPARE(m_model->hasMore(), hasMore);
+    QCOMPARE(m_model->error(), error);
+    QCOMPARE(m_model->total(), total);
+    // No page is asked for twice once it has come, and nothing until "Show more" is pressed again.
+    QTest::qWait(300);
+    QCOMPARE(searches().size(), requests);
 }
 
 void TestGitHubCatalogModel::latePagesLandOnlyInTheListThatAskedForThem_data()

@@ -393,7 +393,8 @@ void TestScreens::catalogLoadsOncePerVisitAndFollowsItsControls()
 
     m_github.clearRequests();
     QMetaObject::invokeMethod(find(u"showMore"_s), "clicked");
-    QTRY_COMPARE(searches().size(), 2);
+    // Only the search whose first page was full is asked for its second.
+    QTRY_COMPARE(searches().size(), 1);
     QCOMPARE(searches().first().query.queryItemValue(u"page"_s), u"2"_s);
     QTRY_VERIFY(!find(u"showMore"_s)->property("visible").toBool()); // the demo's apps fit in two pages
 
