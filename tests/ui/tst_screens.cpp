@@ -89,6 +89,7 @@ private Q_SLOTS:
     void sheetsFitTheSmallestWindow();
     void heroSubtitleReadsAtFourAndAHalfToOne_data();
     void heroSubtitleReadsAtFourAndAHalfToOne();
+    void inspectorNotesGoWhileItsFooterChanges();
 
 private:
     // The main window over `app`, shown and active; warnings from QML are collected in m_warnings.
@@ -1402,6 +1403,39 @@ void TestScreens::heroSubtitleReadsAtFourAndAHalfToOne()
     }
     const double contrast = 1.05 / (brightest + 0.05);
     QVERIFY2(contrast >= 4.5, qPrintable(u"contrast %1:1"_s.arg(contrast, 0, 'f', 2)));
+}
+
+// The inspector's duplicate notes go in the same frame as the acknowledgement beneath the body, when
+// the choice is cleared. Qt 6.4 lays out a layout against rows it has not yet noticed were deleted
+// when a layout above resizes it first, as the taller body does here; so the notes' rows must not be
+// in a layout.
+void TestScreens::inspectorNotesGoWhileItsFooterChanges()
+{
+    LumarinApp &app = *m_app;
+    SkillInstallController &installer = *app.installer();
+    app.state()->setPage(VellPage::Home);
+    QQuickWindow *window = loadMain(app);
+    QVERIFY(window);
+    window->resize(QSize(1600, 1200)); // room enough for the body to fill the sheet below its content
+    // Cursor also reads the Codex folder: choosing both brings a note.
+    installer.setTargetSelected(SkillTarget::Codex, true);
+    installer.setTargetSelected(SkillTarget::Cursor, true);
+    installer.startInspect(u"anthropics/skills"_s, {});
+    QTRY_VERIFY(installer.scan().has_value() && !installer.busy());
+    const QString path = installer.selectedPath();
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(!installer.duplicateNotes().isEmpty());
+        QTRY_VERIFY(find(u"duplicateNote"_s));
+        window->grabWindow(); // polished and drawn as it is
+        installer.setSelectedPath({});
+        QVERIFY(installer.duplicateNotes().isEmpty());
+        // The rows are deleted before the window lays itself out again.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window->grabWindow();
+        installer.setSelectedPath(path);
+    }
+    installer.setShowingInspector(false);
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 
 QTEST_MAIN(TestScreens)

@@ -182,16 +182,25 @@ Sheet {
                     }
                 }
             }
-            Repeater {
-                model: sheet.installer.duplicateNotes
-                RowLayout {
-                    id: duplicate
-                    required property string modelData
-                    objectName: "duplicateNote"
-                    Layout.fillWidth: true
-                    spacing: 6
-                    Icon { name: "info.circle"; size: 12; color: VellPalette.lavender; Layout.alignment: Qt.AlignTop; Layout.topMargin: 1 }
-                    Text { textFormat: Text.PlainText; text: duplicate.modelData; color: VellPalette.muted; font.pixelSize: 11; wrapMode: Text.WordWrap; Layout.fillWidth: true }
+            // The notes come and go with the choice: a repeater's rows sit in a column, never in a layout,
+            // which Qt 6.4 can lay out against rows already deleted.
+            Column {
+                id: duplicates
+                visible: notes.count > 0
+                Layout.fillWidth: true
+                spacing: 8
+                Repeater {
+                    id: notes
+                    model: sheet.installer.duplicateNotes
+                    RowLayout {
+                        id: duplicate
+                        required property string modelData
+                        objectName: "duplicateNote"
+                        width: duplicates.width
+                        spacing: 6
+                        Icon { name: "info.circle"; size: 12; color: VellPalette.lavender; Layout.alignment: Qt.AlignTop; Layout.topMargin: 1 }
+                        Text { textFormat: Text.PlainText; text: duplicate.modelData; color: VellPalette.muted; font.pixelSize: 11; wrapMode: Text.WordWrap; Layout.fillWidth: true }
+                    }
                 }
             }
             Text {
