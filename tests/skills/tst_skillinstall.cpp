@@ -64,6 +64,8 @@ private Q_SLOTS:
     void cancellation();
     void secondInstallForTheSameAgentIsRefused();
     void anOutcomeLastsUntilTheChoiceChanges();
+    void aChoiceMadeWhileInstallingIsRefused_data();
+    void aChoiceMadeWhileInstallingIsRefused();
 
     void removal_data();
     void removal();
@@ -467,6 +469,62 @@ void TestSkillInstall::anOutcomeLastsUntilTheChoiceChanges()
     install();
     QVERIFY(m_installer->installed());
     QVERIFY(QFileInfo::exists(skillFolder(SkillTarget::Codex) + u"/SKILL.md"_s));
+}
+
+// While an installation runs the skill, the agents and the destination stay as they were when it began,
+// so its outcome, once there, describes the choice on screen.
+void TestSkillInstall::aChoiceMadeWhileInstallingIsRefused_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("the other skill") << u"skill"_s;
+    QTest::newRow("another agent") << u"agent"_s;
+    QTest::newRow("a project") << u"project"_s;
+}
+
+void TestSkillInstall::aChoiceMadeWhileInstallingIsRefused()
+{
+    QFETCH(QString, change);
+    FakeGitRepository pair;
+    pair.addFile(u"skills/pdf/SKILL.md"_s, "---\nname: pdf-tools\ndescription: Read PDFs\n---\nRead them.\n");
+    pair.addFile(u"skills/csv/SKILL.md"_s, "---\nname: csv-tools\ndescription: Read tables\n---\nRead them.\n");
+    pair.commit();
+    m_github.serveRepository(u"octo/pair"_s, pair);
+    awaitTask(m_installer->inspect(u"octo/pair"_s, {}));
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    QString pdf;
+    QString csv;
+    for (const SkillCandidate &candidate : m_installer->scan()->candidates)
+        (candidate.name == u"pdf-tools"_s ? pdf : csv) = candidate.path;
+    QVERIFY(!pdf.isEmpty() && !csv.isEmpty());
+    m_installer->setSelectedPath(pdf);
+    for (SkillTarget target : SkillTargets::all)
+        m_installer->setTargetSelected(target, target == SkillTarget::Claude);
+    awaitTask(m_installer->reviewSelected({}));
+    QVERIFY(m_installer->contentReview()->finished());
+    m_installer->setApprovedRisk(true);
+    const QString project = m_root->filePath(u"project"_s);
+    QVERIFY(QDir().mkpath(project));
+
+    QCoro::Task<> installing = m_installer->install({});
+    QVERIFY(m_installer->busy());
+    if (change == u"skill"_s)
+        m_installer->setSelectedPath(csv);
+    else if (change == u"agent"_s)
+        m_installer->setTargetSelected(SkillTarget::Codex, true);
+    else
+        m_installer->setDestination(project);
+    awaitTask(std::move(installing));
+
+    QVERIFY(!m_installer->busy());
+    QCOMPARE(m_installer->note(), u"Installed pdf-tools for Claude Code. No downloaded code was executed."_s);
+    QVERIFY(m_installer->installed());
+    QCOMPARE(m_installer->selectedCandidate().value_or(SkillCandidate()).name, u"pdf-tools"_s);
+    QCOMPARE(m_installer->selectedTargets(), QSet<SkillTarget>{SkillTarget::Claude});
+    QCOMPARE(m_installer->destination(), QString());
+    // Once it has finished, the choice is the user's again.
+    m_installer->setSelectedPath(csv);
+    QCOMPARE(m_installer->selectedCandidate().value_or(SkillCandidate()).name, u"csv-tools"_s);
+    QVERIFY(!m_installer->installed());
 }
 
 void TestSkillInstall::secondInstallForTheSameAgentIsRefused()

@@ -43,7 +43,7 @@ QCoro::Task<> SkillInstallController::inspect(QString repository, QString token)
         co_return;
     if (result) {
         setScan(*result);
-        setSelectedPath(result->candidates.first().path);
+        choosePath(result->candidates.first().path);
     } else {
         setError(result.error().description());
     }
@@ -193,6 +193,13 @@ void SkillInstallController::setScan(const std::optional<SkillInspection> &scan)
 }
 
 void SkillInstallController::setSelectedPath(const QString &path)
+{
+    if (m_busy)
+        return;
+    choosePath(path);
+}
+
+void SkillInstallController::choosePath(const QString &path)
 {
     if (path == m_selectedPath)
         return;

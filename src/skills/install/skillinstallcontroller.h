@@ -54,6 +54,7 @@ public:
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] const std::optional<SkillInspection> &scan() const { return m_scan; }
     [[nodiscard]] QString selectedPath() const { return m_selectedPath; }
+    // Ignored while an inspection or installation runs, as the agents and the destination are.
     void setSelectedPath(const QString &path);
     [[nodiscard]] std::optional<SkillCandidate> selectedCandidate() const;
     [[nodiscard]] const QSet<SkillTarget> &selectedTargets() const { return m_selectedTargets; }
@@ -110,6 +111,8 @@ private:
     void setScan(const std::optional<SkillInspection> &scan);
     void setError(const QString &error);
     void setNote(const QString &note);
+    // The inspection's first skill, or the user's choice once nothing runs.
+    void choosePath(const QString &path);
     // A new choice of skill, agents or destination: the last outcome no longer describes it.
     void forgetOutcome();
 

@@ -90,6 +90,7 @@ Sheet {
             ChoiceButton {
                 objectName: "skillPicker"
                 Layout.preferredWidth: 265
+                enabled: !sheet.installer.busy
                 Accessible.name: "Choose skill"
                 choices: sheet.hasScan ? sheet.scan.candidates.map(c => ({ label: c.name, value: c.path })) : []
                 current: sheet.installer.selectedPath
