@@ -66,6 +66,7 @@ private Q_SLOTS:
     void anOutcomeLastsUntilTheChoiceChanges();
     void aChoiceMadeWhileInstallingIsRefused_data();
     void aChoiceMadeWhileInstallingIsRefused();
+    void anInspectionStartedWhileInstallingOwnsTheSheet();
 
     void removal_data();
     void removal();
@@ -525,6 +526,29 @@ void TestSkillInstall::aChoiceMadeWhileInstallingIsRefused()
     m_installer->setSelectedPath(csv);
     QCOMPARE(m_installer->selectedCandidate().value_or(SkillCandidate()).name, u"csv-tools"_s);
     QVERIFY(!m_installer->installed());
+}
+
+// The inspector closed during an installation and another inspection started from a card: the sheet is
+// busy until that inspection has finished, and the installation's note does not show on it.
+void TestSkillInstall::anInspectionStartedWhileInstallingOwnsTheSheet()
+{
+    QVERIFY(prepare({SkillTarget::Claude}));
+    QCoro::Task<> installing = m_installer->install({});
+    QVERIFY(m_installer->busy());
+    QCoro::Task<> inspecting = m_installer->inspect(u"octo/pdf"_s, {});
+    bool idleWithoutScan = false;
+    const auto watch = connect(m_installer.get(), &SkillInstallController::busyChanged, this,
+        [&] { idleWithoutScan = idleWithoutScan || (!m_installer->busy() && !m_installer->scan()); });
+    const auto disconnectAtEnd = qScopeGuard([&watch] { disconnect(watch); });
+    awaitTask(std::move(installing));
+    awaitTask(std::move(inspecting));
+
+    QVERIFY(!idleWithoutScan);
+    QVERIFY(!m_installer->busy());
+    QVERIFY(m_installer->scan());
+    QCOMPARE(m_installer->note(), QString());
+    QCOMPARE(m_installer->error(), QString());
+    QVERIFY(QFileInfo::exists(skillFolder(SkillTarget::Claude) + u"/SKILL.md"_s)); // it did install
 }
 
 void TestSkillInstall::secondInstallForTheSameAgentIsRefused()

@@ -29,6 +29,7 @@ QStringList SkillInstallController::duplicateNotes() const
 
 QCoro::Task<> SkillInstallController::inspect(QString repository, QString token)
 {
+    const quint64 run = ++m_run;
     m_review->clear();
     setScan(std::nullopt);
     setError({});
@@ -39,7 +40,7 @@ QCoro::Task<> SkillInstallController::inspect(QString repository, QString token)
 
     QPointer<SkillInstallController> self(this);
     const auto result = co_await SkillInspector::inspect(repository, token, m_cancellation);
-    if (!self)
+    if (!self || run != m_run)
         co_return;
     if (result) {
         setScan(*result);
@@ -55,6 +56,7 @@ QCoro::Task<> SkillInstallController::install(QString token)
     const std::optional<SkillCandidate> candidate = selectedCandidate();
     if (!m_scan || !candidate || m_selectedTargets.isEmpty())
         co_return;
+    const quint64 run = ++m_run;
     setBusy(true);
     setError({});
     setNote({});
@@ -64,7 +66,8 @@ QCoro::Task<> SkillInstallController::install(QString token)
         m_review->finishedFor(*m_scan, *candidate), m_review->verifiedBlobs(), {}};
     const Expected<QList<ManagedSkill>, SkillFailure> records
         = co_await SkillInstall::install(m_store, std::move(request), token, m_cancellation, m_fetchesInFlight);
-    if (!self)
+    // An inspection started since owns the sheet: what was installed shows on the Updates page.
+    if (!self || run != m_run)
         co_return;
     // The agents chosen when the installation started, even if the selection moved since.
     if (records)

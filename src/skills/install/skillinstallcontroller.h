@@ -135,4 +135,6 @@ private:
     SkillContentReview *m_review = nullptr;
     Cancellation m_cancellation = CancellationToken::create();
     int m_fetchesInFlight = InFlight::maxRequests;
+    // Counts inspections and installations started: only the latest reports its outcome and ends `busy`.
+    quint64 m_run = 0;
 };
