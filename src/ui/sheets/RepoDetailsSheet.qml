@@ -55,7 +55,9 @@ Sheet {
         color: VellPalette.ink; font.pixelSize: 13; wrapMode: Text.WordWrap; maximumLineCount: 3; elide: Text.ElideRight
     }
 
-    RowLayout {
+    // A positioner, not a layout: its rows come and go with the repository, and a Qt 6.4 layout
+    // resized before it has dropped deleted rows reads them.
+    Row {
         spacing: 26
         Repeater {
             model: sheet.hasRepo ? [{ value: sheet.repo.prettyStars, label: "Stars", symbol: "star" },
