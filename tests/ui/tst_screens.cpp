@@ -498,8 +498,13 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     QCOMPARE(find(u"inspectorNote"_s)->property("text").toString(), installer.note());
     QVERIFY(QFileInfo::exists(m_home.path() + u"/.claude/skills/pdf-tools/SKILL.md"_s));
     QVERIFY(installer.showingInspector()); // the sheet stays until the user closes it
+    // and its story is over: Done closes it, and the same install is not offered again
+    QObject *close = find(u"closeInspector"_s);
+    QCOMPARE(close->property("text").toString(), u"Done"_s);
+    QVERIFY(!install->property("visible").toBool());
+    QMetaObject::invokeMethod(close, "clicked");
+    QVERIFY(!installer.showingInspector());
 
-    installer.setShowingInspector(false);
     app.state()->setPage(VellPage::Updates);
     QTRY_VERIFY(find(u"installed-0"_s));
     QVERIFY(!find(u"installedEmpty"_s)->property("visible").toBool());
@@ -640,7 +645,8 @@ void TestScreens::picturesDrawOrShowTheirFallbackThroughSheets()
 {
     LumarinApp &app = *m_app;
     const QString avatars = u"avatars.githubusercontent.com"_s;
-    m_github.override(avatars, u"/u/late-pictures"_s, FakeGitHub::avatar(u"/u/late-pictures"_s).slow(std::chrono::milliseconds(1500)));
+    m_github.override(avatars, u"/u/late-pictures"_s,
+        FakeGitHub::avatar(u"/u/late-pictures"_s).slow(std::chrono::milliseconds(1500)));
     m_github.override(avatars, u"/u/lost-pictures"_s, FakeReply::raw(404, "Not Found", "text/plain"));
     const QStringList owners{u"prompt-pictures"_s, u"late-pictures"_s, u"lost-pictures"_s};
     QList<GitHubRepo> saved;
@@ -1239,7 +1245,8 @@ void TestScreens::tabMovesThroughControlsWithAVisibleRing()
         QVERIFY(focused);
         reached.append(focused->objectName());
         const QList<QQuickItem *> rings = visibleRings();
-        QVERIFY2(rings.size() == 1, qPrintable(focused->objectName() + u" shows rings: "_s + QString::number(rings.size())));
+        QVERIFY2(
+            rings.size() == 1, qPrintable(focused->objectName() + u" shows rings: "_s + QString::number(rings.size())));
         if (focused->objectName() == u"searchField"_s) // the capsule around the field wears it
             QCOMPARE(rings.first()->objectName(), u"searchRing"_s);
         else
@@ -1318,7 +1325,8 @@ void TestScreens::sheetsFitTheSmallestWindow()
         QTRY_VERIFY(app.installer()->scan().has_value());
     } else if (sheet == u"update"_s) {
         const QList<ManagedSkill> installed = app.installedSkills()->installedIn(SkillScope::user());
-        const auto tall = std::ranges::find_if(installed, [](const ManagedSkill &skill) { return skill.skillName == u"tall-kit"_s; });
+        const auto tall = std::ranges::find_if(
+            installed, [](const ManagedSkill &skill) { return skill.skillName == u"tall-kit"_s; });
         QVERIFY(tall != installed.end());
         app.updater()->startReview(tall->id, {});
         QTRY_VERIFY(app.updater()->review() && app.updater()->contentReview()->done());

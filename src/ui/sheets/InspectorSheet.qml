@@ -281,9 +281,16 @@ Sheet {
             Layout.fillWidth: true
             spacing: 10
             Text { text: "Files are copied only. No scripts or install commands are run."; color: VellPalette.muted; font.pixelSize: 11; Layout.fillWidth: true; wrapMode: Text.WordWrap }
-            GlassPillButton { text: "Cancel"; onClicked: sheet.installer.showingInspector = false }
+            GlassPillButton {
+                objectName: "closeInspector"
+                // Once installed the story is over: the sheet offers to close, not to install the same again.
+                text: sheet.installer.installed ? "Done" : "Cancel"
+                kind: sheet.installer.installed ? "prominent" : "card"
+                onClicked: sheet.installer.showingInspector = false
+            }
             GlassPillButton {
                 objectName: "installButton"
+                visible: !sheet.installer.installed
                 text: sheet.installer.busy && sheet.hasScan ? "Installing…" : "Install skill"
                 busy: sheet.installer.busy && sheet.hasScan
                 symbol: "arrow.down.to.line.compact"
