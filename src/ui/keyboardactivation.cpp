@@ -6,20 +6,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-namespace {
-
-// Any Controls button, whatever QML type is built on it.
-bool isButton(const QQuickItem *item)
-{
-    for (const QMetaObject *type = item->metaObject(); type; type = type->superClass()) {
-        if (qstrcmp(type->className(), "QQuickAbstractButton") == 0)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 void KeyboardActivation::install()
 {
     static bool installed = false;
@@ -39,7 +25,8 @@ bool KeyboardActivation::eventFilter(QObject *watched, QEvent *event)
         || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
     QQuickItem *focused = window->activeFocusItem();
-    if (!focused || !isButton(focused) || focused->property("checkable").toBool())
+    // Any Controls button, whatever QML type is built on it.
+    if (!focused || !focused->inherits("QQuickAbstractButton") || focused->property("checkable").toBool())
         return false;
     if (focused->isEnabled())
         QMetaObject::invokeMethod(focused, "clicked"); // as a click's release would

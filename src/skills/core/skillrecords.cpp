@@ -126,7 +126,6 @@ QDateTime ManagedSkill::installedDate() const
     return referenceDate.addMSecs(qint64(seconds * 1000.0));
 }
 
-
 QString ManagedSkill::displayDirectory() const
 {
     return homeRelativePath(directory);

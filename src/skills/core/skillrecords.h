@@ -28,7 +28,6 @@ public:
     bool operator==(const SkillSourceFile &) const = default;
 };
 
-// One installable skill found in a repository.
 // Where a skill's files are on GitHub: the repository, the commit they are pinned to (empty when only
 // the repository is known) and the skill's folder there ("." for the repository's root).
 struct SkillOrigin {
@@ -43,6 +42,7 @@ struct SkillOrigin {
     }
 };
 
+// One installable skill found in a repository.
 struct SkillCandidate {
     Q_GADGET
     Q_PROPERTY(QString path MEMBER path FINAL)

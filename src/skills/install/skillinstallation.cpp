@@ -132,7 +132,8 @@ SkillInstallation::Failure SkillInstallation::stage(const Cancellation &cancella
         const Staged &staged = m_staged.back();
 
         if (!SecureSkillFS::isVacant(m_candidate.name, staged.agentFolder.get()))
-            return SkillFailure::conflict(u"A skill already exists at "_s + homeRelativePath(destination(target)) + u"."_s);
+            return SkillFailure::conflict(
+                u"A skill already exists at "_s + homeRelativePath(destination(target)) + u"."_s);
         if (Failure failure = SecureSkillFS::stageSkill(staged.stagingParent.get(), staged.stagingName,
                 m_candidate.files, m_contents, m_scan.repository, cancellation))
             return failure;

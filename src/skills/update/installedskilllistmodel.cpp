@@ -95,7 +95,7 @@ QVariant InstalledSkillListModel::data(const QModelIndex &index, int role) const
     case StatusDetailRole:
         // Read in a tooltip away from its row, a failure says which skill it is about.
         if (status && status->state == SkillUpdateStatus::State::CouldNotCheck)
-            return u"Couldn't check %1: %2"_s.arg(record.skillName, status->detail());
+            return u"%1 %2: %3"_s.arg(status->text(), record.skillName, status->detail());
         return status ? status->detail() : QString();
     case StaleRole:
         return stale(record);
