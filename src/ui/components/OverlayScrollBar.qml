@@ -9,7 +9,9 @@ import Lumarin
 T.ScrollBar {
     id: bar
 
-    readonly property bool shown: policy === T.ScrollBar.AlwaysOn || ((active || hovered) && size < 1.0)
+    // Stays in view whenever the view holds more than fits, for a list whose end must not go unnoticed.
+    property bool persistent: false
+    readonly property bool shown: policy === T.ScrollBar.AlwaysOn || ((persistent || active || hovered) && size < 1.0)
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)

@@ -4,7 +4,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Lumarin
 
 // Review a skill repository pinned to one commit, choose a skill and agents, acknowledge, install.
@@ -228,7 +227,7 @@ Sheet {
                 id: reviewScroll
                 ScrollBar.vertical: OverlayScrollBar {
                     parent: reviewScroll; x: reviewScroll.width - width; height: reviewScroll.height
-                    policy: reviewScroll.contentHeight > reviewScroll.height ? T.ScrollBar.AlwaysOn : T.ScrollBar.AsNeeded
+                    persistent: true
                 }
                 Layout.fillWidth: true
                 Layout.fillHeight: true

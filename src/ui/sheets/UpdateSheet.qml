@@ -4,7 +4,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Lumarin
 
 // Review an installed skill's update before it is applied: the files added, changed and removed, the
@@ -161,7 +160,7 @@ Sheet {
             objectName: "updateReviewList"
             ScrollBar.vertical: OverlayScrollBar {
                 parent: notesScroll; x: notesScroll.width - width; height: notesScroll.height
-                policy: notesScroll.contentHeight > notesScroll.height ? T.ScrollBar.AlwaysOn : T.ScrollBar.AsNeeded
+                persistent: true
             }
             Layout.fillWidth: true
             Layout.preferredHeight: 130
