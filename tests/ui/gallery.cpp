@@ -171,8 +171,6 @@ void prepareUpdates(LumarinApp &app, FakeGitRepository &repository)
 QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, FakeGitRepository &curated)
 {
     LumarinState &state = *app.state();
-    // The record as it was before the scene that damages it, put back for the next pass.
-    static QByteArray intactManifest;
     const auto page = [&state](VellPage page) {
         return [&state, page] {
             state.setSelected(std::nullopt);
@@ -304,13 +302,6 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
             [&app, &curated] {
                 app.state()->setProperty("showNetworkActivity", false);
                 app.downloads()->setShowingRelease(false);
-                if (!intactManifest.isEmpty()) {
-                    QFile manifest(app.installedSkills()->manifestPath());
-                    if (manifest.open(QIODevice::WriteOnly))
-                        manifest.write(intactManifest);
-                    manifest.close();
-                    app.installedSkills()->reload();
-                }
                 prepareUpdates(app, curated);
             },
             2500},
@@ -345,9 +336,6 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
             [&app] {
                 app.updater()->setShowingReview(false);
                 QFile manifest(app.installedSkills()->manifestPath());
-                if (manifest.open(QIODevice::ReadOnly))
-                    intactManifest = manifest.readAll();
-                manifest.close();
                 if (manifest.open(QIODevice::WriteOnly))
                     manifest.write("[{\"id\": \"cut off");
                 manifest.close();
@@ -415,8 +403,6 @@ int shootOnePass(const QString &folder, bool dark, bool smallest)
             && !app.projects()->busy();
     };
     gallery.shoot(scenes(app, github, *window, *repositories.first()), dark, suffix, idle);
-    app.downloads()->setShowingRelease(false);
-    app.updater()->setShowingReview(false);
     if (!smallest) {
         QQuickView panel;
         LumarinScreens::prepareEngine(*panel.engine());
