@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/fd.h"
+#include "platform/text.h"
 #include "skills/local/directorydigest.h"
 #include "skills/local/projectlock.h"
 #include "skills/local/projectverification.h"
@@ -11,8 +12,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -86,6 +89,21 @@ QJsonArray manyFiles(int count)
     return files;
 }
 
+// A record of alpha for one agent at a commit named by its first character, as the lock follows them.
+ManagedSkill record(const QString &name, const QString &agent, QChar commitAt = u'c')
+{
+    ManagedSkill skill;
+    skill.id = upperCaseUuid();
+    skill.skillName = name;
+    skill.repository = u"octo/"_s + name;
+    skill.skillPath = u"skills/"_s + name;
+    skill.revision = QString(40, commitAt);
+    skill.target = SkillTargets::rawValue(*SkillTargets::fromKey(agent));
+    skill.digest = digest;
+    skill.files = entry(name, skill.repository, {}).files;
+    return skill;
+}
+
 } // namespace
 
 class TestProjectLock : public QObject
@@ -93,15 +111,27 @@ class TestProjectLock : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void textIsSortedAndStable();
     void hostileLocksAreRefused_data();
     void hostileLocksAreRefused();
     void readingNeverFollowsALinkNorChangesTheFile();
+    void repeatedKeysAreRefused_data();
+    void repeatedKeysAreRefused();
+    void writingLeavesWhatLumarinDidNotMake();
+    void writingKeepsWhatTheLockSays_data();
+    void writingKeepsWhatTheLockSays();
+    void concurrentWritersKeepEveryEntry();
     void lockFollowsTheRecords_data();
     void lockFollowsTheRecords();
     void projectIsHeldAgainstItsLock_data();
     void projectIsHeldAgainstItsLock();
 };
+
+void TestProjectLock::initTestCase()
+{
+    ::umask(022); // files planted below get the modes a checkout gives them
+}
 
 void TestProjectLock::textIsSortedAndStable()
 {
@@ -159,8 +189,8 @@ void TestProjectLock::lockFollowsTheRecords_data()
     QTest::addColumn<QStringList>("removed"); // "agent@commit" of records that left
     QTest::addColumn<QStringList>("added");
     QTest::addColumn<QStringList>("after"); // "agent@commit" of every locked copy of alpha
-    QTest::newRow("an install starts an entry") << QList<ProjectLock::Entry>{} << QStringList{}
-                                                << QStringList{u"claude@c"_s} << QStringList{u"claude@c"_s};
+    QTest::newRow("an install starts an entry")
+        << QList<ProjectLock::Entry>{} << QStringList{} << QStringList{u"claude@c"_s} << QStringList{u"claude@c"_s};
     QTest::newRow("another agent joins its version")
         << QList<ProjectLock::Entry>{entry(u"alpha"_s, u"octo/a"_s, {SkillTarget::Claude})} << QStringList{}
         << QStringList{u"codex@c"_s} << QStringList{u"claude@c"_s, u"codex@c"_s};
@@ -171,8 +201,8 @@ void TestProjectLock::lockFollowsTheRecords_data()
         << QList<ProjectLock::Entry>{entry(u"alpha"_s, u"octo/a"_s, {SkillTarget::Claude, SkillTarget::Codex})}
         << QStringList{u"claude@c"_s} << QStringList{u"claude@e"_s} << QStringList{u"claude@e"_s, u"codex@c"_s};
     QTest::newRow("a teammate's newer entry stays when an older copy goes")
-        << QList<ProjectLock::Entry>{entry(u"alpha"_s, u"octo/a"_s, {SkillTarget::Claude})} << QStringList{u"claude@e"_s}
-        << QStringList{} << QStringList{u"claude@c"_s};
+        << QList<ProjectLock::Entry>{entry(u"alpha"_s, u"octo/a"_s, {SkillTarget::Claude})}
+        << QStringList{u"claude@e"_s} << QStringList{} << QStringList{u"claude@c"_s};
 }
 
 void TestProjectLock::lockFollowsTheRecords()
@@ -291,6 +321,141 @@ void TestProjectLock::readingNeverFollowsALinkNorChangesTheFile()
     QVERIFY2(linked.error().contains(u"is a link"_s), qPrintable(linked.error()));
 }
 
+void TestProjectLock::repeatedKeysAreRefused_data()
+{
+    // In the lock's text, `from` becomes `to`: a reviewer reading the file sees the first value.
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("reason");
+    const QByteArray commitLine = "\"commit\": \"" + commit.toLatin1() + "\",";
+    QTest::newRow("a second commit") << commitLine << commitLine + " \"commit\": \"" + QByteArray(40, 'e') + "\","
+                                     << u"skill 1: “commit” is given twice"_s;
+    QTest::newRow("the same key escaped")
+        << commitLine << commitLine + " \"\\u0063ommit\": \"" + QByteArray(40, 'e') + "\","
+        << u"skill 1: “commit” is given twice"_s;
+    QTest::newRow("a file's second blob id")
+        << QByteArray("\"size\": 120}") << "\"size\": 120, \"sha\": \"" + QByteArray(40, 'e') + "\"}"
+        << u"skill 1: a file: “sha” is given twice"_s;
+    QTest::newRow("a second list of skills")
+        << QByteArray("\"version\": 1,") << QByteArray("\"version\": 1, \"skills\": [],")
+        << u"“skills” is given twice"_s;
+    QTest::newRow("a key repeated in text is not a key")
+        << QByteArray("\"name\": \"pdf-tools\"") << QByteArray("\"name\": \"pdf-tools\", \"note\": \"\\\"name\\\": x\"")
+        << QString();
+}
+
+void TestProjectLock::repeatedKeysAreRefused()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, reason);
+    QByteArray text = ProjectLock::encode({entry(u"pdf-tools"_s, u"octo/pdf"_s, {SkillTarget::Claude})});
+    QVERIFY(text.contains(from));
+    const auto decoded = ProjectLock::decode(text.replace(from, to));
+    QCOMPARE(!decoded, !reason.isEmpty());
+    if (!decoded)
+        QVERIFY2(decoded.error().contains(reason), qPrintable(decoded.error()));
+}
+
+void TestProjectLock::writingLeavesWhatLumarinDidNotMake()
+{
+    QTemporaryDir project;
+    const QString stale = u".lumarin.lock.json-"_s + upperCaseUuid();
+    // Names that only start like the lock's temporary files are the user's: notes, a link, a lower-case id.
+    const QStringList theirs{
+        u".lumarin.lock.json-notes.md"_s, u".lumarin.lock.json-"_s + upperCaseUuid().toLower(), stale + u".bak"_s};
+    for (const QString &name : theirs)
+        QVERIFY(writeFile(project.filePath(name), "mine\n"));
+    QVERIFY(QFile::link(project.filePath(u"elsewhere"_s), project.filePath(u".lumarin.lock.json-link"_s)));
+    QVERIFY(QDir(project.path()).mkdir(u".lumarin.lock.json-"_s + upperCaseUuid()));
+    QVERIFY(writeFile(project.filePath(stale), "half a lock")); // what a killed writer leaves
+
+    QCOMPARE(ProjectLock::change(project.path(), {}, {record(u"alpha"_s, u"claude"_s)}), std::nullopt);
+    for (const QString &name : theirs)
+        QCOMPARE(readFile(project.filePath(name)), QByteArray("mine\n"));
+    QVERIFY(QFileInfo(project.filePath(u".lumarin.lock.json-link"_s)).isSymLink());
+    QCOMPARE(QDir(project.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+    QVERIFY(!QFileInfo::exists(project.filePath(stale)));
+    QVERIFY(QFileInfo(project.filePath(ProjectLock::fileName)).isFile());
+}
+
+enum class LockText { Canonical, WindowsLineEnds, SplitEntries, None };
+
+void TestProjectLock::writingKeepsWhatTheLockSays_data()
+{
+    QTest::addColumn<LockText>("text");
+    QTest::newRow("as Lumarin writes it") << LockText::Canonical;
+    QTest::newRow("checked out with Windows line ends") << LockText::WindowsLineEnds;
+    QTest::newRow("one version in two entries, as a merge leaves it") << LockText::SplitEntries;
+    QTest::newRow("no lock yet") << LockText::None;
+}
+
+// A change that leaves the locked copies as they are keeps the file byte for byte; one that changes
+// them rewrites it with its line ends, and entries that were apart stay apart.
+void TestProjectLock::writingKeepsWhatTheLockSays()
+{
+    QFETCH(LockText, text);
+    QTemporaryDir project;
+    const QString lockPath = project.filePath(ProjectLock::fileName);
+    QList<ProjectLock::Entry> entries{entry(u"alpha"_s, u"octo/alpha"_s, {SkillTarget::Claude, SkillTarget::Codex})};
+    if (text == LockText::SplitEntries)
+        entries = {entry(u"alpha"_s, u"octo/alpha"_s, {SkillTarget::Claude}),
+            entry(u"alpha"_s, u"octo/alpha"_s, {SkillTarget::Codex})};
+    QByteArray bytes = ProjectLock::encode(entries);
+    if (text == LockText::WindowsLineEnds)
+        bytes.replace("\n", "\r\n");
+    if (text != LockText::None)
+        QVERIFY(writeFile(lockPath, bytes));
+
+    const ManagedSkill claude = record(u"alpha"_s, u"claude"_s);
+    if (text == LockText::None) {
+        // A removal in a project where nothing was ever installed, after its folder came back.
+        QCOMPARE(ProjectLock::change(project.path(), {claude}, {}), std::nullopt);
+        QVERIFY(!QFileInfo::exists(lockPath));
+        return;
+    }
+    // The copies it names leave and come back as they were, as a restore's reinstall does.
+    QCOMPARE(ProjectLock::change(project.path(), {claude}, {record(u"alpha"_s, u"claude"_s)}), std::nullopt);
+    QCOMPARE(ProjectLock::change(project.path(), {}, {record(u"alpha"_s, u"codex"_s)}), std::nullopt);
+    QCOMPARE(readFile(lockPath), bytes);
+
+    QCOMPARE(ProjectLock::change(project.path(), {}, {record(u"beta"_s, u"cursor"_s)}), std::nullopt);
+    const QByteArray rewritten = readFile(lockPath);
+    QCOMPARE(rewritten.count("\r\n"), text == LockText::WindowsLineEnds ? rewritten.count('\n') : 0);
+    const auto read = ProjectLock::decode(rewritten);
+    QVERIFY(read);
+    QCOMPARE(read->size(), entries.size() + 1);
+}
+
+// Writers of one project, from any user or home, take turns: every entry survives, and no writer's
+// temporary file is taken from under it.
+void TestProjectLock::concurrentWritersKeepEveryEntry()
+{
+    QTemporaryDir project;
+    QList<QFuture<QStringList>> writers;
+    for (const QString &agent : {u"claude"_s, u"codex"_s, u"cursor"_s}) {
+        writers.append(QtConcurrent::run([&project, agent] {
+            QStringList failures;
+            for (int i = 0; i < 30; ++i) {
+                const ManagedSkill added = record(u"skill-%1"_s.arg(i), agent);
+                if (const std::optional<QString> failure = ProjectLock::change(project.path(), {}, {added}))
+                    failures.append(*failure);
+            }
+            return failures;
+        }));
+    }
+    for (QFuture<QStringList> &writer : writers)
+        QCOMPARE(writer.result(), QStringList());
+    const auto read = ProjectLock::decode(readFile(project.filePath(ProjectLock::fileName)));
+    QVERIFY(read);
+    qsizetype copies = 0;
+    for (const ProjectLock::Entry &locked : *read)
+        copies += locked.agents.size();
+    QCOMPARE(copies, 90);
+    QCOMPARE(QDir(project.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{ProjectLock::fileName});
+}
+
 void TestProjectLock::projectIsHeldAgainstItsLock_data()
 {
     using State = ProjectVerification::Placement::State;
@@ -299,33 +464,54 @@ void TestProjectLock::projectIsHeldAgainstItsLock_data()
     QTest::addColumn<QStringList>("modified");
     QTest::addColumn<QStringList>("missing");
     QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QStringList>("unsafe");
     QTest::newRow("exact") << std::function([](const QString &) { return true; }) << State::Exact << QStringList()
-                           << QStringList() << QStringList();
+                           << QStringList() << QStringList() << QStringList();
     QTest::newRow("not there") << std::function([](const QString &folder) { return QDir(folder).removeRecursively(); })
-                               << State::Missing << QStringList() << QStringList() << QStringList();
+                               << State::Missing << QStringList() << QStringList() << QStringList() << QStringList();
     QTest::newRow("edited") << std::function([](const QString &folder) {
         return writeFile(folder + u"/SKILL.md"_s, "---\nname: notes\ndescription: mine now\n---\n");
     }) << State::Differs << QStringList{u"SKILL.md"_s}
-                            << QStringList() << QStringList();
+                            << QStringList() << QStringList() << QStringList();
     QTest::newRow("file removed") << std::function([](const QString &folder) {
         return QFile::remove(folder + u"/scripts/run.sh"_s);
     }) << State::Differs << QStringList()
-                                  << QStringList{u"scripts/run.sh"_s} << QStringList();
-    QTest::newRow("file added") << std::function(
-        [](const QString &folder) { return writeFile(folder + u"/notes.txt"_s, "mine"); })
-                                << State::Differs << QStringList() << QStringList() << QStringList{u"notes.txt"_s};
-    QTest::newRow("empty folder added") << std::function(
-        [](const QString &folder) { return QDir().mkpath(folder + u"/empty"_s); })
-                                        << State::Differs << QStringList() << QStringList() << QStringList();
+                                  << QStringList{u"scripts/run.sh"_s} << QStringList{u"scripts/"_s} << QStringList();
+    QTest::newRow("file added") << std::function([](const QString &folder) {
+        return writeFile(folder + u"/notes.txt"_s, "mine");
+    }) << State::Differs << QStringList()
+                                << QStringList() << QStringList{u"notes.txt"_s} << QStringList();
+    QTest::newRow("empty folder added") << std::function([](const QString &folder) {
+        return QDir().mkpath(folder + u"/empty"_s);
+    }) << State::Differs << QStringList()
+                                        << QStringList() << QStringList{u"empty/"_s} << QStringList();
     QTest::newRow("skill folder is a link") << std::function([](const QString &folder) {
         return QDir().rename(folder, folder + u"-real"_s) && QFile::link(folder + u"-real"_s, folder);
     }) << State::Differs << QStringList() << QStringList()
-                                            << QStringList();
+                                            << QStringList() << QStringList();
     QTest::newRow("skills folder is a link") << std::function([](const QString &folder) {
         const QString skills = QFileInfo(folder).absolutePath();
         return QDir().rename(skills, skills + u"-real"_s) && QFile::link(skills + u"-real"_s, skills);
     }) << State::Differs << QStringList() << QStringList()
-                                             << QStringList();
+                                             << QStringList() << QStringList();
+    const auto chmodded = [](const QString &relative, mode_t mode) {
+        return std::function([relative, mode](const QString &folder) {
+            return ::chmod(QFile::encodeName(folder + relative).constData(), mode) == 0;
+        });
+    };
+    QTest::newRow("ordinary git modes") << chmodded(u"/scripts/run.sh"_s, 0755) << State::Exact << QStringList()
+                                        << QStringList() << QStringList() << QStringList();
+    QTest::newRow("set-uid file") << chmodded(u"/scripts/run.sh"_s, 04755) << State::Differs << QStringList()
+                                  << QStringList() << QStringList() << QStringList{u"scripts/run.sh: set-uid"_s};
+    QTest::newRow("set-gid, world-writable file")
+        << chmodded(u"/SKILL.md"_s, 02646) << State::Differs << QStringList() << QStringList() << QStringList()
+        << QStringList{u"SKILL.md: set-gid, writable by other users"_s};
+    QTest::newRow("group-writable folder")
+        << chmodded(u"/scripts"_s, 0775) << State::Differs << QStringList() << QStringList() << QStringList()
+        << QStringList{u"scripts: writable by other users"_s};
+    QTest::newRow("world-writable skill folder")
+        << chmodded(QString(), 0777) << State::Differs << QStringList() << QStringList() << QStringList()
+        << QStringList{u"the skill's folder: writable by other users"_s};
 }
 
 void TestProjectLock::projectIsHeldAgainstItsLock()
@@ -336,6 +522,7 @@ void TestProjectLock::projectIsHeldAgainstItsLock()
     QFETCH(QStringList, modified);
     QFETCH(QStringList, missing);
     QFETCH(QStringList, extra);
+    QFETCH(QStringList, unsafe);
 
     QTemporaryDir project;
     const QMap<QString, QByteArray> contents{
@@ -358,12 +545,14 @@ void TestProjectLock::projectIsHeldAgainstItsLock()
     QCOMPARE(codex->state, State::Exact); // the other agent's copy is untouched
     QCOMPARE(claude->state, state);
     // A link in the way is never read through; it is named instead.
-    QCOMPARE(!claude->blocked.isEmpty(), QFileInfo(project.path() + u"/.claude/skills"_s).isSymLink()
+    QCOMPARE(!claude->blocked.isEmpty(),
+        QFileInfo(project.path() + u"/.claude/skills"_s).isSymLink()
             || QFileInfo(project.path() + u"/.claude/skills/notes"_s).isSymLink());
     if (state == State::Differs) {
         QCOMPARE(claude->differences.modified, modified);
         QCOMPARE(claude->differences.missing, missing);
         QCOMPARE(claude->differences.extra, extra);
+        QCOMPARE(claude->differences.unsafe, unsafe);
     }
     QCOMPARE(contentSnapshot(project.path()), before); // nothing written, nothing followed
 }

@@ -3,6 +3,7 @@
 
 #include "github/githubnames.h"
 #include "platform/directoryentries.h"
+#include "platform/jsonrepeatedkeys.h"
 #include "platform/regularfile.h"
 #include "platform/text.h"
 #include "skills/core/skilllimits.h"
@@ -20,6 +21,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,6 +203,18 @@ Expected<Entry, QString> decodeEntry(const QJsonValue &value)
     return entry;
 }
 
+// "skill 2: a file: “sha” is given twice", after the entries' own wording.
+QString repeatedKeyText(const JsonRepeatedKeys::Repeat &repeat)
+{
+    QString where;
+    const QStringList &path = repeat.path;
+    if (path.size() >= 2 && path.at(0) == u"skills"_s)
+        where = u"skill %1: "_s.arg(path.at(1).mid(1).chopped(1).toLongLong() + 1);
+    if (path.size() >= 3 && path.at(2) == u"files"_s)
+        where += u"a file: "_s;
+    return where + u"“%1” is given twice, and a reader could take either"_s.arg(repeat.key);
+}
+
 } // namespace
 
 QByteArray encode(QList<Entry> entries)
@@ -210,8 +224,8 @@ QByteArray encode(QList<Entry> entries)
         std::ranges::sort(entry.files, {}, &SkillSourceFile::path);
     }
     std::ranges::sort(entries, {}, [](const Entry &entry) {
-        return std::make_tuple(entry.name, entry.repository, entry.skillPath, entry.commit, entry.digest,
-            agentsText(entry.agents));
+        return std::make_tuple(
+            entry.name, entry.repository, entry.skillPath, entry.commit, entry.digest, agentsText(entry.agents));
     });
     QByteArrayList texts;
     for (const Entry &entry : std::as_const(entries))
@@ -226,6 +240,8 @@ Expected<QList<Entry>, QString> decode(const QByteArray &bytes)
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
         return Unexpected(error.errorString());
+    if (const std::optional<JsonRepeatedKeys::Repeat> repeat = JsonRepeatedKeys::first(bytes))
+        return Unexpected(repeatedKeyText(*repeat));
     const QJsonObject root = document.object();
     if (!document.isObject() || root.value(u"version"_s) != QJsonValue(version))
         return Unexpected(u"it is not a version %1 lock"_s.arg(version));
@@ -252,25 +268,45 @@ Expected<QList<Entry>, QString> decode(const QByteArray &bytes)
     return entries;
 }
 
-Expected<std::optional<QList<Entry>>, QString> read(int projectFd, const QString &projectPath)
+namespace {
+
+// The lock's text once it decodes; none when the project has no lock.
+Expected<std::optional<QByteArray>, QString> readText(int projectFd, const QString &projectPath)
 {
     const QString path = projectPath + u'/' + fileName;
     struct stat info = {};
     if (::fstatat(projectFd, QFile::encodeName(fileName).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
         && errno == ENOENT)
-        return std::optional<QList<Entry>>();
+        return std::optional<QByteArray>();
     const std::optional<QByteArray> bytes = RegularFile::readAt(projectFd, QFile::encodeName(fileName), maxBytes);
     if (!bytes)
         return Unexpected(u"“%1” can't be read: it is a link, not a regular file, or larger than 8 MB."_s.arg(path));
-    Expected<QList<Entry>, QString> entries = decode(*bytes);
-    if (!entries)
+    if (const Expected<QList<Entry>, QString> entries = decode(*bytes); !entries)
         return Unexpected(u"“%1” can't be read: %2."_s.arg(path, entries.error()));
-    return std::optional(*std::move(entries));
+    return std::optional(*bytes);
+}
+
+} // namespace
+
+Expected<std::optional<QList<Entry>>, QString> read(int projectFd, const QString &projectPath)
+{
+    const Expected<std::optional<QByteArray>, QString> text = readText(projectFd, projectPath);
+    if (!text)
+        return Unexpected(text.error());
+    if (!*text)
+        return std::optional<QList<Entry>>();
+    return std::optional(*decode(**text));
 }
 
 Fd openProject(const QString &projectPath)
 {
     return Fd(::open(QFile::encodeName(projectPath).constData(), directoryOpenFlags));
+}
+
+bool projectGone(const QString &projectPath)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(projectPath).constData(), &info) != 0 && errno == ENOENT;
 }
 
 namespace {
@@ -282,29 +318,52 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-
-} // namespace
-
-std::optional<QString> write(int projectFd, const QList<Entry> &entries)
+// Whether `name` is a temporary file this code makes: the prefix and an upper-case UUID, exactly.
+bool temporaryName(const QByteArray &name)
 {
-    const QByteArray bytes = encode(entries);
-    const QByteArray name = QFile::encodeName(fileName);
-    if (RegularFile::readAt(projectFd, name, maxBytes) == std::optional(bytes))
-        return std::nullopt;
-    // Every write happens under the manifest's lock, so a temporary file found now was left by a run
-    // that was killed; it goes before it could be committed with the project.
+    static const QRegularExpression pattern(
+        uR"(\A\.lumarin\.lock\.json-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\z)"_s);
+    return pattern.match(QString::fromLatin1(name)).hasMatch();
+}
+
+// Writers of one project's lock take turns on the project folder itself, whatever user or home they
+// run for, so a read-modify-write never loses another writer's entry and nothing is added to the
+// project to hold the turn. Closing the descriptor gives the turn up, also when the process dies.
+Fd waitForTurn(int projectFd)
+{
+    Fd turn(::openat(projectFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int locked = -1;
+    do {
+        locked = turn ? ::flock(turn.get(), LOCK_EX) : -1;
+    } while (locked != 0 && errno == EINTR);
+    return locked == 0 ? std::move(turn) : Fd();
+}
+
+// Temporary files that a killed writer left; every live writer holds the turn, so none is in use.
+// Only regular files of exactly the name this code gives them go: a file or link of the user's whose
+// name merely starts the same way stays.
+void removeLeftTemporaries(int projectFd)
+{
     for (const QByteArray &entry : directoryEntries(projectFd).value_or(QList<QByteArray>())) {
-        if (entry.startsWith(temporaryPrefix))
+        struct stat info = {};
+        if (temporaryName(entry) && ::fstatat(projectFd, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(info.st_mode))
             ::unlinkat(projectFd, entry.constData(), 0);
     }
-    // A new file beside the lock, renamed over it: a reader sees the old text or the new, never half,
-    // and a link planted at the lock's name is replaced, not followed.
+}
+
+// Replaces the lock with `bytes` in one rename: a reader sees the old text or the new, never half, and
+// a link planted at the lock's name is replaced, not followed. Called with the turn held.
+std::optional<QString> replace(int projectFd, const QByteArray &bytes)
+{
+    removeLeftTemporaries(projectFd);
     const QByteArray temporary = temporaryPrefix.toByteArray() + upperCaseUuid().toLatin1();
-    const Fd file(::openat(projectFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    const Fd file(
+        ::openat(projectFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!file)
         return systemError();
     if (!RegularFile::writeAll(file.get(), bytes) || ::fsync(file.get()) != 0
-        || ::renameat(projectFd, temporary.constData(), projectFd, name.constData()) != 0) {
+        || ::renameat(projectFd, temporary.constData(), projectFd, QFile::encodeName(fileName).constData()) != 0) {
         const QString failure = systemError();
         ::unlinkat(projectFd, temporary.constData(), 0);
         return failure;
@@ -313,32 +372,55 @@ std::optional<QString> write(int projectFd, const QList<Entry> &entries)
     return std::nullopt;
 }
 
-QList<Entry> afterChange(QList<Entry> entries, const QList<ManagedSkill> &removed, const QList<ManagedSkill> &added)
+// A record's copy: one skill version in one agent's folder.
+bool sameCopy(const ManagedSkill &a, const ManagedSkill &b)
+{
+    return a.skillName == b.skillName && a.repository == b.repository && a.skillPath == b.skillPath
+        && a.revision == b.revision && a.digest == b.digest && a.target == b.target;
+}
+
+} // namespace
+
+QList<Entry> afterChange(QList<Entry> entries, QList<ManagedSkill> removed, QList<ManagedSkill> added)
 {
     const auto version = [](const Entry &entry) {
-        return std::tie(entry.name, entry.repository, entry.skillPath, entry.commit);
+        return std::tie(entry.name, entry.repository, entry.skillPath, entry.commit, entry.digest);
     };
     const auto recordVersion = [](const ManagedSkill &record) {
-        return std::tie(record.skillName, record.repository, record.skillPath, record.revision);
+        return std::tie(record.skillName, record.repository, record.skillPath, record.revision, record.digest);
     };
-    for (const ManagedSkill &record : removed) {
+    // A copy that leaves and comes back as it was (a restore's reinstall, a record rewritten) changes
+    // nothing, so entries a merge kept apart stay apart.
+    added.removeIf([&removed](const ManagedSkill &record) {
+        const auto back
+            = std::ranges::find_if(removed, [&](const ManagedSkill &gone) { return sameCopy(gone, record); });
+        if (back == removed.end())
+            return false;
+        removed.erase(back);
+        return true;
+    });
+    for (const ManagedSkill &record : std::as_const(removed)) {
         const std::optional<SkillTarget> agent = SkillTargets::fromRawValue(record.target);
         for (Entry &entry : entries) {
             if (agent && version(entry) == recordVersion(record))
                 entry.agents.removeAll(*agent);
         }
     }
-    for (const ManagedSkill &record : added) {
+    for (const ManagedSkill &record : std::as_const(added)) {
         const std::optional<SkillTarget> agent = SkillTargets::fromRawValue(record.target);
         if (!agent || !record.files)
             continue; // a record without its files can't be locked
+        const auto listed = [&](const Entry &entry) {
+            return version(entry) == recordVersion(record) && entry.agents.contains(*agent);
+        };
+        if (std::ranges::any_of(entries, listed))
+            continue; // the lock already names this copy
         for (Entry &entry : entries) {
             if (entry.name == record.skillName)
                 entry.agents.removeAll(*agent);
         }
-        const auto same = std::ranges::find_if(entries, [&](const Entry &entry) {
-            return version(entry) == recordVersion(record) && entry.digest == record.digest;
-        });
+        const auto same = std::ranges::find_if(
+            entries, [&](const Entry &entry) { return version(entry) == recordVersion(record); });
         if (same != entries.end())
             same->agents.append(*agent);
         else
@@ -347,6 +429,34 @@ QList<Entry> afterChange(QList<Entry> entries, const QList<ManagedSkill> &remove
     }
     entries.removeIf([](const Entry &entry) { return entry.agents.isEmpty(); });
     return entries;
+}
+
+std::optional<QString> change(
+    const QString &projectPath, const QList<ManagedSkill> &removed, const QList<ManagedSkill> &added)
+{
+    if (added.isEmpty() && projectGone(projectPath))
+        return std::nullopt; // forgetting records of a project that is gone
+    const Fd project = openProject(projectPath);
+    if (!project)
+        return u"The project folder “%1” can't be opened, or it is a link."_s.arg(projectPath);
+    const Fd turn = waitForTurn(project.get());
+    if (!turn)
+        return u"The project folder “%1” couldn't be locked: %2"_s.arg(projectPath, systemError());
+    const Expected<std::optional<QByteArray>, QString> current = readText(project.get(), projectPath);
+    if (!current)
+        return current.error();
+    const QList<Entry> before = *current ? *decode(**current) : QList<Entry>();
+    const QList<Entry> after = afterChange(before, removed, added);
+    // Rewritten only when what it locks changes: a lock that names the same copies keeps its bytes, and
+    // a project where nothing was ever installed gets no lock.
+    if (encode(after) == encode(before))
+        return std::nullopt;
+    QByteArray bytes = encode(after);
+    if (*current && (*current)->contains("\r\n"))
+        bytes.replace("\n", "\r\n"); // as a checkout with Windows line ends has it
+    if (const std::optional<QString> failure = replace(project.get(), bytes))
+        return u"“%1” couldn't be written: %2"_s.arg(projectPath + u'/' + fileName, *failure);
+    return std::nullopt;
 }
 
 namespace {
@@ -377,15 +487,8 @@ std::optional<QString> follow(const QList<ManagedSkill> &before, const QList<Man
 {
     const QMap<QString, ProjectChange> changes = projectChanges(before, after);
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        const Fd project = openProject(it.key());
-        if (!project)
-            return u"The project folder “%1” can't be opened, or it is a link."_s.arg(it.key());
-        const Expected<std::optional<QList<Entry>>, QString> current = read(project.get(), it.key());
-        if (!current)
-            return current.error();
-        const QList<Entry> next = afterChange(current->value_or(QList<Entry>()), it->removed, it->added);
-        if (const std::optional<QString> failure = write(project.get(), next))
-            return u"“%1” couldn't be written: %2"_s.arg(it.key() + u'/' + fileName, *failure);
+        if (const std::optional<QString> failure = change(it.key(), it->removed, it->added))
+            return failure;
     }
     return std::nullopt;
 }

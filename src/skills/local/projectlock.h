@@ -47,20 +47,27 @@ struct Entry {
 // The project folder, opened without following a link at its own name; invalid when it is missing, not
 // a folder, or a link.
 [[nodiscard]] Fd openProject(const QString &projectPath);
-// Replaces the lock at the root of the open project folder with these entries in one rename, only when
-// its text changes, so a rewrite with nothing new leaves the file untouched. The failure's description.
-[[nodiscard]] std::optional<QString> write(int projectFd, const QList<Entry> &entries);
-
+// Nothing at all stands at the project's path any more (deleted or moved away): its records can only
+// be forgotten, and it has no lock to keep in step.
+[[nodiscard]] bool projectGone(const QString &projectPath);
 // The entries once the records `removed` and `added` (records of one project) have left and entered
-// its agent folders: a removed record takes its agent off the entry at its commit; an added one takes
-// its agent off any other entry of that name and joins (or starts) the entry of its version. Entries
-// left with no agent go; entries Lumarin's records don't name (a teammate's, not yet restored) stay.
-[[nodiscard]] QList<Entry> afterChange(
-    QList<Entry> entries, const QList<ManagedSkill> &removed, const QList<ManagedSkill> &added);
+// its agent folders: a removed record takes its agent off the entry at its version; an added one that
+// the lock doesn't name yet takes its agent off any other entry of that name and joins (or starts) the
+// entry of its version. A copy that leaves and comes back unchanged changes nothing, and no two
+// entries are ever merged. Entries left with no agent go; entries Lumarin's records don't name (a
+// teammate's, not yet restored) stay.
+[[nodiscard]] QList<Entry> afterChange(QList<Entry> entries, QList<ManagedSkill> removed, QList<ManagedSkill> added);
+
+// Brings the project's lock in step with records that left and entered its agent folders, in turn with
+// every other writer of this project's lock (any user, any home). The file is replaced in one rename
+// only when the copies it names change, keeping its line ends; a project that has no lock gets one
+// only when something is locked. Refuses, writing nothing, when the project can't be opened or its lock
+// can't be read; the failure's description.
+[[nodiscard]] std::optional<QString> change(
+    const QString &projectPath, const QList<ManagedSkill> &removed, const QList<ManagedSkill> &added);
 
 // Brings the locks of every project whose records differ between `before` and `after` in step with
-// them. Refuses, writing no lock, when one of those projects can't be opened or its lock can't be read;
-// the failure's description.
+// them. Refuses at the first project whose lock can't be kept in step; the failure's description.
 [[nodiscard]] std::optional<QString> follow(const QList<ManagedSkill> &before, const QList<ManagedSkill> &after);
 
 } // namespace ProjectLock
