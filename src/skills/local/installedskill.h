@@ -11,9 +11,13 @@
 struct SkillFileDifferences {
     QStringList modified; // on disk with other bytes, or no longer a plain file
     QStringList missing;
-    QStringList extra; // on disk but not pinned
+    QStringList extra;  // on disk but not pinned; an empty folder ends in "/"
+    QStringList unsafe; // "scripts/run.sh: set-uid": modes no checkout gives, which let others in
 
-    [[nodiscard]] bool matches() const { return modified.isEmpty() && missing.isEmpty() && extra.isEmpty(); }
+    [[nodiscard]] bool matches() const
+    {
+        return modified.isEmpty() && missing.isEmpty() && extra.isEmpty() && unsafe.isEmpty();
+    }
     bool operator==(const SkillFileDifferences &) const = default;
 };
 

@@ -26,6 +26,8 @@ QString differencesText(const SkillFileDifferences &differences)
         lines.append(u"Missing: "_s + path);
     for (const QString &path : differences.extra)
         lines.append(u"Extra: "_s + path);
+    for (const QString &mode : differences.unsafe)
+        lines.append(u"Unsafe mode: "_s + mode);
     return lines.join(u'\n');
 }
 
@@ -69,9 +71,8 @@ void ProjectSkillListModel::reload()
         addRows(step);
     // Copies Lumarin put here that the lock no longer names, as after a teammate removed them.
     for (const ManagedSkill &record : m_store->installedIn(m_scope)) {
-        const bool listed = std::ranges::any_of(m_rows, [&](const Row &row) {
-            return row.record && row.record->id == record.id;
-        });
+        const bool listed
+            = std::ranges::any_of(m_rows, [&](const Row &row) { return row.record && row.record->id == record.id; });
         if (!listed)
             m_rows.append({record.skillName, *SkillTargets::fromRawValue(record.target), State::NotLocked,
                 u"Installed here by Lumarin, but the lock doesn't name it."_s, record});
@@ -82,9 +83,8 @@ void ProjectSkillListModel::reload()
 
 bool ProjectSkillListModel::restorable() const
 {
-    return std::ranges::any_of(m_rows, [](const Row &row) {
-        return row.state == State::MissingHere || row.state == State::UpdateAvailable;
-    });
+    return std::ranges::any_of(
+        m_rows, [](const Row &row) { return row.state == State::MissingHere || row.state == State::UpdateAvailable; });
 }
 
 int ProjectSkillListModel::rowCount(const QModelIndex &parent) const
