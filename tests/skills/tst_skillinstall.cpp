@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "awaittask.h"
 #include "fakegithub.h"
+#include "fakegitrepository.h"
 #include "platform/digest.h"
 #include "skills/inspect/skillcontentreview.h"
 #include "skills/install/skillinstallation.h"
 #include "skills/install/skillinstallcontroller.h"
-#include "skills/local/installedskillstore.h"
 #include "skills/local/directorydigest.h"
+#include "skills/local/installedskill.h"
+#include "skills/local/installedskillstore.h"
+#include "skills/local/projectlock.h"
 #include "skills/local/secureskillfs.h"
+#include "skills/local/skillintents.h"
 #include "skills/local/skillmanifest.h"
 
 #include "testchecks.h"
@@ -17,12 +21,14 @@
 #include <QTemporaryDir>
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -72,10 +78,13 @@ private Q_SLOTS:
     void removal();
     void removalThroughSwappedLinksDeletesNothingElse_data();
     void removalThroughSwappedLinksDeletesNothingElse();
+    void killedRemovalIsSettledAtTheNextLoad_data();
+    void killedRemovalIsSettledAtTheNextLoad();
 
     void stageFileRules();
     void parentRefusesLinksAndCreatesNothingWhenAsked();
     void digestLimitsAndFormat();
+    void namesGitKeepsApartAreInstalledAndVerified();
 
 private:
     [[nodiscard]] QString home() const { return m_root->filePath(u"home"_s); }
@@ -389,8 +398,8 @@ void TestSkillInstall::destinationAppearingBeforeTheRenameRollsBack()
     QVERIFY(prepare({SkillTarget::Claude, SkillTarget::Cursor}));
     const std::optional<SkillCandidate> candidate = m_installer->selectedCandidate();
     QVERIFY(candidate);
-    SkillInstallation run(
-        SkillScope::user(), home(), m_store->manifestPath(), *m_installer->scan(), *candidate, {SkillTarget::Cursor, SkillTarget::Claude});
+    SkillInstallation run(SkillScope::user(), home(), m_store->manifestPath(), *m_installer->scan(), *candidate,
+        {SkillTarget::Cursor, SkillTarget::Claude});
     QCOMPARE(run.checkDestinations({}), std::nullopt);
     QCOMPARE(awaitTask(run.fetchAndVerify({}, CancellationToken::create(), InFlight::maxRequests, {})), std::nullopt);
     QCOMPARE(run.stage(CancellationToken::create()), std::nullopt);
@@ -673,6 +682,67 @@ void TestSkillInstall::removalThroughSwappedLinksDeletesNothingElse()
     QCOMPARE(contentSnapshot(m_root->path()), before);
 }
 
+enum class RemovalKilled { AfterTheLock, AfterTheRecords, AfterTheMove, WhileDeleting, StillGoing };
+
+void TestSkillInstall::killedRemovalIsSettledAtTheNextLoad_data()
+{
+    QTest::addColumn<RemovalKilled>("killed");
+    QTest::addColumn<bool>("removed"); // the copy, its record and its lock entry are gone
+    QTest::newRow("after the lock, before the manifest") << RemovalKilled::AfterTheLock << false;
+    QTest::newRow("after the records, before the move") << RemovalKilled::AfterTheRecords << false;
+    QTest::newRow("after the move, before deleting") << RemovalKilled::AfterTheMove << true;
+    QTest::newRow("half-way through deleting") << RemovalKilled::WhileDeleting << true;
+    QTest::newRow("a removal that is still going") << RemovalKilled::StillGoing << false;
+}
+
+// A removal in a project killed at each point between its intent and its end: the next load leaves the
+// copy, its record and the project's lock in agreement, and no half-deleted copy in the project.
+void TestSkillInstall::killedRemovalIsSettledAtTheNextLoad()
+{
+    QFETCH(RemovalKilled, killed);
+    QFETCH(bool, removed);
+    const QString project = m_root->filePath(u"project"_s);
+    QVERIFY(QDir().mkpath(project));
+    m_installer->setDestination(project);
+    QVERIFY(prepare({SkillTarget::Claude}));
+    install();
+    QCOMPARE(m_store->installed().size(), 1);
+    const ManagedSkill record = m_store->installed().first();
+    const QString copy = project + u"/.claude/skills/pdf-tools"_s;
+    const QString aside = project + u"/.claude/.lumarin-removed-KILLED"_s;
+    const QByteArray lockedText = readFile(project + u"/lumarin.lock.json"_s);
+
+    if (killed != RemovalKilled::StillGoing)
+        QCOMPARE(ProjectLock::change(project, {record}, {}), std::nullopt); // the lock goes first
+    if (killed != RemovalKilled::AfterTheLock && killed != RemovalKilled::StillGoing)
+        QCOMPARE(SkillManifest::write(m_store->manifestPath(), {}), std::nullopt);
+    if (killed == RemovalKilled::AfterTheMove || killed == RemovalKilled::WhileDeleting)
+        QVERIFY(QDir().rename(copy, aside));
+    if (killed == RemovalKilled::WhileDeleting)
+        QVERIFY(QDir(aside + u"/docs"_s).removeRecursively());
+    const SkillIntent intent{u"KILLED"_s, {{u".lumarin-removed-KILLED"_s, record, record.digest}}, false, true};
+    const QString intents = QFileInfo(m_store->manifestPath()).path() + u"/intents"_s;
+    QVERIFY(writeFile(intents + u"/KILLED.json"_s, QJsonDocument(intent.toJson()).toJson()));
+    QFile live(intents + u"/KILLED.json"_s);
+    if (killed == RemovalKilled::StillGoing) {
+        QVERIFY(live.open(QIODevice::ReadWrite));
+        QCOMPARE(::flock(live.handle(), LOCK_EX | LOCK_NB), 0);
+    }
+
+    InstalledSkillStore next(home());
+    QCOMPARE(next.installed().size(), removed ? 0 : 1);
+    QCOMPARE(QFileInfo::exists(copy), !removed);
+    QVERIFY(!QFileInfo::exists(aside));
+    const auto lock = ProjectLock::decode(readFile(project + u"/lumarin.lock.json"_s));
+    QVERIFY(lock);
+    QCOMPARE(lock->size(), removed ? 0 : 1);
+    if (!removed) {
+        QCOMPARE(InstalledSkill::state(next.installed().first(), home()), InstalledSkill::State::Intact);
+        QCOMPARE(readFile(project + u"/lumarin.lock.json"_s), lockedText);
+    }
+    QCOMPARE(QFileInfo::exists(intents + u"/KILLED.json"_s), killed == RemovalKilled::StillGoing);
+}
+
 void TestSkillInstall::stageFileRules()
 {
     QTemporaryDir stage;
@@ -709,6 +779,35 @@ void TestSkillInstall::parentRefusesLinksAndCreatesNothingWhenAsked()
     QVERIFY(!QFileInfo::exists(outside() + u"/skills"_s));
 
     QVERIFY(!SecureSkillFS::isVacant(u".cursor"_s, ::open(QFile::encodeName(fresh.path()).constData(), O_RDONLY)));
+}
+
+// git keeps an NFC and an NFD spelling of one name as two files, and names with colons: both digests,
+// of the proven bytes and of the written folder, must order them the same way.
+void TestSkillInstall::namesGitKeepsApartAreInstalledAndVerified()
+{
+    const QString composed = u"caf\u00e9.md"_s;
+    const QString decomposed = u"cafe\u0301.md"_s;
+    FakeGitRepository twins;
+    twins.addFile(
+        u"skills/notes/SKILL.md"_s, "---\nname: notes\ndescription: Notes in two spellings\n---\nRead both.\n");
+    for (const QString &name :
+        {decomposed, composed, u"a:b.md"_s, u"a.md"_s, u"caf\u00e9/x.md"_s, u"cafe\u0301/x.md"_s})
+        twins.addFile(u"skills/notes/"_s + name, name.toUtf8() + '\n');
+    twins.commit();
+    m_github.serveRepository(u"octo/twins"_s, twins);
+
+    awaitTask(m_installer->inspect(u"octo/twins"_s, {}));
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    for (SkillTarget target : SkillTargets::all)
+        m_installer->setTargetSelected(target, target == SkillTarget::Claude);
+    awaitTask(m_installer->reviewSelected({}));
+    m_installer->setApprovedRisk(true);
+    install();
+    QVERIFY2(m_installer->error().isEmpty(), qPrintable(m_installer->error()));
+    const QString copy = home() + u"/.claude/skills/notes/"_s;
+    QCOMPARE(readFile(copy + composed), composed.toUtf8() + '\n');
+    QCOMPARE(readFile(copy + decomposed), decomposed.toUtf8() + '\n');
+    QCOMPARE(InstalledSkill::state(m_store->installed().first(), home()), InstalledSkill::State::Intact);
 }
 
 void TestSkillInstall::digestLimitsAndFormat()

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -78,11 +81,12 @@ bool walk(int directoryFd, const QString &prefix, QList<Record> &records, int de
 
 QString digestOf(QList<Record> records)
 {
-    // Order by Unicode scalar values after canonical composition; plain byte order for ASCII paths.
-    std::sort(records.begin(), records.end(), [](const Record &a, const Record &b) {
-        return a.path.normalized(QString::NormalizationForm_C).toUcs4()
-            < b.path.normalized(QString::NormalizationForm_C).toUcs4();
-    });
+    // Order by the bytes of each path after canonical composition, then by its own bytes: git keeps an
+    // NFC and an NFD spelling of one name apart, and both sides must order such twins the same way.
+    const auto key = [](const Record &record) {
+        return std::make_pair(record.path.normalized(QString::NormalizationForm_C).toUtf8(), record.path.toUtf8());
+    };
+    std::ranges::sort(records, {}, key);
     QStringList lines;
     for (const Record &record : records)
         lines.append(record.path + u':' + record.value);

@@ -155,7 +155,9 @@ std::optional<SkillFailure> InstalledSkillStore::removeFolderAndRecord(ManagedSk
     const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(m_manifestPath);
     if (!lock)
         return SkillFailure::platform(lock.error());
-    if (std::optional<SkillFailure> failure = refuseUnreadable(SkillScope{record.project}))
+    const bool projectGone = !record.project.isEmpty() && ProjectLock::projectGone(record.project);
+    if (std::optional<SkillFailure> failure
+        = projectGone ? refuseUnreadableManifest() : refuseUnreadable(SkillScope{record.project}))
         return failure;
     if (std::ranges::find(m_installed, record) == m_installed.end())
         return SkillFailure::conflict(
@@ -163,6 +165,11 @@ std::optional<SkillFailure> InstalledSkillStore::removeFolderAndRecord(ManagedSk
     const auto dropRecord = [&record](QList<ManagedSkill> &skills) {
         skills.removeIf([&record](const ManagedSkill &skill) { return skill.id == record.id; });
     };
+    if (projectGone) {
+        // Its project was deleted or moved away: there is nothing left to delete, only the record.
+        const std::optional<QString> written = change(*lock, dropRecord);
+        return written ? std::optional(SkillFailure::platform(*written)) : std::nullopt;
+    }
     // The folder is opened once: the fingerprint and the deletion both go through this descriptor,
     // so a folder swapped for a link or another folder in between cannot redirect the deletion.
     const Expected<InstalledSkill::Folder, SkillFailure> folder = InstalledSkill::open(record, m_rootHome);
@@ -177,16 +184,25 @@ std::optional<SkillFailure> InstalledSkillStore::removeFolderAndRecord(ManagedSk
         return SkillFailure::conflict(
             u"Files have changed since installation. Lumarin won't delete edited files. Review the folder manually."_s);
 
+    // The removal is written down before anything changes, so a run killed at any point is settled at
+    // the next load: finished once its copy was moved aside, else the copy keeps its record and entry.
+    const QString removedAs = u".lumarin-removed-"_s + upperCaseUuid();
+    SkillIntent intent{upperCaseUuid(), {{removedAs, record, record.digest}}, false, true};
+    const Expected<std::unique_ptr<SkillIntents::Handle>, QString> begun = SkillIntents::begin(*lock, intent);
+    if (!begun)
+        return SkillFailure::platform(begun.error());
     // The record (and a project's lock) goes first, under the lock held throughout: a removal that
-    // can't be recorded deletes nothing, and one killed half-way leaves the folder as an unmanaged skill
-    // rather than a record of a folder that is gone.
-    if (const std::optional<QString> written = change(*lock, dropRecord))
+    // can't be recorded deletes nothing. Should the lock have been written and the manifest not, the
+    // kept intent brings the entry back.
+    if (const std::optional<QString> written = change(*lock, dropRecord)) {
+        (*begun)->keep();
         return SkillFailure::platform(*written);
+    }
     // The folder first leaves the skills folder in one rename, to a hidden name beside it that no agent
     // loads: a removal that can't go on stops there with nothing deleted, and the record comes back.
-    const std::optional<QString> removedAs = moveAside(record, *folder);
-    if (!removedAs) {
-        (void)change(*lock, [&record](QList<ManagedSkill> &skills) { skills.append(record); });
+    if (!moveAside(record, *folder, removedAs)) {
+        if (change(*lock, [&record](QList<ManagedSkill> &skills) { skills.append(record); }))
+            (*begun)->keep();
         return SkillFailure::platform(u"“%1” couldn't be removed."_s.arg(record.skillName));
     }
     // Emptied through the descriptor that was checked, then gone by one rmdir: a folder swapped in
@@ -194,28 +210,30 @@ std::optional<SkillFailure> InstalledSkillStore::removeFolderAndRecord(ManagedSk
     const Fd aside = SecureSkillFS::stagingParent(
         SkillScope{record.project}.root(m_rootHome), *SkillTargets::fromRawValue(record.target), false);
     if (!SecureSkillFS::removeContents(folder->skillFolder.get()) || !aside
-        || !SecureSkillFS::removeEmptyDirectory(aside.get(), *removedAs))
-        qCWarning(lcSkills, "left the removed copy of %s aside as %s", qPrintable(record.skillName),
-            qPrintable(*removedAs));
+        || !SecureSkillFS::removeEmptyDirectory(aside.get(), removedAs)) {
+        qCWarning(
+            lcSkills, "left the removed copy of %s aside as %s", qPrintable(record.skillName), qPrintable(removedAs));
+        (*begun)->keep(); // the next load finishes it off
+    }
     return std::nullopt;
 }
 
-std::optional<QString> InstalledSkillStore::moveAside(const ManagedSkill &record, const InstalledSkill::Folder &folder) const
+bool InstalledSkillStore::moveAside(
+    const ManagedSkill &record, const InstalledSkill::Folder &folder, const QString &name) const
 {
     const Fd aside = SecureSkillFS::stagingParent(
         SkillScope{record.project}.root(m_rootHome), *SkillTargets::fromRawValue(record.target), false);
-    const QString name = u".lumarin-removed-"_s + upperCaseUuid();
     if (!aside || !SecureSkillFS::installStage(folder.agentFolder.get(), record.skillName, aside.get(), name))
-        return std::nullopt;
+        return false;
     // The entry moved must be the folder that was checked, not one swapped in under its name since.
     struct stat checked = {};
     struct stat moved = {};
     if (::fstat(folder.skillFolder.get(), &checked) == 0
         && ::fstatat(aside.get(), QFile::encodeName(name).constData(), &moved, AT_SYMLINK_NOFOLLOW) == 0
         && checked.st_dev == moved.st_dev && checked.st_ino == moved.st_ino)
-        return name;
+        return true;
     (void)SecureSkillFS::installStage(aside.get(), name, folder.agentFolder.get(), record.skillName);
-    return std::nullopt;
+    return false;
 }
 
 bool InstalledSkillStore::goneWithoutTrace(const ManagedSkill &record) const
@@ -224,11 +242,15 @@ bool InstalledSkillStore::goneWithoutTrace(const ManagedSkill &record) const
     const QString root = SkillScope{record.project}.root(m_rootHome);
     const Fd rootFolder(::open(QFile::encodeName(root).constData(), directoryOpenFlags));
     return target && rootFolder && SkillNames::safeName(record.skillName)
-        && SecureSkillFS::isAbsent(rootFolder.get(), SkillTargets::pathComponent(*target).split(u'/') << record.skillName);
+        && SecureSkillFS::isAbsent(
+            rootFolder.get(), SkillTargets::pathComponent(*target).split(u'/') << record.skillName);
 }
 
 QString InstalledSkillStore::removedNote(const ManagedSkill &record)
 {
+    if (!record.project.isEmpty() && ProjectLock::projectGone(record.project))
+        return u"Forgot %1 for %2: its project folder %3 is gone."_s.arg(
+            record.skillName, record.target, SkillScope{record.project}.title());
     return u"Removed "_s + record.skillName + u" from "_s + record.target + u"."_s;
 }
 

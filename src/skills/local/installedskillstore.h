@@ -90,9 +90,10 @@ private:
     [[nodiscard]] std::optional<SkillFailure> refuseUnreadableManifest();
     // Takes the record by value: the caller's may live in the list this replaces.
     [[nodiscard]] std::optional<SkillFailure> removeFolderAndRecord(ManagedSkill record);
-    // Renames the checked folder out of the skills folder to a hidden name beside it; that name, or none
-    // when it couldn't be moved (then nothing moved).
-    [[nodiscard]] std::optional<QString> moveAside(const ManagedSkill &record, const InstalledSkill::Folder &folder) const;
+    // Renames the checked folder out of the skills folder to the hidden `name` beside it; false when it
+    // couldn't be moved (then nothing moved).
+    [[nodiscard]] bool moveAside(
+        const ManagedSkill &record, const InstalledSkill::Folder &folder, const QString &name) const;
     // Nothing at all is left where the record's folder was (no link, no file), and its root is there.
     [[nodiscard]] bool goneWithoutTrace(const ManagedSkill &record) const;
     void setInstalled(const QList<ManagedSkill> &installed);

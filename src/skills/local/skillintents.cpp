@@ -9,6 +9,7 @@
 #include "skills/core/skillnames.h"
 #include "skills/core/skillscope.h"
 #include "skills/local/directorydigest.h"
+#include "skills/local/projectlock.h"
 #include "skills/local/secureskillfs.h"
 #include "skills/local/skillmanifest.h"
 
@@ -46,13 +47,17 @@ QJsonObject SkillIntent::toJson() const
     for (const Folder &folder : folders)
         list.append(QJsonObject{{u"stagingName"_s, folder.stagingName}, {u"record"_s, folder.record.toJson()},
             {u"oldDigest"_s, folder.oldDigest}});
-    return {{u"id"_s, id}, {u"folders"_s, list}, {u"committed"_s, committed}};
+    QJsonObject object{{u"id"_s, id}, {u"folders"_s, list}, {u"committed"_s, committed}};
+    if (removal)
+        object.insert(u"removal"_s, true);
+    return object;
 }
 
 std::optional<SkillIntent> SkillIntent::fromJson(const QJsonValue &value)
 {
     const QJsonObject object = value.toObject();
-    SkillIntent intent{object.value(u"id"_s).toString(), {}, object.value(u"committed"_s).toBool()};
+    SkillIntent intent{object.value(u"id"_s).toString(), {}, object.value(u"committed"_s).toBool(),
+        object.value(u"removal"_s).toBool()};
     for (const QJsonValue entry : object.value(u"folders"_s).toArray()) {
         const QJsonObject folder = entry.toObject();
         std::optional<ManagedSkill> record = ManagedSkill::fromJson(folder.value(u"record"_s));
@@ -101,7 +106,12 @@ Expected<std::unique_ptr<Handle>, QString> begin(const QString &manifestPath, co
     const Expected<SkillManifest::Lock, QString> lock = SkillManifest::lock(manifestPath);
     if (!lock)
         return Unexpected(lock.error());
-    const QString folder = intentsFolder(manifestPath);
+    return begin(*lock, intent);
+}
+
+Expected<std::unique_ptr<Handle>, QString> begin(const SkillManifest::Lock &lock, const SkillIntent &intent)
+{
+    const QString folder = intentsFolder(lock.path());
     ::mkdir(QFile::encodeName(folder).constData(), 0700);
     const QString path = folder + u'/' + intent.id + u".json"_s;
     Fd file(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -153,6 +163,22 @@ Outcome settle(const SkillIntent::Folder &folder, const QString &rootHome, bool 
     return {newInPlace ? std::optional(folder.record) : std::nullopt, !staged || removed};
 }
 
+// A removal's copy: finished off when it was moved aside, and its record goes; kept with its record
+// when anything still stands at its name, since the removal never got past its checks there.
+Outcome settleRemoval(const SkillIntent::Folder &folder, const QString &rootHome)
+{
+    const std::optional<SkillTarget> target = SkillTargets::fromRawValue(folder.record.target);
+    if (!target)
+        return {std::nullopt, false};
+    const QString root = SkillScope{folder.record.project}.root(rootHome);
+    const Fd stagingParent = SecureSkillFS::stagingParent(root, *target, false);
+    if (stagingParent && !SecureSkillFS::isVacant(folder.stagingName, stagingParent.get()))
+        return {std::nullopt, SecureSkillFS::removeTree(stagingParent.get(), folder.stagingName)};
+    const Fd agentFolder = SecureSkillFS::parent(root, *target, false);
+    const bool inPlace = agentFolder && !SecureSkillFS::isVacant(folder.record.skillName, agentFolder.get());
+    return {inPlace ? std::optional(folder.record) : std::nullopt, true};
+}
+
 void commit(QList<ManagedSkill> &skills, const ManagedSkill &record, const QString &oldDigest)
 {
     const bool installation = oldDigest.isEmpty();
@@ -168,6 +194,55 @@ void commit(QList<ManagedSkill> &skills, const ManagedSkill &record, const QStri
     }
     if (installation)
         skills.append(record);
+}
+
+bool settleChange(const SkillIntent &intent, const SkillManifest::Lock &lock, const QString &rootHome)
+{
+    bool settled = true;
+    QList<Outcome> outcomes;
+    for (const SkillIntent::Folder &step : intent.folders) {
+        outcomes.append(settle(step, rootHome, intent.committed));
+        settled = settled && outcomes.last().settled;
+    }
+    const auto written = SkillManifest::update(lock, [&](QList<ManagedSkill> &skills) {
+        for (qsizetype i = 0; i < outcomes.size(); ++i) {
+            if (outcomes.at(i).commit)
+                commit(skills, *outcomes.at(i).commit, intent.folders.at(i).oldDigest);
+        }
+    });
+    return written && settled;
+}
+
+// The record leaves or stays as its copy did, and so does the project lock's entry: the lock may
+// already have been rewritten when the run stopped before the manifest was.
+bool settleRemoval(const SkillIntent &intent, const SkillManifest::Lock &lock, const QString &rootHome)
+{
+    bool settled = true;
+    QList<Outcome> outcomes;
+    for (const SkillIntent::Folder &step : intent.folders) {
+        outcomes.append(settleRemoval(step, rootHome));
+        settled = settled && outcomes.last().settled;
+    }
+    const auto written = SkillManifest::update(lock, [&](QList<ManagedSkill> &skills) {
+        for (qsizetype i = 0; i < outcomes.size(); ++i) {
+            const ManagedSkill &record = intent.folders.at(i).record;
+            if (outcomes.at(i).commit)
+                commit(skills, record, {});
+            else
+                skills.removeIf([&record](const ManagedSkill &skill) { return skill.id == record.id; });
+        }
+    });
+    for (qsizetype i = 0; written && i < outcomes.size(); ++i) {
+        const ManagedSkill &record = intent.folders.at(i).record;
+        if (record.project.isEmpty())
+            continue;
+        const bool kept = outcomes.at(i).commit.has_value();
+        const std::optional<QString> failure
+            = ProjectLock::change(record.project, kept ? QList<ManagedSkill>() : QList<ManagedSkill>{record},
+                kept ? QList<ManagedSkill>{record} : QList<ManagedSkill>());
+        settled = settled && !failure;
+    }
+    return written && settled;
 }
 
 } // namespace
@@ -194,19 +269,9 @@ void reconcile(const QString &manifestPath, const QString &rootHome)
             qCInfo(lcSkills, "left %s alone: not an intent this build wrote", name.constData());
             continue;
         }
-        bool settled = true;
-        QList<Outcome> outcomes;
-        for (const SkillIntent::Folder &step : intent->folders) {
-            outcomes.append(settle(step, rootHome, intent->committed));
-            settled = settled && outcomes.last().settled;
-        }
-        const auto written = SkillManifest::update(*lock, [&](QList<ManagedSkill> &skills) {
-            for (qsizetype i = 0; i < outcomes.size(); ++i) {
-                if (outcomes.at(i).commit)
-                    commit(skills, *outcomes.at(i).commit, intent->folders.at(i).oldDigest);
-            }
-        });
-        if (written && settled)
+        const bool settled
+            = intent->removal ? settleRemoval(*intent, *lock, rootHome) : settleChange(*intent, *lock, rootHome);
+        if (settled)
             ::unlinkat(intents.get(), name.constData(), 0);
         else
             qCWarning(lcSkills, "left %s unsettled: its staging folder may hold something else", name.constData());
