@@ -30,12 +30,12 @@
 #include "skills/inspect/contentreview.h"
 #include "skills/inspect/skillinspector.h"
 #include "skills/install/skillinstallcontroller.h"
-#include "skills/local/installedskillstore.h"
 #include "skills/local/directorydigest.h"
+#include "skills/local/installedskillstore.h"
+#include "skills/local/projectverification.h"
 #include "skills/source/gitblobhasher.h"
 #include "skills/source/skillsource.h"
 #include "skills/source/verifiedfetch.h"
-#include "skills/local/projectverification.h"
 #include "skills/update/skillrestore.h"
 #include "skills/update/skillupdatecontroller.h"
 
@@ -404,7 +404,8 @@ void benchRestore()
             repository.addFile(u"skills/"_s + name + u"/SKILL.md"_s,
                 (u"---\nname: "_s + name + u"\ndescription: Bench skill\n---\nDo the thing.\n"_s).toUtf8());
             for (int f = 0; f < 14; ++f)
-                repository.addFile(u"skills/%1/reference/part-%2.md"_s.arg(name).arg(f), filler(r * 100 + k * 20 + f, 2'000));
+                repository.addFile(
+                    u"skills/%1/reference/part-%2.md"_s.arg(name).arg(f), filler(r * 100 + k * 20 + f, 2'000));
         }
         repository.commit();
         github.serveRepository(u"bench/team-%1"_s.arg(r), repository);
@@ -427,13 +428,18 @@ void benchRestore()
         const Expected<SkillRestore::Plan, SkillFailure> plan = SkillRestore::plan(store, scope);
         if (!plan)
             qFatal("%s", qPrintable(plan.error().description()));
-        for (const SkillRestore::Step &step : plan->stepsThatWrite()) {
-            auto reviewed = awaitTask(SkillRestore::review(step, {}, CancellationToken::create()));
-            if (!reviewed)
-                qFatal("%s", qPrintable(reviewed.error().description()));
-            if (auto failure = awaitTask(
-                    SkillRestore::apply(&store, scope, *reviewed, true, {}, CancellationToken::create())))
-                qFatal("%s", qPrintable(failure->description()));
+        const auto reviews
+            = awaitTask(SkillRestore::reviewAll(plan->stepsThatWrite(), {}, CancellationToken::create()));
+        QList<SkillRestore::Reviewed> reviewed;
+        for (const auto &one : reviews) {
+            if (!one)
+                qFatal("%s", qPrintable(one.error().description()));
+            reviewed.append(*one);
+        }
+        for (const auto &done :
+            awaitTask(SkillRestore::applyAll(&store, scope, reviewed, true, {}, CancellationToken::create()))) {
+            if (!done)
+                qFatal("%s", qPrintable(done.error().description()));
         }
     });
     const qsizetype requests = github.requests().size();
@@ -466,9 +472,10 @@ void benchRestore()
     const qsizetype perSkill = files / entries->size();
     const double chain = double(entries->size())
         * double(3 + (perSkill - 1 + InFlight::maxRequests - 1) / InFlight::maxRequests) * latency;
-    std::printf("restore of %lld skills from 5 repositories, %lld files, every reply %d ms away: %.0f ms, %lld requests; "
-                "lower bound of ceil(%lld / %d) round trips: %.0f ms, ratio %.2f; skill by skill, each its own chain "
-                "of round trips: %.0f ms, ratio %.2f\n",
+    std::printf(
+        "restore of %lld skills from 5 repositories, %lld files, every reply %d ms away: %.0f ms, %lld requests; "
+        "lower bound of ceil(%lld / %d) round trips: %.0f ms, ratio %.2f; skill by skill, each its own chain "
+        "of round trips: %.0f ms, ratio %.2f\n",
         qint64(entries->size()), qint64(files), latency, restored, qint64(requests), qint64(requests),
         InFlight::maxRequests, bound, restored / bound, chain, restored / chain);
     std::printf("frozen check of the same %lld files: %.1f ms; sha256sum over them: %.1f ms; ratio %.2f\n",

@@ -81,7 +81,10 @@ QCoro::Task<int> LumarinCommands::run(Invocation invocation)
         Command::SkillCheck, Command::SkillVerify, Command::SkillUpdate, Command::SkillRestore};
     if (readRecords.contains(invocation.command) && !m_app.installedSkills()->manifestProblem().isEmpty())
         co_return fail(m_app.installedSkills()->manifestProblem());
-    if (const SkillScope scope = scopeOf(invocation); scope.isProject() && !ProjectLock::openProject(scope.project))
+    // Records of a project that is gone can still be listed and forgotten; nothing else reaches it.
+    const bool forgetting = invocation.command == Command::SkillList || invocation.command == Command::SkillRemove;
+    if (const SkillScope scope = scopeOf(invocation); scope.isProject() && !ProjectLock::openProject(scope.project)
+        && !(forgetting && ProjectLock::projectGone(scope.project)))
         co_return fail(SkillFailure::projectUnavailable(scope.project).description());
     if (invocation.verbose) {
         connect(&GitHubRequestLog::instance(), &GitHubRequestLog::recorded, this,
@@ -424,7 +427,8 @@ int LumarinCommands::listSkills(const Invocation &invocation)
         return CommandLine::Success;
     }
     if (installed.isEmpty())
-        m_out << (scope.isProject() ? "No skills installed by Lumarin in this project.\n" : "No skills installed by Lumarin.\n");
+        m_out << (scope.isProject() ? "No skills installed by Lumarin in this project.\n"
+                                    : "No skills installed by Lumarin.\n");
     for (const ManagedSkill &skill : installed)
         m_out << skillLine(skill) << "\n";
     if (!others.isEmpty())
@@ -438,7 +442,22 @@ int LumarinCommands::listSkills(const Invocation &invocation)
     }
     if (all && !scope.isProject() && !m_app.installedSkills()->inventoryNote().isEmpty())
         m_err << clean(m_app.installedSkills()->inventoryNote()) << Qt::endl;
+    printGoneProjects(scope);
     return CommandLine::Success;
+}
+
+void LumarinCommands::printGoneProjects(const SkillScope &scope)
+{
+    QStringList gone;
+    for (const ManagedSkill &record : m_app.installedSkills()->installed()) {
+        const bool shown = scope.isProject() ? scope.holds(record) : !record.project.isEmpty();
+        if (shown && !gone.contains(record.project) && ProjectLock::projectGone(record.project))
+            gone.append(record.project);
+    }
+    for (const QString &project : std::as_const(gone))
+        m_err << "Lumarin has records of skills in " << clean(SkillScope{project}.title())
+              << ", which is gone. lumarin skill remove NAME --project " << clean(project) << " forgets them."
+              << Qt::endl;
 }
 
 int LumarinCommands::repairManifest(const Invocation &invocation)
@@ -636,16 +655,18 @@ QCoro::Task<int> LumarinCommands::updateSkill(Invocation invocation)
     co_return CommandLine::Success;
 }
 
-QCoro::Task<Expected<SkillRestore::Reviewed, SkillFailure>> LumarinCommands::reviewRestore(SkillRestore::Step step)
+QCoro::Task<QList<Expected<SkillRestore::Reviewed, SkillFailure>>> LumarinCommands::reviewRestore(
+    QList<SkillRestore::Step> steps)
 {
     const Running running(m_running);
-    co_return co_await SkillRestore::review(std::move(step), token(), m_cancellation);
+    co_return co_await SkillRestore::reviewAll(std::move(steps), token(), m_cancellation);
 }
 
-QCoro::Task<std::optional<SkillFailure>> LumarinCommands::applyRestore(SkillScope scope, SkillRestore::Reviewed reviewed)
+QCoro::Task<QList<Expected<QString, SkillFailure>>> LumarinCommands::applyRestore(
+    SkillScope scope, QList<SkillRestore::Reviewed> reviewed)
 {
     const Running running(m_running);
-    co_return co_await SkillRestore::apply(
+    co_return co_await SkillRestore::applyAll(
         m_app.installedSkills(), std::move(scope), std::move(reviewed), true, token(), m_cancellation);
 }
 
@@ -658,7 +679,8 @@ QJsonObject placementJson(const ProjectVerification::Placement &placement)
         {u"state"_s, keys.at(int(placement.state))},
         {u"modified"_s, QJsonArray::fromStringList(placement.differences.modified)},
         {u"missing"_s, QJsonArray::fromStringList(placement.differences.missing)},
-        {u"extra"_s, QJsonArray::fromStringList(placement.differences.extra)}, {u"blocked"_s, placement.blocked}};
+        {u"extra"_s, QJsonArray::fromStringList(placement.differences.extra)},
+        {u"unsafe"_s, QJsonArray::fromStringList(placement.differences.unsafe)}, {u"blocked"_s, placement.blocked}};
 }
 
 void printPlacement(QTextStream &stream, const ProjectVerification::Placement &placement)
@@ -672,7 +694,9 @@ void printPlacement(QTextStream &stream, const ProjectVerification::Placement &p
     for (const QString &path : placement.differences.missing)
         stream << "  missing   " << clean(path) << "\n";
     for (const QString &path : placement.differences.extra)
-        stream << "  extra     " << clean(path) << "\n";
+        stream << "  extra     " << clean(path) << (path.endsWith(u'/') ? "  (an empty folder)\n" : "\n");
+    for (const QString &mode : placement.differences.unsafe)
+        stream << "  unsafe    " << clean(mode) << "\n";
 }
 
 } // namespace
@@ -691,8 +715,9 @@ int LumarinCommands::restoreFrozen(const Invocation &invocation, QTextStream &ou
         QJsonArray skills;
         for (const ProjectVerification::Placement &placement : placements)
             skills.append(placementJson(placement));
-        out << TerminalText::escapeJson(QJsonDocument(QJsonObject{{u"project"_s, scope.project},
-            {u"exact"_s, exact}, {u"skills"_s, skills}}).toJson());
+        out << TerminalText::escapeJson(QJsonDocument(
+            QJsonObject{{u"project"_s, scope.project}, {u"exact"_s, exact},
+                {u"skills"_s, skills}}).toJson());
     } else {
         for (const ProjectVerification::Placement &placement : placements)
             printPlacement(out, placement);
@@ -734,12 +759,14 @@ QCoro::Task<int> LumarinCommands::restoreSkills(Invocation invocation)
     // Everything that would be written is proven and reviewed before anything is.
     QList<SkillRestore::Reviewed> reviewed;
     QStringList failures;
-    for (const SkillRestore::Step &step : plan->stepsThatWrite()) {
-        Expected<SkillRestore::Reviewed, SkillFailure> one = co_await reviewRestore(step);
-        if (!one && m_cancellation->isCancelled())
-            co_return fail(operationCanceledText());
+    const QList<SkillRestore::Step> steps = plan->stepsThatWrite();
+    QList<Expected<SkillRestore::Reviewed, SkillFailure>> reviews = co_await reviewRestore(steps);
+    if (m_cancellation->isCancelled())
+        co_return fail(operationCanceledText());
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        Expected<SkillRestore::Reviewed, SkillFailure> &one = reviews[i];
         if (!one) {
-            failures.append(step.entry.name + u": "_s + one.error().description());
+            failures.append(steps.at(i).entry.name + u": "_s + one.error().description());
             continue;
         }
         printRestoreReview(lines, *one);
@@ -749,14 +776,14 @@ QCoro::Task<int> LumarinCommands::restoreSkills(Invocation invocation)
     if (!reviewed.isEmpty() && !invocation.isSet(u"accept-risks"_s))
         co_return fail(u"Nothing was restored. Read the risk notes and the content review above, then run again "
                        u"with --accept-risks."_s);
-    for (const SkillRestore::Reviewed &one : std::as_const(reviewed)) {
-        const std::optional<SkillFailure> failure = co_await applyRestore(scope, one);
-        if (failure && m_cancellation->isCancelled())
-            co_return fail(operationCanceledText());
-        if (failure)
-            failures.append(one.step.entry.name + u": "_s + failure->description());
+    const QList<Expected<QString, SkillFailure>> outcomes = co_await applyRestore(scope, reviewed);
+    if (m_cancellation->isCancelled())
+        co_return fail(operationCanceledText());
+    for (qsizetype i = 0; i < reviewed.size(); ++i) {
+        if (!outcomes.at(i))
+            failures.append(reviewed.at(i).step.entry.name + u": "_s + outcomes.at(i).error().description());
         else
-            lines << clean(SkillRestore::doneText(one.step)) << "\n";
+            lines << clean(*outcomes.at(i)) << "\n";
     }
 
     // The outcome is what the folders hold now, held against the lock as it was read at the start.
@@ -851,7 +878,8 @@ QCoro::Task<int> LumarinCommands::inspectApp(Invocation invocation)
     const AppReleaseInspection &inspection = *downloads->inspection();
     if (invocation.json) {
         QJsonObject json = GadgetJson::toJson(QVariant::fromValue(inspection)).toObject();
-        json.insert(u"preferred"_s, downloads->selectedAssetID() ? QJsonValue(*downloads->selectedAssetID()) : QJsonValue());
+        json.insert(
+            u"preferred"_s, downloads->selectedAssetID() ? QJsonValue(*downloads->selectedAssetID()) : QJsonValue());
         if (!downloads->provenance().isEmpty())
             json.insert(u"provenance"_s, downloads->provenance());
         print(json);
@@ -859,7 +887,8 @@ QCoro::Task<int> LumarinCommands::inspectApp(Invocation invocation)
     }
     m_out << clean(inspection.repository) << "  " << clean(inspection.release.title()) << " ("
           << clean(inspection.release.tag_name) << ")" << (inspection.release.immutable ? "  Immutable release" : "")
-          << "\n" << clean(inspection.release.html_url) << "\n\n";
+          << "\n"
+          << clean(inspection.release.html_url) << "\n\n";
     for (const AppPackage &package : inspection.candidates()) {
         const bool offered = downloads->selectedAssetID() == package.id();
         m_out << (offered ? "* " : "  ") << clean(package.name()) << "  " << clean(package.subtitle()) << "\n";
@@ -883,7 +912,8 @@ QCoro::Task<int> LumarinCommands::downloadApp(Invocation invocation)
         downloads->setSelectedAssetID(package->id());
     }
     if (!downloads->selectedAsset())
-        co_return fail(u"No package in the latest release is built for this computer's processor. Name one with --asset."_s);
+        co_return fail(
+            u"No package in the latest release is built for this computer's processor. Name one with --asset."_s);
     m_err << "Downloading " << clean(downloads->selectedAsset()->name) << " (" << downloads->selectedAsset()->sizeText()
           << ")…" << Qt::endl;
     co_await downloads->download();
@@ -918,14 +948,16 @@ QCoro::Task<int> LumarinCommands::accountStatus(Invocation invocation)
         QJsonObject limits;
         for (const QString &resource : {u"core"_s, u"search"_s}) {
             if (const std::optional<RateLimitFigures> figures = budget.figures(resource))
-                limits.insert(resource, QJsonObject{{u"limit"_s, figures->limit}, {u"remaining"_s, figures->remaining},
-                                            {u"reset"_s, figures->reset.toUTC().toString(Qt::ISODate)}});
+                limits.insert(resource,
+                    QJsonObject{{u"limit"_s, figures->limit}, {u"remaining"_s, figures->remaining},
+                        {u"reset"_s, figures->reset.toUTC().toString(Qt::ISODate)}});
         }
         print(QJsonObject{{u"signedIn"_s, profile.has_value()},
             {u"profile"_s, profile ? GadgetJson::toJson(*profile) : QJsonValue()}, {u"rateLimits"_s, limits}});
     } else {
         if (profile)
-            m_out << "Signed in to GitHub as " << clean(profile->displayName()) << " (@" << clean(profile->login) << ").\n";
+            m_out << "Signed in to GitHub as " << clean(profile->displayName()) << " (@" << clean(profile->login)
+                  << ").\n";
         else
             m_out << "Not signed in to GitHub.\n";
         for (const QString &line : {budget.coreText(), budget.searchText()}) {

@@ -44,6 +44,8 @@ private:
     QCoro::Task<int> inspectSkills(CommandLine::Invocation invocation);
     QCoro::Task<int> installSkill(CommandLine::Invocation invocation);
     int listSkills(const CommandLine::Invocation &invocation);
+    // Names each project, among those the listing covers, whose folder is gone but still has records.
+    void printGoneProjects(const SkillScope &scope);
     int removeSkill(const CommandLine::Invocation &invocation);
     int repairManifest(const CommandLine::Invocation &invocation);
     QCoro::Task<int> checkSkills(CommandLine::Invocation invocation);
@@ -97,8 +99,9 @@ private:
     QCoro::Task<Expected<SkillUpdates::Reviewed, SkillFailure>> reviewUpdate(QList<ManagedSkill> records);
     QCoro::Task<std::optional<SkillFailure>> applyUpdate(SkillUpdates::Request request);
     QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> install(SkillInstall::Request request);
-    QCoro::Task<Expected<SkillRestore::Reviewed, SkillFailure>> reviewRestore(SkillRestore::Step step);
-    QCoro::Task<std::optional<SkillFailure>> applyRestore(SkillScope scope, SkillRestore::Reviewed reviewed);
+    QCoro::Task<QList<Expected<SkillRestore::Reviewed, SkillFailure>>> reviewRestore(QList<SkillRestore::Step> steps);
+    QCoro::Task<QList<Expected<QString, SkillFailure>>> applyRestore(
+        SkillScope scope, QList<SkillRestore::Reviewed> reviewed);
     // Pins the repository and finds the skill named; none after printing why not.
     QCoro::Task<std::optional<PinnedSkill>> pinSkill(QString repository, QString skill);
     QCoro::Task<int> reviewSkill(CommandLine::Invocation invocation);

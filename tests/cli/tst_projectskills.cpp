@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -77,6 +79,9 @@ private Q_SLOTS:
     void hostileLocksAreRefused_data();
     void hostileLocksAreRefused();
     void linksInAProjectAreNeverFollowed();
+    void twoHomesInstallIntoOneProjectAtOnce();
+    void concurrentRestoresOfOneCloneAllEndExact();
+    void recordsOfAProjectThatIsGoneCanBeForgotten();
     void duplicateNotesSpanTheProjectAndHome();
     // Last: it adds a commit to the team's repository.
     void aTeammatesNewerLockUpdatesAnUnchangedCopy();
@@ -127,8 +132,8 @@ void TestProjectSkills::init()
 
 bool TestProjectSkills::install(const QString &projectFolder, const QString &skill, const QStringList &agents)
 {
-    QStringList arguments{u"skill"_s, u"install"_s, team, u"--skill"_s, skill, u"--project"_s, projectFolder,
-        u"--accept-risks"_s};
+    QStringList arguments{
+        u"skill"_s, u"install"_s, team, u"--skill"_s, skill, u"--project"_s, projectFolder, u"--accept-risks"_s};
     for (const QString &agent : agents)
         arguments += {u"--agent"_s, agent};
     const TerminalRun installed = run(arguments);
@@ -170,21 +175,45 @@ void TestProjectSkills::installListAndRemoveKeepTheLock()
 
     QCOMPARE(run({u"skill"_s, u"list"_s, u"--project"_s, app, u"--json"_s}).json().toArray().size(), 2);
     QCOMPARE(run({u"skill"_s, u"list"_s, u"--json"_s}).json().toArray().size(), 0);
-    QCOMPARE(run({u"skill"_s, u"verify"_s, u"lint-rules"_s, u"--agent"_s, u"claude"_s, u"--project"_s, app}).exitCode, 0);
+    QCOMPARE(
+        run({u"skill"_s, u"verify"_s, u"lint-rules"_s, u"--agent"_s, u"claude"_s, u"--project"_s, app}).exitCode, 0);
     // The user's own skills know nothing of the project's.
     QCOMPARE(run({u"skill"_s, u"remove"_s, u"lint-rules"_s, u"--agent"_s, u"codex"_s}).exitCode, 1);
 
     // A copy deleted by hand leaves only its record to remove.
     QVERIFY(QDir(app + u"/.agents/skills/lint-rules"_s).removeRecursively());
-    QCOMPARE(run({u"skill"_s, u"remove"_s, u"lint-rules"_s, u"--agent"_s, u"codex"_s, u"--project"_s, app}).exitCode, 0);
+    QCOMPARE(
+        run({u"skill"_s, u"remove"_s, u"lint-rules"_s, u"--agent"_s, u"codex"_s, u"--project"_s, app}).exitCode, 0);
     QCOMPARE(QJsonDocument::fromJson(readFile(app + u'/' + lockName))[u"skills"_s][0][u"agents"_s].toArray(),
         QJsonArray({u"claude"_s}));
-    QCOMPARE(run({u"skill"_s, u"remove"_s, u"lint-rules"_s, u"--agent"_s, u"claude"_s, u"--project"_s, app}).exitCode, 0);
+    QCOMPARE(
+        run({u"skill"_s, u"remove"_s, u"lint-rules"_s, u"--agent"_s, u"claude"_s, u"--project"_s, app}).exitCode, 0);
     QCOMPARE(readFile(app + u'/' + lockName), QByteArray("{\n  \"version\": 1,\n  \"skills\": []\n}\n"));
     QVERIFY(!QFileInfo::exists(app + u"/.claude/skills/lint-rules"_s));
 }
 
-enum class Clone { Empty, InPlace, DeletedByHand, Edited, RisksNotAccepted };
+enum class Clone { Empty, InPlace, DeletedByHand, Edited, RisksNotAccepted, SplitEntries, WindowsLineEnds };
+
+// The lock as a merge of two branches leaves it: lint-rules's agents in two entries of one version.
+QByteArray splitLintRules(const QByteArray &lock)
+{
+    QJsonObject document = QJsonDocument::fromJson(lock).object();
+    QJsonArray skills;
+    for (const QJsonValue entry : document.value(u"skills"_s).toArray()) {
+        const QJsonArray agents = entry[u"agents"_s].toArray();
+        if (entry[u"name"_s] != u"lint-rules"_s) {
+            skills.append(entry);
+            continue;
+        }
+        for (const QJsonValue agent : agents) {
+            QJsonObject one = entry.toObject();
+            one.insert(u"agents"_s, QJsonArray{agent});
+            skills.append(one);
+        }
+    }
+    document.insert(u"skills"_s, skills);
+    return QJsonDocument(document).toJson();
+}
 
 void TestProjectSkills::restore_data()
 {
@@ -195,6 +224,8 @@ void TestProjectSkills::restore_data()
     QTest::newRow("a copy deleted by hand is put back") << Clone::DeletedByHand << 0;
     QTest::newRow("an edited copy is refused and kept") << Clone::Edited << 1;
     QTest::newRow("nothing written until the risks are accepted") << Clone::RisksNotAccepted << 1;
+    QTest::newRow("one version locked in two entries") << Clone::SplitEntries << 0;
+    QTest::newRow("a lock checked out with Windows line ends") << Clone::WindowsLineEnds << 0;
 }
 
 void TestProjectSkills::restore()
@@ -205,7 +236,13 @@ void TestProjectSkills::restore()
     QVERIFY(install(app, u"lint-rules"_s, {u"claude"_s, u"cursor"_s}));
     QVERIFY(install(app, u"style"_s, {u"codex"_s}));
     const QString edited = app + u"/.claude/skills/lint-rules/rules.md"_s;
-    const QString target = clone == Clone::Empty || clone == Clone::RisksNotAccepted ? cloneOf(app, u"clone"_s) : app;
+    const bool fresh = clone == Clone::Empty || clone == Clone::RisksNotAccepted || clone == Clone::SplitEntries
+        || clone == Clone::WindowsLineEnds;
+    const QString target = fresh ? cloneOf(app, u"clone"_s) : app;
+    if (clone == Clone::SplitEntries)
+        QVERIFY(writeFile(target + u'/' + lockName, splitLintRules(readFile(target + u'/' + lockName))));
+    if (clone == Clone::WindowsLineEnds)
+        QVERIFY(writeFile(target + u'/' + lockName, readFile(target + u'/' + lockName).replace("\n", "\r\n")));
     if (clone == Clone::Edited)
         QVERIFY(writeFile(edited, "1. My own rule.\n"));
     if (clone == Clone::DeletedByHand)
@@ -226,6 +263,17 @@ void TestProjectSkills::restore()
         QVERIFY(matchesLock(target));
         QCOMPARE(run({u"skill"_s, u"list"_s, u"--project"_s, target, u"--json"_s}).json().toArray().size(), 3);
         break;
+    case Clone::SplitEntries:
+    case Clone::WindowsLineEnds: {
+        QVERIFY(matchesLock(target));
+        // An install the user asks for rewrites the lock, with its line ends and its entries apart.
+        QVERIFY(install(target, u"style"_s, {u"cursor"_s}));
+        const QByteArray rewritten = readFile(target + u'/' + lockName);
+        QCOMPARE(rewritten.count("\r\n"), clone == Clone::WindowsLineEnds ? rewritten.count('\n') : 0);
+        const QJsonArray entries = QJsonDocument::fromJson(rewritten)[u"skills"_s].toArray();
+        QCOMPARE(entries.size(), clone == Clone::SplitEntries ? 3 : 2);
+        break;
+    }
     case Clone::InPlace:
         QCOMPARE(m_github.requests().size(), 0); // nothing to fetch, nothing asked
         QCOMPARE(contentSnapshot(target), before);
@@ -242,7 +290,7 @@ void TestProjectSkills::restore()
     }
 }
 
-enum class Frozen { Exact, Missing, Modified, Extra };
+enum class Frozen { Exact, Missing, Modified, Extra, EmptyFolder, SetUid, WorldWritable };
 
 void TestProjectSkills::frozen_data()
 {
@@ -250,9 +298,14 @@ void TestProjectSkills::frozen_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("listed");
     QTest::newRow("every skill exact") << Frozen::Exact << 0 << u"Every skill is exactly as locked."_s;
-    QTest::newRow("a clone with nothing restored") << Frozen::Missing << 1 << u"lint-rules  Claude Code  Missing here"_s;
+    QTest::newRow("a clone with nothing restored")
+        << Frozen::Missing << 1 << u"lint-rules  Claude Code  Missing here"_s;
     QTest::newRow("a modified file") << Frozen::Modified << 1 << u"modified  rules.md"_s;
     QTest::newRow("an extra file") << Frozen::Extra << 1 << u"extra     notes.md"_s;
+    QTest::newRow("an extra empty folder") << Frozen::EmptyFolder << 1 << u"extra     drafts/  (an empty folder)"_s;
+    QTest::newRow("a set-uid file") << Frozen::SetUid << 1 << u"unsafe    rules.md: set-uid"_s;
+    QTest::newRow("a world-writable folder")
+        << Frozen::WorldWritable << 1 << u"unsafe    the skill's folder: writable by other users"_s;
 }
 
 void TestProjectSkills::frozen()
@@ -267,8 +320,15 @@ void TestProjectSkills::frozen()
         target = cloneOf(app, u"clone"_s);
     if (state == Frozen::Modified)
         QVERIFY(writeFile(app + u"/.claude/skills/lint-rules/rules.md"_s, "changed\n"));
+    const QString copy = app + u"/.claude/skills/lint-rules"_s;
     if (state == Frozen::Extra)
-        QVERIFY(writeFile(app + u"/.claude/skills/lint-rules/notes.md"_s, "mine\n"));
+        QVERIFY(writeFile(copy + u"/notes.md"_s, "mine\n"));
+    if (state == Frozen::EmptyFolder)
+        QVERIFY(QDir(copy).mkdir(u"drafts"_s));
+    if (state == Frozen::SetUid)
+        QCOMPARE(::chmod(QFile::encodeName(copy + u"/rules.md"_s).constData(), 04755), 0);
+    if (state == Frozen::WorldWritable)
+        QCOMPARE(::chmod(QFile::encodeName(copy).constData(), 0777), 0);
     m_github.clearRequests();
     const QStringList before = everything();
 
@@ -291,14 +351,18 @@ void TestProjectSkills::hostileLocksAreRefused_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<bool>("asksGitHub");
     QTest::addColumn<QString>("message");
-    QTest::newRow("a path that climbs out") << u"\"path\": \"rules.md\""_s << u"\"path\": \"../../../.bashrc\""_s
-                                            << false << u"can't be read"_s;
+    QTest::newRow("a path that climbs out")
+        << u"\"path\": \"rules.md\""_s << u"\"path\": \"../../../.bashrc\""_s << false << u"can't be read"_s;
     QTest::newRow("a short commit") << u"\"commit\": \"{head}\""_s << u"\"commit\": \"abc123\""_s << false
                                     << u"can't be read"_s;
     QTest::newRow("an unknown agent") << u"[\"claude\"]"_s << u"[\"vim\"]"_s << false << u"can't be read"_s;
     QTest::newRow("a damaged file") << u"\"skills\""_s << u"\"skills"_s << false << u"can't be read"_s;
-    QTest::newRow("files that are not the commit's") << u"{rules}"_s << u"{other}"_s << true
-                                                      << u"are not those of team/skills"_s;
+    QTest::newRow("files that are not the commit's")
+        << u"{rules}"_s << u"{other}"_s << true << u"are not those of team/skills"_s;
+    // A reviewer reads the first commit; a JSON reader would take the second.
+    QTest::newRow("a second commit after the first")
+        << u"\"commit\": \"{head}\","_s << u"\"commit\": \"{head}\", \"commit\": \"{other}\","_s << false
+        << u"“commit” is given twice"_s;
 }
 
 void TestProjectSkills::hostileLocksAreRefused()
@@ -350,8 +414,8 @@ void TestProjectSkills::linksInAProjectAreNeverFollowed()
     const QStringList before = projectsAndElsewhere();
 
     for (const QString &folder : {app, project(u"linked"_s)}) {
-        const TerminalRun installed = run({u"skill"_s, u"install"_s, team, u"--skill"_s, u"lint-rules"_s,
-            u"--agent"_s, u"claude"_s, u"--project"_s, folder, u"--accept-risks"_s});
+        const TerminalRun installed = run({u"skill"_s, u"install"_s, team, u"--skill"_s, u"lint-rules"_s, u"--agent"_s,
+            u"claude"_s, u"--project"_s, folder, u"--accept-risks"_s});
         QCOMPARE(installed.exitCode, 1);
         QVERIFY2(installed.err.contains(u"link"_s), qPrintable(installed.err));
     }
@@ -369,10 +433,81 @@ void TestProjectSkills::linksInAProjectAreNeverFollowed()
     QCOMPARE(run({u"skill"_s, u"restore"_s, u"--frozen"_s, u"--project"_s, app}).exitCode, 1);
 }
 
+// Two people (two home folders) installing into one shared project at once: both succeed, and the
+// lock names both skills.
+void TestProjectSkills::twoHomesInstallIntoOneProjectAtOnce()
+{
+    const QHash<QString, QString> otherHome{{u"HOME"_s, m_root->path() + u"/home-b"_s},
+        {u"XDG_DATA_HOME"_s, m_root->path() + u"/data-b"_s}, {u"XDG_CONFIG_HOME"_s, m_root->path() + u"/config-b"_s}};
+    QVERIFY(QDir().mkpath(otherHome.value(u"HOME"_s)));
+    for (int round = 0; round < 3; ++round) {
+        const QString app = project(u"shared-%1"_s.arg(round));
+        QVERIFY(QDir().mkpath(app));
+        const auto installOf = [&](const QString &skill, const QString &agent) {
+            return QStringList{u"skill"_s, u"install"_s, team, u"--skill"_s, skill, u"--agent"_s, agent, u"--project"_s,
+                app, u"--accept-risks"_s};
+        };
+        const QList<TerminalRun> runs = runner().runTogether(
+            {installOf(u"lint-rules"_s, u"claude"_s), installOf(u"style"_s, u"codex"_s)}, {{}, otherHome});
+        for (const TerminalRun &installed : runs)
+            QVERIFY2(installed.exitCode == 0, qPrintable(installed.err));
+        const QJsonArray entries = QJsonDocument::fromJson(readFile(app + u'/' + lockName))[u"skills"_s].toArray();
+        QCOMPARE(entries.size(), 2);
+        QVERIFY(matchesLock(app));
+        QCOMPARE(QDir(app).entryList(QDir::Files | QDir::Hidden), QStringList{lockName});
+    }
+}
+
+// Restores of one clone started together: whichever writes a copy, each ends with every skill exact
+// and says so.
+void TestProjectSkills::concurrentRestoresOfOneCloneAllEndExact()
+{
+    const QString app = project(u"app"_s);
+    QVERIFY(install(app, u"lint-rules"_s, {u"claude"_s, u"cursor"_s}));
+    QVERIFY(install(app, u"style"_s, {u"codex"_s}));
+    const QString clone = cloneOf(app, u"clone"_s);
+    const QByteArray lock = readFile(clone + u'/' + lockName);
+    const QStringList restore{u"skill"_s, u"restore"_s, u"--project"_s, clone, u"--accept-risks"_s};
+    const QList<TerminalRun> runs = runner().runTogether({restore, restore, restore});
+    for (const TerminalRun &restored : runs) {
+        QVERIFY2(restored.exitCode == 0, qPrintable(restored.out + restored.err));
+        QVERIFY(restored.out.contains(u"Every skill is exactly as locked."_s));
+    }
+    QVERIFY(matchesLock(clone));
+    QCOMPARE(readFile(clone + u'/' + lockName), lock);
+    QCOMPARE(run({u"skill"_s, u"list"_s, u"--project"_s, clone, u"--json"_s}).json().toArray().size(), 3);
+}
+
+// A project folder deleted with its skills leaves records that can be seen and forgotten, and a folder
+// made again at that path gets no lock from forgetting them.
+void TestProjectSkills::recordsOfAProjectThatIsGoneCanBeForgotten()
+{
+    const QString gone = project(u"other"_s);
+    QVERIFY(install(gone, u"lint-rules"_s, {u"claude"_s, u"codex"_s}));
+    QVERIFY(QDir(gone).removeRecursively());
+
+    const TerminalRun listed = run({u"skill"_s, u"list"_s});
+    QCOMPARE(listed.exitCode, 0);
+    QVERIFY2(listed.err.contains(u"which is gone"_s) && listed.err.contains(gone), qPrintable(listed.err));
+    QCOMPARE(run({u"skill"_s, u"list"_s, u"--project"_s, gone, u"--json"_s}).json().toArray().size(), 2);
+    QCOMPARE(
+        run({u"skill"_s, u"verify"_s, u"lint-rules"_s, u"--agent"_s, u"claude"_s, u"--project"_s, gone}).exitCode, 1);
+
+    const TerminalRun forgot
+        = run({u"skill"_s, u"remove"_s, u"lint-rules"_s, u"--agent"_s, u"claude"_s, u"--project"_s, gone});
+    QVERIFY2(forgot.exitCode == 0, qPrintable(forgot.err));
+    QVERIFY2(forgot.out.contains(u"Forgot lint-rules for Claude Code"_s), qPrintable(forgot.out));
+    QVERIFY(QDir().mkpath(gone)); // the user makes a new folder of that name
+    QCOMPARE(
+        run({u"skill"_s, u"remove"_s, u"lint-rules"_s, u"--agent"_s, u"codex"_s, u"--project"_s, gone}).exitCode, 0);
+    QCOMPARE(QDir(gone).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(run({u"skill"_s, u"list"_s, u"--project"_s, gone, u"--json"_s}).json().toArray().size(), 0);
+}
+
 void TestProjectSkills::duplicateNotesSpanTheProjectAndHome()
 {
     QCOMPARE(run({u"skill"_s, u"install"_s, team, u"--skill"_s, u"lint-rules"_s, u"--agent"_s, u"claude"_s,
-                 u"--accept-risks"_s})
+                     u"--accept-risks"_s})
                  .exitCode,
         0);
     const QString app = project(u"app"_s);

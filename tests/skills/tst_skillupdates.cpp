@@ -3,13 +3,13 @@
 #include "fakegithub.h"
 #include "platform/userdefaults.h"
 #include "skills/install/skillinstallcontroller.h"
-#include "skills/local/installedskillstore.h"
 #include "skills/local/directorydigest.h"
 #include "skills/local/installedskill.h"
+#include "skills/local/installedskillstore.h"
 #include "skills/local/skillintents.h"
 #include "skills/local/skillmanifest.h"
-#include "skills/update/skillupdate.h"
 #include "skills/source/skillupdatecache.h"
+#include "skills/update/skillupdate.h"
 #include "skills/update/skillupdatecontroller.h"
 #include "skills/update/unifieddiff.h"
 #include <QJsonDocument>
@@ -313,7 +313,7 @@ void TestSkillUpdates::recordsWithoutFileListsFetchThePinnedTree()
     const QList<SkillUpdateStatus> statuses = check();
     QCOMPARE(statuses[0].detail(), u"0 added, 1 changed, 0 removed"_s);
     QCOMPARE(statuses[1].detail(), u"0 added, 1 changed, 0 removed"_s);
-    QCOMPARE(requestsTo(u"/commits/"_s + pinned), 2); // once per record, the pinned commit's tree once
+    QCOMPARE(requestsTo(u"/commits/"_s + pinned), 1); // once for both records, and its tree once
     QCOMPARE(requestsTo(u"/git/trees/"_s), 2);        // the newest tree and the pinned one
 }
 

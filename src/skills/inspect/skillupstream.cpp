@@ -119,12 +119,15 @@ QCoro::Task<Expected<QList<SkillSourceFile>, SkillFailure>> SkillUpstream::insta
         co_return Unexpected(SkillFailure::platform(u"Lumarin's record of this skill names no valid commit."_s));
     if (record.files)
         co_return *record.files;
-    const QString path = u"repos/"_s + m_repository + u"/commits/"_s + record.revision;
-    const auto pinned
-        = co_await SkillSource::request<SkillCommit>(path, m_token, GitHubSkillTransport::commitLimit, m_cancellation);
-    if (!pinned)
-        co_return Unexpected(pinned.error());
-    const auto files = co_await skillFiles(*pinned, record.skillPath);
+    if (!m_pinned.contains(record.revision)) {
+        const QString path = u"repos/"_s + m_repository + u"/commits/"_s + record.revision;
+        const auto pinned = co_await SkillSource::request<SkillCommit>(
+            path, m_token, GitHubSkillTransport::commitLimit, m_cancellation);
+        if (!pinned)
+            co_return Unexpected(pinned.error());
+        m_pinned.insert(record.revision, *pinned);
+    }
+    const auto files = co_await skillFiles(m_pinned.value(record.revision), record.skillPath);
     if (!files)
         co_return Unexpected(files.error());
     if (!*files)

@@ -34,7 +34,8 @@ public:
     // The files the skill at `skillPath` has in `commit`, or none when no valid skill is there.
     [[nodiscard]] QCoro::Task<Expected<std::optional<QList<SkillSourceFile>>, SkillFailure>> skillFiles(
         SkillCommit commit, QString skillPath);
-    // The files a record was installed with: its stored list, else the pinned commit's tree.
+    // The files a record was installed with: its stored list, else the pinned commit's tree. Each
+    // commit and tree is asked for once.
     [[nodiscard]] QCoro::Task<Expected<QList<SkillSourceFile>, SkillFailure>> installedFiles(ManagedSkill record);
     // The skill made of `files` (its SKILL.md fetched and read), or none when its front matter is invalid.
     [[nodiscard]] QCoro::Task<Expected<std::optional<SkillCandidate>, SkillFailure>> candidate(
@@ -50,6 +51,7 @@ private:
     SkillUpdateCache *m_cache;
     Cancellation m_cancellation;
     std::optional<SkillCommit> m_latest;
+    QHash<QString, SkillCommit> m_pinned;          // by commit id
     QHash<QString, QList<SkillTreeEntry>> m_trees; // by tree id
     VerifiedBlobs m_blobs;
 };

@@ -28,64 +28,110 @@ std::optional<SkillFailure> checkDestinations(const InstalledSkillStore &store, 
     return run.checkDestinations(store.installed());
 }
 
-QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> install(
-    InstalledSkillStore *store, Request request, QString token, Cancellation cancellation, int inFlight)
-{
-    const QPointer<InstalledSkillStore> alive(store); // the application may close while files arrive
-    SkillInstallation run(
-        request.scope, store->rootHome(), store->manifestPath(), request.scan, request.candidate, request.targets);
+namespace {
+
+// One request of a batch on its way: its transaction, the records it replaces, and how it failed.
+struct Run {
+    std::unique_ptr<SkillInstallation> installation;
+    QList<ManagedSkill> replacing;
     std::optional<SkillFailure> failure;
+};
+
+Run prepared(InstalledSkillStore *store, const Request &request)
+{
+    Run run{std::make_unique<SkillInstallation>(request.scope, store->rootHome(), store->manifestPath(), request.scan,
+                request.candidate, request.targets),
+        request.replacing, std::nullopt};
     if (!request.risksAccepted)
-        failure = SkillFailure::unsafe(u"Review the source and acknowledge the risks first."_s);
+        run.failure = SkillFailure::unsafe(u"Review the source and acknowledge the risks first."_s);
     else if (!request.reviewFinished)
-        failure = SkillFailure::unsafe(reviewUnfinishedText);
+        run.failure = SkillFailure::unsafe(reviewUnfinishedText);
     else
-        failure = store->refuseUnreadable(request.scope);
+        run.failure = store->refuseUnreadable(request.scope);
     // Only a record whose folder is really gone is replaced; the rest still hold their folders.
-    QList<ManagedSkill> replacing = request.replacing;
-    replacing.removeIf([store](const ManagedSkill &record) {
+    run.replacing.removeIf([store](const ManagedSkill &record) {
         return InstalledSkill::state(record, store->rootHome()) != InstalledSkill::State::Missing;
     });
     QList<ManagedSkill> others = store->installed();
-    others.removeIf([&replacing](const ManagedSkill &record) { return replacing.contains(record); });
-    if (!failure)
-        failure = run.checkDestinations(others);
-    if (!failure)
-        failure = co_await run.fetchAndVerify(token, cancellation, inFlight, request.reviewedBlobs);
-    if (!alive)
-        co_return Unexpected(SkillFailure::platform(operationCanceledText()));
-    if (!failure) {
-        // Writing megabytes and reading them back for the digest happen on a worker, so the window
-        // keeps drawing; the run is touched by nothing else meanwhile.
-        const QFuture<std::optional<SkillFailure>> writing = QtConcurrent::run([&run, cancellation] {
-            std::optional<SkillFailure> failed = run.stage(cancellation);
-            if (!failed)
-                failed = run.moveIntoPlace();
-            if (!failed)
-                failed = run.verifyWritten();
-            return failed;
-        });
-        failure = co_await writing;
-        if (!alive) {
-            run.rollBack();
-            co_return Unexpected(SkillFailure::platform(operationCanceledText()));
+    others.removeIf([&run](const ManagedSkill &record) { return run.replacing.contains(record); });
+    if (!run.failure)
+        run.failure = run.installation->checkDestinations(others);
+    return run;
+}
+
+// Writes one run's copies and reads them back; on a worker, touched by nothing else meanwhile.
+void write(Run &run, const Cancellation &cancellation)
+{
+    if (run.failure)
+        return;
+    run.failure = run.installation->stage(cancellation);
+    if (!run.failure)
+        run.failure = run.installation->moveIntoPlace();
+    if (!run.failure)
+        run.failure = run.installation->verifyWritten();
+}
+
+} // namespace
+
+QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> install(
+    InstalledSkillStore *store, Request request, QString token, Cancellation cancellation, int inFlight)
+{
+    QCoro::Task<QList<Expected<QList<ManagedSkill>, SkillFailure>>> installing
+        = installAll(store, {std::move(request)}, std::move(token), std::move(cancellation), inFlight);
+    co_return (co_await installing).first();
+}
+
+QCoro::Task<QList<Expected<QList<ManagedSkill>, SkillFailure>>> installAll(
+    InstalledSkillStore *store, QList<Request> requests, QString token, Cancellation cancellation, int inFlight)
+{
+    const QPointer<InstalledSkillStore> alive(store); // the application may close while files arrive
+    const auto canceled = [&requests] {
+        return QList<Expected<QList<ManagedSkill>, SkillFailure>>(
+            requests.size(), Unexpected(SkillFailure::platform(operationCanceledText())));
+    };
+    std::vector<Run> runs;
+    for (const Request &request : std::as_const(requests)) {
+        runs.push_back(prepared(store, request));
+        Run &run = runs.back();
+        if (!run.failure) {
+            QCoro::Task<std::optional<SkillFailure>> fetching
+                = run.installation->fetchAndVerify(token, cancellation, inFlight, request.reviewedBlobs);
+            run.failure = co_await fetching;
         }
+        if (!alive)
+            co_return canceled();
     }
-    const QList<ManagedSkill> records = run.records();
-    if (!failure) {
-        if (const std::optional<QString> written
-            = store->change([&records, &replacing](QList<ManagedSkill> &skills) {
-                  skills.removeIf([&replacing](const ManagedSkill &skill) { return replacing.contains(skill); });
-                  skills += records;
-              }))
-            failure = SkillFailure::platform(*written);
+    // Writing megabytes and reading them back for the digest happen on workers, so the window keeps
+    // drawing; the runs are independent (each has folders of its own) and are written side by side.
+    const QFuture<void> writing = QtConcurrent::map(runs, [cancellation](Run &run) { write(run, cancellation); });
+    co_await writing;
+    if (!alive) {
+        for (Run &run : runs)
+            run.installation->rollBack();
+        co_return canceled();
     }
-    if (failure) {
-        run.rollBack(); // only what this run moved into place
-        co_return Unexpected(*failure);
+    // One change of the record for every run that wrote its copies.
+    const bool anyWritten = std::ranges::any_of(runs, [](const Run &run) { return !run.failure; });
+    const std::optional<QString> written
+        = !anyWritten ? std::nullopt : store->change([&runs](QList<ManagedSkill> &skills) {
+              for (const Run &run : runs) {
+                  if (run.failure)
+                      continue;
+                  skills.removeIf([&run](const ManagedSkill &skill) { return run.replacing.contains(skill); });
+                  skills += run.installation->records();
+              }
+          });
+    QList<Expected<QList<ManagedSkill>, SkillFailure>> results;
+    for (Run &run : runs) {
+        if (!run.failure && written)
+            run.failure = SkillFailure::platform(*written);
+        if (run.failure)
+            run.installation->rollBack(); // only what this run moved into place
+        results.append(run.failure ? Expected<QList<ManagedSkill>, SkillFailure>(Unexpected(*run.failure))
+                                   : Expected<QList<ManagedSkill>, SkillFailure>(run.installation->records()));
     }
     store->reload();
-    co_return records;
+    co_return results;
 }
 
 QString doneNote(const QString &skillName, const QList<ManagedSkill> &records)

@@ -43,6 +43,11 @@ struct Request {
 [[nodiscard]] QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> install(InstalledSkillStore *store,
     Request request, QString token, Cancellation cancellation, int inFlight = InFlight::maxRequests);
 
+// `install` for each request, one result each in order, their copies written side by side and all of
+// their records in one change: a restore of many skills writes the record once.
+[[nodiscard]] QCoro::Task<QList<Expected<QList<ManagedSkill>, SkillFailure>>> installAll(InstalledSkillStore *store,
+    QList<Request> requests, QString token, Cancellation cancellation, int inFlight = InFlight::maxRequests);
+
 // "Installed NAME for AGENTS. No downloaded code was executed."
 [[nodiscard]] QString doneNote(const QString &skillName, const QList<ManagedSkill> &records);
 

@@ -173,14 +173,16 @@ QCoro::Task<> ProjectSkillsController::reviewRestore(QString folder, QString tok
     const Cancellation cancellation = m_cancellation;
     QList<SkillRestore::Reviewed> reviewed;
     QStringList failures;
-    for (const SkillRestore::Step &step : plan->stepsThatWrite()) {
-        QCoro::Task<Expected<SkillRestore::Reviewed, SkillFailure>> reviewing
-            = SkillRestore::review(step, token, cancellation);
-        const Expected<SkillRestore::Reviewed, SkillFailure> one = co_await reviewing;
-        if (!self || cancellation->isCancelled())
-            co_return;
+    const QList<SkillRestore::Step> steps = plan->stepsThatWrite();
+    QCoro::Task<QList<Expected<SkillRestore::Reviewed, SkillFailure>>> reviewing
+        = SkillRestore::reviewAll(steps, token, cancellation);
+    const QList<Expected<SkillRestore::Reviewed, SkillFailure>> reviews = co_await reviewing;
+    if (!self || cancellation->isCancelled())
+        co_return;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const Expected<SkillRestore::Reviewed, SkillFailure> &one = reviews.at(i);
         if (!one) {
-            failures.append(step.entry.name + u": "_s + one.error().description());
+            failures.append(steps.at(i).entry.name + u": "_s + one.error().description());
             continue;
         }
         addSection(SkillRestore::stepText(one->step), reviewLines(one->candidate.warnings, one->review));
@@ -191,8 +193,8 @@ QCoro::Task<> ProjectSkillsController::reviewRestore(QString folder, QString tok
             failures.append(SkillRestore::stepText(step));
     }
     m_reviewed = reviewed;
-    finish(failures.join(u'\n'), reviewed.isEmpty() ? u"Nothing to restore: every skill that can be is in place."_s
-                                                   : QString());
+    finish(failures.join(u'\n'),
+        reviewed.isEmpty() ? u"Nothing to restore: every skill that can be is in place."_s : QString());
 }
 
 QCoro::Task<> ProjectSkillsController::restore(QString token)
@@ -205,16 +207,16 @@ QCoro::Task<> ProjectSkillsController::restore(QString token)
     QPointer<ProjectSkillsController> self(this);
     QStringList done;
     QStringList failures;
-    for (const SkillRestore::Reviewed &one : reviewed) {
-        QCoro::Task<std::optional<SkillFailure>> applying
-            = SkillRestore::apply(m_store, m_reviewedScope, one, true, token, m_cancellation);
-        const std::optional<SkillFailure> failure = co_await applying;
-        if (!self)
-            co_return;
-        if (failure)
-            failures.append(one.step.entry.name + u": "_s + failure->description());
+    QCoro::Task<QList<Expected<QString, SkillFailure>>> applying
+        = SkillRestore::applyAll(m_store, m_reviewedScope, reviewed, true, token, m_cancellation);
+    const QList<Expected<QString, SkillFailure>> outcomes = co_await applying;
+    if (!self)
+        co_return;
+    for (qsizetype i = 0; i < reviewed.size(); ++i) {
+        if (!outcomes.at(i))
+            failures.append(reviewed.at(i).step.entry.name + u": "_s + outcomes.at(i).error().description());
         else
-            done.append(SkillRestore::doneText(one.step));
+            done.append(*outcomes.at(i));
     }
     reload();
     finish(failures.join(u'\n'), done.join(u'\n'));

@@ -10,6 +10,8 @@
 #include "skills/local/installedskillstore.h"
 #include "skills/update/skillupdates.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -105,8 +107,9 @@ Expected<QList<ProjectLock::Entry>, SkillFailure> readLock(const SkillScope &sco
     if (!lock)
         return Unexpected(SkillFailure::platform(lock.error()));
     if (!*lock)
-        return Unexpected(SkillFailure::platform(
-            u"“%1” has no %2. Install a skill into the project to start one."_s.arg(scope.project, ProjectLock::fileName)));
+        return Unexpected(
+            SkillFailure::platform(u"“%1” has no %2. Install a skill into the project to start one."_s.arg(
+                scope.project, ProjectLock::fileName)));
     return **lock;
 }
 
@@ -138,31 +141,60 @@ Expected<Plan, SkillFailure> plan(const InstalledSkillStore &store, const SkillS
     return plan;
 }
 
-QCoro::Task<Expected<Reviewed, SkillFailure>> review(
-    Step step, QString token, Cancellation cancellation, int inFlight)
+namespace {
+
+ManagedSkill pinnedAt(const ProjectLock::Entry &entry)
 {
-    const ProjectLock::Entry entry = step.entry;
-    SkillUpstream upstream(entry.repository, token, nullptr, cancellation);
     ManagedSkill pinned;
     pinned.repository = entry.repository;
     pinned.skillPath = entry.skillPath;
     pinned.revision = entry.commit;
-    // A lock is outside input: its files must be exactly the skill's at its commit, whatever it claims.
-    QCoro::Task<Expected<QList<SkillSourceFile>, SkillFailure>> listing = upstream.installedFiles(pinned);
+    return pinned;
+}
+
+// A lock is outside input: its files must be exactly the skill's at its commit, whatever it claims.
+QCoro::Task<std::optional<SkillFailure>> proveFileList(ProjectLock::Entry entry, SkillUpstream *upstream)
+{
+    QCoro::Task<Expected<QList<SkillSourceFile>, SkillFailure>> listing = upstream->installedFiles(pinnedAt(entry));
     const Expected<QList<SkillSourceFile>, SkillFailure> files = co_await listing;
     if (!files)
-        co_return Unexpected(files.error());
+        co_return files.error();
     if (byPath(*files) != byPath(entry.files))
-        co_return Unexpected(notTheCommitsSkill(entry, u"files"_s));
+        co_return notTheCommitsSkill(entry, u"files"_s);
+    co_return std::nullopt;
+}
+
+// Every locked file of these entries, by its path in the repository, for one archive to bring.
+QList<SkillSourceFile> repositoryFiles(const QList<Step> &steps)
+{
+    QList<SkillSourceFile> files;
+    QSet<QString> blobs;
+    for (const Step &step : steps) {
+        const QString prefix = step.entry.skillPath == u"."_s ? QString() : step.entry.skillPath + u'/';
+        for (const SkillSourceFile &file : step.entry.files) {
+            if (!blobs.contains(file.sha))
+                files.append({prefix + file.path, file.sha, file.size});
+            blobs.insert(file.sha);
+        }
+    }
+    return files;
+}
+
+// The step's skill read and reviewed from files already proven (any the archive left out come as
+// blobs), its digest held against the lock.
+QCoro::Task<Expected<Reviewed, SkillFailure>> reviewProven(
+    Step step, SkillUpstream *upstream, QString token, Cancellation cancellation, int inFlight)
+{
+    const ProjectLock::Entry entry = step.entry;
     QCoro::Task<Expected<std::optional<SkillCandidate>, SkillFailure>> reading
-        = upstream.candidate(entry.skillPath, entry.files);
+        = upstream->candidate(entry.skillPath, entry.files);
     const Expected<std::optional<SkillCandidate>, SkillFailure> candidate = co_await reading;
     if (!candidate)
         co_return Unexpected(candidate.error());
     if (!*candidate || (*candidate)->name != entry.name)
         co_return Unexpected(notTheCommitsSkill(entry, u"name and files"_s));
 
-    Reviewed reviewed{std::move(step), **candidate, {}, upstream.blobs()};
+    Reviewed reviewed{std::move(step), **candidate, {}, upstream->blobs()};
     QCoro::Task<Expected<ContentReview::Result, SkillFailure>> reviewing = SkillContentReview::review(
         {entry.repository, entry.commit, entry.skillPath}, entry.files, token, &reviewed.blobs, inFlight, cancellation);
     Expected<ContentReview::Result, SkillFailure> result = co_await reviewing;
@@ -176,6 +208,80 @@ QCoro::Task<Expected<Reviewed, SkillFailure>> review(
     if (DirectoryDigest::of(contents) != std::optional(entry.digest))
         co_return Unexpected(notTheCommitsSkill(entry, u"digest and files"_s));
     co_return reviewed;
+}
+
+using Review = Expected<Reviewed, SkillFailure>;
+
+// The steps of one repository at one commit: its commit and tree are asked for once, every step's file
+// list is proven against that tree before any file is fetched, and one archive brings the files of
+// every skill locked there.
+QCoro::Task<QList<Review>> reviewAtCommit(QList<Step> steps, QString token, Cancellation cancellation, int inFlight)
+{
+    const ProjectLock::Entry &first = steps.first().entry;
+    SkillUpstream upstream(first.repository, token, nullptr, cancellation);
+    QList<std::optional<SkillFailure>> refused;
+    QList<Step> proven;
+    for (const Step &step : std::as_const(steps)) {
+        QCoro::Task<std::optional<SkillFailure>> proving = proveFileList(step.entry, &upstream);
+        refused.append(co_await proving);
+        if (!refused.last())
+            proven.append(step);
+    }
+    if (!proven.isEmpty()) {
+        QCoro::Task<std::optional<SkillFailure>> fetching
+            = VerifiedFetch::fetch({first.repository, first.commit, u"."_s}, repositoryFiles(proven), token, inFlight,
+                &upstream.blobs(), cancellation, std::function<void(qsizetype)>());
+        if (const std::optional<SkillFailure> failure = co_await fetching) {
+            for (std::optional<SkillFailure> &one : refused)
+                one = one.value_or(*failure);
+        }
+    }
+    QList<Review> reviews;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        if (refused.at(i)) {
+            reviews.append(Unexpected(*refused.at(i)));
+            continue;
+        }
+        QCoro::Task<Review> reviewing = reviewProven(steps.at(i), &upstream, token, cancellation, inFlight);
+        reviews.append(co_await reviewing);
+    }
+    co_return reviews;
+}
+
+} // namespace
+
+QCoro::Task<Expected<Reviewed, SkillFailure>> review(Step step, QString token, Cancellation cancellation, int inFlight)
+{
+    QCoro::Task<QList<Review>> reviewing
+        = reviewAll({std::move(step)}, std::move(token), std::move(cancellation), inFlight);
+    co_return (co_await reviewing).first();
+}
+
+QCoro::Task<QList<Expected<Reviewed, SkillFailure>>> reviewAll(
+    QList<Step> steps, QString token, Cancellation cancellation, int inFlight)
+{
+    QMap<std::pair<QString, QString>, QList<qsizetype>> atCommit; // step indexes by repository and commit
+    for (qsizetype i = 0; i < steps.size(); ++i)
+        atCommit[{steps.at(i).entry.repository, steps.at(i).entry.commit}].append(i);
+    const QList<QList<qsizetype>> groups = atCommit.values();
+    // Repositories are read side by side; the requests of all of them together stay within `inFlight`.
+    const int together = int(std::min<qsizetype>(groups.size(), inFlight));
+    const int perGroup = std::max(1, inFlight / std::max(1, together));
+    QList<Review> reviews(steps.size(), Unexpected(SkillFailure::platform(operationCanceledText())));
+    const auto start = [&](qsizetype group) {
+        QList<Step> inGroup;
+        for (qsizetype index : groups.at(group))
+            inGroup.append(steps.at(index));
+        return reviewAtCommit(inGroup, token, cancellation, perGroup);
+    };
+    const auto take = [&](qsizetype group, QList<Review> results) {
+        for (qsizetype i = 0; i < results.size(); ++i)
+            reviews[groups.at(group).at(i)] = std::move(results[i]);
+        return true;
+    };
+    QCoro::Task<bool> reading = InFlight::inOrder<QList<Review>>(groups.size(), together, start, take);
+    co_await reading;
+    co_return reviews;
 }
 
 namespace {
@@ -195,26 +301,81 @@ SkillUpdateCheck::Plan updatePlan(const Reviewed &reviewed)
 
 } // namespace
 
-QCoro::Task<std::optional<SkillFailure>> apply(InstalledSkillStore *store, SkillScope scope, Reviewed reviewed,
+namespace {
+
+SkillInstall::Request installRequest(const SkillScope &scope, const Reviewed &reviewed)
+{
+    const ProjectLock::Entry &entry = reviewed.step.entry;
+    return {{entry.repository, entry.commit, {reviewed.candidate}}, reviewed.candidate, reviewed.step.agents, scope,
+        true, true, reviewed.blobs, reviewed.step.records};
+}
+
+// Every copy the step writes is now exactly as locked, whoever wrote it.
+bool inPlace(const SkillScope &scope, const Step &step)
+{
+    ProjectLock::Entry entry = step.entry;
+    entry.agents = step.agents;
+    return ProjectVerification::allExact(ProjectVerification::verify(scope.project, {entry}));
+}
+
+// What a step that wrote, or failed to, tells the user. Another restore of the same clone may have got
+// there first: the copy it wrote is the one asked for.
+Expected<QString, SkillFailure> outcome(const SkillScope &scope, const Step &step,
+    const std::optional<SkillFailure> &failure, const Cancellation &cancellation)
+{
+    if (failure && !cancellation->isCancelled() && inPlace(scope, step))
+        return u"%1 for %2 was already in place at %3."_s.arg(
+            step.entry.name, agentsText(step.agents), step.entry.commit.left(12));
+    if (failure)
+        return Unexpected(*failure);
+    return doneText(step);
+}
+
+} // namespace
+
+QCoro::Task<Expected<QString, SkillFailure>> apply(InstalledSkillStore *store, SkillScope scope, Reviewed reviewed,
     bool risksAccepted, QString token, Cancellation cancellation, int inFlight)
 {
-    if (!risksAccepted)
-        co_return SkillFailure::unsafe(u"Review the risk notes and the content review first."_s);
-    if (reviewed.step.action == Step::Action::Update) {
-        SkillUpdates::Request request{updatePlan(reviewed), reviewed.blobs, true, true};
-        QCoro::Task<std::optional<SkillFailure>> updating
-            = SkillUpdates::apply(store, std::move(request), token, cancellation, inFlight);
-        co_return co_await updating;
+    QCoro::Task<QList<Expected<QString, SkillFailure>>> applying = applyAll(store, std::move(scope),
+        {std::move(reviewed)}, risksAccepted, std::move(token), std::move(cancellation), inFlight);
+    co_return (co_await applying).first();
+}
+
+QCoro::Task<QList<Expected<QString, SkillFailure>>> applyAll(InstalledSkillStore *store, SkillScope scope,
+    QList<Reviewed> reviewed, bool risksAccepted, QString token, Cancellation cancellation, int inFlight)
+{
+    QList<Expected<QString, SkillFailure>> outcomes(reviewed.size(), QString());
+    if (!risksAccepted) {
+        for (Expected<QString, SkillFailure> &one : outcomes)
+            one = Unexpected(SkillFailure::unsafe(u"Review the risk notes and the content review first."_s));
+        co_return outcomes;
     }
-    if (reviewed.step.action != Step::Action::Install)
-        co_return std::nullopt;
-    const ProjectLock::Entry &entry = reviewed.step.entry;
-    SkillInstall::Request request{{entry.repository, entry.commit, {reviewed.candidate}}, reviewed.candidate,
-        reviewed.step.agents, scope, true, true, reviewed.blobs, reviewed.step.records};
-    QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> installing
-        = SkillInstall::install(store, std::move(request), token, cancellation, inFlight);
-    const Expected<QList<ManagedSkill>, SkillFailure> records = co_await installing;
-    co_return records ? std::nullopt : std::optional(records.error());
+    QList<qsizetype> installing;
+    QList<SkillInstall::Request> requests;
+    for (qsizetype i = 0; i < reviewed.size(); ++i) {
+        const Step &step = reviewed.at(i).step;
+        if (step.action == Step::Action::Install) {
+            installing.append(i);
+            requests.append(installRequest(scope, reviewed.at(i)));
+        } else if (step.action == Step::Action::Update) {
+            SkillUpdates::Request request{updatePlan(reviewed.at(i)), reviewed.at(i).blobs, true, true};
+            QCoro::Task<std::optional<SkillFailure>> updating
+                = SkillUpdates::apply(store, std::move(request), token, cancellation, inFlight);
+            const std::optional<SkillFailure> failure = co_await updating;
+            outcomes[i] = outcome(scope, step, failure, cancellation);
+        }
+    }
+    // The copies to install are written side by side, and their records in one change.
+    QCoro::Task<QList<Expected<QList<ManagedSkill>, SkillFailure>>> installs
+        = SkillInstall::installAll(store, requests, token, cancellation, inFlight);
+    const QList<Expected<QList<ManagedSkill>, SkillFailure>> installed = co_await installs;
+    for (qsizetype k = 0; k < installing.size(); ++k) {
+        const qsizetype i = installing.at(k);
+        const std::optional<SkillFailure> failure
+            = installed.at(k) ? std::nullopt : std::optional(installed.at(k).error());
+        outcomes[i] = outcome(scope, reviewed.at(i).step, failure, cancellation);
+    }
+    co_return outcomes;
 }
 
 QString stateText(Placement::State state)
