@@ -231,6 +231,19 @@ void TestAppDownloads::fileNameRules_data()
     QTest::newRow("tab") << u"a\tb.dmg"_s << false;
     QTest::newRow("right-to-left override") << u"Maccy\u202Egmd.zip"_s << false;
     QTest::newRow("line separator") << u"App\u2028x86_64.AppImage"_s << false;
+    QTest::newRow("leading hyphen, an option to any command") << u"-rf x86_64.AppImage"_s << false;
+    QTest::newRow("hyphen within") << u"App-1.0-x86_64.AppImage"_s << true;
+    QTest::newRow("leading space") << u" App-x86_64.AppImage"_s << false;
+    QTest::newRow("trailing space") << u"App-x86_64.AppImage "_s << false;
+    QTest::newRow("no-break space") << u"nbsp\u00A0x86_64.AppImage"_s << false;
+    QTest::newRow("narrow no-break space") << u"App\u202Fx86_64.AppImage"_s << false;
+    QTest::newRow("em space") << u"App\u2003x86_64.AppImage"_s << false;
+    QTest::newRow("ideographic space") << u"App\u3000x86_64.AppImage"_s << false;
+    QTest::newRow("zero-width space") << u"App\u200B-x86_64.AppImage"_s << false;
+    QTest::newRow("byte order mark") << u"\uFEFFApp-x86_64.AppImage"_s << false;
+    QTest::newRow("Hangul filler") << u"App\u3164x86_64.AppImage"_s << false;
+    QTest::newRow("braille blank") << u"App\u2800x86_64.AppImage"_s << false;
+    QTest::newRow("empty") << QString() << false;
     QTest::newRow("80 characters of 3 bytes each") << QString(80, QChar(0x5E94)) + u".deb"_s << true;
     QTest::newRow("100 characters of 3 bytes each") << QString(100, QChar(0x5E94)) + u".deb"_s << false;
 }
@@ -710,6 +723,9 @@ void TestAppDownloads::preferredPackage_data()
     QTest::newRow("never a name that can't be saved")
         << QStringList{u"App..x86_64.AppImage"_s, u"App-x86_64.AppImage"_s} << x86 << PackageSystem::Dpkg
         << u"App-x86_64.AppImage"_s;
+    QTest::newRow("never a name a shell or a reader would take for another")
+        << QStringList{u"-rf x86_64.AppImage"_s, u"nbsp\u00A0x86_64.AppImage"_s, u"App.AppImage"_s} << x86
+        << PackageSystem::Dpkg << u"App.AppImage"_s;
     QTest::newRow("a named processor before an unnamed one")
         << QStringList{u"App.AppImage"_s, u"app-linux-x86_64.tar.gz"_s} << x86 << PackageSystem::Dpkg
         << u"app-linux-x86_64.tar.gz"_s;
