@@ -306,13 +306,15 @@ QCoro::Task<int> LumarinCommands::reviewFolder(Invocation invocation)
     QCoro::Task<ContentReview::Result> reading = SkillContentReview::read(folder->files);
     ContentReview::Result review = co_await reading;
     review.unfinishedFiles = folder->unread + review.unfinishedFiles;
+    review.links = folder->links;
     if (invocation.json) {
         QJsonArray findings;
         for (const ContentReview::Finding &finding : review.findings)
             findings.append(GadgetJson::toJson(finding));
         print(QJsonObject{{u"skill"_s, folder->name}, {u"findings"_s, findings},
             {u"binaryFiles"_s, QJsonArray::fromStringList(review.binaryFiles)},
-            {u"unfinishedFiles"_s, QJsonArray::fromStringList(review.unfinishedFiles)}});
+            {u"unfinishedFiles"_s, QJsonArray::fromStringList(review.unfinishedFiles)},
+            {u"links"_s, QJsonArray::fromStringList(review.links)}});
     } else {
         m_out << "Content review of " << clean(folder->name) << ":\n";
         printFindings(m_out, review);

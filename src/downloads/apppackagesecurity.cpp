@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,15 +23,28 @@ namespace AppPackageSecurity {
 
 namespace {
 
-
-bool hasControlCharacter(const QString &name)
+// Characters a listing shows as nothing, or exactly like a plain space: controls, format characters
+// (the right-to-left override can disguise an extension, a zero-width space hides between letters),
+// line and paragraph separators, every space but U+0020 (a no-break space looks like one), and the
+// fillers that draw nothing.
+bool hasHiddenCharacter(const QString &name)
 {
+    static constexpr std::array blankLetters{U'\u115F', U'\u1160', U'\u2800', U'\u3164', U'\uFFA0'};
     for (const char32_t scalar : name.toUcs4()) {
-        // Format characters such as the right-to-left override can disguise an extension.
-        const QChar::Category category = QChar::category(scalar);
-        if (category == QChar::Other_Control || category == QChar::Other_Format
-            || category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+        switch (QChar::category(scalar)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
             return true;
+        case QChar::Separator_Space:
+            if (scalar != U' ')
+                return true;
+            break;
+        default:
+            if (std::ranges::find(blankLetters, scalar) != blankLetters.end())
+                return true;
+        }
     }
     return false;
 }
@@ -66,14 +81,18 @@ Saved copyIntoFolder(const QString &from, const QByteArray &name, int directoryF
 bool safeFileName(const QString &name)
 {
     // The file system counts bytes: the name, and the alternate name a clash gives it, must fit.
-    if (Graphemes::count(name) > maxNameLength || QFile::encodeName(name).size() > maxNameBytes
-        || name.startsWith(u'.'))
+    if (Graphemes::count(name) > maxNameLength || QFile::encodeName(name).size() > maxNameBytes)
+        return false;
+    // A leading "-" makes the name an option to every command later run on the file, a leading "."
+    // hides it, and a space at either end can't be seen in a listing.
+    if (name.isEmpty() || name.startsWith(u'.') || name.startsWith(u'-') || name.startsWith(u' ')
+        || name.endsWith(u' '))
         return false;
     for (const QString &forbidden : {u"/"_s, u"\\"_s, u".."_s, u":"_s}) {
         if (name.contains(forbidden))
             return false;
     }
-    return !hasControlCharacter(name);
+    return !hasHiddenCharacter(name);
 }
 
 bool expectedSignature(const QString &path, const QString &type)
@@ -82,9 +101,8 @@ bool expectedSignature(const QString &path, const QString &type)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(32);
-    const auto startsWith = [&head](const char *bytes, qsizetype size) {
-        return head.startsWith(QByteArrayView(bytes, size));
-    };
+    const auto startsWith
+        = [&head](const char *bytes, qsizetype size) { return head.startsWith(QByteArrayView(bytes, size)); };
     if (type == u"zip"_s)
         return startsWith("PK\x03\x04", 4) || startsWith("PK\x05\x06", 4);
     if (type == u"pkg"_s)
@@ -95,7 +113,10 @@ bool expectedSignature(const QString &path, const QString &type)
     }
     // An ELF program carrying the AppImage type-2 mark ("AI" and 2) in its identification bytes.
     if (type == u"appimage"_s)
-        return startsWith("\x7F" "ELF", 4) && head.mid(8, 3) == QByteArrayView("AI\x02", 3);
+        return startsWith("\x7F"
+                          "ELF",
+                   4)
+            && head.mid(8, 3) == QByteArrayView("AI\x02", 3);
     // An ar archive whose first member is the package format's version file.
     if (type == u"deb"_s)
         return startsWith("!<arch>\n", 8) && head.mid(8, 13) == "debian-binary";
@@ -104,7 +125,9 @@ bool expectedSignature(const QString &path, const QString &type)
     if (type == u"tar.gz"_s || type == u"tgz"_s)
         return startsWith("\x1F\x8B", 2);
     if (type == u"tar.xz"_s)
-        return startsWith("\xFD" "7zXZ\x00", 6);
+        return startsWith("\xFD"
+                          "7zXZ\x00",
+            6);
     if (type == u"tar.zst"_s)
         return startsWith("\x28\xB5\x2F\xFD", 4);
     return false;
@@ -165,8 +188,8 @@ Saved saveExclusively(const QString &from, const QString &name, int directoryFd,
     const QByteArray target = QFile::encodeName(name);
     const Fd source(::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (source && mark(source.get())) {
-        if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), directoryFd, target.constData(),
-                RENAME_NOREPLACE)
+        if (::renameat2(
+                AT_FDCWD, QFile::encodeName(from).constData(), directoryFd, target.constData(), RENAME_NOREPLACE)
             == 0)
             return Saved::Done;
         if (errno != EXDEV)

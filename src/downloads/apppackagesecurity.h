@@ -17,7 +17,8 @@ inline constexpr qsizetype maxFolderDepth = 14;
 inline constexpr qsizetype maxNameBytes = 244;
 
 // A name that is safe as a file name: at most 179 characters and 244 bytes, no "/", backslash, "..",
-// ":", control, format or line-separator character, and no leading ".".
+// ":", control, format or line-separator character, no space but U+0020 and none at either end, no
+// filler that draws nothing, and no leading "." or "-".
 [[nodiscard]] bool safeFileName(const QString &name);
 // Whether the file's leading (for a DMG, trailing) bytes match the package kind named by its id:
 // "zip", "pkg", "dmg", "appimage", "deb", "rpm", "tar.gz", "tgz", "tar.xz" or "tar.zst".

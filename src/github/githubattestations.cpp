@@ -27,7 +27,8 @@ constexpr qsizetype maxFieldLength = 300;
 bool plainField(const QString &text)
 {
     static const QRegularExpression allowed(u"^[A-Za-z0-9_./@+-]+$"_s);
-    return !text.isEmpty() && text.size() <= maxFieldLength && allowed.match(text).hasMatch() && !text.contains(u".."_s);
+    return !text.isEmpty() && text.size() <= maxFieldLength && allowed.match(text).hasMatch()
+        && !text.contains(u".."_s);
 }
 
 QJsonObject object(const QJsonValue &value, const QString &key)
@@ -44,6 +45,21 @@ bool namesSubject(const QJsonObject &statement, const QString &sha256)
     return false;
 }
 
+// The commit of `repository` itself among the build's resolved dependencies, whose uri GitHub writes
+// "git+https://github.com/OWNER/REPO@REF". A build may list other repositories too (a reusable
+// workflow's, a tool's), and their commits say nothing of this one's source.
+std::optional<QString> ownCommit(const QJsonArray &dependencies, const QString &repository)
+{
+    const QString prefix = u"git+https://github.com/"_s % repository % u'@';
+    for (const QJsonValue dependency : dependencies) {
+        const QString commit = object(dependency, u"digest"_s).value(u"gitCommit"_s).toString();
+        if (dependency.toObject().value(u"uri"_s).toString().startsWith(prefix, Qt::CaseInsensitive)
+            && GitHubNames::gitObjectId(commit) && commit != QString(40, u'0'))
+            return commit;
+    }
+    return std::nullopt;
+}
+
 std::optional<BuildProvenance> provenanceOf(
     const QJsonObject &statement, const QString &sha256, const QString &expectedRepository)
 {
@@ -56,17 +72,16 @@ std::optional<BuildProvenance> provenanceOf(
     const QString path = workflow.value(u"path"_s).toString();
     const QString ref = workflow.value(u"ref"_s).toString();
     const QString prefix = u"https://github.com/"_s;
-    const bool workflowFile = path.startsWith(u".github/workflows/"_s)
-        && (path.endsWith(u".yml"_s) || path.endsWith(u".yaml"_s));
-    if (repository.compare(prefix + expectedRepository, Qt::CaseInsensitive) != 0 || !workflowFile
-        || !plainField(path) || !ref.startsWith(u"refs/"_s) || !plainField(ref))
+    const bool workflowFile
+        = path.startsWith(u".github/workflows/"_s) && (path.endsWith(u".yml"_s) || path.endsWith(u".yaml"_s));
+    if (repository.compare(prefix + expectedRepository, Qt::CaseInsensitive) != 0 || !workflowFile || !plainField(path)
+        || !ref.startsWith(u"refs/"_s) || !plainField(ref))
         return std::nullopt;
-    for (const QJsonValue dependency : definition.value(u"resolvedDependencies"_s).toArray()) {
-        const QString commit = object(dependency, u"digest"_s).value(u"gitCommit"_s).toString();
-        if (GitHubNames::gitObjectId(commit) && commit != QString(40, u'0'))
-            return BuildProvenance{repository.mid(prefix.size()) % u'/' % path % u'@' % ref, commit};
-    }
-    return std::nullopt;
+    const std::optional<QString> commit
+        = ownCommit(definition.value(u"resolvedDependencies"_s).toArray(), expectedRepository);
+    if (!commit)
+        return std::nullopt;
+    return BuildProvenance{repository.mid(prefix.size()) % u'/' % path % u'@' % ref, *commit};
 }
 
 } // namespace

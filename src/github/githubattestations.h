@@ -29,8 +29,8 @@ inline constexpr int timeoutMilliseconds = 8'000;
 // provenance for the file, and also when the request fails: the lookup never stands in anyone's way.
 [[nodiscard]] QCoro::Task<std::optional<BuildProvenance>> lookUp(QString repository, QString sha256, QString token);
 // The first SLSA build provenance in a reply body whose subject is the file with `sha256`, built by a
-// workflow of `repository` itself (a report that the file was built elsewhere is not shown as if it
-// spoke for this repository).
+// workflow of `repository` itself from a commit of `repository` (a report that the file was built
+// elsewhere, or from another repository's source, is not shown as if it spoke for this repository).
 [[nodiscard]] std::optional<BuildProvenance> read(
     const QByteArray &body, const QString &sha256, const QString &repository);
 

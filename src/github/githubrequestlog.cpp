@@ -28,7 +28,7 @@ QString detailText(const GitHubRequestRecord &record)
         return u"answered from Lumarin's cache"_s;
     const QString time = QString::number(record.milliseconds) % u" ms"_s;
     if (record.notModified())
-        return u"not modified, not counted · "_s % time;
+        return (record.uncounted() ? u"not modified, not counted · "_s : u"not modified, counted · "_s) % time;
     return sizeText(record.bytes) % u" · "_s % time;
 }
 
@@ -56,7 +56,8 @@ void GitHubRequestLog::record(GitHubRequestRecord record)
     if (QThread::currentThread() == thread())
         append(record);
     else
-        QMetaObject::invokeMethod(this, [this, record] { append(record); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, record] { append(record); }, Qt::QueuedConnection);
 }
 
 void GitHubRequestLog::append(const GitHubRequestRecord &record)

@@ -7,18 +7,22 @@
 #include <QString>
 
 // One request Lumarin made in this run, or one it answered from its own cache. No token, header or
-// query is kept: only where the request went and how it ended.
+// query is kept: only where the request went, whether it was signed in, and how it ended.
 struct GitHubRequestRecord {
     QDateTime time;
     QByteArray method;
     QString host;
     QString path;
-    int status = 0;        // 0: no HTTP reply (a transport failure or an abort)
-    qint64 bytes = 0;      // of the reply's body, as received
+    int status = 0;   // 0: no HTTP reply (a transport failure or an abort)
+    qint64 bytes = 0; // of the reply's body, as received
     qint64 milliseconds = 0;
     bool fromCache = false; // answered by Lumarin's own cache, without a request
+    bool signedIn = false;  // sent with an Authorization header
 
     [[nodiscard]] bool notModified() const { return status == 304; }
+    // GitHub leaves a "304 Not Modified" out of the allowance only for a signed-in request; an anonymous
+    // one is counted like any other.
+    [[nodiscard]] bool uncounted() const { return notModified() && signedIn; }
     // "19:04:31  GET  api.github.com/repos/o/r  200  1.2 kB  83 ms"
     [[nodiscard]] QString line() const;
 };

@@ -33,7 +33,8 @@ QByteArray methodOf(QNetworkAccessManager::Operation operation, const QNetworkRe
 }
 
 // A session whose every reply, when it ends, goes into the request log and updates the rate-limit
-// budget. Only the method, host, path, status, size and time are taken: never a header or a query.
+// budget. Only the method, host, path, status, size and time are taken, and whether the request was
+// signed in: never a header's value or a query.
 class LoggedSession : public QNetworkAccessManager
 {
 protected:
@@ -45,6 +46,7 @@ protected:
         record->method = methodOf(operation, request);
         record->host = request.url().host();
         record->path = request.url().path();
+        record->signedIn = request.hasRawHeader("Authorization");
         auto clock = std::make_shared<QElapsedTimer>();
         clock->start();
         connect(reply, &QNetworkReply::downloadProgress, reply,

@@ -64,13 +64,14 @@ inline constexpr qint64 blobLimit = 3'000'000;
 // `path` is relative to the API root, without a leading "/".
 // A cancelled `cancellation` aborts the request at once; it then fails as canceled.
 // Repository, commit and tree replies are kept in memory with their ETags for this run: asking again
-// sends "If-None-Match", and GitHub's "304 Not Modified", which costs nothing of the allowance, stands
-// for the kept reply.
+// sends "If-None-Match", and GitHub's "304 Not Modified" stands for the kept reply. GitHub leaves a
+// 304 out of the allowance only when the request was signed in; an anonymous one still counts.
 [[nodiscard]] QCoro::Task<Expected<QJsonValue, GitHubFailure>> requestJson(
     QString path, QString token, qint64 maxBytes, Cancellation cancellation = nullptr);
 
 // A reply to a request sent with "If-None-Match": either "304 Not Modified" (the earlier body still
-// holds, and GitHub does not count the request against the rate limit) or a new body and its ETag.
+// holds; GitHub does not count the request against the rate limit when it was signed in) or a new
+// body and its ETag.
 struct ConditionalReply {
     bool notModified = false;
     QJsonValue json;

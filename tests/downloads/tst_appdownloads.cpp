@@ -45,11 +45,16 @@ QByteArray linuxPackage(const QByteArray &head, qsizetype size = 4096)
     return head + QByteArray(size - head.size(), '\0');
 }
 
-const QByteArray appImageHead("\x7F" "ELF\x02\x01\x01\x00" "AI\x02", 11);
+const QByteArray appImageHead("\x7F"
+                              "ELF\x02\x01\x01\x00"
+                              "AI\x02",
+    11);
 const QByteArray debHead("!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n");
 const QByteArray rpmHead("\xED\xAB\xEE\xDB\x03\x00", 6);
 const QByteArray gzipHead("\x1F\x8B\x08\x00", 4);
-const QByteArray xzHead("\xFD" "7zXZ\x00", 6);
+const QByteArray xzHead("\xFD"
+                        "7zXZ\x00",
+    6);
 const QByteArray zstdHead("\x28\xB5\x2F\xFD", 4);
 
 QString sha256(const QByteArray &bytes)
@@ -118,6 +123,8 @@ private Q_SLOTS:
     void linuxDownloads();
     void provenanceLookup_data();
     void provenanceLookup();
+    void provenanceNamesTheRepositorysOwnCommit_data();
+    void provenanceNamesTheRepositorysOwnCommit();
     void temporaryFolderIsPrivate();
 
 private:
@@ -224,6 +231,19 @@ void TestAppDownloads::fileNameRules_data()
     QTest::newRow("tab") << u"a\tb.dmg"_s << false;
     QTest::newRow("right-to-left override") << u"Maccy\u202Egmd.zip"_s << false;
     QTest::newRow("line separator") << u"App\u2028x86_64.AppImage"_s << false;
+    QTest::newRow("leading hyphen, an option to any command") << u"-rf x86_64.AppImage"_s << false;
+    QTest::newRow("hyphen within") << u"App-1.0-x86_64.AppImage"_s << true;
+    QTest::newRow("leading space") << u" App-x86_64.AppImage"_s << false;
+    QTest::newRow("trailing space") << u"App-x86_64.AppImage "_s << false;
+    QTest::newRow("no-break space") << u"nbsp\u00A0x86_64.AppImage"_s << false;
+    QTest::newRow("narrow no-break space") << u"App\u202Fx86_64.AppImage"_s << false;
+    QTest::newRow("em space") << u"App\u2003x86_64.AppImage"_s << false;
+    QTest::newRow("ideographic space") << u"App\u3000x86_64.AppImage"_s << false;
+    QTest::newRow("zero-width space") << u"App\u200B-x86_64.AppImage"_s << false;
+    QTest::newRow("byte order mark") << u"\uFEFFApp-x86_64.AppImage"_s << false;
+    QTest::newRow("Hangul filler") << u"App\u3164x86_64.AppImage"_s << false;
+    QTest::newRow("braille blank") << u"App\u2800x86_64.AppImage"_s << false;
+    QTest::newRow("empty") << QString() << false;
     QTest::newRow("80 characters of 3 bytes each") << QString(80, QChar(0x5E94)) + u".deb"_s << true;
     QTest::newRow("100 characters of 3 bytes each") << QString(100, QChar(0x5E94)) + u".deb"_s << false;
 }
@@ -249,11 +269,11 @@ void TestAppDownloads::signatures_data()
     QTest::newRow("html page as zip") << QByteArray("<!DOCTYPE html>") << u"zip"_s << false;
     QTest::newRow("zip as dmg") << zipPackage() << u"dmg"_s << false;
     QTest::newRow("AppImage") << linuxPackage(appImageHead) << u"appimage"_s << true;
-    QTest::newRow("ELF program without the AppImage mark") << linuxPackage(appImageHead.left(8)) << u"appimage"_s << false;
+    QTest::newRow("ELF program without the AppImage mark")
+        << linuxPackage(appImageHead.left(8)) << u"appimage"_s << false;
     QTest::newRow("type-1 AppImage") << linuxPackage(appImageHead.left(10) + '\x01') << u"appimage"_s << false;
     QTest::newRow("deb") << linuxPackage(debHead) << u"deb"_s << true;
-    QTest::newRow("ar archive of something else")
-        << linuxPackage("!<arch>\ncontrol.tar.gz   ") << u"deb"_s << false;
+    QTest::newRow("ar archive of something else") << linuxPackage("!<arch>\ncontrol.tar.gz   ") << u"deb"_s << false;
     QTest::newRow("rpm") << linuxPackage(rpmHead) << u"rpm"_s << true;
     QTest::newRow("gzip tarball") << linuxPackage(gzipHead) << u"tar.gz"_s << true;
     QTest::newRow("tgz") << linuxPackage(gzipHead) << u"tgz"_s << true;
@@ -691,27 +711,28 @@ void TestAppDownloads::preferredPackage_data()
     const auto x86 = AppProcessor::X86_64;
     QTest::newRow("dpkg system takes the deb") << mixed << x86 << PackageSystem::Dpkg << u"App-1.0-amd64.deb"_s;
     QTest::newRow("rpm system takes the rpm") << mixed << x86 << PackageSystem::Rpm << u"App-1.0-x86_64.rpm"_s;
-    QTest::newRow("neither takes the AppImage")
-        << mixed << x86 << PackageSystem::None << u"App-1.0-x86_64.AppImage"_s;
+    QTest::newRow("neither takes the AppImage") << mixed << x86 << PackageSystem::None << u"App-1.0-x86_64.AppImage"_s;
     QTest::newRow("never a deb for another processor")
         << mixed << AppProcessor::Aarch64 << PackageSystem::Dpkg << u"App-1.0-arm64.deb"_s;
     QTest::newRow("an archive before the other system's package")
         << QStringList{u"app-x86_64.rpm"_s, u"app-linux-x86_64.tar.xz"_s} << x86 << PackageSystem::Dpkg
         << u"app-linux-x86_64.tar.xz"_s;
     QTest::newRow("only other processors")
-        << QStringList{u"App-arm64.AppImage"_s, u"app_armhf.deb"_s, u"app_ppc64el.deb"_s} << x86
-        << PackageSystem::Dpkg << QString();
+        << QStringList{u"App-arm64.AppImage"_s, u"app_armhf.deb"_s, u"app_ppc64el.deb"_s} << x86 << PackageSystem::Dpkg
+        << QString();
     QTest::newRow("never a name that can't be saved")
         << QStringList{u"App..x86_64.AppImage"_s, u"App-x86_64.AppImage"_s} << x86 << PackageSystem::Dpkg
         << u"App-x86_64.AppImage"_s;
+    QTest::newRow("never a name a shell or a reader would take for another")
+        << QStringList{u"-rf x86_64.AppImage"_s, u"nbsp\u00A0x86_64.AppImage"_s, u"App.AppImage"_s} << x86
+        << PackageSystem::Dpkg << u"App.AppImage"_s;
     QTest::newRow("a named processor before an unnamed one")
         << QStringList{u"App.AppImage"_s, u"app-linux-x86_64.tar.gz"_s} << x86 << PackageSystem::Dpkg
         << u"app-linux-x86_64.tar.gz"_s;
     QTest::newRow("an unnamed one when nothing names this processor")
         << QStringList{u"App-arm64.AppImage"_s, u"App.AppImage"_s} << x86 << PackageSystem::Dpkg << u"App.AppImage"_s;
-    QTest::newRow("noarch counts as this processor")
-        << QStringList{u"App-x86_64.AppImage"_s, u"app-1.0.noarch.rpm"_s} << x86 << PackageSystem::Rpm
-        << u"app-1.0.noarch.rpm"_s;
+    QTest::newRow("noarch counts as this processor") << QStringList{u"App-x86_64.AppImage"_s, u"app-1.0.noarch.rpm"_s}
+                                                     << x86 << PackageSystem::Rpm << u"app-1.0.noarch.rpm"_s;
     QTest::newRow("an unknown computer takes only unnamed ones")
         << QStringList{u"App-x86_64.AppImage"_s, u"App.AppImage"_s} << AppProcessor::Unknown << PackageSystem::None
         << u"App.AppImage"_s;
@@ -725,7 +746,8 @@ void TestAppDownloads::preferredPackage()
     QFETCH(QString, preferred);
     AppRelease release{u"v1"_s, {}, u"https://github.com/x"_s, {}, false, false, {}, false};
     for (qsizetype i = 0; i < names.size(); ++i)
-        release.assets.append(*AppReleaseAsset::fromJson(assetJson(i + 1, names.at(i), 4096, u"https://github.com/x"_s)));
+        release.assets.append(
+            *AppReleaseAsset::fromJson(assetJson(i + 1, names.at(i), 4096, u"https://github.com/x"_s)));
     const AppReleaseInspection inspection{repository, release, AppPlatform::Linux, {processor, system}};
     const std::optional<qint64> id = inspection.preferred();
     QCOMPARE(id ? names.at(*id - 1) : QString(), preferred);
@@ -744,8 +766,8 @@ void TestAppDownloads::linuxDownloads_data()
     QTest::newRow("rpm") << u"localsend-1.0.x86_64.rpm"_s << linuxPackage(rpmHead) << QString();
     QTest::newRow("tarball") << u"localsend-linux-x86_64.tar.gz"_s << linuxPackage(gzipHead) << QString();
     const QString wrongFormat = u"Package contents do not match the advertised AppImage, DEB, RPM or archive format."_s;
-    QTest::newRow("HTML page as AppImage") << u"LocalSend-x86_64.AppImage"_s
-                                           << QByteArray("<!DOCTYPE html>").leftJustified(4096, ' ') << wrongFormat;
+    QTest::newRow("HTML page as AppImage")
+        << u"LocalSend-x86_64.AppImage"_s << QByteArray("<!DOCTYPE html>").leftJustified(4096, ' ') << wrongFormat;
     QTest::newRow("AppImage named deb") << u"localsend_1.0_amd64.deb"_s << linuxPackage(appImageHead) << wrongFormat;
     QTest::newRow("zip named tar.gz") << u"localsend-linux-x86_64.tar.gz"_s << zipPackage() << wrongFormat;
 }
@@ -824,9 +846,11 @@ void TestAppDownloads::provenanceLookup()
     else if (answer == u"failed"_s)
         m_github.override(u"api.github.com"_s, path, FakeReply::serverErrorPage());
     else if (answer == u"reset"_s)
-        m_github.override(u"api.github.com"_s, path, FakeReply::json(FakeGitHub::attestations(repo, digest, commit)).resetMidway());
+        m_github.override(
+            u"api.github.com"_s, path, FakeReply::json(FakeGitHub::attestations(repo, digest, commit)).resetMidway());
     else if (answer == u"other file"_s)
-        m_github.override(u"api.github.com"_s, path, FakeReply::json(FakeGitHub::attestations(repo, sha256("other"), commit)));
+        m_github.override(
+            u"api.github.com"_s, path, FakeReply::json(FakeGitHub::attestations(repo, sha256("other"), commit)));
     else if (answer == u"sbom"_s)
         m_github.override(u"api.github.com"_s, path,
             FakeReply::json(FakeGitHub::attestations(repo, digest, commit, u"https://spdx.dev/Document/v2.3"_s)));
@@ -834,10 +858,11 @@ void TestAppDownloads::provenanceLookup()
         m_github.override(u"api.github.com"_s, path,
             FakeReply::json(FakeGitHub::attestations(u"microsoft/vscode"_s, digest, commit)));
     else if (answer == u"zero commit"_s)
-        m_github.override(u"api.github.com"_s, path, FakeReply::json(FakeGitHub::attestations(repo, digest, QString(40, u'0'))));
+        m_github.override(
+            u"api.github.com"_s, path, FakeReply::json(FakeGitHub::attestations(repo, digest, QString(40, u'0'))));
     else if (answer == u"oversized"_s)
-        m_github.override(u"api.github.com"_s, path,
-            FakeReply::raw(200, QByteArray(GitHubAttestations::bodyLimit + 1, ' ')));
+        m_github.override(
+            u"api.github.com"_s, path, FakeReply::raw(200, QByteArray(GitHubAttestations::bodyLimit + 1, ' ')));
 
     makeCenter(m_home.filePath(u"Downloads/Lumarin"_s), AppPlatform::Linux);
     QJsonObject release = m_github.publishRelease(repo, u"v2.0"_s, {{u"app-x86_64.AppImage"_s, bytes, std::nullopt}});
@@ -855,6 +880,57 @@ void TestAppDownloads::provenanceLookup()
     const auto lookups = std::ranges::count_if(
         m_github.requests(), [](const FakeRequest &request) { return request.path.contains(u"/attestations/"_s); });
     QCOMPARE(lookups, 1);
+}
+
+void TestAppDownloads::provenanceNamesTheRepositorysOwnCommit_data()
+{
+    QTest::addColumn<QJsonArray>("dependencies");
+    QTest::addColumn<QString>("commit");
+    const auto dependency = [](const QString &uri, const QString &commit) {
+        return QJsonObject{{u"uri"_s, uri}, {u"digest"_s, QJsonObject{{u"gitCommit"_s, commit}}}};
+    };
+    const QString own(40, u'c');
+    const QString other(40, u'a');
+    const QJsonObject checkout = dependency(u"git+https://github.com/actions/checkout@refs/tags/v4"_s, other);
+    QTest::newRow("the repository's own checkout")
+        << QJsonArray{dependency(u"git+https://github.com/localsend/localsend@refs/tags/v2.0"_s, own)} << own;
+    QTest::newRow("another repository listed first")
+        << QJsonArray{checkout, dependency(u"git+https://github.com/localsend/localsend@refs/tags/v2.0"_s, own)} << own;
+    QTest::newRow("owner and name in other letter case")
+        << QJsonArray{dependency(u"git+https://github.com/LocalSend/LocalSend@refs/heads/main"_s, own)} << own;
+    QTest::newRow("only another repository's commit") << QJsonArray{checkout} << QString();
+    QTest::newRow("a repository whose name only begins the same")
+        << QJsonArray{dependency(u"git+https://github.com/localsend/localsend-fork@refs/tags/v2.0"_s, other)}
+        << QString();
+    QTest::newRow("another owner's repository of the same name")
+        << QJsonArray{dependency(u"git+https://github.com/evil/localsend@refs/tags/v2.0"_s, other)} << QString();
+    QTest::newRow("the repository without a commit")
+        << QJsonArray{QJsonObject{{u"uri"_s, u"git+https://github.com/localsend/localsend@refs/tags/v2.0"_s}}}
+        << QString();
+    QTest::newRow("no dependencies") << QJsonArray{} << QString();
+}
+
+// The commit shown is the inspected repository's own, from the predicate's resolved dependencies,
+// never another repository's that the build also used.
+void TestAppDownloads::provenanceNamesTheRepositorysOwnCommit()
+{
+    QFETCH(QJsonArray, dependencies);
+    QFETCH(QString, commit);
+    const QString repo = u"localsend/localsend"_s;
+    const QString digest = sha256("LocalSend-2.0-linux-x86-64.AppImage");
+    QJsonObject statement = FakeGitHub::provenanceStatement(repo, digest, QString(40, u'c'));
+    QJsonObject predicate = statement.value(u"predicate"_s).toObject();
+    QJsonObject definition = predicate.value(u"buildDefinition"_s).toObject();
+    definition[u"resolvedDependencies"_s] = dependencies;
+    predicate[u"buildDefinition"_s] = definition;
+    statement[u"predicate"_s] = predicate;
+    const QByteArray body = QJsonDocument(FakeGitHub::attestationListing(statement)).toJson();
+
+    const std::optional<BuildProvenance> provenance = GitHubAttestations::read(body, digest, repo);
+    QCOMPARE(provenance.has_value(), !commit.isEmpty());
+    if (provenance)
+        QCOMPARE(*provenance,
+            (BuildProvenance{u"localsend/localsend/.github/workflows/release.yml@refs/tags/v2.0"_s, commit}));
 }
 
 // Bodies in transit never go through a link planted in the cache, and those a killed run left behind

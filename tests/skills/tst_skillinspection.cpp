@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "awaittask.h"
 #include "fakegithub.h"
+#include "github/githubrequestlog.h"
 #include "skills/install/skillinstallcontroller.h"
 #include "skills/local/installedskillstore.h"
 
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void failures();
     void invalidRepositoryIsRefusedBeforeAnyRequest();
     void newInspectionClearsThePreviousResultAtOnce();
+    void repeatInspectionCostsOnlyWhatChanged_data();
     void repeatInspectionCostsOnlyWhatChanged();
 
 private:
@@ -176,26 +178,47 @@ void TestSkillInspection::linksAndSubmodulesAreNeverOffered()
     QCOMPARE(names(*m_installer->scan()), QStringList{u"good"_s});
 }
 
+void TestSkillInspection::repeatInspectionCostsOnlyWhatChanged_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<int>("spent");
+    QTest::addColumn<QString>("detail");
+    // GitHub leaves a 304 out of the allowance only for a request with an Authorization header.
+    QTest::newRow("anonymous: every 304 counted") << QString() << 4 << u"not modified, counted · "_s;
+    QTest::newRow("signed in: only the SKILL.md counted") << u"gho_token"_s << 1 << u"not modified, not counted · "_s;
+}
+
 // Asked again, an unchanged repository's repository, commit and tree replies come back "304 Not
-// Modified", which GitHub does not count; only the SKILL.md is read again.
+// Modified"; only the SKILL.md is read again.
 void TestSkillInspection::repeatInspectionCostsOnlyWhatChanged()
 {
+    QFETCH(QString, token);
+    QFETCH(int, spent);
+    QFETCH(QString, detail);
     FakeGitRepository repository;
     repository.addFile(u"SKILL.md"_s, skillMarkdown(u"root-skill"_s));
     repository.commit();
     const auto unlimited = qScopeGuard([this] { m_github.enforceRateLimit(0, 0); });
     m_github.enforceRateLimit(60, 60);
-    inspect(repository);
+    inspect(repository, token);
     QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
     const int left = m_github.remainingAllowance();
 
     m_github.clearRequests();
-    inspect(repository);
+    QList<GitHubRequestRecord> records;
+    const QMetaObject::Connection logging = connect(&GitHubRequestLog::instance(), &GitHubRequestLog::recorded, this,
+        [&records](const GitHubRequestRecord &record) { records.append(record); });
+    const auto unlogged = qScopeGuard([logging] { disconnect(logging); });
+    inspect(repository, token);
     QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
-    QCOMPARE(m_github.remainingAllowance(), left - 1);
+    QCOMPARE(m_github.remainingAllowance(), left - spent);
     QCOMPARE(m_github.requests().size(), 4);
     for (const FakeRequest &request : m_github.requests().mid(0, 3))
         QVERIFY2(request.hasHeader("If-None-Match"), qPrintable(request.path));
+    // The network activity says whether each 304 was counted.
+    QTRY_COMPARE(records.size(), 4);
+    for (const GitHubRequestRecord &record : records.mid(0, 3))
+        QVERIFY2(record.line().contains(u"  304  "_s + detail), qPrintable(record.line()));
 
     // A new commit is a new answer.
     repository.addFile(u"notes.md"_s, "new\n");

@@ -41,6 +41,8 @@ struct Result {
     QStringList binaryFiles;     // not UTF-8 text: listed as "can't be reviewed here"
     QStringList unfinishedFiles; // text the patterns couldn't read to the end: listed the same way,
                                  // so the review never calls a file clean that it didn't finish
+    QStringList links;           // of a folder on disk, never followed: listed as "a link, not followed",
+                                 // and, their targets unread, never called clean either
     bool operator==(const Result &) const = default;
 };
 

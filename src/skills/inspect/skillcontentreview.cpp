@@ -31,12 +31,14 @@ QString SkillContentReview::summary() const
 QString SkillContentReview::summaryOf(const ContentReview::Result &result)
 {
     QStringList lines;
-    if (result.findings.isEmpty() && result.unfinishedFiles.isEmpty())
+    if (result.findings.isEmpty() && result.unfinishedFiles.isEmpty() && result.links.isEmpty())
         lines.append(u"No hidden characters, hidden comments, download-and-run lines or credential paths found."_s);
     for (const QStringList *files : {&result.binaryFiles, &result.unfinishedFiles}) {
         for (const QString &file : *files)
             lines.append(file + u": can't be reviewed here"_s);
     }
+    for (const QString &link : result.links)
+        lines.append(link + u": a link, not followed"_s);
     return lines.join(u'\n');
 }
 
@@ -91,9 +93,8 @@ QCoro::Task<> SkillContentReview::run(
         if (self)
             self->setProgress(u"Reviewing %1 of %2 files…"_s.arg(done).arg(total));
     };
-    QCoro::Task<Expected<ContentReview::Result, SkillFailure>> reviewing
-        = review({scan.repository, scan.commitSHA, candidate.path}, m_files, token, &m_blobs, inFlight, cancellation,
-            progress);
+    QCoro::Task<Expected<ContentReview::Result, SkillFailure>> reviewing = review(
+        {scan.repository, scan.commitSHA, candidate.path}, m_files, token, &m_blobs, inFlight, cancellation, progress);
     const Expected<ContentReview::Result, SkillFailure> result = co_await reviewing;
     if (!self || cancellation->isCancelled())
         co_return;

@@ -42,7 +42,8 @@ public:
     [[nodiscard]] static QCoro::Task<ContentReview::Result> read(QList<ContentReview::File> files);
     // What a review that couldn't fetch its files says.
     [[nodiscard]] static QString failureText(const SkillFailure &failure);
-    // The lines below the findings: nothing found, or the files that can't be reviewed here.
+    // The lines below the findings: nothing found, or the files that can't be reviewed here and the
+    // links that were not followed.
     [[nodiscard]] static QString summaryOf(const ContentReview::Result &result);
     ~SkillContentReview() override { m_cancellation->cancel(); } // a fetch still running stops adding bytes
 

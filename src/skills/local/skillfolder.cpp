@@ -55,6 +55,8 @@ void walk(int directoryFd, const QString &prefix, Walk &state)
                 walk(folder.get(), relative + u'/', state);
             else
                 state.contents.unread.append(relative);
+        } else if (S_ISLNK(info.st_mode)) {
+            state.contents.links.append(relative);
         } else if (!S_ISREG(info.st_mode)) {
             state.contents.unread.append(relative);
         } else if (info.st_size > SkillLimits::maxFileBytes) {
@@ -97,6 +99,7 @@ Expected<Contents, QString> read(const QString &path)
     if (!state.problem.isEmpty())
         return Unexpected(u"“%1” can't be reviewed: %2."_s.arg(path, state.problem));
     std::ranges::sort(state.contents.files, {}, &ContentReview::File::path);
+    state.contents.links.sort();
     state.contents.unread.sort();
     state.contents.name = nameOf(state.contents, path);
     return state.contents;

@@ -16,7 +16,8 @@ namespace SkillFolder {
 struct Contents {
     QString name;                     // from SKILL.md's front matter, else the folder's name
     QList<ContentReview::File> files; // in path order
-    QStringList unread;               // links and other entries that are not plain files: listed, never followed
+    QStringList links;                // symbolic links: listed as links, never followed
+    QStringList unread;               // other entries that are not plain files, or can't be opened: listed
 };
 
 // The failure names the folder and says why it can't be read.

@@ -10,8 +10,8 @@
 
 // What GitHub last answered to the update check's repository and commit requests, with each reply's
 // ETag, so the next check can ask "If-None-Match" and take a "304 Not Modified" (which GitHub does not
-// count against the rate limit) as the same answer. Only the members the check reads are kept. A
-// missing or damaged file is an empty cache: it only saves requests.
+// count against a signed-in caller's rate limit) as the same answer. Only the members the check reads
+// are kept. A missing or damaged file is an empty cache: it only saves work.
 class SkillUpdateCache
 {
 public:

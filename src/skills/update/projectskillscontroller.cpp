@@ -238,6 +238,7 @@ QCoro::Task<> ProjectSkillsController::reviewFolder(QString path)
     if (!self)
         co_return;
     review.unfinishedFiles = folder->unread + review.unfinishedFiles;
+    review.links = folder->links;
     addSection(u"Content review of "_s + folder->name, reviewLines({}, review));
     finish({});
 }
