@@ -82,10 +82,20 @@ QCoro::Task<int> LumarinCommands::run(Invocation invocation)
     if (readRecords.contains(invocation.command) && !m_app.installedSkills()->manifestProblem().isEmpty())
         co_return fail(m_app.installedSkills()->manifestProblem());
     // Records of a project that is gone can still be listed and forgotten; nothing else reaches it.
+    const SkillScope scope = scopeOf(invocation);
     const bool forgetting = invocation.command == Command::SkillList || invocation.command == Command::SkillRemove;
-    if (const SkillScope scope = scopeOf(invocation); scope.isProject() && !ProjectLock::openProject(scope.project)
-        && !(forgetting && ProjectLock::projectGone(scope.project)))
+    const bool gone = scope.isProject() && ProjectLock::projectGone(scope.project);
+    if (scope.isProject() && !ProjectLock::openProject(scope.project) && !(forgetting && gone))
         co_return fail(SkillFailure::projectUnavailable(scope.project).description());
+    // A project whose lock can't be read changes nothing, so nothing is fetched for it either.
+    static const QSet<Command> changeSkills{Command::SkillInstall, Command::SkillUpdate, Command::SkillRemove};
+    if (scope.isProject() && !gone && (changeSkills.contains(invocation.command) || invocation.command == Command::SkillList)) {
+        if (const std::optional<SkillFailure> refused = m_app.installedSkills()->refuseUnreadable(scope)) {
+            if (invocation.command != Command::SkillList)
+                co_return fail(refused->description());
+            m_err << clean(refused->description()) << Qt::endl;
+        }
+    }
     if (invocation.verbose) {
         connect(&GitHubRequestLog::instance(), &GitHubRequestLog::recorded, this,
             [this](const GitHubRequestRecord &record) { m_err << clean(record.line()) << Qt::endl; });

@@ -394,12 +394,12 @@ void TestProjectSkills::hostileLocksAreRefused()
     QCOMPARE(requestsTo(u"/git/blobs/"_s), 0); // refused before any file is fetched
     if (!asksGitHub) {
         // An install into that project is refused too, before anything is fetched.
+        m_github.clearRequests();
         const TerminalRun installed = run({u"skill"_s, u"install"_s, team, u"--skill"_s, u"style"_s, u"--agent"_s,
             u"codex"_s, u"--project"_s, clone, u"--accept-risks"_s});
         QCOMPARE(installed.exitCode, 1);
         QCOMPARE(everything(), before);
-        // The inspection read each SKILL.md; none of the skill's other files was fetched.
-        QCOMPARE(requestsTo(m_repository.blobSha(u"skills/style/examples/one.md"_s)), 0);
+        QCOMPARE(m_github.requests().size(), 0);
     }
 }
 

@@ -509,6 +509,9 @@ void TestProjectLock::projectIsHeldAgainstItsLock_data()
     QTest::newRow("group-writable folder")
         << chmodded(u"/scripts"_s, 0775) << State::Differs << QStringList() << QStringList() << QStringList()
         << QStringList{u"scripts: writable by other users"_s};
+    QTest::newRow("world-writable agent skills folder")
+        << chmodded(u"/.."_s, 0777) << State::Differs << QStringList() << QStringList() << QStringList()
+        << QStringList{u".claude/skills: writable by other users"_s};
     QTest::newRow("world-writable skill folder")
         << chmodded(QString(), 0777) << State::Differs << QStringList() << QStringList() << QStringList()
         << QStringList{u"the skill's folder: writable by other users"_s};

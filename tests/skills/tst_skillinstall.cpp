@@ -24,8 +24,10 @@
 #include <QJsonDocument>
 #include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
+#include <QtConcurrent>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -78,8 +80,11 @@ private Q_SLOTS:
     void removal();
     void removalThroughSwappedLinksDeletesNothingElse_data();
     void removalThroughSwappedLinksDeletesNothingElse();
+    void removalKeepsFilesWrittenWhileItWaited();
     void killedRemovalIsSettledAtTheNextLoad_data();
     void killedRemovalIsSettledAtTheNextLoad();
+    void anotherHomesKilledRunLeavesThisHomesCopyAlone_data();
+    void anotherHomesKilledRunLeavesThisHomesCopyAlone();
 
     void stageFileRules();
     void parentRefusesLinksAndCreatesNothingWhenAsked();
@@ -682,12 +687,55 @@ void TestSkillInstall::removalThroughSwappedLinksDeletesNothingElse()
     QCOMPARE(contentSnapshot(m_root->path()), before);
 }
 
-enum class RemovalKilled { AfterTheLock, AfterTheRecords, AfterTheMove, WhileDeleting, StillGoing };
+// A removal in a project waits its turn for the project's lock after checking the copy; a file written
+// into the copy meanwhile keeps the copy, its record and its lock entry.
+void TestSkillInstall::removalKeepsFilesWrittenWhileItWaited()
+{
+    const QString project = m_root->filePath(u"project"_s);
+    QVERIFY(QDir().mkpath(project));
+    m_installer->setDestination(project);
+    QVERIFY(prepare({SkillTarget::Claude}));
+    install();
+    QCOMPARE(m_store->installed().size(), 1);
+    const ManagedSkill record = m_store->installed().first();
+    const QString copy = project + u"/.claude/skills/pdf-tools"_s;
+    const QByteArray locked = readFile(project + u"/lumarin.lock.json"_s);
+
+    // Another program holds the project folder's lock, and writes into the copy before it lets go.
+    const Fd held(::open(QFile::encodeName(project).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QCOMPARE(::flock(held.get(), LOCK_EX), 0);
+    QFuture<bool> writer = QtConcurrent::run([&held, copy] {
+        QThread::msleep(300);
+        const bool written = writeFile(copy + u"/my-notes.md"_s, "mine\n");
+        ::flock(held.get(), LOCK_UN);
+        return written;
+    });
+    const std::optional<SkillFailure> failure = m_store->remove(record);
+    QVERIFY(writer.result());
+    QVERIFY(failure);
+    QCOMPARE(failure->description(),
+        u"Files have changed since installation. Lumarin won't delete edited files. Review the folder manually."_s);
+    QCOMPARE(readFile(copy + u"/my-notes.md"_s), QByteArray("mine\n"));
+    QCOMPARE(m_store->installed().size(), 1);
+    QCOMPARE(readFile(project + u"/lumarin.lock.json"_s), locked);
+    QCOMPARE(QDir(project + u"/.claude"_s).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{u"skills"_s});
+}
+
+enum class RemovalKilled {
+    BeforeItsIntentWasWritten,
+    AfterTheLock,
+    AfterTheRecords,
+    AfterTheMove,
+    WhileDeleting,
+    StillGoing
+};
 
 void TestSkillInstall::killedRemovalIsSettledAtTheNextLoad_data()
 {
     QTest::addColumn<RemovalKilled>("killed");
     QTest::addColumn<bool>("removed"); // the copy, its record and its lock entry are gone
+    QTest::newRow("between making its intent and writing it") << RemovalKilled::BeforeItsIntentWasWritten << false;
     QTest::newRow("after the lock, before the manifest") << RemovalKilled::AfterTheLock << false;
     QTest::newRow("after the records, before the move") << RemovalKilled::AfterTheRecords << false;
     QTest::newRow("after the move, before deleting") << RemovalKilled::AfterTheMove << true;
@@ -712,17 +760,22 @@ void TestSkillInstall::killedRemovalIsSettledAtTheNextLoad()
     const QString aside = project + u"/.claude/.lumarin-removed-KILLED"_s;
     const QByteArray lockedText = readFile(project + u"/lumarin.lock.json"_s);
 
-    if (killed != RemovalKilled::StillGoing)
+    const bool started = killed != RemovalKilled::StillGoing && killed != RemovalKilled::BeforeItsIntentWasWritten;
+    if (started)
         QCOMPARE(ProjectLock::change(project, {record}, {}), std::nullopt); // the lock goes first
-    if (killed != RemovalKilled::AfterTheLock && killed != RemovalKilled::StillGoing)
+    if (started && killed != RemovalKilled::AfterTheLock)
         QCOMPARE(SkillManifest::write(m_store->manifestPath(), {}), std::nullopt);
     if (killed == RemovalKilled::AfterTheMove || killed == RemovalKilled::WhileDeleting)
         QVERIFY(QDir().rename(copy, aside));
     if (killed == RemovalKilled::WhileDeleting)
         QVERIFY(QDir(aside + u"/docs"_s).removeRecursively());
-    const SkillIntent intent{u"KILLED"_s, {{u".lumarin-removed-KILLED"_s, record, record.digest}}, false, true};
+    // The run writes down how far it got: its records written, then its copy aside.
+    const bool moved = killed == RemovalKilled::AfterTheMove || killed == RemovalKilled::WhileDeleting;
+    const SkillIntent intent{u"KILLED"_s, {{u".lumarin-removed-KILLED"_s, record, record.digest}},
+        started && killed != RemovalKilled::AfterTheLock, true, moved};
     const QString intents = QFileInfo(m_store->manifestPath()).path() + u"/intents"_s;
-    QVERIFY(writeFile(intents + u"/KILLED.json"_s, QJsonDocument(intent.toJson()).toJson()));
+    QVERIFY(writeFile(intents + u"/KILLED.json"_s,
+        killed == RemovalKilled::BeforeItsIntentWasWritten ? QByteArray() : QJsonDocument(intent.toJson()).toJson()));
     QFile live(intents + u"/KILLED.json"_s);
     if (killed == RemovalKilled::StillGoing) {
         QVERIFY(live.open(QIODevice::ReadWrite));
@@ -741,6 +794,55 @@ void TestSkillInstall::killedRemovalIsSettledAtTheNextLoad()
         QCOMPARE(readFile(project + u"/lumarin.lock.json"_s), lockedText);
     }
     QCOMPARE(QFileInfo::exists(intents + u"/KILLED.json"_s), killed == RemovalKilled::StillGoing);
+}
+
+enum class OtherHomeKilled { RemovalAfterTheMove, InstallationBeforeTheMove };
+
+void TestSkillInstall::anotherHomesKilledRunLeavesThisHomesCopyAlone_data()
+{
+    QTest::addColumn<OtherHomeKilled>("killed");
+    QTest::newRow("a removal killed once its copy was aside") << OtherHomeKilled::RemovalAfterTheMove;
+    QTest::newRow("an installation killed before its move") << OtherHomeKilled::InstallationBeforeTheMove;
+}
+
+// Two homes share one project. The other home's run was killed; before that home loads again, this
+// home installs the same version for the same agent. Settling the other home's run must neither take
+// this copy's entry off the project's lock nor give the other home a record of a copy it never placed.
+void TestSkillInstall::anotherHomesKilledRunLeavesThisHomesCopyAlone()
+{
+    QFETCH(OtherHomeKilled, killed);
+    const QString project = m_root->filePath(u"project"_s);
+    QVERIFY(QDir().mkpath(project));
+    m_installer->setDestination(project);
+    QVERIFY(prepare({SkillTarget::Claude}));
+    install();
+    QCOMPARE(m_store->installed().size(), 1);
+    const ManagedSkill mine = m_store->installed().first();
+    const QString copy = project + u"/.claude/skills/pdf-tools"_s;
+    const QString lockPath = project + u"/lumarin.lock.json"_s;
+    const QByteArray lockedText = readFile(lockPath);
+
+    // What the other home's killed run left: its intent, and beside the agent's skills folder either the
+    // copy it had moved aside or the copy it had staged, both exactly this version.
+    const QString otherHome = m_root->filePath(u"other-home"_s);
+    InstalledSkillStore other(otherHome);
+    ManagedSkill theirs = mine;
+    theirs.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString aside = u".lumarin-removed-KILLED"_s;
+    QVERIFY(QDir().mkpath(project + u"/.claude/"_s + aside));
+    for (const QString &file : {u"SKILL.md"_s, u"scripts/run.sh"_s, u"docs/a.md"_s, u".hidden"_s})
+        QVERIFY(writeFile(project + u"/.claude/"_s + aside + u'/' + file, readFile(copy + u'/' + file)));
+    const bool removal = killed == OtherHomeKilled::RemovalAfterTheMove;
+    const SkillIntent intent{u"KILLED"_s, {{aside, theirs, removal ? theirs.digest : QString()}}, false, removal};
+    const QString intents = QFileInfo(other.manifestPath()).path() + u"/intents"_s;
+    QVERIFY(QDir().mkpath(intents));
+    QVERIFY(writeFile(intents + u"/KILLED.json"_s, QJsonDocument(intent.toJson()).toJson()));
+
+    InstalledSkillStore next(otherHome);
+    QVERIFY(!QFileInfo::exists(project + u"/.claude/"_s + aside));
+    QCOMPARE(InstalledSkill::state(mine, home()), InstalledSkill::State::Intact);
+    QCOMPARE(next.installed().size(), 0);
+    QCOMPARE(readFile(lockPath), lockedText);
 }
 
 void TestSkillInstall::stageFileRules()

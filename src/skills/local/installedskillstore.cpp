@@ -23,6 +23,13 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+const QString editedText
+    = u"Files have changed since installation. Lumarin won't delete edited files. Review the folder manually."_s;
+
+} // namespace
+
 InstalledSkillStore::InstalledSkillStore(std::optional<QString> homeRoot, QObject *parent)
     : QObject(parent)
     , m_rootHome(QDir::cleanPath(homeRoot.value_or(QDir::homePath())))
@@ -181,14 +188,13 @@ std::optional<SkillFailure> InstalledSkillStore::removeFolderAndRecord(ManagedSk
     if (!folder)
         return folder.error();
     if (DirectoryDigest::of(folder->skillFolder.get()) != record.digest)
-        return SkillFailure::conflict(
-            u"Files have changed since installation. Lumarin won't delete edited files. Review the folder manually."_s);
+        return SkillFailure::conflict(editedText);
 
     // The removal is written down before anything changes, so a run killed at any point is settled at
     // the next load: finished once its copy was moved aside, else the copy keeps its record and entry.
     const QString removedAs = u".lumarin-removed-"_s + upperCaseUuid();
     SkillIntent intent{upperCaseUuid(), {{removedAs, record, record.digest}}, false, true};
-    const Expected<std::unique_ptr<SkillIntents::Handle>, QString> begun = SkillIntents::begin(*lock, intent);
+    Expected<std::unique_ptr<SkillIntents::Handle>, QString> begun = SkillIntents::begin(*lock, intent);
     if (!begun)
         return SkillFailure::platform(begun.error());
     // The record (and a project's lock) goes first, under the lock held throughout: a removal that
@@ -198,13 +204,29 @@ std::optional<SkillFailure> InstalledSkillStore::removeFolderAndRecord(ManagedSk
         (*begun)->keep();
         return SkillFailure::platform(*written);
     }
+    intent.committed = true;
+    (void)(*begun)->update(intent);
     // The folder first leaves the skills folder in one rename, to a hidden name beside it that no agent
     // loads: a removal that can't go on stops there with nothing deleted, and the record comes back.
-    if (!moveAside(record, *folder, removedAs)) {
+    // Files written into it since its check (the turn for a project's lock can take a while) make it
+    // go back too: only what was checked is ever deleted.
+    const auto putBack = [&](const SkillFailure &failure) {
         if (change(*lock, [&record](QList<ManagedSkill> &skills) { skills.append(record); }))
             (*begun)->keep();
-        return SkillFailure::platform(u"“%1” couldn't be removed."_s.arg(record.skillName));
+        return failure;
+    };
+    if (!moveAside(record, *folder, removedAs))
+        return putBack(SkillFailure::platform(u"“%1” couldn't be removed."_s.arg(record.skillName)));
+    if (DirectoryDigest::of(folder->skillFolder.get()) != record.digest) {
+        if (!moveBack(record, *folder, removedAs)) {
+            (*begun)->keep();
+            return SkillFailure::platform(
+                u"“%1” changed while it was being removed; it was kept as %2."_s.arg(record.skillName, removedAs));
+        }
+        return putBack(SkillFailure::conflict(editedText));
     }
+    intent.moved = true;
+    (void)(*begun)->update(intent);
     // Emptied through the descriptor that was checked, then gone by one rmdir: a folder swapped in
     // under its hidden name since is refused, not walked.
     const Fd aside = SecureSkillFS::stagingParent(
@@ -234,6 +256,14 @@ bool InstalledSkillStore::moveAside(
         return true;
     (void)SecureSkillFS::installStage(aside.get(), name, folder.agentFolder.get(), record.skillName);
     return false;
+}
+
+bool InstalledSkillStore::moveBack(
+    const ManagedSkill &record, const InstalledSkill::Folder &folder, const QString &name) const
+{
+    const Fd aside = SecureSkillFS::stagingParent(
+        SkillScope{record.project}.root(m_rootHome), *SkillTargets::fromRawValue(record.target), false);
+    return aside && SecureSkillFS::installStage(aside.get(), name, folder.agentFolder.get(), record.skillName);
 }
 
 bool InstalledSkillStore::goneWithoutTrace(const ManagedSkill &record) const

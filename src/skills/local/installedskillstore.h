@@ -94,6 +94,9 @@ private:
     // couldn't be moved (then nothing moved).
     [[nodiscard]] bool moveAside(
         const ManagedSkill &record, const InstalledSkill::Folder &folder, const QString &name) const;
+    // Renames it back from `name` to the record's own, only while nothing took that name meanwhile.
+    [[nodiscard]] bool moveBack(
+        const ManagedSkill &record, const InstalledSkill::Folder &folder, const QString &name) const;
     // Nothing at all is left where the record's folder was (no link, no file), and its root is there.
     [[nodiscard]] bool goneWithoutTrace(const ManagedSkill &record) const;
     void setInstalled(const QList<ManagedSkill> &installed);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include <cstring>
 #include <fcntl.h>
@@ -328,15 +329,20 @@ bool temporaryName(const QByteArray &name)
 
 // Writers of one project's lock take turns on the project folder itself, whatever user or home they
 // run for, so a read-modify-write never loses another writer's entry and nothing is added to the
-// project to hold the turn. Closing the descriptor gives the turn up, also when the process dies.
+// project to hold the turn. Closing the descriptor gives the turn up, also when the process dies. A
+// writer holds it for milliseconds; another program that holds it far longer is waited for only so
+// long, since the caller may hold the manifest's lock meanwhile.
 Fd waitForTurn(int projectFd)
 {
+    constexpr auto patience = std::chrono::seconds(20);
     Fd turn(::openat(projectFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    int locked = -1;
-    do {
-        locked = turn ? ::flock(turn.get(), LOCK_EX) : -1;
-    } while (locked != 0 && errno == EINTR);
-    return locked == 0 ? std::move(turn) : Fd();
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
+    while (turn && ::flock(turn.get(), LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > giveUp)
+            return Fd();
+        ::usleep(20'000);
+    }
+    return turn;
 }
 
 // Temporary files that a killed writer left; every live writer holds the turn, so none is in use.
@@ -441,7 +447,8 @@ std::optional<QString> change(
         return u"The project folder “%1” can't be opened, or it is a link."_s.arg(projectPath);
     const Fd turn = waitForTurn(project.get());
     if (!turn)
-        return u"The project folder “%1” couldn't be locked: %2"_s.arg(projectPath, systemError());
+        return u"The project folder “%1” is held by another program, so its %2 couldn't be written. Try again once it is done."_s
+            .arg(projectPath, fileName);
     const Expected<std::optional<QByteArray>, QString> current = readText(project.get(), projectPath);
     if (!current)
         return current.error();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -21,8 +22,14 @@ Placement place(int projectFd, const ProjectLock::Entry &entry, SkillTarget agen
     if (SecureSkillFS::isAbsent(projectFd, pieces))
         return placement;
     Fd skillFolder(::dup(projectFd));
-    for (const QString &piece : pieces)
-        skillFolder = skillFolder ? SecureSkillFS::openDirectory(skillFolder.get(), piece) : Fd();
+    QStringList openLater; // folders on the way that others could write: they could swap the copy
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        skillFolder = skillFolder ? SecureSkillFS::openDirectory(skillFolder.get(), pieces.at(i)) : Fd();
+        struct stat info = {};
+        if (skillFolder && i + 1 < pieces.size() && ::fstat(skillFolder.get(), &info) == 0
+            && (info.st_mode & (S_IWGRP | S_IWOTH)))
+            openLater.append(pieces.first(i + 1).join(u'/') + u": writable by other users"_s);
+    }
     if (!skillFolder) {
         placement.state = Placement::State::Differs;
         placement.blocked = u"Something on the way to “%1” is a link or not a folder. Lumarin never writes "
@@ -30,6 +37,7 @@ Placement place(int projectFd, const ProjectLock::Entry &entry, SkillTarget agen
         return placement;
     }
     placement.differences = InstalledSkill::verify(skillFolder.get(), entry.files);
+    placement.differences.unsafe = openLater + placement.differences.unsafe;
     // Equal files in another folder shape (an extra empty folder, say) still differ from the lock.
     const bool exact
         = placement.differences.matches() && DirectoryDigest::of(skillFolder.get()) == std::optional(entry.digest);
@@ -45,7 +53,8 @@ QList<Placement> verify(const QString &projectPath, const QList<ProjectLock::Ent
     QList<Placement> placements;
     for (const ProjectLock::Entry &entry : entries) {
         for (SkillTarget agent : entry.agents) {
-            Placement placement{entry.name, agent, Placement::State::Differs, {}, u"The project folder can't be opened."_s};
+            Placement placement{
+                entry.name, agent, Placement::State::Differs, {}, u"The project folder can't be opened."_s};
             placements.append(project ? place(project.get(), entry, agent) : placement);
         }
     }

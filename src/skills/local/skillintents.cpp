@@ -50,6 +50,8 @@ QJsonObject SkillIntent::toJson() const
     QJsonObject object{{u"id"_s, id}, {u"folders"_s, list}, {u"committed"_s, committed}};
     if (removal)
         object.insert(u"removal"_s, true);
+    if (moved)
+        object.insert(u"moved"_s, true);
     return object;
 }
 
@@ -57,7 +59,7 @@ std::optional<SkillIntent> SkillIntent::fromJson(const QJsonValue &value)
 {
     const QJsonObject object = value.toObject();
     SkillIntent intent{object.value(u"id"_s).toString(), {}, object.value(u"committed"_s).toBool(),
-        object.value(u"removal"_s).toBool()};
+        object.value(u"removal"_s).toBool(), object.value(u"moved"_s).toBool()};
     for (const QJsonValue entry : object.value(u"folders"_s).toArray()) {
         const QJsonObject folder = entry.toObject();
         std::optional<ManagedSkill> record = ManagedSkill::fromJson(folder.value(u"record"_s));
@@ -149,8 +151,11 @@ Outcome settle(const SkillIntent::Folder &folder, const QString &rootHome, bool 
     const bool staged = !SecureSkillFS::isVacant(folder.stagingName, stagingParent.get());
     const std::optional<QString> staging
         = staged ? DirectoryDigest::of(stagingParent.get(), folder.stagingName) : std::nullopt;
-    const bool newInPlace = current == folder.record.digest;
     const bool installation = folder.oldDigest.isEmpty();
+    // A copy at the name is this run's only once its own staging folder went there: an installation's
+    // is moved, an update's exchanged for the old version. Else it was put there by another run.
+    const bool moved = installation ? !staged : !(staged && staging == folder.record.digest);
+    const bool newInPlace = moved && current == folder.record.digest;
 
     // An installation only ever stages downloaded bytes. An update's staging folder holds the installed
     // version once the exchange happened: then it is deleted only while exactly that version.
@@ -163,20 +168,31 @@ Outcome settle(const SkillIntent::Folder &folder, const QString &rootHome, bool 
     return {newInPlace ? std::optional(folder.record) : std::nullopt, !staged || removed};
 }
 
-// A removal's copy: finished off when it was moved aside, and its record goes; kept with its record
-// when anything still stands at its name, since the removal never got past its checks there.
-Outcome settleRemoval(const SkillIntent::Folder &folder, const QString &rootHome)
+// What settling a removal does with one copy's record and its project lock entry.
+enum class RemovalOutcome {
+    Finished,   // the copy went aside (what is left of it is deleted): the record goes; the lock was written
+    RolledBack, // the removal never moved it: the copy keeps its record and lock entry
+    Dropped,    // nothing stands at its name: the record goes, and so does the lock entry
+};
+
+// A removal's copy, by where the run had got to: once it was moved aside, whatever is at its name is not
+// this run's, and only what it moved aside is deleted.
+RemovalOutcome settleRemoval(
+    const SkillIntent::Folder &folder, const SkillIntent &intent, const QString &rootHome, bool &settled)
 {
     const std::optional<SkillTarget> target = SkillTargets::fromRawValue(folder.record.target);
-    if (!target)
-        return {std::nullopt, false};
     const QString root = SkillScope{folder.record.project}.root(rootHome);
-    const Fd stagingParent = SecureSkillFS::stagingParent(root, *target, false);
-    if (stagingParent && !SecureSkillFS::isVacant(folder.stagingName, stagingParent.get()))
-        return {std::nullopt, SecureSkillFS::removeTree(stagingParent.get(), folder.stagingName)};
-    const Fd agentFolder = SecureSkillFS::parent(root, *target, false);
-    const bool inPlace = agentFolder && !SecureSkillFS::isVacant(folder.record.skillName, agentFolder.get());
-    return {inPlace ? std::optional(folder.record) : std::nullopt, true};
+    const Fd stagingParent = target ? SecureSkillFS::stagingParent(root, *target, false) : Fd();
+    if (stagingParent && !SecureSkillFS::isVacant(folder.stagingName, stagingParent.get())) {
+        settled = SecureSkillFS::removeTree(stagingParent.get(), folder.stagingName) && settled;
+        return RemovalOutcome::Finished;
+    }
+    if (intent.moved)
+        return RemovalOutcome::Finished;
+    const Fd agentFolder = target ? SecureSkillFS::parent(root, *target, false) : Fd();
+    if (agentFolder && !SecureSkillFS::isVacant(folder.record.skillName, agentFolder.get()))
+        return RemovalOutcome::RolledBack;
+    return RemovalOutcome::Dropped;
 }
 
 void commit(QList<ManagedSkill> &skills, const ManagedSkill &record, const QString &oldDigest)
@@ -213,20 +229,18 @@ bool settleChange(const SkillIntent &intent, const SkillManifest::Lock &lock, co
     return written && settled;
 }
 
-// The record leaves or stays as its copy did, and so does the project lock's entry: the lock may
-// already have been rewritten when the run stopped before the manifest was.
+// The record leaves or stays as its copy did, and so does the project lock's entry where the run had
+// not yet written the lock, or had written it before it stopped short of moving the copy.
 bool settleRemoval(const SkillIntent &intent, const SkillManifest::Lock &lock, const QString &rootHome)
 {
     bool settled = true;
-    QList<Outcome> outcomes;
-    for (const SkillIntent::Folder &step : intent.folders) {
-        outcomes.append(settleRemoval(step, rootHome));
-        settled = settled && outcomes.last().settled;
-    }
+    QList<RemovalOutcome> outcomes;
+    for (const SkillIntent::Folder &step : intent.folders)
+        outcomes.append(settleRemoval(step, intent, rootHome, settled));
     const auto written = SkillManifest::update(lock, [&](QList<ManagedSkill> &skills) {
         for (qsizetype i = 0; i < outcomes.size(); ++i) {
             const ManagedSkill &record = intent.folders.at(i).record;
-            if (outcomes.at(i).commit)
+            if (outcomes.at(i) == RemovalOutcome::RolledBack)
                 commit(skills, record, {});
             else
                 skills.removeIf([&record](const ManagedSkill &skill) { return skill.id == record.id; });
@@ -236,10 +250,11 @@ bool settleRemoval(const SkillIntent &intent, const SkillManifest::Lock &lock, c
         const ManagedSkill &record = intent.folders.at(i).record;
         if (record.project.isEmpty())
             continue;
-        const bool kept = outcomes.at(i).commit.has_value();
-        const std::optional<QString> failure
-            = ProjectLock::change(record.project, kept ? QList<ManagedSkill>() : QList<ManagedSkill>{record},
-                kept ? QList<ManagedSkill>{record} : QList<ManagedSkill>());
+        std::optional<QString> failure;
+        if (outcomes.at(i) == RemovalOutcome::RolledBack)
+            failure = ProjectLock::change(record.project, {}, {record});
+        else if (outcomes.at(i) == RemovalOutcome::Dropped && !intent.committed)
+            failure = ProjectLock::change(record.project, {record}, {});
         settled = settled && !failure;
     }
     return written && settled;
@@ -263,6 +278,11 @@ void reconcile(const QString &manifestPath, const QString &rootHome)
         if (!file || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
             continue; // its run is still going
         const std::optional<QByteArray> bytes = RegularFile::readAt(intents.get(), name, intentLimit);
+        if (bytes && bytes->isEmpty()) {
+            // Its run stopped between making the file and writing it, before it changed anything.
+            ::unlinkat(intents.get(), name.constData(), 0);
+            continue;
+        }
         const std::optional<SkillIntent> intent
             = bytes ? SkillIntent::fromJson(QJsonDocument::fromJson(*bytes).object()) : std::nullopt;
         if (!intent) {

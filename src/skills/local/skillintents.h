@@ -29,6 +29,7 @@ struct SkillIntent {
     bool committed = false; // the records are written; the old versions, checked, are being deleted
     // A removal: each folder's record leaves once its copy, checked, is moved to the staging name.
     bool removal = false;
+    bool moved = false; // a removal's copies are aside, being deleted
 
     [[nodiscard]] QJsonObject toJson() const;
     [[nodiscard]] static std::optional<SkillIntent> fromJson(const QJsonValue &value);
