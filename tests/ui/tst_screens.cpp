@@ -58,6 +58,7 @@ private Q_SLOTS:
     void catalogLoadsOncePerVisitAndFollowsItsControls();
     void remoteMarkupShowsAsPlainText();
     void inspectInstallAndRemoveThroughTheSheets();
+    void anInspectionDoneBeforeTheSheetsIsReviewed();
     void checkReviewAndUpdateThroughTheUpdatesPage();
     void restoreAProjectThroughTheUpdatesPage();
     void returnInSearch_data();
@@ -517,6 +518,27 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     QCOMPARE(find(u"installedMessage"_s)->property("text").toString(), u"Removed pdf-tools from Claude Code."_s);
     QVERIFY(!QFileInfo::exists(m_home.path() + u"/.claude/skills/pdf-tools"_s));
     QTRY_VERIFY(find(u"installedEmpty"_s)->property("visible").toBool());
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
+}
+
+// The sheets are made after the window's first frame. An inspection that has chosen its skill by then,
+// as after a card clicked at once on a slow machine, is reviewed all the same, or Install stays disabled.
+void TestScreens::anInspectionDoneBeforeTheSheetsIsReviewed()
+{
+    LumarinApp &app = *m_app;
+    SkillInstallController &installer = *app.installer();
+    installer.startInspect(u"anthropics/skills"_s, {});
+    QTRY_VERIFY(installer.scan().has_value() && !installer.busy());
+    QVERIFY(!installer.contentReview()->busy() && !installer.contentReview()->done());
+
+    app.state()->setPage(VellPage::Home);
+    QVERIFY(loadMain(app));
+    QTRY_VERIFY(installer.contentReview()->finished());
+    QObject *acknowledge = find(u"acknowledge"_s);
+    acknowledge->setProperty("checked", true);
+    QMetaObject::invokeMethod(acknowledge, "toggled");
+    QVERIFY(find(u"installButton"_s)->property("enabled").toBool());
+    installer.setShowingInspector(false);
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 
