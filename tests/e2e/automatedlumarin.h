@@ -38,6 +38,7 @@ public:
     [[nodiscard]] QByteArray lastError() const { return m_error + "\n--- lumarin output ---\n" + m_output; }
 
     static bool present(const QJsonObject &state) { return state.value(QStringLiteral("found")).toBool(); }
+    static bool enabled(const QJsonObject &state) { return state.value(QStringLiteral("enabled")).toBool(); }
 
 private:
     [[nodiscard]] QJsonObject request(QJsonObject request);

@@ -198,9 +198,12 @@ void TestEndToEnd::installForTwoAgentsRestartAndRemove()
     DO(lumarin.click(named(u"target-Claude Code"_s)));
     DO(lumarin.waitForText(
         named(u"destinations"_s), u"~/.claude/skills/frontend-design  •  ~/.agents/skills/frontend-design"_s));
+    // Install waits for the content review of the chosen skill, which the user reads before acknowledging.
+    DO(lumarin.waitForText(named(u"reviewSummary"_s),
+        u"No hidden characters, hidden comments, download-and-run lines or credential paths found."_s));
     QVERIFY(!lumarin.state(named(u"installButton"_s)).value(u"enabled"_s).toBool());
     DO(lumarin.click(named(u"acknowledge"_s)));
-    DO(lumarin.waitFor(named(u"installButton"_s), [](const QJsonObject &s) { return s.value(u"enabled"_s).toBool(); }));
+    DO(lumarin.waitFor(named(u"installButton"_s), AutomatedLumarin::enabled));
     DO(lumarin.click(named(u"installButton"_s)));
     DO(lumarin.waitForText(named(u"inspectorNote"_s),
         u"Installed frontend-design for Claude Code, Codex. No downloaded code was executed."_s, 30'000));
