@@ -27,6 +27,12 @@ QJsonObject namedWithin(const QString &name, const QString &within)
     return {{u"name"_s, name}, {u"within"_s, within}};
 }
 
+QJsonObject reading(QJsonObject selector, const QString &property)
+{
+    selector.insert(u"property"_s, property);
+    return selector;
+}
+
 } // namespace Control
 
 AutomatedLumarin::AutomatedLumarin(

@@ -39,6 +39,8 @@ public:
 
     static bool present(const QJsonObject &state) { return state.value(QStringLiteral("found")).toBool(); }
     static bool enabled(const QJsonObject &state) { return state.value(QStringLiteral("enabled")).toBool(); }
+    // The property a selector made with Control::reading asks for is true.
+    static bool valueIsTrue(const QJsonObject &state) { return state.value(QStringLiteral("value")).toBool(); }
 
 private:
     [[nodiscard]] QJsonObject request(QJsonObject request);
@@ -57,4 +59,6 @@ namespace Control {
 QJsonObject named(const QString &name, int index = 0);
 QJsonObject text(const QString &text, const QString &within = {});
 QJsonObject namedWithin(const QString &name, const QString &within);
+// The control `selector` finds, with the value of its `property` in the state's "value".
+QJsonObject reading(QJsonObject selector, const QString &property);
 } // namespace Control

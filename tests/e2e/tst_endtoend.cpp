@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using namespace Control;
 
@@ -244,16 +246,21 @@ void TestEndToEnd::downloadAPackageIntoTheDownloadFolder()
 {
     DO(launch());
     AutomatedLumarin &lumarin = *m_lumarin;
-    DO(lumarin.click(text(u"Get"_s, u"showcase-Flameshot"_s)));
-    DO(lumarin.click(text(u"Flameshot-12.1.0.x86_64.AppImage"_s)));
-    DO(lumarin.waitFor(
-        named(u"downloadButton"_s), [](const QJsonObject &s) { return s.value(u"enabled"_s).toBool(); }));
-    DO(lumarin.click(named(u"downloadButton"_s)));
-    DO(lumarin.waitFor(
-        named(u"releaseNote"_s), [](const QJsonObject &s) { return !s.value(u"text"_s).toString().isEmpty(); },
-        30'000));
-
     const QString name = u"Flameshot-12.1.0.x86_64.AppImage"_s;
+    DO(lumarin.click(text(u"Get"_s, u"showcase-Flameshot"_s)));
+    // The package chosen for this computer may be another: the AppImage is the user's own choice.
+    DO(lumarin.click(named(u"package-"_s + name)));
+    DO(lumarin.waitFor(reading(named(u"package-"_s + name), u"chosen"_s), AutomatedLumarin::valueIsTrue));
+    DO(lumarin.waitFor(named(u"downloadButton"_s), AutomatedLumarin::enabled));
+    DO(lumarin.click(named(u"downloadButton"_s)));
+    // The download is over once its button is no longer busy: gone (saved) or back (refused). The window
+    // gives up on a transfer only after two minutes without a byte, so the wait allows longer.
+    DO(lumarin.waitFor(
+        reading(named(u"downloadButton"_s), u"busy"_s), std::not_fn(AutomatedLumarin::valueIsTrue), 150'000));
+    QCOMPARE(lumarin.state(named(u"releaseError"_s)).value(u"text"_s).toString(), QString());
+    QCOMPARE(lumarin.state(named(u"releaseNote"_s)).value(u"text"_s).toString(),
+        u"Downloaded to ~/Downloads/Lumarin and marked as coming from GitHub. Lumarin did not install or execute anything."_s);
+
     const QString saved = home() + u"/Downloads/Lumarin/"_s + name;
     QCOMPARE(QFileInfo(saved).size(), 2'600'000);
     QVERIFY(!QFileInfo(saved).isExecutable());
