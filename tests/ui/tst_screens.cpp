@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -1209,7 +1210,8 @@ void TestScreens::sheetsTakeRealClicks()
     QTRY_VERIFY(app.installer()->scan().has_value());
     auto *toggle = qobject_cast<QQuickItem *>(find(u"target-Claude Code"_s));
     QVERIFY(toggle);
-    QTest::qWait(300);
+    // The click goes where the toggle is drawn once its row has been laid out.
+    QVERIFY(QQuickTest::qWaitForPolish(window));
     const QPoint centre = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint();
     QTest::mouseClick(window, Qt::LeftButton, {}, centre);
     QTRY_VERIFY(app.installer()->selectedTargets().contains(SkillTarget::Claude));
@@ -1362,7 +1364,6 @@ void TestScreens::sheetsFitTheSmallestWindow()
     } else {
         app.state()->setShowAccount(true);
     }
-    QTest::qWait(400);
 
     auto *button = qobject_cast<QQuickItem *>(find(action));
     QVERIFY(button);
@@ -1371,6 +1372,9 @@ void TestScreens::sheetsFitTheSmallestWindow()
     QQuickItem *popup = button;
     while (popup->parentItem() && !QByteArray(popup->metaObject()->className()).startsWith("QQuickPopupItem"))
         popup = popup->parentItem();
+    // A sheet fits itself to the window once it has drawn its first frame; its layout follows.
+    QTRY_VERIFY(popup->parent()->property("fitted").toBool());
+    QVERIFY(QQuickTest::qWaitForPolish(window));
     const QRectF sheetRect = popup->mapRectToScene(QRectF(QPointF(), popup->size()));
     QVERIFY2(inWindow.contains(sheetRect), qPrintable(sheet));
     QVERIFY2(sheetRect.contains(button->mapRectToScene(QRectF(QPointF(), button->size()))), qPrintable(action));
