@@ -668,8 +668,7 @@ void TestScreens::picturesDrawOrShowTheirFallbackThroughSheets()
 {
     LumarinApp &app = *m_app;
     const QString avatars = u"avatars.githubusercontent.com"_s;
-    m_github.override(avatars, u"/u/late-pictures"_s,
-        FakeGitHub::avatar(u"/u/late-pictures"_s).slow(std::chrono::milliseconds(1500)));
+    m_github.override(avatars, u"/u/late-pictures"_s, FakeGitHub::avatar(u"/u/late-pictures"_s).heldBack());
     m_github.override(avatars, u"/u/lost-pictures"_s, FakeReply::raw(404, "Not Found", "text/plain"));
     const QStringList owners{u"prompt-pictures"_s, u"late-pictures"_s, u"lost-pictures"_s};
     QList<GitHubRepo> saved;
@@ -714,8 +713,10 @@ void TestScreens::picturesDrawOrShowTheirFallbackThroughSheets()
     };
 
     QTRY_VERIFY(expect(u"prompt-pictures"_s, true));
+    QTRY_VERIFY(!m_github.requestsTo(u"/u/late-pictures"_s).isEmpty());
     QVERIFY(expect(u"late-pictures"_s, false));
-    QTRY_VERIFY_WITH_TIMEOUT(expect(u"late-pictures"_s, true), 5000);
+    m_github.releaseHeldReplies();
+    QTRY_VERIFY(expect(u"late-pictures"_s, true));
     QVERIFY(expect(u"lost-pictures"_s, false));
 
     app.state()->setSelectedRepo(saved.first());
