@@ -35,6 +35,10 @@ Q_IMPORT_QML_PLUGIN(LumarinPlugin)
 
 using namespace Qt::StringLiterals;
 
+// An operation against the fake GitHub is waited for until it ends, whatever its outcome; only a run
+// this long counts as stuck, however loaded the machine.
+constexpr int operationTimeout = 60'000;
+
 class TestScreens : public QObject
 {
     Q_OBJECT
@@ -484,8 +488,11 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     acknowledge->setProperty("checked", true);
     QMetaObject::invokeMethod(acknowledge, "toggled");
     QVERIFY(installer.approvedRisk());
+    QVERIFY(!install->property("enabled").toBool());
     // Install waits for the content review the sheet started when the skill was chosen.
-    QTRY_VERIFY(install->property("enabled").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!installer.contentReview()->busy(), operationTimeout);
+    QVERIFY2(installer.contentReview()->finished(), qPrintable(installer.contentReview()->error()));
+    QVERIFY(install->property("enabled").toBool());
     // Another skill takes the acknowledgement back.
     QMetaObject::invokeMethod(find(u"skillPicker"_s), "chosen", Q_ARG(QVariant, u"skills/frontend-design"_s));
     QVERIFY(!installer.approvedRisk());
@@ -493,10 +500,14 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     QMetaObject::invokeMethod(find(u"skillPicker"_s), "chosen", Q_ARG(QVariant, u"skills/pdf-tools"_s));
     acknowledge->setProperty("checked", true);
     QMetaObject::invokeMethod(acknowledge, "toggled");
-    QTRY_VERIFY(install->property("enabled").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!installer.contentReview()->busy(), operationTimeout);
+    QVERIFY(install->property("enabled").toBool());
 
     QMetaObject::invokeMethod(install, "clicked");
-    QTRY_VERIFY_WITH_TIMEOUT(!installer.note().isEmpty(), 10000);
+    QVERIFY(installer.busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!installer.busy(), operationTimeout);
+    QCOMPARE(installer.error(), QString());
+    QCOMPARE(installer.note(), u"Installed pdf-tools for Claude Code. No downloaded code was executed."_s);
     QCOMPARE(find(u"inspectorNote"_s)->property("text").toString(), installer.note());
     QVERIFY(QFileInfo::exists(m_home.path() + u"/.claude/skills/pdf-tools/SKILL.md"_s));
     QVERIFY(installer.showingInspector()); // the sheet stays until the user closes it
@@ -534,7 +545,8 @@ void TestScreens::anInspectionDoneBeforeTheSheetsIsReviewed()
 
     app.state()->setPage(VellPage::Home);
     QVERIFY(loadMain(app));
-    QTRY_VERIFY(installer.contentReview()->finished());
+    QTRY_VERIFY_WITH_TIMEOUT(!installer.contentReview()->busy(), operationTimeout);
+    QVERIFY2(installer.contentReview()->finished(), qPrintable(installer.contentReview()->error()));
     QObject *acknowledge = find(u"acknowledge"_s);
     acknowledge->setProperty("checked", true);
     QMetaObject::invokeMethod(acknowledge, "toggled");
@@ -749,7 +761,9 @@ void TestScreens::downloadAPackageThroughTheReleaseSheet()
     QObject *download = find(u"downloadButton"_s);
     QVERIFY(download->property("enabled").toBool());
     QMetaObject::invokeMethod(download, "clicked");
-    QTRY_VERIFY_WITH_TIMEOUT(!downloads.note().isEmpty(), 10000);
+    QVERIFY(downloads.busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!downloads.busy(), operationTimeout);
+    QCOMPARE(downloads.error(), QString());
     const QString saved = m_home.path() + u"/Downloads/Lumarin/flameshot-12.1.0-1.debian-12.amd64.deb"_s;
     QVERIFY(QFileInfo::exists(saved));
     QTRY_VERIFY(find(u"revealDownload"_s)->property("visible").toBool());
@@ -816,7 +830,8 @@ void TestScreens::wordsFollowTheAppsPlatform()
     QVERIFY2(downloads.inspection(), qPrintable(downloads.error()));
     gather();
     downloads.startDownload();
-    QTRY_VERIFY_WITH_TIMEOUT(!downloads.busy() && !downloads.note().isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!downloads.busy(), operationTimeout);
+    QVERIFY2(!downloads.note().isEmpty(), qPrintable(downloads.error()));
     gather();
     downloads.startInspect(u"keepassxreboot/Nothing"_s, {});
     QTRY_VERIFY(!downloads.busy());
