@@ -142,6 +142,12 @@ bool AutomatedLumarin::waitForText(const QJsonObject &selector, const QString &t
         selector, [&text](const QJsonObject &state) { return state.value(u"text"_s).toString() == text; }, timeout);
 }
 
+bool AutomatedLumarin::waitUntilNotBusy(const QJsonObject &selector, int timeout)
+{
+    return waitFor(
+        Control::reading(selector, u"busy"_s), [](const QJsonObject &state) { return !valueIsTrue(state); }, timeout);
+}
+
 QJsonObject AutomatedLumarin::state(const QJsonObject &selector)
 {
     QJsonObject asking = selector;

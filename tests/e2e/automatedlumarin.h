@@ -31,6 +31,9 @@ public:
         const QJsonObject &selector, const std::function<bool(const QJsonObject &)> &test, int timeout = 30'000);
     [[nodiscard]] bool waitForText(const QJsonObject &selector, const QString &text, int timeout = 30'000);
     [[nodiscard]] bool waitUntilShown(const QJsonObject &selector) { return waitFor(selector, present); }
+    // Waits until a control that shows an operation running (its "busy") no longer does, however the
+    // operation ended: the control gone or back.
+    [[nodiscard]] bool waitUntilNotBusy(const QJsonObject &selector, int timeout = 30'000);
     [[nodiscard]] QJsonObject state(const QJsonObject &selector);
     [[nodiscard]] int count(const QJsonObject &selector);
 

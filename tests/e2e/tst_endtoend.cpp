@@ -10,8 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
-
 using namespace Qt::StringLiterals;
 using namespace Control;
 
@@ -207,8 +205,10 @@ void TestEndToEnd::installForTwoAgentsRestartAndRemove()
     DO(lumarin.click(named(u"acknowledge"_s)));
     DO(lumarin.waitFor(named(u"installButton"_s), AutomatedLumarin::enabled));
     DO(lumarin.click(named(u"installButton"_s)));
-    DO(lumarin.waitForText(named(u"inspectorNote"_s),
-        u"Installed frontend-design for Claude Code, Codex. No downloaded code was executed."_s, 30'000));
+    DO(lumarin.waitUntilNotBusy(named(u"installButton"_s))); // installed, or refused
+    QCOMPARE(lumarin.state(named(u"inspectorError"_s)).value(u"text"_s).toString(), QString());
+    QCOMPARE(lumarin.state(named(u"inspectorNote"_s)).value(u"text"_s).toString(),
+        u"Installed frontend-design for Claude Code, Codex. No downloaded code was executed."_s);
     const QString codex = home() + u"/.agents/skills/frontend-design"_s;
     const QString claude = home() + u"/.claude/skills/frontend-design"_s;
     QVERIFY(QFile::exists(codex + u"/reference/typography.md"_s));
@@ -253,10 +253,9 @@ void TestEndToEnd::downloadAPackageIntoTheDownloadFolder()
     DO(lumarin.waitFor(reading(named(u"package-"_s + name), u"chosen"_s), AutomatedLumarin::valueIsTrue));
     DO(lumarin.waitFor(named(u"downloadButton"_s), AutomatedLumarin::enabled));
     DO(lumarin.click(named(u"downloadButton"_s)));
-    // The download is over once its button is no longer busy: gone (saved) or back (refused). The window
-    // gives up on a transfer only after two minutes without a byte, so the wait allows longer.
-    DO(lumarin.waitFor(
-        reading(named(u"downloadButton"_s), u"busy"_s), std::not_fn(AutomatedLumarin::valueIsTrue), 150'000));
+    // Saved or refused. The window gives up on a transfer only after two minutes without a byte, so the
+    // wait allows longer.
+    DO(lumarin.waitUntilNotBusy(named(u"downloadButton"_s), 150'000));
     QCOMPARE(lumarin.state(named(u"releaseError"_s)).value(u"text"_s).toString(), QString());
     QCOMPARE(lumarin.state(named(u"releaseNote"_s)).value(u"text"_s).toString(),
         u"Downloaded to ~/Downloads/Lumarin and marked as coming from GitHub. Lumarin did not install or execute anything."_s);
