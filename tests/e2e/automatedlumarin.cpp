@@ -69,7 +69,8 @@ bool AutomatedLumarin::start()
         if (!m_socket.waitForConnected(100))
             QTest::qWait(100);
     }
-    // The sheets are made once the first frame is out: wait for the sidebar and one of them.
+    // The sidebar is in the first frame. The page and the sheets are made after it, and a test may act
+    // before they all are, as a quick user may.
     return waitUntilShown(Control::named(u"sidebar"_s));
 }
 
