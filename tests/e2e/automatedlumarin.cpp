@@ -27,6 +27,12 @@ QJsonObject namedWithin(const QString &name, const QString &within)
     return {{u"name"_s, name}, {u"within"_s, within}};
 }
 
+QJsonObject reading(QJsonObject selector, const QString &property)
+{
+    selector.insert(u"property"_s, property);
+    return selector;
+}
+
 } // namespace Control
 
 AutomatedLumarin::AutomatedLumarin(
@@ -63,7 +69,8 @@ bool AutomatedLumarin::start()
         if (!m_socket.waitForConnected(100))
             QTest::qWait(100);
     }
-    // The sheets are made once the first frame is out: wait for the sidebar and one of them.
+    // The sidebar is in the first frame. The page and the sheets are made after it, and a test may act
+    // before they all are, as a quick user may.
     return waitUntilShown(Control::named(u"sidebar"_s));
 }
 
@@ -134,6 +141,12 @@ bool AutomatedLumarin::waitForText(const QJsonObject &selector, const QString &t
 {
     return waitFor(
         selector, [&text](const QJsonObject &state) { return state.value(u"text"_s).toString() == text; }, timeout);
+}
+
+bool AutomatedLumarin::waitUntilNotBusy(const QJsonObject &selector, int timeout)
+{
+    return waitFor(
+        Control::reading(selector, u"busy"_s), [](const QJsonObject &state) { return !valueIsTrue(state); }, timeout);
 }
 
 QJsonObject AutomatedLumarin::state(const QJsonObject &selector)

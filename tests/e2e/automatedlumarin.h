@@ -31,6 +31,9 @@ public:
         const QJsonObject &selector, const std::function<bool(const QJsonObject &)> &test, int timeout = 30'000);
     [[nodiscard]] bool waitForText(const QJsonObject &selector, const QString &text, int timeout = 30'000);
     [[nodiscard]] bool waitUntilShown(const QJsonObject &selector) { return waitFor(selector, present); }
+    // Waits until a control that shows an operation running (its "busy") no longer does, however the
+    // operation ended: the control gone or back.
+    [[nodiscard]] bool waitUntilNotBusy(const QJsonObject &selector, int timeout = 30'000);
     [[nodiscard]] QJsonObject state(const QJsonObject &selector);
     [[nodiscard]] int count(const QJsonObject &selector);
 
@@ -38,6 +41,9 @@ public:
     [[nodiscard]] QByteArray lastError() const { return m_error + "\n--- lumarin output ---\n" + m_output; }
 
     static bool present(const QJsonObject &state) { return state.value(QStringLiteral("found")).toBool(); }
+    static bool enabled(const QJsonObject &state) { return state.value(QStringLiteral("enabled")).toBool(); }
+    // The property a selector made with Control::reading asks for is true.
+    static bool valueIsTrue(const QJsonObject &state) { return state.value(QStringLiteral("value")).toBool(); }
 
 private:
     [[nodiscard]] QJsonObject request(QJsonObject request);
@@ -56,4 +62,6 @@ namespace Control {
 QJsonObject named(const QString &name, int index = 0);
 QJsonObject text(const QString &text, const QString &within = {});
 QJsonObject namedWithin(const QString &name, const QString &within);
+// The control `selector` finds, with the value of its `property` in the state's "value".
+QJsonObject reading(QJsonObject selector, const QString &property);
 } // namespace Control

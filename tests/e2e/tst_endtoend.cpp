@@ -198,12 +198,17 @@ void TestEndToEnd::installForTwoAgentsRestartAndRemove()
     DO(lumarin.click(named(u"target-Claude Code"_s)));
     DO(lumarin.waitForText(
         named(u"destinations"_s), u"~/.claude/skills/frontend-design  •  ~/.agents/skills/frontend-design"_s));
+    // Install waits for the content review of the chosen skill, which the user reads before acknowledging.
+    DO(lumarin.waitForText(named(u"reviewSummary"_s),
+        u"No hidden characters, hidden comments, download-and-run lines or credential paths found."_s));
     QVERIFY(!lumarin.state(named(u"installButton"_s)).value(u"enabled"_s).toBool());
     DO(lumarin.click(named(u"acknowledge"_s)));
-    DO(lumarin.waitFor(named(u"installButton"_s), [](const QJsonObject &s) { return s.value(u"enabled"_s).toBool(); }));
+    DO(lumarin.waitFor(named(u"installButton"_s), AutomatedLumarin::enabled));
     DO(lumarin.click(named(u"installButton"_s)));
-    DO(lumarin.waitForText(named(u"inspectorNote"_s),
-        u"Installed frontend-design for Claude Code, Codex. No downloaded code was executed."_s, 30'000));
+    DO(lumarin.waitUntilNotBusy(named(u"installButton"_s))); // installed, or refused
+    QCOMPARE(lumarin.state(named(u"inspectorError"_s)).value(u"text"_s).toString(), QString());
+    QCOMPARE(lumarin.state(named(u"inspectorNote"_s)).value(u"text"_s).toString(),
+        u"Installed frontend-design for Claude Code, Codex. No downloaded code was executed."_s);
     const QString codex = home() + u"/.agents/skills/frontend-design"_s;
     const QString claude = home() + u"/.claude/skills/frontend-design"_s;
     QVERIFY(QFile::exists(codex + u"/reference/typography.md"_s));
@@ -241,16 +246,20 @@ void TestEndToEnd::downloadAPackageIntoTheDownloadFolder()
 {
     DO(launch());
     AutomatedLumarin &lumarin = *m_lumarin;
-    DO(lumarin.click(text(u"Get"_s, u"showcase-Flameshot"_s)));
-    DO(lumarin.click(text(u"Flameshot-12.1.0.x86_64.AppImage"_s)));
-    DO(lumarin.waitFor(
-        named(u"downloadButton"_s), [](const QJsonObject &s) { return s.value(u"enabled"_s).toBool(); }));
-    DO(lumarin.click(named(u"downloadButton"_s)));
-    DO(lumarin.waitFor(
-        named(u"releaseNote"_s), [](const QJsonObject &s) { return !s.value(u"text"_s).toString().isEmpty(); },
-        30'000));
-
     const QString name = u"Flameshot-12.1.0.x86_64.AppImage"_s;
+    DO(lumarin.click(text(u"Get"_s, u"showcase-Flameshot"_s)));
+    // The package chosen for this computer may be another: the AppImage is the user's own choice.
+    DO(lumarin.click(named(u"package-"_s + name)));
+    DO(lumarin.waitFor(reading(named(u"package-"_s + name), u"chosen"_s), AutomatedLumarin::valueIsTrue));
+    DO(lumarin.waitFor(named(u"downloadButton"_s), AutomatedLumarin::enabled));
+    DO(lumarin.click(named(u"downloadButton"_s)));
+    // Saved or refused. The window gives up on a transfer only after two minutes without a byte, so the
+    // wait allows longer.
+    DO(lumarin.waitUntilNotBusy(named(u"downloadButton"_s), 150'000));
+    QCOMPARE(lumarin.state(named(u"releaseError"_s)).value(u"text"_s).toString(), QString());
+    QCOMPARE(lumarin.state(named(u"releaseNote"_s)).value(u"text"_s).toString(),
+        u"Downloaded to ~/Downloads/Lumarin and marked as coming from GitHub. Lumarin did not install or execute anything."_s);
+
     const QString saved = home() + u"/Downloads/Lumarin/"_s + name;
     QCOMPARE(QFileInfo(saved).size(), 2'600'000);
     QVERIFY(!QFileInfo(saved).isExecutable());

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,11 @@
 Q_IMPORT_QML_PLUGIN(LumarinPlugin)
 
 using namespace Qt::StringLiterals;
+
+// How long a wait on work against the fake GitHub (a search, an inspection, a review, an install, a
+// download) may last before the work counts as stuck: far longer than it takes on a loaded machine,
+// where the 5 seconds QTRY_VERIFY allows by default can run out. The waits still end with the work.
+constexpr int operationTimeout = 30'000;
 
 class TestScreens : public QObject
 {
@@ -58,6 +64,7 @@ private Q_SLOTS:
     void catalogLoadsOncePerVisitAndFollowsItsControls();
     void remoteMarkupShowsAsPlainText();
     void inspectInstallAndRemoveThroughTheSheets();
+    void anInspectionDoneBeforeTheSheetsIsReviewed();
     void checkReviewAndUpdateThroughTheUpdatesPage();
     void restoreAProjectThroughTheUpdatesPage();
     void returnInSearch_data();
@@ -135,12 +142,12 @@ private:
         m_github.serveRepository(name, repository);
         SkillInstallController &installer = *app.installer();
         installer.startInspect(name, {});
-        HELPER_TRY_VERIFY(installer.scan().has_value());
+        HELPER_TRY_VERIFY_WITH_TIMEOUT(installer.scan().has_value(), operationTimeout);
         installer.startReview({});
-        HELPER_TRY_VERIFY(installer.contentReview()->finished());
+        HELPER_TRY_VERIFY_WITH_TIMEOUT(installer.contentReview()->finished(), operationTimeout);
         installer.setApprovedRisk(true);
         installer.startInstall({});
-        HELPER_TRY_VERIFY(installer.installed());
+        HELPER_TRY_VERIFY_WITH_TIMEOUT(installer.installed(), operationTimeout);
         installer.setShowingInspector(false);
         return true;
     }
@@ -384,7 +391,8 @@ void TestScreens::catalogLoadsOncePerVisitAndFollowsItsControls()
     m_github.clearRequests();
 
     app.state()->setPage(VellPage::Apps);
-    QTRY_VERIFY(find(u"showMore"_s) && find(u"showMore"_s)->property("visible").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        find(u"showMore"_s) && find(u"showMore"_s)->property("visible").toBool(), operationTimeout);
     QTest::qWait(300);
     QStringList queries; // each search of the apps kind at most once (an earlier test may have cached one)
     for (const FakeRequest &request : searches())
@@ -395,18 +403,19 @@ void TestScreens::catalogLoadsOncePerVisitAndFollowsItsControls()
     m_github.clearRequests();
     QMetaObject::invokeMethod(find(u"showMore"_s), "clicked");
     // Only the search whose first page was full is asked for its second.
-    QTRY_COMPARE(searches().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(searches().size(), 1, operationTimeout);
     QCOMPARE(searches().first().query.queryItemValue(u"page"_s), u"2"_s);
-    QTRY_VERIFY(!find(u"showMore"_s)->property("visible").toBool()); // the demo's apps fit in two pages
+    // The demo's apps fit in two pages.
+    QTRY_VERIFY_WITH_TIMEOUT(!find(u"showMore"_s)->property("visible").toBool(), operationTimeout);
 
     m_github.clearRequests();
     app.state()->setSearch(u"cl"_s);
     app.state()->setSearch(u"clipboard"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(searches().size(), 2, 3000); // typing settles into one refresh
+    QTRY_COMPARE_WITH_TIMEOUT(searches().size(), 2, operationTimeout); // typing settles into one refresh
     QTest::qWait(800);
     QCOMPARE(searches().size(), 2);
     QVERIFY(searches().first().query.queryItemValue(u"q"_s).contains(u"clipboard"_s));
-    QTRY_VERIFY(find(u"emptyState"_s)->property("visible").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(find(u"emptyState"_s)->property("visible").toBool(), operationTimeout);
 
     app.state()->setSearch({}); // answered from the search cache
     QTRY_VERIFY_WITH_TIMEOUT(find(u"showMore"_s)->property("visible").toBool(), 3000);
@@ -418,7 +427,7 @@ void TestScreens::catalogLoadsOncePerVisitAndFollowsItsControls()
     QVERIFY(stars);
     QCOMPARE(stars->property("text").toString(), u"Stars"_s);
     QMetaObject::invokeMethod(stars, "triggered");
-    QTRY_COMPARE(searches().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(searches().size(), 2, operationTimeout);
     QCOMPARE(searches().first().query.queryItemValue(u"sort"_s), u"stars"_s);
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
@@ -467,7 +476,7 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     SkillInstallController &installer = *app.installer();
 
     installer.startInspect(u"anthropics/skills"_s, {});
-    QTRY_VERIFY(installer.scan().has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(installer.scan().has_value(), operationTimeout);
     QObject *install = find(u"installButton"_s);
     QMetaObject::invokeMethod(find(u"skillPicker"_s), "chosen", Q_ARG(QVariant, u"skills/pdf-tools"_s));
     QCOMPARE(installer.selectedPath(), u"skills/pdf-tools"_s);
@@ -482,8 +491,11 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     acknowledge->setProperty("checked", true);
     QMetaObject::invokeMethod(acknowledge, "toggled");
     QVERIFY(installer.approvedRisk());
+    QVERIFY(!install->property("enabled").toBool());
     // Install waits for the content review the sheet started when the skill was chosen.
-    QTRY_VERIFY(install->property("enabled").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!installer.contentReview()->busy(), operationTimeout);
+    QVERIFY2(installer.contentReview()->finished(), qPrintable(installer.contentReview()->error()));
+    QVERIFY(install->property("enabled").toBool());
     // Another skill takes the acknowledgement back.
     QMetaObject::invokeMethod(find(u"skillPicker"_s), "chosen", Q_ARG(QVariant, u"skills/frontend-design"_s));
     QVERIFY(!installer.approvedRisk());
@@ -491,10 +503,14 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     QMetaObject::invokeMethod(find(u"skillPicker"_s), "chosen", Q_ARG(QVariant, u"skills/pdf-tools"_s));
     acknowledge->setProperty("checked", true);
     QMetaObject::invokeMethod(acknowledge, "toggled");
-    QTRY_VERIFY(install->property("enabled").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!installer.contentReview()->busy(), operationTimeout);
+    QVERIFY(install->property("enabled").toBool());
 
     QMetaObject::invokeMethod(install, "clicked");
-    QTRY_VERIFY_WITH_TIMEOUT(!installer.note().isEmpty(), 10000);
+    QVERIFY(installer.busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!installer.busy(), operationTimeout);
+    QCOMPARE(installer.error(), QString());
+    QCOMPARE(installer.note(), u"Installed pdf-tools for Claude Code. No downloaded code was executed."_s);
     QCOMPARE(find(u"inspectorNote"_s)->property("text").toString(), installer.note());
     QVERIFY(QFileInfo::exists(m_home.path() + u"/.claude/skills/pdf-tools/SKILL.md"_s));
     QVERIFY(installer.showingInspector()); // the sheet stays until the user closes it
@@ -520,6 +536,28 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 
+// The sheets are made after the window's first frame. An inspection that has chosen its skill by then,
+// as after a card clicked at once on a slow machine, is reviewed all the same, or Install stays disabled.
+void TestScreens::anInspectionDoneBeforeTheSheetsIsReviewed()
+{
+    LumarinApp &app = *m_app;
+    SkillInstallController &installer = *app.installer();
+    installer.startInspect(u"anthropics/skills"_s, {});
+    QTRY_VERIFY_WITH_TIMEOUT(installer.scan().has_value() && !installer.busy(), operationTimeout);
+    QVERIFY(!installer.contentReview()->busy() && !installer.contentReview()->done());
+
+    app.state()->setPage(VellPage::Home);
+    QVERIFY(loadMain(app));
+    QTRY_VERIFY_WITH_TIMEOUT(!installer.contentReview()->busy(), operationTimeout);
+    QVERIFY2(installer.contentReview()->finished(), qPrintable(installer.contentReview()->error()));
+    QObject *acknowledge = find(u"acknowledge"_s);
+    acknowledge->setProperty("checked", true);
+    QMetaObject::invokeMethod(acknowledge, "toggled");
+    QVERIFY(find(u"installButton"_s)->property("enabled").toBool());
+    installer.setShowingInspector(false);
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
+}
+
 // A repository that gains a commit after the install: check, see the pill and the count, review the
 // update in its sheet, acknowledge, update.
 void TestScreens::checkReviewAndUpdateThroughTheUpdatesPage()
@@ -539,13 +577,13 @@ void TestScreens::checkReviewAndUpdateThroughTheUpdatesPage()
     QObject *pill = find(u"installed-0"_s)->findChild<QObject *>(u"updateStatus"_s);
     QVERIFY(!pill->property("visible").toBool()); // nothing checked yet
     QMetaObject::invokeMethod(find(u"checkForUpdates"_s), "clicked");
-    QTRY_VERIFY(pill->property("visible").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(pill->property("visible").toBool(), operationTimeout);
     QCOMPARE(pill->findChild<QObject *>(u"updateStatusText"_s)->property("text").toString(), u"Update available"_s);
     QTRY_COMPARE(find(u"updatesBadge"_s)->property("text").toString(), u"1"_s);
 
     QMetaObject::invokeMethod(find(u"installed-0"_s)->findChild<QObject *>(u"update"_s), "clicked");
     SkillUpdateController &updater = *app.updater();
-    QTRY_VERIFY(updater.review() && updater.contentReview()->done());
+    QTRY_VERIFY_WITH_TIMEOUT(updater.review() && updater.contentReview()->done(), operationTimeout);
     QVERIFY(updater.showingReview());
     QObject *update = find(u"updateButton"_s);
     QVERIFY(!update->property("enabled").toBool());
@@ -554,7 +592,7 @@ void TestScreens::checkReviewAndUpdateThroughTheUpdatesPage()
     QMetaObject::invokeMethod(acknowledge, "toggled");
     QVERIFY(update->property("enabled").toBool());
     QMetaObject::invokeMethod(update, "clicked");
-    QTRY_VERIFY(!updater.showingReview());
+    QTRY_VERIFY_WITH_TIMEOUT(!updater.showingReview(), operationTimeout);
     QCOMPARE(find(u"updateMessage"_s)->property("text").toString(),
         u"Updated notes-kit for Codex to "_s + repository.head().left(12) + u". No downloaded code was executed."_s);
     // The rewritten record makes the row anew.
@@ -582,12 +620,12 @@ void TestScreens::restoreAProjectThroughTheUpdatesPage()
     SkillInstallController &installer = *app.installer();
     installer.setDestination(project);
     installer.startInspect(u"octo/house-style"_s, {});
-    QTRY_VERIFY(installer.scan().has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(installer.scan().has_value(), operationTimeout);
     installer.startReview({});
-    QTRY_VERIFY(installer.contentReview()->finished());
+    QTRY_VERIFY_WITH_TIMEOUT(installer.contentReview()->finished(), operationTimeout);
     installer.setApprovedRisk(true);
     installer.startInstall({});
-    QTRY_VERIFY(!installer.note().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!installer.note().isEmpty(), operationTimeout);
     installer.setShowingInspector(false);
     installer.setDestination({});
     QVERIFY(QFile::copy(project + u"/lumarin.lock.json"_s, clone + u"/lumarin.lock.json"_s));
@@ -599,7 +637,7 @@ void TestScreens::restoreAProjectThroughTheUpdatesPage()
     QCOMPARE(find(u"locked-0"_s)->findChild<QObject *>(u"lockState"_s)->findChild<QQuickItem *>()->property("text"),
         u"Missing here"_s);
     QMetaObject::invokeMethod(find(u"restoreProject"_s), "clicked");
-    QTRY_VERIFY(app.projects()->restoreReady());
+    QTRY_VERIFY_WITH_TIMEOUT(app.projects()->restoreReady(), operationTimeout);
     QObject *restore = find(u"restoreButton"_s);
     QVERIFY(!restore->property("enabled").toBool());
     QObject *acknowledge = find(u"acknowledgeRestore"_s);
@@ -607,7 +645,7 @@ void TestScreens::restoreAProjectThroughTheUpdatesPage()
     QMetaObject::invokeMethod(acknowledge, "toggled");
     QVERIFY(restore->property("enabled").toBool());
     QMetaObject::invokeMethod(restore, "clicked");
-    QTRY_VERIFY(app.projects()->note().startsWith(u"Installed house-style for Codex"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(app.projects()->note().startsWith(u"Installed house-style for Codex"_s), operationTimeout);
     QVERIFY(QFileInfo::exists(clone + u"/.agents/skills/house-style/SKILL.md"_s));
     QTRY_COMPARE(find(u"locked-0"_s)->findChild<QObject *>(u"lockState"_s)->findChild<QQuickItem *>()->property("text"),
         u"Installed"_s);
@@ -645,8 +683,7 @@ void TestScreens::picturesDrawOrShowTheirFallbackThroughSheets()
 {
     LumarinApp &app = *m_app;
     const QString avatars = u"avatars.githubusercontent.com"_s;
-    m_github.override(avatars, u"/u/late-pictures"_s,
-        FakeGitHub::avatar(u"/u/late-pictures"_s).slow(std::chrono::milliseconds(1500)));
+    m_github.override(avatars, u"/u/late-pictures"_s, FakeGitHub::avatar(u"/u/late-pictures"_s).heldBack());
     m_github.override(avatars, u"/u/lost-pictures"_s, FakeReply::raw(404, "Not Found", "text/plain"));
     const QStringList owners{u"prompt-pictures"_s, u"late-pictures"_s, u"lost-pictures"_s};
     QList<GitHubRepo> saved;
@@ -690,9 +727,11 @@ void TestScreens::picturesDrawOrShowTheirFallbackThroughSheets()
             && close(tile.colour, FakeGitHub::avatarColour(owner)) == drawn;
     };
 
-    QTRY_VERIFY(expect(u"prompt-pictures"_s, true));
+    QTRY_VERIFY_WITH_TIMEOUT(expect(u"prompt-pictures"_s, true), operationTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_github.requestsTo(u"/u/late-pictures"_s).isEmpty(), operationTimeout);
     QVERIFY(expect(u"late-pictures"_s, false));
-    QTRY_VERIFY_WITH_TIMEOUT(expect(u"late-pictures"_s, true), 5000);
+    m_github.releaseHeldReplies();
+    QTRY_VERIFY_WITH_TIMEOUT(expect(u"late-pictures"_s, true), operationTimeout);
     QVERIFY(expect(u"lost-pictures"_s, false));
 
     app.state()->setSelectedRepo(saved.first());
@@ -714,18 +753,20 @@ void TestScreens::downloadAPackageThroughTheReleaseSheet()
     QVERIFY(loadMain(app));
     AppDownloadCenter &downloads = *app.downloads();
     downloads.startInspect(u"jordanbaird/Nothing"_s, {});
-    QTRY_VERIFY(!downloads.busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!downloads.busy(), operationTimeout);
     QVERIFY(find(u"noRelease"_s)->property("visible").toBool());
     QCOMPARE(find(u"releaseSheet"_s)->property("subtitle").toString(), QString()); // no loading line after a failure
 
     downloads.setHost({AppProcessor::X86_64, PackageSystem::Dpkg});
     downloads.startInspect(u"flameshot-org/flameshot"_s, {});
-    QTRY_VERIFY(downloads.inspection().has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(downloads.inspection().has_value(), operationTimeout);
     QCOMPARE(downloads.selectedAsset()->name, u"flameshot-12.1.0-1.debian-12.amd64.deb"_s);
     QObject *download = find(u"downloadButton"_s);
     QVERIFY(download->property("enabled").toBool());
     QMetaObject::invokeMethod(download, "clicked");
-    QTRY_VERIFY_WITH_TIMEOUT(!downloads.note().isEmpty(), 10000);
+    QVERIFY(downloads.busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!downloads.busy(), operationTimeout);
+    QCOMPARE(downloads.error(), QString());
     const QString saved = m_home.path() + u"/Downloads/Lumarin/flameshot-12.1.0-1.debian-12.amd64.deb"_s;
     QVERIFY(QFileInfo::exists(saved));
     QTRY_VERIFY(find(u"revealDownload"_s)->property("visible").toBool());
@@ -788,14 +829,15 @@ void TestScreens::wordsFollowTheAppsPlatform()
     AppDownloadCenter &downloads = *app.downloads();
     downloads.startInspect(platform == AppPlatform::Linux ? u"localsend/localsend"_s : u"p0deje/Maccy"_s, {});
     gather(); // while it looks
-    QTRY_VERIFY(!downloads.busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!downloads.busy(), operationTimeout);
     QVERIFY2(downloads.inspection(), qPrintable(downloads.error()));
     gather();
     downloads.startDownload();
-    QTRY_VERIFY_WITH_TIMEOUT(!downloads.busy() && !downloads.note().isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!downloads.busy(), operationTimeout);
+    QVERIFY2(!downloads.note().isEmpty(), qPrintable(downloads.error()));
     gather();
     downloads.startInspect(u"keepassxreboot/Nothing"_s, {});
-    QTRY_VERIFY(!downloads.busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!downloads.busy(), operationTimeout);
     gather();
     downloads.setShowingRelease(false);
 
@@ -820,7 +862,7 @@ void TestScreens::networkActivityListsEveryRequest()
     app.state()->setPage(VellPage::Home);
     QQuickWindow *window = loadMain(app);
     QVERIFY(window);
-    QTRY_VERIFY(app.requestLog()->count() > 0); // the showcase's avatars
+    QTRY_VERIFY_WITH_TIMEOUT(app.requestLog()->count() > 0, operationTimeout); // the showcase's avatars
     QTest::keySequence(window, QKeySequence(u"Ctrl+Shift+N"_s));
     QTRY_VERIFY(app.state()->property("showNetworkActivity").toBool());
     QObject *list = find(u"requestList"_s);
@@ -1033,7 +1075,7 @@ void TestScreens::repositoryDetailsLabelsAndActions()
     QMetaObject::invokeMethod(find(u"inspectRepo"_s), "clicked");
     QVERIFY(!app.state()->selectedRepo()); // the details sheet goes first
     QVERIFY(app.installer()->showingInspector());
-    QTRY_VERIFY(app.installer()->scan().has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(app.installer()->scan().has_value(), operationTimeout);
     QCOMPARE(app.installer()->scan()->repository, u"anthropics/skills"_s);
     app.installer()->setShowingInspector(false);
 
@@ -1045,7 +1087,7 @@ void TestScreens::repositoryDetailsLabelsAndActions()
     QVERIFY(!app.state()->selectedRepo());
     QVERIFY(app.downloads()->showingRelease());
     QVERIFY(!app.installer()->showingInspector());
-    QTRY_VERIFY(app.downloads()->inspection().has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(app.downloads()->inspection().has_value(), operationTimeout);
     app.downloads()->setShowingRelease(false);
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
@@ -1075,7 +1117,7 @@ void TestScreens::skillDetailsCopyTheCommandOfOneSkillAtATime()
     QMetaObject::invokeMethod(find(u"inspectSkill"_s), "clicked");
     QVERIFY(!app.state()->selected()); // the details sheet goes before the inspection
     QVERIFY(app.installer()->showingInspector());
-    QTRY_VERIFY(!app.installer()->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!app.installer()->busy(), operationTimeout);
     app.installer()->setShowingInspector(false);
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
@@ -1093,11 +1135,11 @@ void TestScreens::connectShowsTheCodeThenTheIdentityThenSignsOut()
     m_workspace.calls.clear();
 
     QMetaObject::invokeMethod(find(u"connectGitHub"_s), "clicked");
-    QTRY_COMPARE(find(u"deviceCode"_s)->property("text").toString(), u"WDJB-MJHT"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(find(u"deviceCode"_s)->property("text").toString(), u"WDJB-MJHT"_s, operationTimeout);
     QCOMPARE(find(u"connectGitHub"_s)->property("text").toString(), u"Connecting…"_s);
     QCOMPARE(m_workspace.calls, (QStringList{u"copy WDJB-MJHT"_s, u"open https://github.com/login/device"_s}));
 
-    QTRY_VERIFY_WITH_TIMEOUT(app.account()->profile().has_value(), 15000); // one poll, five seconds on
+    QTRY_VERIFY_WITH_TIMEOUT(app.account()->profile().has_value(), operationTimeout); // one poll, five seconds on
     QTRY_COMPARE(find(u"identityLogin"_s)->property("text").toString(), u"@octocat"_s);
     QCOMPARE(find(u"accountButton"_s)->property("text").toString(), u"Manage account"_s);
 
@@ -1184,10 +1226,11 @@ void TestScreens::sheetsTakeRealClicks()
     QQuickWindow *window = loadMain(app);
     QVERIFY(window);
     app.installer()->startInspect(u"anthropics/skills"_s, {});
-    QTRY_VERIFY(app.installer()->scan().has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(app.installer()->scan().has_value(), operationTimeout);
     auto *toggle = qobject_cast<QQuickItem *>(find(u"target-Claude Code"_s));
     QVERIFY(toggle);
-    QTest::qWait(300);
+    // The click goes where the toggle is drawn once its row has been laid out.
+    QVERIFY(QQuickTest::qWaitForPolish(window));
     const QPoint centre = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint();
     QTest::mouseClick(window, Qt::LeftButton, {}, centre);
     QTRY_VERIFY(app.installer()->selectedTargets().contains(SkillTarget::Claude));
@@ -1223,7 +1266,7 @@ void TestScreens::tabMovesThroughControlsWithAVisibleRing()
     QVERIFY(window);
     if (inspector) {
         app.installer()->startInspect(u"anthropics/skills"_s, {});
-        QTRY_VERIFY(app.installer()->scan().has_value() && !app.installer()->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(app.installer()->scan().has_value() && !app.installer()->busy(), operationTimeout);
         QTRY_VERIFY(find(u"acknowledge"_s)->property("visible").toBool());
     }
     const auto visibleRings = [window] {
@@ -1322,17 +1365,17 @@ void TestScreens::sheetsFitTheSmallestWindow()
 
     if (sheet == u"inspector"_s) {
         app.installer()->startInspect(u"anthropics/skills"_s, {});
-        QTRY_VERIFY(app.installer()->scan().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(app.installer()->scan().has_value(), operationTimeout);
     } else if (sheet == u"update"_s) {
         const QList<ManagedSkill> installed = app.installedSkills()->installedIn(SkillScope::user());
         const auto tall = std::ranges::find_if(
             installed, [](const ManagedSkill &skill) { return skill.skillName == u"tall-kit"_s; });
         QVERIFY(tall != installed.end());
         app.updater()->startReview(tall->id, {});
-        QTRY_VERIFY(app.updater()->review() && app.updater()->contentReview()->done());
+        QTRY_VERIFY_WITH_TIMEOUT(app.updater()->review() && app.updater()->contentReview()->done(), operationTimeout);
     } else if (sheet == u"release"_s) {
         app.downloads()->startInspect(u"localsend/localsend"_s, {});
-        QTRY_VERIFY(app.downloads()->inspection().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(app.downloads()->inspection().has_value(), operationTimeout);
     } else if (sheet == u"repository"_s) {
         app.state()->setSelectedRepo(*GitHubRepo::fromJson(FakeGitHub::repository(7, u"localsend/localsend"_s)));
     } else if (sheet == u"skill"_s) {
@@ -1340,7 +1383,6 @@ void TestScreens::sheetsFitTheSmallestWindow()
     } else {
         app.state()->setShowAccount(true);
     }
-    QTest::qWait(400);
 
     auto *button = qobject_cast<QQuickItem *>(find(action));
     QVERIFY(button);
@@ -1349,6 +1391,9 @@ void TestScreens::sheetsFitTheSmallestWindow()
     QQuickItem *popup = button;
     while (popup->parentItem() && !QByteArray(popup->metaObject()->className()).startsWith("QQuickPopupItem"))
         popup = popup->parentItem();
+    // A sheet fits itself to the window once it has drawn its first frame; its layout follows.
+    QTRY_VERIFY(popup->parent()->property("fitted").toBool());
+    QVERIFY(QQuickTest::qWaitForPolish(window));
     const QRectF sheetRect = popup->mapRectToScene(QRectF(QPointF(), popup->size()));
     QVERIFY2(inWindow.contains(sheetRect), qPrintable(sheet));
     QVERIFY2(sheetRect.contains(button->mapRectToScene(QRectF(QPointF(), button->size()))), qPrintable(action));
@@ -1429,7 +1474,7 @@ void TestScreens::inspectorNotesGoWhileItsFooterChanges()
     installer.setTargetSelected(SkillTarget::Codex, true);
     installer.setTargetSelected(SkillTarget::Cursor, true);
     installer.startInspect(u"anthropics/skills"_s, {});
-    QTRY_VERIFY(installer.scan().has_value() && !installer.busy());
+    QTRY_VERIFY_WITH_TIMEOUT(installer.scan().has_value() && !installer.busy(), operationTimeout);
     const QString path = installer.selectedPath();
     for (int round = 0; round < 3; ++round) {
         QVERIFY(!installer.duplicateNotes().isEmpty());

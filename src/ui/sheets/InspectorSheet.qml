@@ -35,9 +35,17 @@ Sheet {
             if (!sheet.installer.showingInspector)
                 return
             sheet.installer.approvedRisk = false
-            if (sheet.hasCandidate)
-                sheet.installer.startReview(sheet.app.account.currentToken())
+            sheet.reviewChosenSkill()
         }
+    }
+    // The sheets are made after the window's first frame, so an inspection started sooner may have
+    // chosen its skill before this one could hear of it; Install waits for that skill's review all the same.
+    Component.onCompleted: if (sheet.installer.showingInspector) sheet.reviewChosenSkill()
+
+    // Asking again for the review of the skill under review, or already reviewed, changes nothing.
+    function reviewChosenSkill() {
+        if (sheet.hasCandidate)
+            sheet.installer.startReview(sheet.app.account.currentToken())
     }
 
     component Label: Text { color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold }

@@ -96,6 +96,7 @@ Sheet {
                 id: row
                 required property var modelData
                 readonly property bool chosen: sheet.downloads.selectedAssetID === modelData.id
+                objectName: "package-" + modelData.name
                 width: ListView.view.width
                 // Built for another processor: offered, never chosen for the user.
                 opacity: modelData.forOtherProcessor && !chosen ? 0.62 : 1
