@@ -4,6 +4,7 @@
 #include "app/lumarinstate.h"
 #include "downloads/appdownloadcenter.h"
 #include "github/account/githubaccount.h"
+#include "github/githubtokensource.h"
 #include "github/githubratelimit.h"
 #include "github/githubrequestlog.h"
 #include "skills/install/skillinstallcontroller.h"
@@ -12,6 +13,7 @@
 #include "skills/update/skillupdatecontroller.h"
 
 #include <QObject>
+#include <QPointer>
 
 class Workspace;
 
@@ -37,6 +39,12 @@ public:
     // A terminal command asks for the signed-in identity only when it needs it.
     explicit LumarinApp(Workspace &workspace, GitHubAccount::Identity identity = GitHubAccount::Identity::LoadAtStart,
         QObject *parent = nullptr);
+
+    // The signed-in token, read from the keyring each time it is asked; what every operation gets.
+    [[nodiscard]] GitHubTokenSource tokenSource() const
+    {
+        return [account = QPointer<GitHubAccount>(m_account)] { return account ? account->currentToken() : QString(); };
+    }
 
     // Names the running application (window and terminal alike): settings and data folders follow it.
     static void nameTheApplication();
