@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/cancellation.h"
+
+#include <QObject>
+
+#include <coroutine>
+
+class QNetworkReply;
+
+// Waits for one reply: until it finishes, its cancellation fires, or its reader stops it (a body over
+// its cap, a status whose page is not wanted), and aborts it if it is still running. The waiting
+// coroutine resumes ahead of everything Qt's network thread has already queued for the reply, and
+// deletes the reply, which drops that queue unread. Delivered after an abort, that queue makes Qt 6.4
+// report an error status that had already arrived as a second failure of the aborted reply, with the
+// warning "this method must only be called once".
+class ReplyWait : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ReplyWait(QNetworkReply &reply, const Cancellation &cancellation = nullptr);
+
+    // Ends the wait and aborts the reply once the signal being handled, if any, is over, so a reader
+    // may call it from the reply's own signals.
+    void stop();
+
+    struct Ended {
+        ReplyWait &wait;
+        [[nodiscard]] bool await_ready() const noexcept { return wait.m_ended; }
+        void await_suspend(std::coroutine_handle<> waiting) noexcept { wait.m_waiting = waiting; }
+        void await_resume() const noexcept { }
+    };
+    // `co_await wait.ended()`: resumes once the reply has ended; the owner then deletes the reply.
+    [[nodiscard]] Ended ended() { return Ended{*this}; }
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void cancel();
+
+    QNetworkReply &m_reply;
+    std::coroutine_handle<> m_waiting;
+    bool m_stopping = false;
+    bool m_ended = false;
+};
