@@ -28,7 +28,7 @@ void ReplyWait::stop()
 {
     if (std::exchange(m_stopping, true))
         return;
-    // Ahead of the network thread's events, which have the normal priority.
+    // Ahead of whatever the network thread queues for the reply from now on, with the normal priority.
     QCoreApplication::postEvent(this, new QEvent(endEvent), Qt::HighEventPriority);
 }
 
@@ -36,18 +36,28 @@ void ReplyWait::cancel()
 {
     // Aborted at once: with the abort left for later, a request made right after the cancellation
     // (a new search replacing the cancelled one) can stall behind this one until it times out.
-    m_reply.abort();
+    abort();
     stop();
+}
+
+void ReplyWait::abort()
+{
+    if (m_reply.isFinished())
+        return;
+    m_reply.abort();
+    // What the network thread had already queued for the reply, an error status among it, is dropped
+    // unread, so that it can't fail the reply a second time.
+    QCoreApplication::removePostedEvents(&m_reply, QEvent::MetaCall);
 }
 
 bool ReplyWait::event(QEvent *event)
 {
     if (event->type() != endEvent)
         return QObject::event(event);
-    if (!m_reply.isFinished())
-        m_reply.abort();
+    abort();
     m_ended = true;
-    // The coroutine goes on to delete the reply, and this wait with it.
+    // The coroutine goes on to delete the reply, and this wait with it, before anything the network
+    // thread queued since the abort is delivered.
     if (const std::coroutine_handle<> waiting = std::exchange(m_waiting, {}))
         waiting.resume();
     return true;

@@ -10,11 +10,11 @@
 class QNetworkReply;
 
 // Waits for one reply: until it finishes, its cancellation fires, or its reader stops it (a body over
-// its cap, a status whose page is not wanted), and aborts it if it is still running. The waiting
-// coroutine resumes ahead of everything Qt's network thread has already queued for the reply, and
-// deletes the reply, which drops that queue unread. Delivered after an abort, that queue makes Qt 6.4
-// report an error status that had already arrived as a second failure of the aborted reply, with the
-// warning "this method must only be called once".
+// its cap, a status whose page is not wanted), and aborts it if it is still running. Qt 6.4 delivers
+// what its network thread had queued for a reply even after the reply was aborted, and reports an
+// error status in it as a second failure, with the warning "this method must only be called once".
+// So an abort drops that queue, and the waiting coroutine resumes, and deletes the reply, ahead of
+// anything queued after it.
 class ReplyWait : public QObject
 {
     Q_OBJECT
@@ -40,6 +40,7 @@ protected:
 
 private:
     void cancel();
+    void abort();
 
     QNetworkReply &m_reply;
     std::coroutine_handle<> m_waiting;
