@@ -42,7 +42,8 @@ void ReplyWait::cancel()
 
 void ReplyWait::abort()
 {
-    if (m_reply.isFinished())
+    // A reply that has failed finishes by itself; aborting it now would fail it a second time.
+    if (m_reply.isFinished() || m_reply.error() != QNetworkReply::NoError)
         return;
     m_reply.abort();
     // What the network thread had already queued for the reply, an error status among it, is dropped

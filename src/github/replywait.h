@@ -10,11 +10,11 @@
 class QNetworkReply;
 
 // Waits for one reply: until it finishes, its cancellation fires, or its reader stops it (a body over
-// its cap, a status whose page is not wanted), and aborts it if it is still running. Qt 6.4 delivers
-// what its network thread had queued for a reply even after the reply was aborted, and reports an
-// error status in it as a second failure, with the warning "this method must only be called once".
-// So an abort drops that queue, and the waiting coroutine resumes, and deletes the reply, ahead of
-// anything queued after it.
+// its cap, a status whose page is not wanted), and aborts it if it is still running and has not
+// failed. Qt 6.4 reports a second failure of a reply, an abort after its error status or the error
+// status that its network thread had queued before the abort, with the warning "this method must only
+// be called once". So an abort drops that queue, and the waiting coroutine resumes, and deletes the
+// reply, ahead of anything queued after it.
 class ReplyWait : public QObject
 {
     Q_OBJECT
