@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Prints how smoothly the real main window keeps drawing while the work that takes longest runs: a
-// 350 MB package downloading and verifying, and a 120-file, 12 MB skill installing. The window is asked
+// 350 MB AppImage downloading and verifying, and a 120-file, 12 MB skill installing. The window is asked
 // for a new frame after every frame, so any gap is time the main thread spent elsewhere. Reference: the
 // same window drawing with nothing else to do, in the same run.
 //   gap figures: the longest time between two frames and the 99th percentile; goal: under 50 ms.
+//   bench_frames [--quick]
 
 #include "app/lumarinapp.h"
 #include "awaittask.h"
 #include "demodata.h"
 #include "fakegithubprocess.h"
 #include "platform/workspace.h"
+#include "quickrun.h"
 #include "ui/lumarinscreens.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -29,8 +32,6 @@ Q_IMPORT_QML_PLUGIN(LumarinPlugin)
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr qint64 packageSize = 350'000'000;
 
 // Frame times of one window while it is recording.
 class FrameRecorder
@@ -92,8 +93,15 @@ int main(int argc, char *argv[])
         qputenv(variable, QFile::encodeName(scratch.path()));
     QApplication application(argc, argv);
     LumarinApp::nameTheApplication();
-    const FakeGitHubProcess github({u"--big-skill"_s, u"--release"_s, u"bench/app"_s, u"--asset"_s, u"App.dmg"_s,
-        u"--size"_s, QString::number(packageSize)});
+    const bool quick = quickRun(argc, argv);
+    const qint64 packageSize = quick ? 4'000'000 : 350'000'000;
+    const int skillFiles = quick ? 12 : DemoData::bigSkillFiles;
+    const int settleMs = quick ? 200 : 1500;
+    const int idleMs = quick ? 300 : 3000;
+    // An AppImage for this computer's processor, the kind the download center picks on Linux.
+    const QString packageName = u"Bench-1.0-"_s + QSysInfo::currentCpuArchitecture() + u".AppImage"_s;
+    const FakeGitHubProcess github({u"--big-skill"_s, u"--skill-files"_s, QString::number(skillFiles), u"--release"_s,
+        u"bench/app"_s, u"--asset"_s, packageName, u"--size"_s, QString::number(packageSize)});
 
     LumarinApp app(Workspace::system(), GitHubAccount::Identity::OnDemand);
     LumarinScreens::selectStyle();
@@ -103,15 +111,19 @@ int main(int argc, char *argv[])
     if (!window)
         qFatal("the main window did not load");
     window->resize(1260, 860);
-    QTest::qWait(1500);
+    QTest::qWait(settleMs);
     FrameRecorder frames(*window);
 
-    frames.measure("idle window (reference)", [] { QTest::qWait(3000); });
+    frames.measure("idle window (reference)", [idleMs] { QTest::qWait(idleMs); });
 
     AppDownloadCenter *downloads = app.downloads();
     downloads->startInspect(u"bench/app"_s, {});
     waitWhileBusy(downloads);
-    frames.measure("350 MB package downloading and verifying", [downloads] {
+    if (!downloads->selectedAsset() || downloads->selectedAsset()->name != packageName)
+        qFatal("the release offers no %s: %s", qPrintable(packageName), qPrintable(downloads->error()));
+    const QByteArray downloading
+        = QByteArray::number(packageSize / 1'000'000) + " MB AppImage downloading and verifying";
+    frames.measure(downloading.constData(), [downloads] {
         downloads->startDownload();
         waitWhileBusy(downloads);
     });
@@ -121,7 +133,8 @@ int main(int argc, char *argv[])
 
     SkillInstallController *installer = app.installer();
     awaitTask(installer->inspect(DemoData::bigSkillRepository, {}));
-    frames.measure("120-file, 12 MB skill reviewed and installing", [installer] {
+    const QByteArray installing = QByteArray::number(skillFiles) + "-file skill reviewed and installing";
+    frames.measure(installing.constData(), [installer] {
         installer->startReview({}); // or joins the one the inspector started
         waitWhileBusy(installer->contentReview());
         installer->setApprovedRisk(true);

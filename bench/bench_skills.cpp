@@ -19,6 +19,7 @@
 //   update check:  checking 20 installed skills from 5 repositories, every reply 50 ms away, against
 //                  inspecting the same 5 repositories; with the requests made per repository, first with
 //                  nothing cached and again with the ETags of the first check.
+//   bench_skills [--quick]
 
 #include "awaittask.h"
 #include "demodata.h"
@@ -27,6 +28,7 @@
 #include "github/githubrequestlog.h"
 #include "platform/net/inflight.h"
 #include "platform/userdefaults.h"
+#include "quickrun.h"
 #include "skills/inspect/contentreview.h"
 #include "skills/inspect/skillinspector.h"
 #include "skills/install/skillinstallcontroller.h"
@@ -52,6 +54,31 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// What one run does; a quick run does all of it at a tiny size and once.
+struct Size {
+    bool quick = false;
+    int skillFiles = DemoData::bigSkillFiles; // the fake's big skill
+    int latency = 50;                         // milliseconds before every reply, over a link
+    int diskFiles = 199;                      // for the digest and the blob ids, beside one folder
+    int reviewFiles = 300;
+    int repositories = 5; // of the update check and the restore
+    int skillsPerRepository = 4;
+    int restoreFilesPerSkill = 15; // SKILL.md and its references
+
+    static Size of(bool quick)
+    {
+        if (!quick)
+            return {};
+        return {true, 12, 5, 19, 30, 2, 2, 3};
+    }
+    // `full` rounds of a timing, or one in a quick run.
+    [[nodiscard]] int rounds(int full) const { return quick ? 1 : full; }
+    [[nodiscard]] QStringList bigSkill() const
+    {
+        return {u"--big-skill"_s, u"--skill-files"_s, QString::number(skillFiles)};
+    }
+};
 
 template<typename Work>
 double medianMilliseconds(int runs, Work work)
@@ -115,18 +142,18 @@ double median(QList<double> values)
     return values.at(values.size() / 2);
 }
 
-void benchInstall()
+void benchInstall(const Size &size)
 {
-    const FakeGitHubProcess github({u"--big-skill"_s, u"--no-archives"_s});
+    const FakeGitHubProcess github(size.bigSkill() << u"--no-archives"_s);
     QList<double> installs;
     SkillCandidate candidate;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < size.rounds(5); ++run) {
         const Install install = timedInstall(1);
         installs.append(install.milliseconds);
         candidate = install.candidate;
     }
     const double install = median(installs);
-    const double fetchOnly = medianMilliseconds(5, [&] {
+    const double fetchOnly = medianMilliseconds(size.rounds(5), [&] {
         for (const SkillSourceFile &file : candidate.files)
             awaitTask(SkillSource::requestJson(
                 u"repos/bench/big/git/blobs/"_s + file.sha, {}, GitHubSkillTransport::blobLimit));
@@ -136,14 +163,14 @@ void benchInstall()
         qint64(candidate.files.size()), double(candidate.totalBytes()) / 1e6, install, fetchOnly, install / fetchOnly);
 }
 
-void benchInstallOverALink()
+void benchInstallOverALink(const Size &size)
 {
-    constexpr int files = 120;
-    constexpr int latency = 50;
-    const FakeGitHubProcess github({u"--big-skill"_s, u"--latency"_s, QString::number(latency), u"--no-archives"_s});
+    const int files = size.skillFiles;
+    const int latency = size.latency;
+    const FakeGitHubProcess github(size.bigSkill() << u"--latency"_s << QString::number(latency) << u"--no-archives"_s);
     QList<double> overlapped;
     QList<double> serial;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < size.rounds(3); ++run) {
         overlapped.append(timedInstall(InFlight::maxRequests).milliseconds);
         serial.append(timedInstall(1).milliseconds);
     }
@@ -170,15 +197,15 @@ qsizetype apiRequests()
 }
 
 // The 120-file skill installed without a token: its files come in one archive request.
-void benchAnonymousInstall()
+void benchAnonymousInstall(const Size &size)
 {
-    constexpr int latency = 50;
-    const FakeGitHubProcess github({u"--big-skill"_s, u"--latency"_s, QString::number(latency)});
+    const int latency = size.latency;
+    const FakeGitHubProcess github(size.bigSkill() << u"--latency"_s << QString::number(latency));
     QList<double> archived;
     QList<double> blobByBlob;
     qsizetype spent = 0;
     qsizetype blobRequests = 0;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < size.rounds(3); ++run) {
         const qsizetype before = apiRequests();
         const Install install = timedInstall(InFlight::maxRequests);
         spent = apiRequests() - before;
@@ -193,19 +220,19 @@ void benchAnonymousInstall()
         blobRequests = apiRequests() - beforeBlobs;
     }
     const double bound = 2.0 * latency; // the tarball request and its redirect to codeload
-    std::printf("anonymous install of 120 files at %d ms per request: %lld API requests in all (inspection "
+    std::printf("anonymous install of %d files at %d ms per request: %lld API requests in all (inspection "
                 "included); after the inspection %.0f ms, against %.0f ms fetching the files blob by blob (%lld "
                 "requests, %d at a time), ratio %.2f; lower bound %.0f ms, ratio to the bound %.2f\n",
-        latency, qint64(spent), median(archived), median(blobByBlob), qint64(blobRequests), InFlight::maxRequests,
-        median(archived) / median(blobByBlob), bound, median(archived) / bound);
+        size.skillFiles, latency, qint64(spent), median(archived), median(blobByBlob), qint64(blobRequests),
+        InFlight::maxRequests, median(archived) / median(blobByBlob), bound, median(archived) / bound);
 }
 
-// 199 files of 60 kB in a folder and a subfolder.
-QStringList writeFiles(const QTemporaryDir &folder)
+// `count` files of 60 kB in a folder and a subfolder: 199 files and the folder make 200 entries.
+QStringList writeFiles(const QTemporaryDir &folder, int count)
 {
     QStringList files;
     QDir().mkpath(folder.filePath(u"nested"_s));
-    for (int i = 0; i < 199; ++i) { // 199 files and one folder: 200 entries
+    for (int i = 0; i < count; ++i) {
         const QString path = folder.filePath(i % 2 ? u"nested/f%1"_s.arg(i) : u"f%1"_s.arg(i));
         QFile file(path);
         file.open(QIODevice::WriteOnly);
@@ -215,26 +242,26 @@ QStringList writeFiles(const QTemporaryDir &folder)
     return files;
 }
 
-void benchDigest()
+void benchDigest(const Size &size)
 {
     QTemporaryDir folder;
-    const QStringList files = writeFiles(folder);
-    const double digest = medianMilliseconds(9, [&] {
+    const QStringList files = writeFiles(folder, size.diskFiles);
+    const double digest = medianMilliseconds(size.rounds(9), [&] {
         if (!DirectoryDigest::of(folder.path()))
             qFatal("no digest");
     });
-    const double reference = sha256sumMilliseconds(9, files);
-    std::printf("directory digest of 200 entries, 11.9 MB: %.2f ms; sha256sum over the same files: %.2f ms; "
+    const double reference = sha256sumMilliseconds(size.rounds(9), files);
+    std::printf("directory digest of %d entries, %.1f MB: %.2f ms; sha256sum over the same files: %.2f ms; "
                 "ratio %.2f\n",
-        digest, reference, digest / reference);
+        size.diskFiles + 1, size.diskFiles * 60'000 / 1e6, digest, reference, digest / reference);
 }
 
-void benchBlobIds()
+void benchBlobIds(const Size &size)
 {
     QTemporaryDir folder;
-    const QStringList files = writeFiles(folder);
+    const QStringList files = writeFiles(folder, size.diskFiles);
     QByteArray ours;
-    const double hashed = medianMilliseconds(9, [&] {
+    const double hashed = medianMilliseconds(size.rounds(9), [&] {
         ours.clear();
         for (const QString &path : files) {
             QFile file(path);
@@ -244,7 +271,7 @@ void benchBlobIds()
         }
     });
     QByteArray git;
-    const double reference = medianMilliseconds(9, [&] {
+    const double reference = medianMilliseconds(size.rounds(9), [&] {
         QProcess process;
         process.start(u"git"_s, QStringList{u"hash-object"_s} + files);
         process.waitForFinished();
@@ -252,12 +279,12 @@ void benchBlobIds()
     });
     if (ours != git)
         qFatal("blob ids differ from git's");
-    std::printf("git blob ids of 199 files, 11.9 MB: %.2f ms; git hash-object over the same files: %.2f ms; "
+    std::printf("git blob ids of %d files, %.1f MB: %.2f ms; git hash-object over the same files: %.2f ms; "
                 "ratio %.2f (ids identical)\n",
-        hashed, reference, hashed / reference);
+        size.diskFiles, size.diskFiles * 60'000 / 1e6, hashed, reference, hashed / reference);
 }
 
-void benchReview()
+void benchReview(const Size &size)
 {
     // 300 Markdown and script files of ordinary prose, with a finding here and there.
     QTemporaryDir folder;
@@ -265,7 +292,7 @@ void benchReview()
     qint64 total = 0;
     const QByteArray prose = "The skill reads the pull requests merged since the last tag and drafts one line "
                              "for each, grouped by area, in plain words a user understands.\n";
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < size.reviewFiles; ++i) {
         QByteArray bytes;
         while (bytes.size() < 13'300)
             bytes += prose;
@@ -280,7 +307,8 @@ void benchReview()
         total += bytes.size();
     }
     int findings = 0;
-    const double review = medianMilliseconds(5, [&] { findings = int(ContentReview::review(files).findings.size()); });
+    const double review
+        = medianMilliseconds(size.rounds(5), [&] { findings = int(ContentReview::review(files).findings.size()); });
     // One pattern of the same kinds: grep -P takes a single pattern, and exits with an error at once
     // when given several.
     const QString pattern = QStringList{
@@ -294,7 +322,7 @@ void benchReview()
         u"[A-Za-z0-9+/]{200,}"_s,
     }.join(u'|');
     int matchedLines = 0;
-    const double grep = medianMilliseconds(5, [&] {
+    const double grep = medianMilliseconds(size.rounds(5), [&] {
         QProcess process;
         process.start(u"grep"_s, QStringList{u"-P"_s, u"-n"_s, u"-r"_s, u"-e"_s, pattern, folder.path()});
         process.waitForFinished();
@@ -302,17 +330,17 @@ void benchReview()
             qFatal("grep -P failed: %s", process.readAllStandardError().constData());
         matchedLines = int(process.readAllStandardOutput().count('\n'));
     });
-    std::printf("content review of 300 files, %.1f MB (%d findings): %.1f ms, %.0f MB/s; grep -P over the same "
+    std::printf("content review of %d files, %.1f MB (%d findings): %.1f ms, %.0f MB/s; grep -P over the same "
                 "files (%d lines matched): %.1f ms, %.0f MB/s; throughput ratio %.2f\n",
-        double(total) / 1e6, findings, review, double(total) / review / 1e3, matchedLines, grep,
+        size.reviewFiles, double(total) / 1e6, findings, review, double(total) / review / 1e3, matchedLines, grep,
         double(total) / grep / 1e3, grep / review);
 }
 
 // Five repositories of four small skills each, every skill installed for one agent; then two of the
 // repositories gain a commit.
-void benchUpdateCheck()
+void benchUpdateCheck(const Size &size)
 {
-    constexpr int latency = 50;
+    const int latency = size.latency;
     FakeGitHub github; // in this process: the check and its reference both pay for its work
     if (!github.start())
         qFatal("fake GitHub did not start");
@@ -321,9 +349,9 @@ void benchUpdateCheck()
     QTemporaryDir home;
     InstalledSkillStore store(home.path());
     SkillInstallController installer(&store);
-    for (int r = 0; r < 5; ++r) {
+    for (int r = 0; r < size.repositories; ++r) {
         FakeGitRepository repository;
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < size.skillsPerRepository; ++k) {
             const QString name = u"skill-%1-%2"_s.arg(r).arg(k);
             repository.addFile(u"skills/"_s + name + u"/SKILL.md"_s,
                 (u"---\nname: "_s + name + u"\ndescription: Bench skill\n---\nDo the thing.\n"_s).toUtf8());
@@ -372,19 +400,19 @@ void benchUpdateCheck()
         &inspectRequests);
     if (updater.updateCount() != 2)
         qFatal("the check found %d updates, not 2", updater.updateCount());
-    std::printf("update check of %lld skills from 5 repositories at %d ms per request: %.0f ms, %lld requests for "
+    std::printf("update check of %lld skills from %d repositories at %d ms per request: %.0f ms, %lld requests for "
                 "a repository with an update; again with ETags: %.0f ms, %lld requests, the repository and commit "
                 "asked with If-None-Match; inspecting "
                 "the same repositories: %.0f ms, %lld requests each; ratio %.2f (%.2f again)\n",
-        qint64(store.installed().size()), latency, first, qint64(firstRequests), repeat, qint64(repeatRequests),
-        inspect, qint64(inspectRequests), first / inspect, repeat / inspect);
+        qint64(store.installed().size()), size.repositories, latency, first, qint64(firstRequests), repeat,
+        qint64(repeatRequests), inspect, qint64(inspectRequests), first / inspect, repeat / inspect);
 }
 
 // A project whose lock names 20 skills from 5 repositories (300 files), restored into a fresh clone
 // with every reply 50 ms away; then the frozen check of the restored clone.
-void benchRestore()
+void benchRestore(const Size &size)
 {
-    constexpr int latency = 50;
+    const int latency = size.latency;
     FakeGitHub github;
     if (!github.start())
         qFatal("fake GitHub did not start");
@@ -397,15 +425,14 @@ void benchRestore()
     InstalledSkillStore store(home.path());
     SkillInstallController installer(&store);
     installer.setDestination(project);
-    for (int r = 0; r < 5; ++r) {
+    for (int r = 0; r < size.repositories; ++r) {
         FakeGitRepository repository;
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < size.skillsPerRepository; ++k) {
             const QString name = u"team-%1-%2"_s.arg(r).arg(k);
             repository.addFile(u"skills/"_s + name + u"/SKILL.md"_s,
                 (u"---\nname: "_s + name + u"\ndescription: Bench skill\n---\nDo the thing.\n"_s).toUtf8());
-            for (int f = 0; f < 14; ++f)
-                repository.addFile(
-                    u"skills/%1/reference/part-%2.md"_s.arg(name).arg(f), filler(r * 100 + k * 20 + f, 2'000));
+            for (int f = 0; f < size.restoreFilesPerSkill - 1; ++f)
+                repository.addFile(u"skills/%1/reference/part-%2.md"_s.arg(name).arg(f), filler(r * 100 + k * 20 + f, 2'000));
         }
         repository.commit();
         github.serveRepository(u"bench/team-%1"_s.arg(r), repository);
@@ -447,11 +474,12 @@ void benchRestore()
     qsizetype files = 0;
     for (const ProjectLock::Entry &entry : *entries)
         files += entry.files.size();
-    // Every request made, InFlight::maxRequests at a time: what no order of these requests can beat.
-    const double bound = double((requests + InFlight::maxRequests - 1) / InFlight::maxRequests) * latency;
-
+    // Each repository is one chain of round trips that no restore can shorten: its commit, then its
+    // tree, then its archive (the API's redirect, then codeload's reply); the repositories run side by
+    // side, so the longest chain is the bound.
+    const double bound = 4.0 * latency;
     bool exact = false;
-    const double frozen = medianMilliseconds(5, [&] {
+    const double frozen = medianMilliseconds(size.rounds(5), [&] {
         const QList<ProjectVerification::Placement> placements = ProjectVerification::verify(clone, *entries);
         exact = ProjectVerification::allExact(placements);
     });
@@ -466,18 +494,17 @@ void benchRestore()
     }
     if (paths.size() != files)
         qFatal("the restored clone holds %lld files, not %lld", qint64(paths.size()), qint64(files));
-    const double sha256sum = sha256sumMilliseconds(5, paths);
+    const double sha256sum = sha256sumMilliseconds(size.rounds(5), paths);
     // One skill after another, each waits for its commit, its tree and its SKILL.md before its other
     // files, InFlight::maxRequests at a time.
     const qsizetype perSkill = files / entries->size();
     const double chain = double(entries->size())
         * double(3 + (perSkill - 1 + InFlight::maxRequests - 1) / InFlight::maxRequests) * latency;
-    std::printf(
-        "restore of %lld skills from 5 repositories, %lld files, every reply %d ms away: %.0f ms, %lld requests; "
-        "lower bound of ceil(%lld / %d) round trips: %.0f ms, ratio %.2f; skill by skill, each its own chain "
-        "of round trips: %.0f ms, ratio %.2f\n",
-        qint64(entries->size()), qint64(files), latency, restored, qint64(requests), qint64(requests),
-        InFlight::maxRequests, bound, restored / bound, chain, restored / chain);
+    std::printf("restore of %lld skills from %d repositories, %lld files, every reply %d ms away: %.0f ms, %lld "
+                "requests (goal: at most 25); the longest repository's chain of 4 round trips: %.0f ms, ratio %.2f "
+                "(goal: at most 1.5); skill by skill, each its own chain of round trips: %.0f ms, ratio %.2f\n",
+        qint64(entries->size()), size.repositories, qint64(files), latency, restored, qint64(requests), bound,
+        restored / bound, chain, restored / chain);
     std::printf("frozen check of the same %lld files: %.1f ms; sha256sum over them: %.1f ms; ratio %.2f\n",
         qint64(paths.size()), frozen, sha256sum, frozen / sha256sum);
 }
@@ -487,13 +514,14 @@ void benchRestore()
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    benchInstall();
-    benchInstallOverALink();
-    benchAnonymousInstall();
-    benchDigest();
-    benchBlobIds();
-    benchReview();
-    benchUpdateCheck();
-    benchRestore();
+    const Size size = Size::of(quickRun(argc, argv));
+    benchInstall(size);
+    benchInstallOverALink(size);
+    benchAnonymousInstall(size);
+    benchDigest(size);
+    benchBlobIds(size);
+    benchReview(size);
+    benchUpdateCheck(size);
+    benchRestore(size);
     return 0;
 }

@@ -4,7 +4,9 @@
 // window to the one before, so the differences show where the time goes. The empty window with
 // Lumarin's application object, models, style and imports is the floor that no window of Lumarin's
 // can go below. Runs go round the stages in turn so drift hits them all alike.
-//   bench_startup [RUNS]
+//   bench_startup [RUNS] [--quick]   (--quick: one run, without the warm-up round)
+
+#include "quickrun.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -82,7 +84,8 @@ struct Stage {
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const bool quick = quickRun(argc, argv);
+    const int runs = quick ? 1 : (argc > 1 ? std::max(1, std::atoi(argv[1])) : 9);
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString &name : {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME"),
@@ -103,8 +106,10 @@ int main(int argc, char *argv[])
         {"+ toolbar", probe, {QStringLiteral("toolbar")}, {}, {}},
         {"+ heading, page: Lumarin main window", QStringLiteral(LUMARIN_BINARY), {}, {}, {}},
     };
-    for (const Stage &stage : stages) // warms the file cache for every program
-        timeToFirstFrame(stage.program, stage.arguments, environment);
+    for (const Stage &stage : stages) { // warms the file cache for every program
+        if (!quick)
+            timeToFirstFrame(stage.program, stage.arguments, environment);
+    }
     for (int run = 0; run < runs; ++run) {
         for (Stage &stage : stages) {
             const std::optional<StartTimes> times = timeToFirstFrame(stage.program, stage.arguments, environment);

@@ -3,6 +3,7 @@
 
 #include "downloads/apppackagesecurity.h"
 #include "github/boundedbody.h"
+#include "github/replywait.h"
 #include "github/githubattestations.h"
 #include "github/githubdirectsession.h"
 #include "github/githubnames.h"
@@ -17,7 +18,6 @@
 #include "platform/xattrs.h"
 
 #include <QCoroFuture>
-#include <QCoroNetworkReply>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -119,9 +119,10 @@ QCoro::Task<std::optional<QString>> AppDownloadCenter::fetchRelease(QString repo
             "Lumarin/0.3", 16'000, false);
 
     std::unique_ptr<QNetworkReply> reply(GitHubDirectSession::session().get(request));
-    BoundedBody body(*reply, metadataLimit);
+    ReplyWait wait(*reply);
+    BoundedBody body(*reply, metadataLimit, wait);
     QPointer<AppDownloadCenter> self(this);
-    co_await qCoro(reply.get()).waitForFinished();
+    co_await wait.ended();
     if (!self)
         co_return std::nullopt;
 

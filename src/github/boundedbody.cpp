@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "boundedbody.h"
 
+#include "github/replywait.h"
+
 #include <QNetworkReply>
 
-BoundedBody::BoundedBody(QNetworkReply &reply, qint64 maxBytes)
+BoundedBody::BoundedBody(QNetworkReply &reply, qint64 maxBytes, ReplyWait &wait)
     : m_reply(reply)
+    , m_wait(wait)
     , m_maxBytes(maxBytes)
 {
     QObject::connect(&reply, &QNetworkReply::metaDataChanged, &reply, [this] { checkAnnouncedLength(); });
@@ -37,5 +40,5 @@ void BoundedBody::stop()
 {
     m_exceeded = true;
     m_body.clear();
-    m_reply.abort();
+    m_wait.stop();
 }

@@ -2,8 +2,8 @@
 #include "filehop.h"
 
 #include "github/githubreply.h"
+#include "github/replywait.h"
 
-#include <QCoroNetworkReply>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -15,26 +15,25 @@ QCoro::Task<FileHop> FileHop::get(
 {
     std::unique_ptr<QNetworkReply> reply(session.get(request));
     reply->setReadBufferSize(1 << 20);
+    ReplyWait wait(*reply, cancellation);
     FileHop hop;
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&hop, raw = reply.get()] {
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&hop, &wait, raw = reply.get()] {
         hop.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         hop.location = raw->rawHeader("Location");
-        // Stopped once this signal is over: aborting inside it makes Qt report an internal error.
         if (hop.status != 200)
-            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+            wait.stop();
     });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&hop, file, maxBytes, raw = reply.get()] {
-        if (hop.status != 200)
-            return;
-        file->write(raw->readAll());
-        if (file->size() > maxBytes) {
-            hop.exceeded = true;
-            raw->abort();
-        }
-    });
-    if (cancellation)
-        QObject::connect(cancellation.get(), &CancellationToken::cancelled, reply.get(), &QNetworkReply::abort);
-    co_await qCoro(reply.get()).waitForFinished();
+    QObject::connect(
+        reply.get(), &QNetworkReply::readyRead, reply.get(), [&hop, &wait, file, maxBytes, raw = reply.get()] {
+            if (hop.status != 200 || hop.exceeded)
+                return;
+            file->write(raw->readAll());
+            if (file->size() > maxBytes) {
+                hop.exceeded = true;
+                wait.stop();
+            }
+        });
+    co_await wait.ended();
 
     if (cancellation && cancellation->isCancelled()) {
         hop.cancelled = true;

@@ -2,6 +2,7 @@
 #include "githubapi.h"
 
 #include "github/boundedbody.h"
+#include "github/replywait.h"
 #include "github/githubdirectsession.h"
 #include "github/githubrequestlog.h"
 #include "github/githubjson.h"
@@ -9,7 +10,6 @@
 #include "github/githubrequests.h"
 #include "platform/jsonfields.h"
 
-#include <QCoroNetworkReply>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -128,10 +128,9 @@ QCoro::Task<GitHubSearchResult> GitHubAPI::searchRepos(
         co_return Unexpected(GitHubSearchError::badResponse());
 
     std::unique_ptr<QNetworkReply> reply(m_session.get(GitHubRequests::api(url, token, "Lumarin/0.2", 18'000, true)));
-    BoundedBody body(*reply, replyLimit);
-    if (cancellation)
-        QObject::connect(cancellation.get(), &CancellationToken::cancelled, reply.get(), &QNetworkReply::abort);
-    co_await qCoro(reply.get()).waitForFinished();
+    ReplyWait wait(*reply, cancellation);
+    BoundedBody body(*reply, replyLimit, wait);
+    co_await wait.ended();
 
     if (cancellation && cancellation->isCancelled())
         co_return Unexpected(GitHubSearchError::cancelled());

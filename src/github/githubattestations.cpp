@@ -2,13 +2,13 @@
 #include "githubattestations.h"
 
 #include "github/boundedbody.h"
+#include "github/replywait.h"
 #include "github/githubdirectsession.h"
 #include "github/githubjson.h"
 #include "github/githubnames.h"
 #include "github/githubreply.h"
 #include "github/githubrequests.h"
 
-#include <QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -121,8 +121,9 @@ QCoro::Task<std::optional<BuildProvenance>> GitHubAttestations::lookUp(
     const QUrl url(u"https://api.github.com/repos/"_s % repository % u"/attestations/sha256:"_s % sha256);
     const QNetworkRequest request = GitHubRequests::api(url, token, "Lumarin/0.3", timeoutMilliseconds, false);
     std::unique_ptr<QNetworkReply> reply(GitHubDirectSession::session().get(request));
-    BoundedBody body(*reply, bodyLimit);
-    co_await qCoro(reply.get()).waitForFinished();
+    ReplyWait wait(*reply);
+    BoundedBody body(*reply, bodyLimit, wait);
+    co_await wait.ended();
     const GitHubReply answer = GitHubReply::read(*reply, body);
     if (answer.status != 200 || answer.exceeded || answer.transportError)
         co_return std::nullopt;

@@ -2,13 +2,13 @@
 #include "githubratelimit.h"
 
 #include "github/boundedbody.h"
+#include "github/replywait.h"
 #include "github/githubdirectsession.h"
 #include "github/githubjson.h"
 #include "github/githubreply.h"
 #include "github/githubrequests.h"
 
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
 #include <QJsonObject>
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -87,8 +87,9 @@ QCoro::Task<bool> GitHubRateLimit::refresh(QString token)
     const QNetworkRequest request = GitHubRequests::api(
         QUrl(u"https://api.github.com/rate_limit"_s), token, "Lumarin/0.3", 16'000, false);
     std::unique_ptr<QNetworkReply> reply(GitHubDirectSession::session().get(request));
-    BoundedBody body(*reply, 100'000);
-    co_await qCoro(reply.get()).waitForFinished();
+    ReplyWait wait(*reply);
+    BoundedBody body(*reply, 100'000, wait);
+    co_await wait.ended();
     const GitHubReply answer = GitHubReply::read(*reply, body);
     if (answer.status != 200)
         co_return false;

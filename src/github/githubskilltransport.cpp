@@ -6,9 +6,9 @@
 #include "github/githubjson.h"
 #include "github/githubreply.h"
 #include "github/githubrequests.h"
+#include "github/replywait.h"
 #include "platform/jsonfields.h"
 
-#include <QCoroNetworkReply>
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QJsonArray>
@@ -143,14 +143,10 @@ QCoro::Task<Expected<Answer, GitHubFailure>> get(
     if (!etag.isEmpty())
         request.setRawHeader("If-None-Match", etag);
     std::unique_ptr<QNetworkReply> reply(session().get(request));
-    if (cancellation) {
-        if (cancellation->isCancelled())
-            reply->abort();
-        QObject::connect(cancellation.get(), &CancellationToken::cancelled, reply.get(), &QNetworkReply::abort);
-    }
-    BoundedBody body(*reply, maxBytes);
-    co_await qCoro(reply.get()).waitForFinished();
-    if (cancellation && cancellation->isCancelled()) // aborted: whatever the reply says, the user stopped it
+    ReplyWait wait(*reply, cancellation);
+    BoundedBody body(*reply, maxBytes, wait);
+    co_await wait.ended();
+    if (cancellation && cancellation->isCancelled()) // whatever the reply says, the user stopped it
         co_return Unexpected(GitHubFailure{GitHubFailure::Kind::Canceled, 0, operationCanceledText()});
 
     const GitHubReply answer = GitHubReply::read(*reply, body);

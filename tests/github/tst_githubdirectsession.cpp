@@ -3,6 +3,7 @@
 #include "github/boundedbody.h"
 #include "github/githubdirectsession.h"
 #include "github/githubreply.h"
+#include "github/replywait.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -114,8 +115,9 @@ void TestGitHubDirectSession::stalledReplyTimesOut()
     QNetworkRequest request(QUrl(u"https://api.github.com/user"_s));
     request.setTransferTimeout(300);
     std::unique_ptr<QNetworkReply> reply(GitHubDirectSession::session().get(request));
-    BoundedBody body(*reply, 1'000);
-    QCoro::waitFor(qCoro(reply.get()).waitForFinished());
+    ReplyWait wait(*reply);
+    BoundedBody body(*reply, 1'000, wait);
+    QCoro::waitFor(wait.ended());
 
     const GitHubReply answer = GitHubReply::read(*reply, body);
     QCOMPARE(answer.transportError.value_or(QString()), u"The request timed out."_s);

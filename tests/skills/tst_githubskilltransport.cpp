@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "awaittask.h"
 #include "fakegithub.h"
-#include "skills/source/gitblobhasher.h"
 #include "fakegitrepository.h"
+#include "github/githubrequestlog.h"
+#include "platform/net/inflight.h"
+#include "skills/source/gitblobhasher.h"
 #include "skills/source/skillsource.h"
 #include "skills/source/verifiedfetch.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -55,6 +59,8 @@ private Q_SLOTS:
     {
         m_github.clearOverrides();
         m_github.clearRequests();
+        // A reply stopped while Qt still has its failure to report fails twice, and Qt says so.
+        QTest::failOnWarning(QRegularExpression(u"must only be called once"_s));
     }
 
     void blobIdsMatchGit();
@@ -70,6 +76,7 @@ private Q_SLOTS:
     void malformedRecordFailsDecoding();
     void archiveFetch_data();
     void archiveFetch();
+    void cancelledAsFailuresArrive();
 
 private:
     Expected<QJsonValue, SkillFailure> fetch(const QString &path, qint64 maxBytes = 1000, const QString &token = {})
@@ -288,8 +295,8 @@ void TestGitHubSkillTransport::archiveFetch()
     if (defect == u"link"_s || defect == u"changed"_s || defect == u"missing"_s)
         m_github.override(u"codeload.github.com"_s, codeload, FakeReply::raw(200, twin.tarball(twinCommit)));
     else if (defect == u"truncated"_s)
-        m_github.override(u"codeload.github.com"_s, codeload,
-            FakeReply::raw(200, repository.tarball(commit).left(200)));
+        m_github.override(
+            u"codeload.github.com"_s, codeload, FakeReply::raw(200, repository.tarball(commit).left(200)));
     else if (defect == u"oversized"_s)
         m_github.override(
             u"codeload.github.com"_s, codeload, FakeReply::raw(200, QByteArray(VerifiedFetch::archiveLimit + 1, 'x')));
@@ -301,8 +308,8 @@ void TestGitHubSkillTransport::archiveFetch()
         m_github.override(api, u"/repos/o/r/tarball/"_s + commit, FakeReply::rateLimited());
 
     VerifiedBlobs blobs;
-    const std::optional<SkillFailure> failure = awaitTask(VerifiedFetch::fetch({u"o/r"_s, commit, u"skills/big"_s}, files,
-        {}, 4, &blobs, CancellationToken::create(), std::function<void(qsizetype)>()));
+    const std::optional<SkillFailure> failure = awaitTask(VerifiedFetch::fetch({u"o/r"_s, commit, u"skills/big"_s},
+        files, {}, 4, &blobs, CancellationToken::create(), std::function<void(qsizetype)>()));
     QVERIFY2(!failure, failure ? qPrintable(failure->description()) : "");
     QCOMPARE(blobs.size(), files.size()); // each proven, nothing from outside the skill
     for (const SkillSourceFile &file : files)
@@ -317,6 +324,30 @@ void TestGitHubSkillTransport::archiveFetch()
     QVERIFY(m_github.refusedHosts().isEmpty() || defect == u"elsewhere"_s);
     for (const FakeRequest &request : m_github.requests())
         QVERIFY(request.host != u"evil.example"_s && !request.hasHeader("Authorization"));
+}
+
+// The installer cancels a fetch when its sheet closes, also after the first reply has failed the
+// fetch and while the other requests' failures are still arriving: each of them ends once.
+void TestGitHubSkillTransport::cancelledAsFailuresArrive()
+{
+    QList<SkillSourceFile> files;
+    for (int i = 0; i < 7; ++i)
+        files.append({u"notes/n%1.md"_s.arg(i), QString(40, QChar(u'a' + i)), 12});
+    QSignalSpy ended(&GitHubRequestLog::instance(), &GitHubRequestLog::recorded);
+    const Cancellation cancellation = CancellationToken::create();
+    VerifiedBlobs blobs;
+    // A repository deleted since its tree was read: every blob is 404.
+    const std::optional<SkillFailure> failure = awaitTask(VerifiedFetch::fetch({u"o/deleted"_s, {}, {}}, files, {},
+        InFlight::maxRequests, &blobs, cancellation, std::function<void(qsizetype)>()));
+    QVERIFY(failure);
+    QVERIFY2(failure->description().contains(u"404"_s), qPrintable(failure->description()));
+    cancellation->cancel();
+    // Each request that started ends once, and none starts after the first failure.
+    QTRY_COMPARE(ended.count(), InFlight::maxRequests);
+    QVERIFY(m_github.requests().size() <= InFlight::maxRequests);
+    QCoreApplication::sendPostedEvents(); // whatever Qt still had to say about the stopped replies
+    QCOMPARE(ended.count(), InFlight::maxRequests);
+    QVERIFY(blobs.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestGitHubSkillTransport)

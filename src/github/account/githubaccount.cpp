@@ -3,6 +3,7 @@
 
 #include "github/account/githubkeychain.h"
 #include "github/boundedbody.h"
+#include "github/replywait.h"
 #include "github/githubdirectsession.h"
 #include "github/githubjson.h"
 #include "github/githubreply.h"
@@ -12,7 +13,6 @@
 #include "platform/userdefaults.h"
 #include "platform/workspace.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -113,10 +113,9 @@ QCoro::Task<GitHubReply> exchange(QNetworkRequest request, std::optional<QByteAr
 {
     QNetworkAccessManager &session = GitHubDirectSession::session();
     std::unique_ptr<QNetworkReply> reply(body ? session.post(request, *body) : session.get(request));
-    BoundedBody bounded(*reply, replyLimit);
-    if (cancellation)
-        QObject::connect(cancellation.get(), &CancellationToken::cancelled, reply.get(), &QNetworkReply::abort);
-    co_await qCoro(reply.get()).waitForFinished();
+    ReplyWait wait(*reply, cancellation);
+    BoundedBody bounded(*reply, replyLimit, wait);
+    co_await wait.ended();
     GitHubReply answer = GitHubReply::read(*reply, bounded);
     if (answer.exceeded)
         answer.transportError = GitHubJson::oversizedText();
