@@ -25,6 +25,7 @@
 #include "demodata.h"
 #include "fakegithub.h"
 #include "fakegithubprocess.h"
+#include "fakegithubthread.h"
 #include "github/githubrequestlog.h"
 #include "platform/net/inflight.h"
 #include "platform/userdefaults.h"
@@ -413,9 +414,7 @@ void benchUpdateCheck(const Size &size)
 void benchRestore(const Size &size)
 {
     const int latency = size.latency;
-    FakeGitHub github;
-    if (!github.start())
-        qFatal("fake GitHub did not start");
+    FakeGitHubThread github;
     QList<FakeGitRepository> repositories;
     QTemporaryDir home;
     const QString project = home.filePath(u"project"_s);
@@ -435,7 +434,7 @@ void benchRestore(const Size &size)
                 repository.addFile(u"skills/%1/reference/part-%2.md"_s.arg(name).arg(f), filler(r * 100 + k * 20 + f, 2'000));
         }
         repository.commit();
-        github.serveRepository(u"bench/team-%1"_s.arg(r), repository);
+        github.with([&](FakeGitHub &fake) { fake.serveRepository(u"bench/team-%1"_s.arg(r), repository); });
         repositories.append(repository);
         awaitTask(installer.inspect(u"bench/team-%1"_s.arg(r), {}));
         for (const SkillCandidate &candidate : installer.scan()->candidates) {
@@ -447,8 +446,10 @@ void benchRestore(const Size &size)
     }
     if (!QFile::copy(project + u"/lumarin.lock.json"_s, clone + u"/lumarin.lock.json"_s))
         qFatal("the project has no lock");
-    github.setLatency(std::chrono::milliseconds(latency));
-    github.clearRequests();
+    github.with([&](FakeGitHub &fake) {
+        fake.setLatency(std::chrono::milliseconds(latency));
+        fake.clearRequests();
+    });
 
     const SkillScope scope = SkillScope::ofProject(clone);
     const double restored = medianMilliseconds(1, [&] {
@@ -469,7 +470,8 @@ void benchRestore(const Size &size)
                 qFatal("%s", qPrintable(done.error().description()));
         }
     });
-    const qsizetype requests = github.requests().size();
+    qsizetype requests = 0;
+    github.with([&](FakeGitHub &fake) { requests = fake.requests().size(); });
     const Expected<QList<ProjectLock::Entry>, SkillFailure> entries = SkillRestore::readLock(scope);
     qsizetype files = 0;
     for (const ProjectLock::Entry &entry : *entries)

@@ -37,7 +37,8 @@ struct Run {
     std::optional<SkillFailure> failure;
 };
 
-Run prepared(InstalledSkillStore *store, const Request &request)
+// `refused`: why the request's scope can't be changed now, asked once for every request of that scope.
+Run prepared(InstalledSkillStore *store, const Request &request, const std::optional<SkillFailure> &refused)
 {
     Run run{std::make_unique<SkillInstallation>(request.scope, store->rootHome(), store->manifestPath(), request.scan,
                 request.candidate, request.targets),
@@ -47,7 +48,7 @@ Run prepared(InstalledSkillStore *store, const Request &request)
     else if (!request.reviewFinished)
         run.failure = SkillFailure::unsafe(reviewUnfinishedText);
     else
-        run.failure = store->refuseUnreadable(request.scope);
+        run.failure = refused;
     // Only a record whose folder is really gone is replaced; the rest still hold their folders.
     run.replacing.removeIf([store](const ManagedSkill &record) {
         return InstalledSkill::state(record, store->rootHome()) != InstalledSkill::State::Missing;
@@ -90,8 +91,11 @@ QCoro::Task<QList<Expected<QList<ManagedSkill>, SkillFailure>>> installAll(
             requests.size(), Unexpected(SkillFailure::platform(operationCanceledText())));
     };
     std::vector<Run> runs;
+    QMap<QString, std::optional<SkillFailure>> refusals; // by project; the user's own under ""
     for (const Request &request : std::as_const(requests)) {
-        runs.push_back(prepared(store, request));
+        if (!refusals.contains(request.scope.project))
+            refusals.insert(request.scope.project, store->refuseUnreadable(request.scope));
+        runs.push_back(prepared(store, request, refusals.value(request.scope.project)));
         Run &run = runs.back();
         if (!run.failure) {
             QCoro::Task<std::optional<SkillFailure>> fetching

@@ -236,14 +236,20 @@ QCoro::Task<QList<Review>> reviewAtCommit(QList<Step> steps, QString token, Canc
                 one = one.value_or(*failure);
         }
     }
-    QList<Review> reviews;
+    // The skills are read side by side, each on a worker; nothing more is asked of GitHub unless the
+    // archive left a file out.
+    std::vector<QCoro::Task<Review>> reading;
     for (qsizetype i = 0; i < steps.size(); ++i) {
-        if (refused.at(i)) {
+        if (!refused.at(i))
+            reading.push_back(reviewProven(steps.at(i), &upstream, token, cancellation, inFlight));
+    }
+    QList<Review> reviews;
+    auto next = reading.begin();
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        if (refused.at(i))
             reviews.append(Unexpected(*refused.at(i)));
-            continue;
-        }
-        QCoro::Task<Review> reviewing = reviewProven(steps.at(i), &upstream, token, cancellation, inFlight);
-        reviews.append(co_await reviewing);
+        else
+            reviews.append(co_await *next++);
     }
     co_return reviews;
 }
