@@ -29,8 +29,8 @@ using TerminalText::clean;
 namespace {
 
 // The terminal's short names for the catalog's orders, in the same order.
-const QMap<QString, QString> sortLabels{{u"best"_s, GitHubCatalogModel::sortLabels.at(0)},
-    {u"stars"_s, GitHubCatalogModel::sortLabels.at(1)}, {u"updated"_s, GitHubCatalogModel::sortLabels.at(2)}};
+const QMap<QString, QString> sortLabels{{u"best"_s, GitHubCatalogSearch::sortLabels.at(0)},
+    {u"stars"_s, GitHubCatalogSearch::sortLabels.at(1)}, {u"updated"_s, GitHubCatalogSearch::sortLabels.at(2)}};
 
 // Suspends until `busy` reads false, re-checking each time `changed` fires.
 template<typename Model, typename Signal>
