@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "downloads/appdownloads.h"
 #include "downloads/apprelease.h"
 #include "platform/appplatform.h"
-
-#include "platform/expected.h"
+#include "platform/cancellation.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -14,13 +14,12 @@
 
 #include <optional>
 
-// Finds a repository's latest stable release, lists the packages it offers for the chosen platform
-// (Linux: AppImage, DEB, RPM and archives; macOS: DMG, ZIP and PKG), and saves the chosen one into the
-// download folder only after checking its origin, size, SHA-256 and format. The package is never
-// mounted, unpacked or run, and never replaces an existing file; a saved DEB or RPM is handed to the
-// desktop's software installer only when the user opens it.
 class Workspace;
 
+// The release sheet: the latest stable release of a repository, the packages it offers for the chosen
+// platform (Linux: AppImage, DEB, RPM and archives; macOS: DMG, ZIP and PKG), the one chosen, and the
+// outcome of downloading it, through the app-download operations. A saved DEB or RPM is handed to the
+// desktop's software installer only when the user opens it.
 class AppDownloadCenter : public QObject
 {
     Q_OBJECT
@@ -41,11 +40,11 @@ class AppDownloadCenter : public QObject
     Q_PROPERTY(bool savedOpensInInstaller READ savedOpensInInstaller NOTIFY revealURLChanged FINAL)
 
 public:
-    static constexpr qint64 metadataLimit = 2'500'000;
     static constexpr qsizetype historyLimit = 30;
 
     // Without a download root, the desktop's download folder + "/Lumarin". Nothing is created here.
     explicit AppDownloadCenter(std::optional<QString> downloadRoot = std::nullopt, QObject *parent = nullptr);
+    ~AppDownloadCenter() override;
 
     [[nodiscard]] QString downloadRoot() const { return m_downloadRoot; }
     [[nodiscard]] bool showingRelease() const { return m_showingRelease; }
@@ -97,15 +96,7 @@ Q_SIGNALS:
     void provenanceChanged();
 
 private:
-    QCoro::Task<std::optional<QString>> fetchRelease(QString repository, QString token);
-    struct Saved {
-        QString name;
-        QString sha256; // of the saved bytes
-    };
-    // The package is judged for the platform it was inspected for, whatever the setting says now.
-    QCoro::Task<Expected<Saved, QString>> downloadAsset(AppReleaseAsset asset, AppReleaseInspection inspection);
-    void recordSaved(const QString &name, const AppPackageKind &kind, AppPlatform platform);
-    [[nodiscard]] QString savedNote(AppPlatform platform) const;
+    void recordSaved(const AppSavedPackage &saved);
     void setProvenance(const QString &provenance);
 
     void setInspection(const std::optional<AppReleaseInspection> &inspection);
@@ -135,4 +126,6 @@ private:
     QString m_token; // the inspection's, for the provenance lookup after its download
     bool m_savedOpensInInstaller = false;
     quint64 m_generation = 0; // every inspection and download starts a new one; late answers are dropped
+    // A download in flight checks and saves nothing more once the sheet's controller is gone.
+    Cancellation m_lifetime = CancellationToken::create();
 };
