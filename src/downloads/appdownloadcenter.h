@@ -65,8 +65,6 @@ public:
     // Where a saved package is opened; the desktop by default.
     void setWorkspace(Workspace &workspace) { m_workspace = &workspace; }
     [[nodiscard]] QString provenance() const { return m_provenance; }
-    // The SHA-256 of the last saved file, as 64 lower-case hexadecimal digits.
-    [[nodiscard]] QString savedSha256() const { return m_savedSha256; }
     [[nodiscard]] bool savedOpensInInstaller() const { return !m_revealURL.isEmpty() && m_savedOpensInInstaller; }
 
     // Opens the release sheet at once and looks up the latest release. An empty token means signed out.
@@ -80,8 +78,6 @@ public:
     Q_INVOKABLE void startDownload() { downloadAndReport(); }
     // Hands the saved DEB or RPM to the desktop's default handler, its software installer; nothing else.
     Q_INVOKABLE void openSavedPackage();
-    // Asks GitHub once whether it keeps a build provenance for the file with this SHA-256, and shows it.
-    QCoro::Task<> lookUpProvenance(QString sha256, QString token);
 
 Q_SIGNALS:
     void showingReleaseChanged();
@@ -96,6 +92,8 @@ Q_SIGNALS:
     void provenanceChanged();
 
 private:
+    // Asks GitHub once whether it keeps a build provenance for the saved file, and shows it.
+    QCoro::Task<> lookUpProvenance(QString sha256, QString token);
     void recordSaved(const AppSavedPackage &saved);
     void setProvenance(const QString &provenance);
 
