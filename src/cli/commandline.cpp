@@ -2,7 +2,7 @@
 #include "commandline.h"
 
 #include "cli/commanddocs.h"
-#include "github/githubcatalogmodel.h"
+#include "github/githubcatalogsearch.h"
 #include "platform/appplatform.h"
 
 #include <QCommandLineParser>
@@ -70,8 +70,8 @@ QString checkSearch(const Invocation &invocation)
     if (invocation.isSet(u"page"_s)) {
         bool number = false;
         const int page = invocation.value(u"page"_s).toInt(&number);
-        if (!number || page < 1 || page > GitHubCatalogModel::lastPage)
-            return u"The page is a number from 1 to %1."_s.arg(GitHubCatalogModel::lastPage);
+        if (!number || page < 1 || page > GitHubCatalogSearch::lastPage)
+            return u"The page is a number from 1 to %1."_s.arg(GitHubCatalogSearch::lastPage);
     }
     return {};
 }

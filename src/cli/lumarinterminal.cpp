@@ -85,9 +85,8 @@ int exec(int argc, char *argv[])
     }
 
     // A frozen restore runs in CI: it reads the project only, so it opens no keyring, network or settings.
-    if (outcome.invocation->command == CommandLine::Command::SkillRestore
-        && outcome.invocation->isSet(u"frozen"_s))
-        return LumarinCommands::restoreFrozen(*outcome.invocation, out, err);
+    if (outcome.invocation->command == CommandLine::Command::SkillRestore && outcome.invocation->isSet(u"frozen"_s))
+        return ProjectCommands::restoreFrozen(*outcome.invocation, out, err);
 
     NetworkConfiguration::fromEnvironment().install();
     TerminalWorkspace workspace(err);
@@ -98,7 +97,8 @@ int exec(int argc, char *argv[])
         if (code != CommandLine::Success && interrupts.interrupted())
             code = 130;
         // Queued, because a command that needs no network finishes before the loop has started.
-        QMetaObject::invokeMethod(qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     });
     return QCoreApplication::exec();
 }

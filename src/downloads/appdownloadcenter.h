@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "downloads/appdownloads.h"
 #include "downloads/apprelease.h"
 #include "platform/appplatform.h"
-
-#include "platform/expected.h"
+#include "platform/cancellation.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -14,13 +14,12 @@
 
 #include <optional>
 
-// Finds a repository's latest stable release, lists the packages it offers for the chosen platform
-// (Linux: AppImage, DEB, RPM and archives; macOS: DMG, ZIP and PKG), and saves the chosen one into the
-// download folder only after checking its origin, size, SHA-256 and format. The package is never
-// mounted, unpacked or run, and never replaces an existing file; a saved DEB or RPM is handed to the
-// desktop's software installer only when the user opens it.
 class Workspace;
 
+// The release sheet: the latest stable release of a repository, the packages it offers for the chosen
+// platform (Linux: AppImage, DEB, RPM and archives; macOS: DMG, ZIP and PKG), the one chosen, and the
+// outcome of downloading it, through the app-download operations. A saved DEB or RPM is handed to the
+// desktop's software installer only when the user opens it.
 class AppDownloadCenter : public QObject
 {
     Q_OBJECT
@@ -41,11 +40,11 @@ class AppDownloadCenter : public QObject
     Q_PROPERTY(bool savedOpensInInstaller READ savedOpensInInstaller NOTIFY revealURLChanged FINAL)
 
 public:
-    static constexpr qint64 metadataLimit = 2'500'000;
     static constexpr qsizetype historyLimit = 30;
 
     // Without a download root, the desktop's download folder + "/Lumarin". Nothing is created here.
     explicit AppDownloadCenter(std::optional<QString> downloadRoot = std::nullopt, QObject *parent = nullptr);
+    ~AppDownloadCenter() override;
 
     [[nodiscard]] QString downloadRoot() const { return m_downloadRoot; }
     [[nodiscard]] bool showingRelease() const { return m_showingRelease; }
@@ -66,8 +65,6 @@ public:
     // Where a saved package is opened; the desktop by default.
     void setWorkspace(Workspace &workspace) { m_workspace = &workspace; }
     [[nodiscard]] QString provenance() const { return m_provenance; }
-    // The SHA-256 of the last saved file, as 64 lower-case hexadecimal digits.
-    [[nodiscard]] QString savedSha256() const { return m_savedSha256; }
     [[nodiscard]] bool savedOpensInInstaller() const { return !m_revealURL.isEmpty() && m_savedOpensInInstaller; }
 
     // Opens the release sheet at once and looks up the latest release. An empty token means signed out.
@@ -81,8 +78,6 @@ public:
     Q_INVOKABLE void startDownload() { downloadAndReport(); }
     // Hands the saved DEB or RPM to the desktop's default handler, its software installer; nothing else.
     Q_INVOKABLE void openSavedPackage();
-    // Asks GitHub once whether it keeps a build provenance for the file with this SHA-256, and shows it.
-    QCoro::Task<> lookUpProvenance(QString sha256, QString token);
 
 Q_SIGNALS:
     void showingReleaseChanged();
@@ -97,15 +92,9 @@ Q_SIGNALS:
     void provenanceChanged();
 
 private:
-    QCoro::Task<std::optional<QString>> fetchRelease(QString repository, QString token);
-    struct Saved {
-        QString name;
-        QString sha256; // of the saved bytes
-    };
-    // The package is judged for the platform it was inspected for, whatever the setting says now.
-    QCoro::Task<Expected<Saved, QString>> downloadAsset(AppReleaseAsset asset, AppReleaseInspection inspection);
-    void recordSaved(const QString &name, const AppPackageKind &kind, AppPlatform platform);
-    [[nodiscard]] QString savedNote(AppPlatform platform) const;
+    // Asks GitHub once whether it keeps a build provenance for the saved file, and shows it.
+    QCoro::Task<> lookUpProvenance(QString sha256, QString token);
+    void recordSaved(const AppSavedPackage &saved);
     void setProvenance(const QString &provenance);
 
     void setInspection(const std::optional<AppReleaseInspection> &inspection);
@@ -135,4 +124,6 @@ private:
     QString m_token; // the inspection's, for the provenance lookup after its download
     bool m_savedOpensInInstaller = false;
     quint64 m_generation = 0; // every inspection and download starts a new one; late answers are dropped
+    // A download in flight checks and saves nothing more once the sheet's controller is gone.
+    Cancellation m_lifetime = CancellationToken::create();
 };

@@ -131,6 +131,17 @@ std::optional<qint64> AppReleaseInspection::preferred() const
     return best ? std::optional(best->id()) : std::nullopt;
 }
 
+std::optional<AppReleaseAsset> AppReleaseInspection::candidateAsset(std::optional<qint64> id) const
+{
+    if (!id)
+        return std::nullopt;
+    for (const AppPackage &package : candidates()) {
+        if (package.id() == *id)
+            return package.asset;
+    }
+    return std::nullopt;
+}
+
 QVariantList AppReleaseInspection::candidateList() const
 {
     QVariantList list;

@@ -123,6 +123,8 @@ public:
     // of the kind its package system installs, else an AppImage, else an archive; never one built for
     // another processor or one whose name can't be saved, so there may be none.
     [[nodiscard]] std::optional<qint64> preferred() const;
+    // The asset of the candidate with this id; none when no candidate has it.
+    [[nodiscard]] std::optional<AppReleaseAsset> candidateAsset(std::optional<qint64> id) const;
 
     bool operator==(const AppReleaseInspection &) const = default;
 

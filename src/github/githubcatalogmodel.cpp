@@ -1,26 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "githubcatalogmodel.h"
 
-#include "platform/graphemes.h"
-
 #include <QCoroTimer>
 #include <QPointer>
-#include <QSet>
 
 #include <limits>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// GitHub's counts are outside input: two near the 64-bit limit must not wrap around.
-qint64 saturatingSum(qint64 total, qint64 count)
-{
-    qint64 sum = 0;
-    if (__builtin_add_overflow(total, std::max<qint64>(count, 0), &sum))
-        return std::numeric_limits<qint64>::max();
-    return sum;
-}
 
 void cancel(Cancellation &task)
 {
@@ -48,11 +36,6 @@ GitHubCatalogModel::~GitHubCatalogModel()
 {
     cancel(m_requestTask);
     cancel(m_delayTask);
-}
-
-QString GitHubCatalogModel::cutQuery(const QString &query)
-{
-    return Graphemes::left(query, queryLimit);
 }
 
 QString GitHubCatalogModel::signature(GitHubContentKind kind, const QString &query, const QString &sort) const
@@ -108,7 +91,7 @@ void GitHubCatalogModel::setPlatform(AppPlatform platform)
 int GitHubCatalogModel::page() const
 {
     int page = m_progress.isEmpty() ? 0 : std::numeric_limits<int>::max();
-    for (const SearchProgress &search : m_progress)
+    for (const GitHubCatalogSearch::SearchProgress &search : m_progress)
         page = std::min(page, search.read);
     return page;
 }
@@ -117,17 +100,16 @@ void GitHubCatalogModel::loadMore(const QString &token, bool force)
 {
     if (m_loading || !m_hasMore)
         return;
-    const qsizetype searches = GitHubContentKinds::queries(m_currentKind, m_query, m_platform).size();
-    if (m_progress.size() != searches)
-        m_progress = QList<SearchProgress>(searches);
-    QList<int> pages;
-    for (const SearchProgress &search : std::as_const(m_progress))
-        pages.append(search.more ? search.read + 1 : 0);
     cancel(m_requestTask);
     m_requestTask = CancellationToken::create();
     setLoading(true);
     setError({});
-    runFetch({pages, m_currentKind, m_platform, m_query, m_sort, token, force}, m_requestTask);
+    runFetch({query(), m_progress, repos(), token, force}, m_requestTask);
+}
+
+GitHubCatalogSearch::Query GitHubCatalogModel::query() const
+{
+    return {m_currentKind, m_platform, m_query, m_sort};
 }
 
 void GitHubCatalogModel::changeSort(const QString &label, const QString &token)
@@ -139,78 +121,35 @@ void GitHubCatalogModel::changeSort(const QString &label, const QString &token)
     refresh(m_currentKind, m_query, token, false);
 }
 
-QCoro::Task<> GitHubCatalogModel::runFetch(Fetch fetch, Cancellation cancellation)
+QCoro::Task<> GitHubCatalogModel::runFetch(GitHubCatalogSearch::Request request, Cancellation cancellation)
 {
     QPointer<GitHubCatalogModel> self(this);
-    GitHubAPI &api = m_api;
-    Gathered gathered;
-    gathered.progress = m_progress;
-    const QStringList queries = GitHubContentKinds::queries(fetch.kind, fetch.query, fetch.platform);
-    for (qsizetype i = 0; i < queries.size() && i < fetch.pages.size(); ++i) {
-        const int page = fetch.pages.at(i);
-        if (page == 0)
-            continue;
-        if (cancellation->isCancelled())
-            co_return;
-        const GitHubSearchResult result
-            = co_await api.searchRepos(queries.at(i), page, fetch.sort, fetch.token, fetch.force, cancellation);
-        if (!result) {
-            gathered.errors.append(result.error());
-            continue;
-        }
-        gathered.answered = true;
-        gathered.items.append(result->items);
-        gathered.progress[i]
-            = {page, result->items.size() > GitHubAPI::pageSize - 1 && page < lastPage, result->total_count};
-    }
+    QCoro::Task<GitHubCatalogSearch::PageResult> fetching = GitHubCatalogSearch::nextPage(m_api, request, cancellation);
+    const GitHubCatalogSearch::PageResult page = co_await fetching;
     if (cancellation->isCancelled() || !self)
         co_return;
-    if (m_currentKind != fetch.kind || m_platform != fetch.platform || m_query != fetch.query || m_sort != fetch.sort)
+    if (query() != request.query)
         co_return;
 
-    if (gathered.answered)
-        merge(fetch, gathered);
-    else if (!gathered.errors.isEmpty())
-        setError(gathered.errors.first().description());
+    if (page)
+        merge(request.query, *page);
+    else
+        setError(page.error().description());
     setLoading(false);
 }
 
-void GitHubCatalogModel::merge(const Fetch &fetch, const Gathered &gathered)
+void GitHubCatalogModel::merge(const GitHubCatalogSearch::Query &query, const GitHubCatalogSearch::Page &page)
 {
-    QSet<qint64> seen;
-    for (const GitHubRepo &repo : repos())
-        seen.insert(repo.id);
-
-    QList<GitHubRepo> batch;
-    for (const GitHubRepo &repo : gathered.items) {
-        if (repo.archived.value_or(false) || repo.disabled.value_or(false) || seen.contains(repo.id))
-            continue;
-        seen.insert(repo.id);
-        batch.append(repo);
-    }
-    if (fetch.sort == u"Stars"_s) {
-        std::stable_sort(batch.begin(), batch.end(),
-            [](const GitHubRepo &a, const GitHubRepo &b) { return a.stargazers_count > b.stargazers_count; });
-    }
-
-    setRepos(repos() + batch);
+    setRepos(repos() + page.added);
     // A search that failed keeps its place, so "Show more" asks it for the same page again while the
     // other goes on to its next; the rows already shown are not repeated.
-    m_progress = gathered.progress;
-    qint64 total = 0;
-    bool more = false;
-    for (const SearchProgress &search : std::as_const(m_progress)) {
-        total = saturatingSum(total, search.total);
-        more = more || search.more;
-    }
-    setTotal(std::max<qint64>(total, repos().size()));
-    m_lastSuccessfulSignature = signature(fetch.kind, fetch.query, fetch.sort);
+    m_progress = page.progress;
+    setTotal(page.total);
+    m_lastSuccessfulSignature = signature(query.kind, query.text, query.sort);
     m_lastSuccessfulAt = m_clock.now();
-    setHasMore(more && repos().size() < repoLimit);
-    if (!gathered.errors.isEmpty()) {
-        setError(gathered.items.isEmpty() ? gathered.errors.first().description()
-                                          : u"Some GitHub searches were rate-limited; showing available results."_s);
-    }
+    setHasMore(page.hasMore);
+    if (!page.note.isEmpty())
+        setError(page.note);
 }
 
 void GitHubCatalogModel::setSelected(const std::optional<GitHubRepo> &repo)

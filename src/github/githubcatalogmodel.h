@@ -2,6 +2,7 @@
 #pragma once
 
 #include "github/githubapi.h"
+#include "github/githubcatalogsearch.h"
 #include "github/githubcontentkind.h"
 #include "github/githubrepo.h"
 #include "github/githubrepolistmodel.h"
@@ -14,9 +15,8 @@
 
 #include <optional>
 
-// The endless, de-duplicated list a catalog browser shows. Each page runs the kind's two searches one
-// after the other, merges them, drops archived, disabled and already shown repositories, and appends
-// the batch. Typing is debounced, identical reloads are throttled, and a fetch superseded by a newer
+// The endless, de-duplicated list a catalog browser shows: each page the catalog search turns is
+// appended. Typing is debounced, identical reloads are throttled, and a fetch superseded by a newer
 // one changes nothing at all.
 class GitHubCatalogModel : public QObject
 {
@@ -31,7 +31,7 @@ class GitHubCatalogModel : public QObject
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged FINAL)
     Q_PROPERTY(AppPlatforms::AppPlatform platform READ platform WRITE setPlatform NOTIFY platformChanged FINAL)
     // The orders a catalog can be sorted in, as the sort button lists them.
-    Q_PROPERTY(QStringList sortChoices MEMBER sortLabels CONSTANT FINAL)
+    Q_PROPERTY(QStringList sortChoices READ sortChoices CONSTANT FINAL)
 
 public:
     explicit GitHubCatalogModel(QObject *parent = nullptr);
@@ -40,11 +40,6 @@ public:
 
     static constexpr auto debounceDelay = std::chrono::milliseconds(650);
     static constexpr auto throttleWindow = std::chrono::seconds(180);
-    static constexpr qsizetype queryLimit = 120;
-    static constexpr int lastPage = 40;
-    static constexpr qsizetype repoLimit = 1000;
-    static inline const QStringList sortLabels{
-        QStringLiteral("Best match"), QStringLiteral("Stars"), QStringLiteral("Recently updated")};
 
     [[nodiscard]] const QList<GitHubRepo> &repos() const { return m_list->repos(); }
     [[nodiscard]] GitHubRepoListModel *list() const { return m_list; }
@@ -80,8 +75,9 @@ public:
     // The platform the apps kind searches for; a change takes effect at the next refresh.
     [[nodiscard]] AppPlatform platform() const { return m_platform; }
     void setPlatform(AppPlatform platform);
-    // The first `queryLimit` user-perceived characters of a search text.
-    [[nodiscard]] static QString cutQuery(const QString &query);
+    // The first `GitHubCatalogSearch::queryLimit` user-perceived characters of a search text.
+    [[nodiscard]] static QString cutQuery(const QString &query) { return GitHubCatalogSearch::cutQuery(query); }
+    [[nodiscard]] static QStringList sortChoices() { return GitHubCatalogSearch::sortLabels; }
 
 Q_SIGNALS:
     void reposChanged();
@@ -94,34 +90,11 @@ Q_SIGNALS:
     void platformChanged();
 
 private:
-    struct Fetch {
-        // The page asked of each of the kind's searches, in order; 0 for a search that has no more.
-        QList<int> pages;
-        GitHubContentKind kind;
-        AppPlatform platform;
-        QString query;
-        QString sort;
-        QString token;
-        bool force;
-    };
-    // One search's progress through its pages: a search that failed is asked for the same page again,
-    // while the other goes on, so neither holds the other back nor loses a page.
-    struct SearchProgress {
-        int read = 0;
-        bool more = true;
-        qint64 total = 0;
-    };
-    struct Gathered {
-        QList<GitHubRepo> items;
-        QList<GitHubSearchError> errors;
-        // Each search's progress once this fetch has been merged.
-        QList<SearchProgress> progress;
-        bool answered = false; // at least one search answered
-    };
-
-    QCoro::Task<> runFetch(Fetch fetch, Cancellation cancellation);
+    QCoro::Task<> runFetch(GitHubCatalogSearch::Request request, Cancellation cancellation);
     QCoro::Task<> runDelay(GitHubContentKind kind, QString query, QString token, Cancellation cancellation);
-    void merge(const Fetch &fetch, const Gathered &gathered);
+    void merge(const GitHubCatalogSearch::Query &query, const GitHubCatalogSearch::Page &page);
+    // What the list shows now: a page asked for anything else is late and changes nothing.
+    [[nodiscard]] GitHubCatalogSearch::Query query() const;
     [[nodiscard]] QString signature(GitHubContentKind kind, const QString &query, const QString &sort) const;
 
     void setRepos(QList<GitHubRepo> repos);
@@ -139,10 +112,10 @@ private:
     QString m_error;
     qint64 m_total = 0;
     std::optional<GitHubRepo> m_selected;
-    QString m_sort = sortLabels.first();
+    QString m_sort = GitHubCatalogSearch::sortLabels.first();
     bool m_hasMore = true;
 
-    QList<SearchProgress> m_progress;
+    QList<GitHubCatalogSearch::SearchProgress> m_progress;
     GitHubContentKind m_currentKind = GitHubContentKind::Skills;
     AppPlatform m_platform = AppPlatform::Linux;
     QString m_query;

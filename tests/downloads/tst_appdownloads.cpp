@@ -110,6 +110,7 @@ private Q_SLOTS:
     void downloadFailures_data();
     void downloadFailures();
     void existingFileIsNeverReplaced();
+    void aDownloadWhoseCenterIsGoneSavesNothing();
     void savesAcrossFileSystemsWithItsMarks();
     void unsafeDownloadFolders_data();
     void unsafeDownloadFolders();
@@ -551,6 +552,29 @@ void TestAppDownloads::downloadFailures()
     }
     for (const FakeRequest &request : m_github.requests())
         QVERIFY(request.host != u"evil.example"_s);
+}
+
+// The window closes while a package arrives: the bytes that still come are neither checked nor saved.
+void TestAppDownloads::aDownloadWhoseCenterIsGoneSavesNothing()
+{
+    const QByteArray package = zipPackage();
+    const QJsonObject release
+        = m_github.publishRelease(repository, u"v2.0"_s, {{u"Maccy.zip"_s, package, u"sha256:"_s + sha256(package)}});
+    const QString asset
+        = u"/github-production-release-asset/"_s + QString::number(release[u"assets"_s][0][u"id"_s].toInteger());
+    m_github.override(u"objects.githubusercontent.com"_s, asset, FakeReply::raw(200, package).heldBack());
+    inspect();
+    QVERIFY2(m_center->selectedAsset(), qPrintable(m_center->error()));
+    const QString root = m_center->downloadRoot();
+    QVERIFY(QDir().mkpath(root));
+
+    QCoro::Task<> downloading = m_center->download();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_github.requestsTo(asset).isEmpty(), 30'000);
+    m_center.reset();
+    m_github.releaseHeldReplies();
+    awaitTask(std::move(downloading));
+    QCOMPARE(QDir(root).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(temporaryFiles().isEmpty());
 }
 
 // A cache on another file system (here a tmpfs): the package is copied into an unnamed file in the
