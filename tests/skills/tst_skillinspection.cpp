@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "awaittask.h"
 #include "fakegithub.h"
+#include "github/githubratelimit.h"
 #include "github/githubrequestlog.h"
+#include "skilllayouts.h"
+#include "skills/inspect/skillinspector.h"
 #include "skills/install/skillinstallcontroller.h"
 #include "skills/local/installedskillstore.h"
 
@@ -55,7 +58,11 @@ private Q_SLOTS:
     void nestedSkillsAreSortedByName();
     void linksAndSubmodulesAreNeverOffered_data();
     void linksAndSubmodulesAreNeverOffered();
-    void onlyTheFirst25MarkersCount();
+    void everySkillOfACollectionComesFromOneArchive();
+    void realLayoutsAreOffered_data();
+    void realLayoutsAreOffered();
+    void theAllowanceDecidesHowManyAreRead();
+    void theOuterCapIsSaid();
     void totalSizeLimitIsExact_data();
     void totalSizeLimitIsExact();
     void skillWithoutDescriptionIsSkipped();
@@ -228,23 +235,163 @@ void TestSkillInspection::repeatInspectionCostsOnlyWhatChanged()
     QCOMPARE(m_installer->scan()->commitSHA, repository.head());
 }
 
-void TestSkillInspection::onlyTheFirst25MarkersCount()
+// 900 skills in skills/NAME/, their front matter written in every common way: every one of them is
+// offered, read as a YAML reader reads it, from the one archive of the commit.
+void TestSkillInspection::everySkillOfACollectionComesFromOneArchive()
 {
     FakeGitRepository repository;
-    for (int i = 0; i < 30; ++i)
-        repository.addFile(
-            u"s%1/SKILL.md"_s.arg(i, 2, 10, QChar(u'0')), skillMarkdown(u"skill-%1"_s.arg(i, 2, 10, QChar(u'0'))));
+    SkillLayouts::addCollection(repository, 900);
     repository.commit();
     inspect(repository);
 
     QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
-    const QStringList found = names(*m_installer->scan());
-    QCOMPARE(found.size(), 25);
-    QCOMPARE(found.first(), u"skill-00"_s);
-    QCOMPARE(found.last(), u"skill-24"_s);
+    const SkillInspection scan = *m_installer->scan();
+    QCOMPARE(scan.candidates.size(), 900);
+    QCOMPARE(scan.skillFileCount, 900);
+    QCOMPARE(scan.readCount, 900);
+    QCOMPARE(scan.leftOutCount, 0);
+    QCOMPARE(scan.leftOutNote, QString());
     // Repository, commit, tree, then every SKILL.md in one archive (and its download from codeload).
     QCOMPARE(m_github.requests().size(), 3 + 2);
     QCOMPARE(m_github.requests().last().host, u"codeload.github.com"_s);
+
+    QStringList expected;
+    for (int i = 0; i < 900; ++i)
+        expected.append(SkillLayouts::collectionName(i));
+    expected.sort();
+    QCOMPARE(names(scan), expected);
+    QHash<QString, SkillCandidate> byName;
+    for (const SkillCandidate &candidate : scan.candidates)
+        byName.insert(candidate.name, candidate);
+    const QStringList readByLine{
+        u"The front matter isn't valid YAML: “description” was read as the rest of its line."_s};
+    for (int i = 0; i < 900; ++i) {
+        const SkillCandidate candidate = byName.value(SkillLayouts::collectionName(i));
+        QCOMPARE(candidate.path, u"skills/"_s + candidate.name);
+        QCOMPARE(candidate.description, SkillLayouts::collectionDescription(i));
+        QCOMPARE(candidate.formatWarnings, SkillLayouts::collectionReadByLine(i) ? readByLine : QStringList());
+    }
+    QCOMPARE(paths(byName.value(u"react-review"_s)),
+        (QStringList{u"SKILL.md"_s, u"references/guide.md"_s, u"scripts/check.py"_s}));
+}
+
+void TestSkillInspection::realLayoutsAreOffered_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QStringList>("folders"); // in the order offered: by name
+    QTest::addColumn<QStringList>("descriptions");
+    QTest::newRow("plugin marketplace")
+        << u"marketplace"_s
+        << QStringList{u"plugins/python-development/skills/async-python-patterns"_s,
+               u"plugins/devops/skills/skill-creator"_s, u"plugins/writing/skills/skill-creator"_s,
+               u"plugins/python-development/skills/uv-package-manager"_s,
+               u"plugins/frontend/skills/react-best-practices"_s, u"plugins/frontend/skills/web-design-guidelines"_s}
+        << QStringList{u"Master Python asyncio. Use when: building async APIs."_s, u"Creates release tooling skills."_s,
+               u"Creates writing skills."_s, u"Manages Python projects and dependencies with uv."_s,
+               u"React and Next.js performance guidelines. Use when writing React components."_s,
+               u"Reviews UI code against web interface guidelines."_s};
+    QTest::newRow("hidden folders") << u"hidden"_s
+                                    << QStringList{u"skills/.curated/gh-address-comments"_s,
+                                           u"skills/.curated/notion-knowledge-capture"_s,
+                                           u"skills/.system/skill-installer"_s}
+                                    << QStringList{u"Addresses review comments on the open pull request."_s,
+                                           u"Captures conversations into Notion pages."_s,
+                                           u"Installs skills from a curated list."_s};
+}
+
+void TestSkillInspection::realLayoutsAreOffered()
+{
+    QFETCH(QString, layout);
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, descriptions);
+    FakeGitRepository repository;
+    if (layout == u"marketplace"_s)
+        SkillLayouts::addMarketplace(repository);
+    else
+        SkillLayouts::addHiddenFolders(repository);
+    repository.commit();
+    inspect(repository);
+
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    QStringList offered;
+    QStringList described;
+    for (const SkillCandidate &candidate : m_installer->scan()->candidates) {
+        offered.append(candidate.path);
+        described.append(candidate.description);
+    }
+    QCOMPARE(offered, folders);
+    QCOMPARE(described, descriptions);
+    if (layout != u"marketplace"_s)
+        return;
+    // The format's own checks are warnings beside the skill, which is offered all the same.
+    const SkillCandidate react = m_installer->scan()->candidates.at(4);
+    QCOMPARE(react.formatWarnings,
+        (QStringList{u"The front matter has a field the Agent Skills format doesn't define: “argument-hint”."_s,
+            u"Folder name “react-best-practices” differs from the skill's name “vercel-react-best-practices”."_s}));
+    QCOMPARE(paths(react), (QStringList{u"SKILL.md"_s, u"rules/async-parallel.md"_s}));
+}
+
+// Without an archive every SKILL.md is a request of its own: as many are read as GitHub's allowance
+// covers, short of the few kept back for installing, the skill asked for first, and the inspection
+// says how many were left out.
+void TestSkillInspection::theAllowanceDecidesHowManyAreRead()
+{
+    FakeGitRepository repository;
+    SkillLayouts::addCollection(repository, 30);
+    repository.commit();
+    m_github.serveRepository(u"octo/skills"_s, repository);
+    m_github.setArchivesAvailable(false);
+    m_github.enforceRateLimit(60, 20);
+    const auto restored = qScopeGuard([this] {
+        m_github.setArchivesAvailable(true);
+        m_github.enforceRateLimit(0, 0);
+        GitHubRateLimit::instance().clear();
+    });
+    const QString wanted = SkillLayouts::collectionName(29);
+    const Expected<SkillInspection, SkillFailure> scan
+        = awaitTask(SkillInspector::inspect(u"octo/skills"_s, {}, CancellationToken::create(), wanted));
+
+    QVERIFY2(scan, qPrintable(scan ? QString() : scan.error().description()));
+    QCOMPARE(m_github.remainingAllowance(), int(SkillInspector::reservedRequests));
+    QCOMPARE(scan->skillFileCount, 30);
+    QCOMPARE(scan->candidates.size(), scan->readCount);
+    QCOMPARE(scan->readCount + scan->leftOutCount, 30);
+    QVERIFY(scan->leftOutCount > 0);
+    QVERIFY(names(*scan).contains(wanted));
+    const QString expected
+        = u"%1 of 30 SKILL.md files were left out: GitHub's request allowance covers no more until "_s.arg(
+            scan->leftOutCount);
+    QVERIFY2(scan->leftOutNote.startsWith(expected), qPrintable(scan->leftOutNote));
+    QVERIFY2(scan->leftOutNote.endsWith(u". Sign in to GitHub to raise the limit to 5,000 requests an hour."_s),
+        qPrintable(scan->leftOutNote));
+}
+
+// Past 5,000 SKILL.md files the rest are left out, and the inspection says so.
+void TestSkillInspection::theOuterCapIsSaid()
+{
+    FakeGitRepository repository;
+    repository.addFile(u"skills/same/SKILL.md"_s, skillMarkdown(u"same"_s));
+    repository.commit();
+    const QString sha = repository.blobSha(u"skills/same/SKILL.md"_s);
+    QJsonArray entries;
+    for (int i = 0; i <= 5'000; ++i)
+        entries.append(QJsonObject{{u"path"_s, u"skills/s%1/SKILL.md"_s.arg(i)}, {u"mode"_s, u"100644"_s},
+            {u"type"_s, u"blob"_s}, {u"sha"_s, sha}, {u"size"_s, skillMarkdown(u"same"_s).size()}});
+    m_github.override(
+        api, treePath(repository), FakeReply::json(QJsonObject{{u"tree"_s, entries}, {u"truncated"_s, false}}));
+    inspect(repository);
+
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    const SkillInspection scan = *m_installer->scan();
+    QCOMPARE(scan.candidates.size(), 5'000);
+    QCOMPARE(scan.candidates.last().path, u"skills/s4999"_s);
+    QCOMPARE(scan.skillFileCount, 5'001);
+    QCOMPARE(scan.leftOutCount, 1);
+    QCOMPARE(scan.leftOutNote,
+        u"1 of %1 SKILL.md files was left out: Lumarin reads at most %2 from one repository."_s.arg(
+            QLocale().toString(5'001), QLocale().toString(5'000)));
+    // One blob serves every folder that holds the same SKILL.md.
+    QCOMPARE(m_github.requestsTo(u"/repos/octo/skills/git/blobs/"_s + sha).size(), 1);
 }
 
 void TestSkillInspection::totalSizeLimitIsExact_data()

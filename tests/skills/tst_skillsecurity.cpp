@@ -2,6 +2,7 @@
 #include "github/githubnames.h"
 #include "skills/core/skillnames.h"
 #include "skills/core/skilltarget.h"
+#include "skills/inspect/skillformat.h"
 #include "skills/inspect/skillsecurity.h"
 
 #include <QTest>
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void frontmatter();
     void frontmatterKeepsEveryField_data();
     void frontmatterKeepsEveryField();
+    void formatWarnings_data();
+    void formatWarnings();
     void warnings_data();
     void warnings();
     void targetsMapAndSort();
@@ -307,6 +310,48 @@ void TestSkillSecurity::frontmatterKeepsEveryField()
     QVERIFY(parsed);
     QCOMPARE(parsed->fields, fields);
     QCOMPARE(parsed->readByLine, readByLine);
+}
+
+void TestSkillSecurity::formatWarnings_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("notes");
+
+    QTest::newRow("the format's own fields")
+        << u"name: pdf\ndescription: x\nlicense: MIT\ncompatibility: Linux\nmetadata:\n  a: b\nallowed-tools: Read"_s
+        << u"pdf"_s << QStringList();
+    QTest::newRow("Claude Code's fields")
+        << u"name: pdf\ndescription: x\nuser-invocable: false\ncontext: fork\n"
+           u"hooks:\n  Stop: []\nargument-hint: \"[file]\""_s
+        << u"pdf"_s
+        << QStringList{u"The front matter has fields the Agent Skills format doesn't "
+                       u"define: “argument-hint”, “context”, “hooks” and “user-invocable”."_s};
+    QTest::newRow("folder named otherwise")
+        << u"name: vercel-react-best-practices\ndescription: x"_s << u"react-best-practices"_s
+        << QStringList{
+               u"Folder name “react-best-practices” differs from the skill's name “vercel-react-best-practices”."_s};
+    QTest::newRow("a root skill has no folder of its own")
+        << u"name: pdf\ndescription: x"_s << QString() << QStringList();
+    QTest::newRow("500-character compatibility")
+        << u"name: pdf\ndescription: x\ncompatibility: "_s + QString(500, u'c') << u"pdf"_s << QStringList();
+    QTest::newRow("501-character compatibility")
+        << u"name: pdf\ndescription: x\ncompatibility: "_s + QString(501, u'c') << u"pdf"_s
+        << QStringList{u"“compatibility” has 501 characters; the Agent Skills format allows 500."_s};
+    QTest::newRow("two keys read by line, in the order met")
+        << u"name: pdf\ndescription: Use: always\nlicense: See: LICENSE"_s << u"pdf"_s
+        << QStringList{u"The front matter isn't valid YAML: “description” and “license” were read as the rest of "
+                       u"their lines."_s};
+}
+
+void TestSkillSecurity::formatWarnings()
+{
+    QFETCH(QString, header);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, notes);
+    const auto front = SkillSecurity::frontmatter(skillFile(header));
+    QVERIFY(front);
+    QCOMPARE(SkillFormat::warnings(*front, folder), notes);
 }
 
 void TestSkillSecurity::warnings_data()

@@ -13,6 +13,13 @@
 // written to disk and only GitHub's API is contacted, one call after another.
 namespace SkillInspector {
 
+// SKILL.md files considered from one repository; later ones in tree order are left out, and the
+// inspection says so.
+inline constexpr qsizetype maxSkillFiles = 5'000;
+// Requests kept back when GitHub's allowance can't cover every SKILL.md: enough to review and
+// install one of the skills read.
+inline constexpr qsizetype reservedRequests = 5;
+
 [[nodiscard]] bool acceptedMode(const QString &mode);
 // A branch name as a segment of the commits path.
 [[nodiscard]] QString escapedBranch(const QString &branch);
@@ -22,8 +29,9 @@ namespace SkillInspector {
 [[nodiscard]] std::optional<QList<SkillSourceFile>> skillFiles(
     const QList<SkillTreeEntry> &tree, const SkillTreeEntry &marker);
 
-// Stops with a cancellation failure before the next SKILL.md once `cancellation` is set.
+// Stops with a cancellation failure before the next SKILL.md once `cancellation` is set. When not
+// every SKILL.md can be read, the skill named `wanted` (its name or folder) is read first.
 [[nodiscard]] QCoro::Task<Expected<SkillInspection, SkillFailure>> inspect(
-    QString repository, QString token, Cancellation cancellation);
+    QString repository, QString token, Cancellation cancellation, QString wanted = {});
 
 } // namespace SkillInspector
