@@ -9,6 +9,7 @@
 #include "github/githubrequestlog.h"
 #include "platform/userdefaults.h"
 #include "skills/inspect/skillinspector.h"
+#include "skills/inspect/skilllookup.h"
 #include "skills/local/installedskillstore.h"
 #include "skills/local/projectverification.h"
 #include "skills/local/skillfolder.h"
@@ -61,6 +62,40 @@ QString skillLine(const ManagedSkill &skill)
         + u"\n    from "_s + clean(skill.repository) + u" at "_s + shortCommit(skill.revision) + u", "_s
         + QString::number(skill.fileCount) + u" files, installed "_s
         + QLocale().toString(skill.installedDate().toLocalTime(), QLocale::ShortFormat);
+}
+
+// "1 skill", "900 skills"
+QString skillCount(qsizetype count)
+{
+    return count == 1 ? u"1 skill"_s : u"%1 skills"_s.arg(QLocale().toString(count));
+}
+
+// "a", "a or b", "a, b or c"
+QString alternatives(QStringList choices)
+{
+    const QString last = choices.takeLast();
+    return choices.isEmpty() ? last : choices.join(u", "_s) + u" or "_s + last;
+}
+
+// No skill of the inspection is at that folder or has that name: how many there are, the closest,
+// and why some may not have been read. (The failure is cleaned as it is printed.)
+QString notFoundText(const SkillInspection &scan, const QString &skill)
+{
+    QString text
+        = u"No skill “%1” in %2, which has %3. Did you mean %4? “lumarin skill inspect %2” lists them all."_s.arg(skill,
+            scan.repository, skillCount(scan.candidates.size()), alternatives(SkillLookup::closest(scan, skill, 5)));
+    if (!scan.leftOutNote.isEmpty())
+        text += u' ' + scan.leftOutNote;
+    return text;
+}
+
+QString ambiguousText(const SkillInspection &scan, const QString &skill, const QList<SkillCandidate> &named)
+{
+    QStringList folders;
+    for (const SkillCandidate &candidate : named)
+        folders.append(candidate.path);
+    return u"%1 in %2 are named “%3”: %4. Choose one by its folder with --skill."_s.arg(
+        skillCount(named.size()), scan.repository, skill, folders.join(u", "_s));
 }
 
 } // namespace
@@ -207,11 +242,14 @@ QCoro::Task<int> LumarinCommands::inspectSkills(Invocation invocation)
     const Expected<SkillInspection, SkillFailure> scan = co_await inspect(invocation.arguments.first());
     if (!scan)
         co_return fail(scan.error().description());
+    if (!scan->leftOutNote.isEmpty())
+        m_err << clean(scan->leftOutNote) << "\n";
     if (invocation.json) {
         print(GadgetJson::toJson(*scan));
         co_return CommandLine::Success;
     }
-    m_out << clean(scan->repository) << " pinned to " << clean(scan->commitSHA) << "\n";
+    m_out << clean(scan->repository) << " pinned to " << clean(scan->commitSHA) << ", "
+          << skillCount(scan->candidates.size()) << "\n";
     for (const SkillCandidate &candidate : scan->candidates) {
         m_out << "\n";
         printSkill(candidate);
@@ -219,10 +257,10 @@ QCoro::Task<int> LumarinCommands::inspectSkills(Invocation invocation)
     co_return CommandLine::Success;
 }
 
-QCoro::Task<Expected<SkillInspection, SkillFailure>> LumarinCommands::inspect(QString repository)
+QCoro::Task<Expected<SkillInspection, SkillFailure>> LumarinCommands::inspect(QString repository, QString wanted)
 {
     const Running running(m_running);
-    co_return co_await SkillInspector::inspect(repository, token(), m_cancellation);
+    co_return co_await SkillInspector::inspect(repository, token(), m_cancellation, wanted);
 }
 
 QCoro::Task<Expected<ContentReview::Result, SkillFailure>> LumarinCommands::review(
@@ -257,10 +295,15 @@ QCoro::Task<int> LumarinCommands::showSkill(Invocation invocation)
 void LumarinCommands::printSkill(const SkillCandidate &candidate)
 {
     m_out << clean(candidate.name) << "  " << (candidate.path == u"."_s ? u"Repository root"_s : clean(candidate.path))
-          << "\n    " << clean(candidate.description) << "\n    " << candidate.fileCount() << " files, "
-          << candidate.sizeText() << "\n";
+          << "\n";
+    // A block scalar's lines stay lines, each indented under the name.
+    for (const QString &line : candidate.description.split(u'\n', Qt::SkipEmptyParts))
+        m_out << "    " << clean(line) << "\n";
+    m_out << "    " << candidate.fileCount() << " files, " << candidate.sizeText() << "\n";
     for (const QString &warning : candidate.warnings)
         m_out << "    • " << clean(warning) << "\n";
+    for (const QString &warning : candidate.formatWarnings)
+        m_out << "    Format: " << clean(warning) << "\n";
 }
 
 QCoro::Task<int> LumarinCommands::reviewSkill(Invocation invocation)
@@ -324,18 +367,15 @@ QCoro::Task<int> LumarinCommands::reviewFolder(Invocation invocation)
 
 QCoro::Task<std::optional<LumarinCommands::PinnedSkill>> LumarinCommands::pinSkill(QString repository, QString skill)
 {
-    const Expected<SkillInspection, SkillFailure> scan = co_await inspect(repository);
+    const Expected<SkillInspection, SkillFailure> scan = co_await inspect(repository, skill);
     if (!scan) {
         fail(scan.error().description());
         co_return std::nullopt;
     }
-    QStringList names;
-    for (const SkillCandidate &candidate : scan->candidates) {
-        if (candidate.name == skill || candidate.path == skill)
-            co_return PinnedSkill{*scan, candidate};
-        names.append(candidate.name);
-    }
-    fail(u"No skill “%1” in %2. Its skills: %3."_s.arg(skill, repository, names.join(u", "_s)));
+    const QList<SkillCandidate> found = SkillLookup::matching(*scan, skill);
+    if (found.size() == 1)
+        co_return PinnedSkill{*scan, found.first()};
+    fail(found.isEmpty() ? notFoundText(*scan, skill) : ambiguousText(*scan, skill, found));
     co_return std::nullopt;
 }
 

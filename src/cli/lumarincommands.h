@@ -93,7 +93,8 @@ private:
     };
 
     // The operations a terminal command runs, stopped by Ctrl+C.
-    QCoro::Task<Expected<SkillInspection, SkillFailure>> inspect(QString repository);
+    // `wanted`, a skill's name or folder, is read first when not every SKILL.md can be.
+    QCoro::Task<Expected<SkillInspection, SkillFailure>> inspect(QString repository, QString wanted = {});
     QCoro::Task<Expected<ContentReview::Result, SkillFailure>> review(
         SkillOrigin origin, QList<SkillSourceFile> files, VerifiedBlobs *blobs);
     QCoro::Task<Expected<SkillUpdates::Reviewed, SkillFailure>> reviewUpdate(QList<ManagedSkill> records);
