@@ -61,6 +61,7 @@ private Q_SLOTS:
     void everySkillOfACollectionComesFromOneArchive();
     void realLayoutsAreOffered_data();
     void realLayoutsAreOffered();
+    void anArchiveOfAnotherCommitProvesNothing();
     void theAllowanceDecidesHowManyAreRead();
     void theOuterCapIsSaid();
     void totalSizeLimitIsExact_data();
@@ -130,13 +131,21 @@ void TestSkillInspection::rootSkillTakesItsCompanionFolders()
     QCOMPARE(candidate.warnings, (QStringList{scriptsNote, codeNote}));
     QCOMPARE(m_installer->selectedPath(), u"."_s);
 
-    // Four calls one after another, each carrying the token.
-    const QList<FakeRequest> sent = m_github.requests();
-    QCOMPARE(sent.size(), 4);
-    for (const FakeRequest &request : sent)
+    // Repository, commit and tree one after another, the default branch's archive beside them, each
+    // carrying the token; the archive's download from codeload carries none, and proves the SKILL.md.
+    QStringList api;
+    for (const FakeRequest &request : m_github.requests()) {
+        if (request.host != u"api.github.com"_s) {
+            QCOMPARE(request.host, u"codeload.github.com"_s);
+            QVERIFY(!request.hasHeader("Authorization"));
+            continue;
+        }
         QCOMPARE(request.header("Authorization"), QByteArray("Bearer gho_token"));
-    QCOMPARE(sent.at(1).path, u"/repos/octo/skills/commits/main"_s);
-    QVERIFY(sent.at(3).path.startsWith(u"/repos/octo/skills/git/blobs/"_s));
+        api.append(request.path);
+    }
+    QCOMPARE(api.filter(u"/tarball"_s), QStringList{u"/repos/octo/skills/tarball"_s});
+    api.removeAll(u"/repos/octo/skills/tarball"_s);
+    QCOMPARE(api, (QStringList{u"/repos/octo/skills"_s, u"/repos/octo/skills/commits/main"_s, treePath(repository)}));
 }
 
 void TestSkillInspection::nestedSkillsAreSortedByName()
@@ -192,11 +201,11 @@ void TestSkillInspection::repeatInspectionCostsOnlyWhatChanged_data()
     QTest::addColumn<QString>("detail");
     // GitHub leaves a 304 out of the allowance only for a request with an Authorization header.
     QTest::newRow("anonymous: every 304 counted") << QString() << 4 << u"not modified, counted · "_s;
-    QTest::newRow("signed in: only the SKILL.md counted") << u"gho_token"_s << 1 << u"not modified, not counted · "_s;
+    QTest::newRow("signed in: only the archive counted") << u"gho_token"_s << 1 << u"not modified, not counted · "_s;
 }
 
 // Asked again, an unchanged repository's repository, commit and tree replies come back "304 Not
-// Modified"; only the SKILL.md is read again.
+// Modified"; only the SKILL.md is read again, from the archive.
 void TestSkillInspection::repeatInspectionCostsOnlyWhatChanged()
 {
     QFETCH(QString, token);
@@ -219,13 +228,15 @@ void TestSkillInspection::repeatInspectionCostsOnlyWhatChanged()
     inspect(repository, token);
     QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
     QCOMPARE(m_github.remainingAllowance(), left - spent);
-    QCOMPARE(m_github.requests().size(), 4);
-    for (const FakeRequest &request : m_github.requests().mid(0, 3))
-        QVERIFY2(request.hasHeader("If-None-Match"), qPrintable(request.path));
+    QCOMPARE(m_github.requests().size(), 5); // and the archive, asked again, with its download
+    const QStringList conditional{u"/repos/octo/skills"_s, u"/repos/octo/skills/commits/main"_s, treePath(repository)};
+    for (const FakeRequest &request : m_github.requests())
+        QCOMPARE(request.hasHeader("If-None-Match"), conditional.contains(request.path));
     // The network activity says whether each 304 was counted.
-    QTRY_COMPARE(records.size(), 4);
-    for (const GitHubRequestRecord &record : records.mid(0, 3))
-        QVERIFY2(record.line().contains(u"  304  "_s + detail), qPrintable(record.line()));
+    QTRY_COMPARE(records.size(), 5);
+    QCOMPARE(std::ranges::count_if(records, [&](const GitHubRequestRecord &record) {
+        return record.line().contains(u"  304  "_s + detail);
+    }), 3);
 
     // A new commit is a new answer.
     repository.addFile(u"notes.md"_s, "new\n");
@@ -251,9 +262,11 @@ void TestSkillInspection::everySkillOfACollectionComesFromOneArchive()
     QCOMPARE(scan.readCount, 900);
     QCOMPARE(scan.leftOutCount, 0);
     QCOMPARE(scan.leftOutNote, QString());
-    // Repository, commit, tree, then every SKILL.md in one archive (and its download from codeload).
+    // Repository, commit and tree, and every SKILL.md in the one archive asked for beside them (and its
+    // download from codeload).
     QCOMPARE(m_github.requests().size(), 3 + 2);
-    QCOMPARE(m_github.requests().last().host, u"codeload.github.com"_s);
+    QCOMPARE(m_github.requestsTo(u"/repos/octo/skills/tarball"_s).size(), 1);
+    QCOMPARE(m_github.requestsTo(u"/octo/skills/legacy.tar.gz/refs/heads/main"_s).size(), 1);
 
     QStringList expected;
     for (int i = 0; i < 900; ++i)
@@ -329,6 +342,30 @@ void TestSkillInspection::realLayoutsAreOffered()
         (QStringList{u"The front matter has a field the Agent Skills format doesn't define: “argument-hint”."_s,
             u"Folder name “react-best-practices” differs from the skill's name “vercel-react-best-practices”."_s}));
     QCOMPARE(paths(react), (QStringList{u"SKILL.md"_s, u"rules/async-parallel.md"_s}));
+}
+
+// The default branch moved between the early archive and the pinned commit: the archive's files are
+// not the tree's, so none counts, and the pinned commit's own archive brings them.
+void TestSkillInspection::anArchiveOfAnotherCommitProvesNothing()
+{
+    FakeGitRepository repository;
+    SkillLayouts::addCollection(repository, 6);
+    const QString before = repository.commit();
+    for (int i = 0; i < 6; ++i)
+        repository.addFile(u"skills/"_s + SkillLayouts::collectionName(i) + u"/SKILL.md"_s,
+            skillMarkdown(SkillLayouts::collectionName(i)));
+    const QString after = repository.commit();
+    m_github.override(u"codeload.github.com"_s, u"/octo/skills/legacy.tar.gz/refs/heads/main"_s,
+        FakeReply::raw(200, repository.tarball(before), "application/x-gzip"));
+    inspect(repository);
+
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    QCOMPARE(m_installer->scan()->commitSHA, after);
+    for (const SkillCandidate &candidate : m_installer->scan()->candidates)
+        QCOMPARE(candidate.description, u"The "_s + candidate.name + u" skill"_s);
+    QCOMPARE(m_github.requestsTo(u"/repos/octo/skills/tarball/"_s + after).size(), 1);
+    QVERIFY(m_github.requestsTo(u"/repos/octo/skills/git/blobs/"_s + repository.blobSha(u"skills/react-review/SKILL.md"_s))
+                .isEmpty());
 }
 
 // Without an archive every SKILL.md is a request of its own: as many are read as GitHub's allowance
@@ -450,7 +487,10 @@ void TestSkillInspection::branchNamesAreEscapedForThePath()
     repository.commit();
     inspect(repository);
     QCOMPARE(m_installer->error(), QString());
-    QCOMPARE(m_github.requests().at(1).target, target);
+    const auto commits = std::ranges::find_if(m_github.requests(),
+        [](const FakeRequest &request) { return request.path.startsWith(u"/repos/octo/skills/commits/"_s); });
+    QVERIFY(commits != m_github.requests().cend());
+    QCOMPARE(commits->target, target);
 }
 
 void TestSkillInspection::brokenBlobsAreSkipped_data()
@@ -465,6 +505,8 @@ void TestSkillInspection::brokenBlobsAreSkipped_data()
 void TestSkillInspection::brokenBlobsAreSkipped()
 {
     QFETCH(QString, defect);
+    m_github.setArchivesAvailable(false);
+    const auto restored = qScopeGuard([this] { m_github.setArchivesAvailable(true); });
     FakeGitRepository repository;
     repository.addFile(u"SKILL.md"_s, skillMarkdown(u"victim"_s));
     repository.commit();
@@ -551,6 +593,8 @@ void TestSkillInspection::failures()
         {u"blob"_s, u"/repos/octo/skills/git/blobs/"_s + repository.blobSha(u"SKILL.md"_s)},
     };
     m_github.override(api, paths.value(step), reply);
+    m_github.setArchivesAvailable(step != u"blob"_s); // the SKILL.md from its blob, not the archive
+    const auto restored = qScopeGuard([this] { m_github.setArchivesAvailable(true); });
     inspect(repository);
     QCOMPARE(m_installer->error(), error);
     QVERIFY(!m_installer->scan());

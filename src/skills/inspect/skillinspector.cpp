@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "skillinspector.h"
 
+#include "github/githubarchive.h"
 #include "github/githubnames.h"
 #include "github/githubratelimit.h"
 #include "platform/text.h"
@@ -12,6 +13,7 @@
 #include "skills/source/verifiedfetch.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSet>
 #include <QUrl>
 
@@ -201,6 +203,44 @@ QString leftOutNote(qsizetype leftOut, qsizetype total, bool capped, bool budget
         leftOut == 1 ? u"was"_s : u"were"_s, reasons.join(u", and "_s), advice);
 }
 
+using ArchiveDownload = QCoro::Task<Expected<std::unique_ptr<QTemporaryFile>, GitHubFailure>>;
+
+// A repository up to this size (GitHub's figure, in kilobytes) has its archive asked for beside the
+// commit and the tree: waiting for so small an archive costs no more than a blob request, so it pays
+// even for a single SKILL.md.
+constexpr qint64 earlyArchiveKilobytes = 5'000;
+
+// What archives prove of `unread` goes into `proven`: the default branch's archive asked for early,
+// then the pinned commit's for many SKILL.md files still unproven (the branch may have moved
+// meanwhile), unless GitHub refused the first already.
+QCoro::Task<std::optional<SkillFailure>> readArchives(SkillOrigin origin, QString token, ArchiveDownload *early,
+    QList<SkillSourceFile> unread, VerifiedBlobs *proven, Cancellation cancellation)
+{
+    const auto unproven = [proven](const SkillSourceFile &file) { return proven->contains(file.sha); };
+    bool pinnedMayServe = true;
+    if (early) {
+        Expected<std::unique_ptr<QTemporaryFile>, GitHubFailure> archive = co_await *early;
+        if (cancellation->isCancelled())
+            co_return SkillFailure::platform(operationCanceledText());
+        if (archive) {
+            QCoro::Task<> reading = VerifiedFetch::readArchive(std::move(archive).value(), origin, unread, proven);
+            co_await reading;
+            unread.removeIf(unproven);
+        } else if (!archive) {
+            pinnedMayServe = archive.error().kind != GitHubFailure::Kind::Status
+                && archive.error().kind != GitHubFailure::Kind::TooLarge;
+        }
+    }
+    if (unread.size() > VerifiedFetch::archiveThreshold && pinnedMayServe
+        && GitHubRateLimit::instance().shortfall(1, !token.isEmpty()).isEmpty()) {
+        QCoro::Task<std::optional<SkillFailure>> unpacking
+            = VerifiedFetch::fromArchive(origin, unread, token, proven, cancellation);
+        if (const std::optional<SkillFailure> failure = co_await unpacking)
+            co_return failure;
+    }
+    co_return std::nullopt;
+}
+
 // Whether the folder is the skill asked for, as far as its path tells: its folder, or a folder
 // named like the skill.
 bool isWanted(const SkillFolder &folder, const QString &wanted)
@@ -246,6 +286,20 @@ QCoro::Task<Expected<SkillInspection, SkillFailure>> inspect(
     const auto info = co_await request<SkillRepositoryInfo>(base, token, repositoryLimit, cancellation);
     if (!info)
         co_return Unexpected(info.error());
+    // A small repository's archive (of its default branch) is asked for now, so that its download
+    // overlaps the commit and tree requests. It proves nothing by itself: a SKILL.md in it counts only
+    // where its size and blob id are the pinned tree's.
+    const Cancellation earlyCancellation = CancellationToken::create();
+    const QMetaObject::Connection cascade = QObject::connect(
+        cancellation.get(), &CancellationToken::cancelled, earlyCancellation.get(), &CancellationToken::cancel);
+    const auto settled = qScopeGuard([&] {
+        QObject::disconnect(cascade);
+        earlyCancellation->cancel(); // a download nobody waits for any more
+    });
+    std::optional<ArchiveDownload> early;
+    if (info->size && *info->size <= earlyArchiveKilobytes
+        && GitHubRateLimit::instance().shortfall(3 + reservedRequests, !token.isEmpty()).isEmpty())
+        early.emplace(GitHubArchive::fetch(repository, {}, token, VerifiedFetch::archiveLimit, earlyCancellation));
     const auto commit = co_await request<SkillCommit>(
         base + u"/commits/"_s + escapedBranch(info->default_branch), token, commitLimit, cancellation);
     if (!commit)
@@ -277,14 +331,11 @@ QCoro::Task<Expected<SkillInspection, SkillFailure>> inspect(
     QList<SkillSourceFile> unread;
     for (const SkillFolder &folder : std::as_const(folders))
         unread.append(folder.markerFile());
-    if (unread.size() > VerifiedFetch::archiveThreshold
-        && GitHubRateLimit::instance().shortfall(1, !token.isEmpty()).isEmpty()) {
-        QCoro::Task<std::optional<SkillFailure>> unpacking
-            = VerifiedFetch::fromArchive({repository, commit->sha, u"."_s}, unread, token, &proven, cancellation);
-        if (const std::optional<SkillFailure> failure = co_await unpacking)
-            co_return Unexpected(*failure);
-        unread.removeIf([&proven](const SkillSourceFile &file) { return proven.contains(file.sha); });
-    }
+    QCoro::Task<std::optional<SkillFailure>> archives = readArchives(
+        {repository, commit->sha, u"."_s}, token, early ? &*early : nullptr, unread, &proven, cancellation);
+    if (const std::optional<SkillFailure> failure = co_await archives)
+        co_return Unexpected(*failure);
+    unread.removeIf([&proven](const SkillSourceFile &file) { return proven.contains(file.sha); });
     // One request for each SKILL.md still to read, as many as GitHub's allowance covers; the skill
     // asked for first.
     QSet<QString> needed;
@@ -309,6 +360,7 @@ QCoro::Task<Expected<SkillInspection, SkillFailure>> inspect(
     SkillInspection scan(repository, commit->sha, {});
     scan.skillFileCount = int(markers.size());
     scan.leftOutCount = int(capped);
+    QSet<QString> broken;
     for (const SkillFolder &folder : std::as_const(folders)) {
         if (cancellation->isCancelled())
             co_return Unexpected(SkillFailure::platform(operationCanceledText()));
@@ -318,15 +370,17 @@ QCoro::Task<Expected<SkillInspection, SkillFailure>> inspect(
             continue;
         }
         ++scan.readCount;
-        if (!proven.contains(sha)) {
+        if (!proven.contains(sha) && !broken.contains(sha)) {
             const auto bytes = co_await blobOf(repository, token, sha, cancellation);
             if (!bytes)
                 co_return Unexpected(bytes.error());
-            if (!*bytes)
-                continue;
-            proven.insert(sha, **bytes);
+            if (*bytes)
+                proven.insert(sha, **bytes);
+            else
+                broken.insert(sha);
         }
-        if (std::optional<SkillCandidate> candidate = candidateOf(folder, proven.value(sha)))
+        if (std::optional<SkillCandidate> candidate
+            = proven.contains(sha) ? candidateOf(folder, proven.value(sha)) : std::nullopt)
             scan.candidates.append(*std::move(candidate));
     }
     scan.leftOutNote

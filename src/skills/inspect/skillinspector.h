@@ -10,7 +10,8 @@
 
 // Pins a repository's default branch to one commit, lists its tree, and turns every acceptable
 // SKILL.md into a candidate: its folder, front matter, exact file list and risk notes. Nothing is
-// written to disk and only GitHub's API is contacted, one call after another.
+// written to disk. GitHub's API is asked one call after another, but for the default branch's archive,
+// whose download overlaps them and whose files count only where the pinned tree lists them.
 namespace SkillInspector {
 
 // SKILL.md files considered from one repository; later ones in tree order are left out, and the
