@@ -216,7 +216,7 @@ constexpr qint64 earlyArchiveKilobytes = 5'000;
 QCoro::Task<std::optional<SkillFailure>> readArchives(SkillOrigin origin, QString token, ArchiveDownload *early,
     QList<SkillSourceFile> unread, VerifiedBlobs *proven, Cancellation cancellation)
 {
-    const auto unproven = [proven](const SkillSourceFile &file) { return proven->contains(file.sha); };
+    const auto isProven = [proven](const SkillSourceFile &file) { return proven->contains(file.sha); };
     bool pinnedMayServe = true;
     if (early) {
         Expected<std::unique_ptr<QTemporaryFile>, GitHubFailure> archive = co_await *early;
@@ -225,8 +225,8 @@ QCoro::Task<std::optional<SkillFailure>> readArchives(SkillOrigin origin, QStrin
         if (archive) {
             QCoro::Task<> reading = VerifiedFetch::readArchive(std::move(archive).value(), origin, unread, proven);
             co_await reading;
-            unread.removeIf(unproven);
-        } else if (!archive) {
+            unread.removeIf(isProven);
+        } else {
             pinnedMayServe = archive.error().kind != GitHubFailure::Kind::Status
                 && archive.error().kind != GitHubFailure::Kind::TooLarge;
         }
@@ -246,6 +246,22 @@ QCoro::Task<std::optional<SkillFailure>> readArchives(SkillOrigin origin, QStrin
 bool isWanted(const SkillFolder &folder, const QString &wanted)
 {
     return !wanted.isEmpty() && (folder.path() == wanted || folder.folderName() == wanted);
+}
+
+// The blob ids of the SKILL.md files to request, up to `requests` of them: the skill asked for first,
+// then the others in tree order.
+QSet<QString> toFetch(
+    const QList<SkillFolder> &folders, const VerifiedBlobs &proven, const QString &wanted, qsizetype requests)
+{
+    QSet<QString> chosen;
+    for (const bool first : {true, false}) {
+        for (const SkillFolder &folder : folders) {
+            const QString &sha = *folder.marker.sha;
+            if (qsizetype(chosen.size()) < requests && isWanted(folder, wanted) == first && !proven.contains(sha))
+                chosen.insert(sha);
+        }
+    }
+    return chosen;
 }
 
 } // namespace
@@ -341,21 +357,11 @@ QCoro::Task<Expected<SkillInspection, SkillFailure>> inspect(
     QSet<QString> needed;
     for (const SkillSourceFile &file : std::as_const(unread))
         needed.insert(file.sha);
-    qsizetype requests = affordable(needed.size());
+    const qsizetype requests = affordable(needed.size());
     if (requests == 0 && !needed.isEmpty() && unread.size() == folders.size())
         co_return Unexpected(
             SkillFailure::response(GitHubRateLimit::instance().shortfall(needed.size(), !token.isEmpty())));
-    QSet<QString> fetched;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const SkillFolder &folder : std::as_const(folders)) {
-            const QString sha = *folder.marker.sha;
-            if (requests > 0 && !proven.contains(sha) && !fetched.contains(sha)
-                && isWanted(folder, wanted) == (pass == 0)) {
-                fetched.insert(sha);
-                --requests;
-            }
-        }
-    }
+    const QSet<QString> fetched = toFetch(folders, proven, wanted, requests);
 
     SkillInspection scan(repository, commit->sha, {});
     scan.skillFileCount = int(markers.size());
