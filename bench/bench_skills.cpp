@@ -19,6 +19,10 @@
 //   update check:  checking 20 installed skills from 5 repositories, every reply 50 ms away, against
 //                  inspecting the same 5 repositories; with the requests made per repository, first with
 //                  nothing cached and again with the ETags of the first check.
+//   collection:    inspecting a repository of 900 skills (2,000 tree entries), every reply 50 ms away: the
+//                  requests made, and the time against downloading and reading the commit's archive alone
+//                  for the same SKILL.md files; then filtering the inspector's list of 1,000 skills as a
+//                  user types, per keystroke.
 //   bench_skills [--quick]
 
 #include "awaittask.h"
@@ -32,6 +36,7 @@
 #include "quickrun.h"
 #include "skills/inspect/contentreview.h"
 #include "skills/inspect/skillinspector.h"
+#include "skills/install/skillcandidatelistmodel.h"
 #include "skills/install/skillinstallcontroller.h"
 #include "skills/local/directorydigest.h"
 #include "skills/local/installedskillstore.h"
@@ -66,12 +71,14 @@ struct Size {
     int repositories = 5; // of the update check and the restore
     int skillsPerRepository = 4;
     int restoreFilesPerSkill = 15; // SKILL.md and its references
+    int collectionSkills = 900;    // in one repository, for its inspection
+    int listedSkills = 1'000;      // in the inspector's list, as it is filtered
 
     static Size of(bool quick)
     {
         if (!quick)
             return {};
-        return {true, 12, 5, 19, 30, 2, 2, 3};
+        return {true, 12, 5, 19, 30, 2, 2, 3, 20, 30};
     }
     // `full` rounds of a timing, or one in a quick run.
     [[nodiscard]] int rounds(int full) const { return quick ? 1 : full; }
@@ -511,6 +518,79 @@ void benchRestore(const Size &size)
         qint64(paths.size()), frozen, sha256sum, frozen / sha256sum);
 }
 
+// 900 skills under skills/NAME/ in one repository, every reply 50 ms away: the whole inspection against
+// the one archive request and its reading, which no inspection of so many skills can go below.
+void benchInspectCollection(const Size &size)
+{
+    const int latency = size.latency;
+    const int skills = size.collectionSkills;
+    const FakeGitHubProcess github(
+        {u"--skill-collection"_s, QString::number(skills), u"--latency"_s, QString::number(latency)});
+    const QString repository = u"bench/collection"_s;
+    qsizetype requests = 0;
+    qsizetype hosts = 0;
+    std::optional<SkillInspection> scan;
+    QList<double> inspections;
+    for (int run = 0; run < size.rounds(5) + 1; ++run) {
+        const qsizetype before = apiRequests();
+        QElapsedTimer timer;
+        timer.start();
+        const auto result = awaitTask(SkillInspector::inspect(repository, {}, CancellationToken::create()));
+        const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+        if (!result || result->candidates.size() != skills)
+            qFatal(
+                "inspection failed: %s", result ? "not every skill offered" : qPrintable(result.error().description()));
+        requests = apiRequests() - before;
+        if (run > 0) // the first one opens the connections
+            inspections.append(elapsed);
+        scan = *result;
+    }
+    QList<SkillSourceFile> markers;
+    for (const SkillCandidate &candidate : scan->candidates) {
+        for (const SkillSourceFile &file : candidate.files) {
+            if (file.path == u"SKILL.md"_s)
+                markers.append({candidate.path + u"/SKILL.md"_s, file.sha, file.size});
+        }
+    }
+    hosts = requests + 1; // and the archive's download from codeload, which the allowance does not count
+    const double archive = medianMilliseconds(size.rounds(5), [&] {
+        VerifiedBlobs blobs;
+        awaitTask(VerifiedFetch::fromArchive(
+            {repository, scan->commitSHA, u"."_s}, markers, {}, &blobs, CancellationToken::create()));
+        if (blobs.size() != markers.size())
+            qFatal("the archive proved %lld of %lld files", qint64(blobs.size()), qint64(markers.size()));
+    });
+    std::printf("inspection of %d skills, every reply %d ms away: %.0f ms, %lld API requests (%lld with the "
+                "archive's download; goal <= 5); the archive's download and reading alone: %.0f ms; ratio %.2f "
+                "(goal <= 1.5)\n",
+        skills, latency, median(inspections), qint64(requests), qint64(hosts), archive, median(inspections) / archive);
+
+    // The inspector's list, filtered as each letter of a search is typed.
+    QList<SkillCandidate> thousand = scan->candidates;
+    for (int i = 0; thousand.size() < size.listedSkills; ++i) {
+        SkillCandidate more = scan->candidates.at(i);
+        more.path = u"plugins/extra/skills/"_s + more.name;
+        thousand.append(more);
+    }
+    SkillCandidateListModel model;
+    model.setCandidates(thousand);
+    const QString typed = u"python testing"_s;
+    QList<double> keystrokes;
+    for (int round = 0; round < size.rounds(20); ++round) {
+        for (qsizetype length = 1; length <= typed.size(); ++length) {
+            QElapsedTimer timer;
+            timer.start();
+            model.setFilter(typed.left(length));
+            keystrokes.append(double(timer.nsecsElapsed()) / 1e6);
+        }
+        model.setFilter({});
+    }
+    std::sort(keystrokes.begin(), keystrokes.end());
+    std::printf("filtering the list of %d skills, per keystroke of \"%s\": median %.3f ms, slowest %.3f ms (a "
+                "frame's budget: 50 ms)\n",
+        size.listedSkills, qPrintable(typed), median(keystrokes), keystrokes.last());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -525,5 +605,6 @@ int main(int argc, char *argv[])
     benchReview(size);
     benchUpdateCheck(size);
     benchRestore(size);
+    benchInspectCollection(size);
     return 0;
 }

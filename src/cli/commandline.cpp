@@ -189,8 +189,8 @@ const QList<CommandSpec> &commands()
          checkSearch},
         {Command::SkillInspect, {u"skill"_s, u"inspect"_s}, {u"OWNER/REPO"_s}, {},
          u"List the skills of a repository at its latest commit"_s,
-         u"Pins a repository to its latest commit and lists the skills in it, with their files, size and "
-         u"risk notes. With --review, reads every file of one skill for hidden characters, hidden comments, "
+         u"Pins a repository to its latest commit and lists every skill in it, with their files, size, "
+         u"risk notes and where they depart from the Agent Skills format. With --review, reads every file of one skill for hidden characters, hidden comments, "
          u"download-and-run lines and credential paths. Nothing is installed."_s,
          {{u"skill"_s, u"NAME"_s, u"shows one skill, with its files: its name, or its folder in the repository"_s},
           {u"review"_s, {}, u"fetches, proves and reads every file of the skill"_s}},

@@ -43,7 +43,7 @@ bool allowsRedirect(const QUrl &target)
 QCoro::Task<Expected<std::unique_ptr<QTemporaryFile>, GitHubFailure>> fetch(
     QString repository, QString commit, QString token, qint64 maxBytes, Cancellation cancellation)
 {
-    if (!GitHubNames::validRepository(repository) || !GitHubNames::gitObjectId(commit))
+    if (!GitHubNames::validRepository(repository) || (!commit.isEmpty() && !GitHubNames::gitObjectId(commit)))
         co_return Unexpected(GitHubFailure{GitHubFailure::Kind::InvalidPath, 0, {}});
     const QString folder = ReleaseTransfer::temporaryFolder();
     if (folder.isEmpty())
@@ -52,7 +52,8 @@ QCoro::Task<Expected<std::unique_ptr<QTemporaryFile>, GitHubFailure>> fetch(
     if (!file->open())
         co_return Unexpected(GitHubFailure{GitHubFailure::Kind::Transport, 0, file->errorString()});
 
-    const QUrl api(u"https://api.github.com/repos/"_s + repository + u"/tarball/"_s + commit);
+    const QUrl api(u"https://api.github.com/repos/"_s + repository + u"/tarball"_s
+        + (commit.isEmpty() ? QString() : u'/' + commit));
     const FileHop first = co_await FileHop::get(
         session(), GitHubRequests::api(api, token, "Lumarin/0.3", 18'000, true), file.get(), maxBytes, cancellation);
     if (const std::optional<GitHubFailure> failure = failureOf(first))

@@ -30,7 +30,7 @@ QNetworkAccessManager &session()
 std::optional<SkillRepositoryInfo> SkillRepositoryInfo::fromJson(const QJsonValue &value)
 {
     JsonFields in(value.toObject());
-    SkillRepositoryInfo info{in.required<QString>(u"default_branch")};
+    SkillRepositoryInfo info{in.required<QString>(u"default_branch"), in.optional<qint64>(u"size")};
     if (!value.isObject() || !in.ok())
         return std::nullopt;
     return info;
@@ -51,7 +51,10 @@ std::optional<SkillCommit> SkillCommit::fromJson(const QJsonValue &value)
 
 QJsonValue SkillRepositoryInfo::toJson() const
 {
-    return QJsonObject{{u"default_branch"_s, default_branch}};
+    QJsonObject json{{u"default_branch"_s, default_branch}};
+    if (size)
+        json.insert(u"size"_s, *size);
+    return json;
 }
 
 QJsonValue SkillCommit::toJson() const

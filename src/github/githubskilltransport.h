@@ -15,6 +15,7 @@ class QNetworkAccessManager;
 
 struct SkillRepositoryInfo {
     QString default_branch;
+    std::optional<qint64> size; // in kilobytes, as GitHub reckons the repository's size
     [[nodiscard]] static std::optional<SkillRepositoryInfo> fromJson(const QJsonValue &value);
     // The members fromJson reads, for keeping beside an ETag.
     [[nodiscard]] QJsonValue toJson() const;

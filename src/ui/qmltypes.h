@@ -9,6 +9,7 @@
 #include "github/githubcatalogmodel.h"
 #include "github/githubcontentkind.h"
 #include "skills/core/skilltarget.h"
+#include "skills/install/skillcandidatelistmodel.h"
 #include "skills/local/otherskilllistmodel.h"
 #include "skills/update/projectskillscontroller.h"
 
@@ -122,6 +123,13 @@ struct InstalledSkillStoreForeign {
     QML_FOREIGN(InstalledSkillStore)
     QML_NAMED_ELEMENT(InstalledSkillStore)
     QML_UNCREATABLE("Owned by LumarinApp")
+};
+
+struct SkillCandidateListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(SkillCandidateListModel)
+    QML_NAMED_ELEMENT(SkillCandidateListModel)
+    QML_UNCREATABLE("Owned by the inspector's controller")
 };
 
 struct SkillInstallControllerForeign {

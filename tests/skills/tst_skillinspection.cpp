@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "awaittask.h"
 #include "fakegithub.h"
+#include "github/githubratelimit.h"
 #include "github/githubrequestlog.h"
+#include "skilllayouts.h"
+#include "skills/inspect/skillinspector.h"
 #include "skills/install/skillinstallcontroller.h"
 #include "skills/local/installedskillstore.h"
 
@@ -55,7 +58,12 @@ private Q_SLOTS:
     void nestedSkillsAreSortedByName();
     void linksAndSubmodulesAreNeverOffered_data();
     void linksAndSubmodulesAreNeverOffered();
-    void onlyTheFirst25MarkersCount();
+    void everySkillOfACollectionComesFromOneArchive();
+    void realLayoutsAreOffered_data();
+    void realLayoutsAreOffered();
+    void anArchiveOfAnotherCommitProvesNothing();
+    void theAllowanceDecidesHowManyAreRead();
+    void theOuterCapIsSaid();
     void totalSizeLimitIsExact_data();
     void totalSizeLimitIsExact();
     void skillWithoutDescriptionIsSkipped();
@@ -123,13 +131,21 @@ void TestSkillInspection::rootSkillTakesItsCompanionFolders()
     QCOMPARE(candidate.warnings, (QStringList{scriptsNote, codeNote}));
     QCOMPARE(m_installer->selectedPath(), u"."_s);
 
-    // Four calls one after another, each carrying the token.
-    const QList<FakeRequest> sent = m_github.requests();
-    QCOMPARE(sent.size(), 4);
-    for (const FakeRequest &request : sent)
+    // Repository, commit and tree one after another, the default branch's archive beside them, each
+    // carrying the token; the archive's download from codeload carries none, and proves the SKILL.md.
+    QStringList api;
+    for (const FakeRequest &request : m_github.requests()) {
+        if (request.host != u"api.github.com"_s) {
+            QCOMPARE(request.host, u"codeload.github.com"_s);
+            QVERIFY(!request.hasHeader("Authorization"));
+            continue;
+        }
         QCOMPARE(request.header("Authorization"), QByteArray("Bearer gho_token"));
-    QCOMPARE(sent.at(1).path, u"/repos/octo/skills/commits/main"_s);
-    QVERIFY(sent.at(3).path.startsWith(u"/repos/octo/skills/git/blobs/"_s));
+        api.append(request.path);
+    }
+    QCOMPARE(api.filter(u"/tarball"_s), QStringList{u"/repos/octo/skills/tarball"_s});
+    api.removeAll(u"/repos/octo/skills/tarball"_s);
+    QCOMPARE(api, (QStringList{u"/repos/octo/skills"_s, u"/repos/octo/skills/commits/main"_s, treePath(repository)}));
 }
 
 void TestSkillInspection::nestedSkillsAreSortedByName()
@@ -185,11 +201,11 @@ void TestSkillInspection::repeatInspectionCostsOnlyWhatChanged_data()
     QTest::addColumn<QString>("detail");
     // GitHub leaves a 304 out of the allowance only for a request with an Authorization header.
     QTest::newRow("anonymous: every 304 counted") << QString() << 4 << u"not modified, counted · "_s;
-    QTest::newRow("signed in: only the SKILL.md counted") << u"gho_token"_s << 1 << u"not modified, not counted · "_s;
+    QTest::newRow("signed in: only the archive counted") << u"gho_token"_s << 1 << u"not modified, not counted · "_s;
 }
 
 // Asked again, an unchanged repository's repository, commit and tree replies come back "304 Not
-// Modified"; only the SKILL.md is read again.
+// Modified"; only the SKILL.md is read again, from the archive.
 void TestSkillInspection::repeatInspectionCostsOnlyWhatChanged()
 {
     QFETCH(QString, token);
@@ -212,13 +228,15 @@ void TestSkillInspection::repeatInspectionCostsOnlyWhatChanged()
     inspect(repository, token);
     QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
     QCOMPARE(m_github.remainingAllowance(), left - spent);
-    QCOMPARE(m_github.requests().size(), 4);
-    for (const FakeRequest &request : m_github.requests().mid(0, 3))
-        QVERIFY2(request.hasHeader("If-None-Match"), qPrintable(request.path));
+    QCOMPARE(m_github.requests().size(), 5); // and the archive, asked again, with its download
+    const QStringList conditional{u"/repos/octo/skills"_s, u"/repos/octo/skills/commits/main"_s, treePath(repository)};
+    for (const FakeRequest &request : m_github.requests())
+        QCOMPARE(request.hasHeader("If-None-Match"), conditional.contains(request.path));
     // The network activity says whether each 304 was counted.
-    QTRY_COMPARE(records.size(), 4);
-    for (const GitHubRequestRecord &record : records.mid(0, 3))
-        QVERIFY2(record.line().contains(u"  304  "_s + detail), qPrintable(record.line()));
+    QTRY_COMPARE(records.size(), 5);
+    QCOMPARE(std::ranges::count_if(records, [&](const GitHubRequestRecord &record) {
+        return record.line().contains(u"  304  "_s + detail);
+    }), 3);
 
     // A new commit is a new answer.
     repository.addFile(u"notes.md"_s, "new\n");
@@ -228,23 +246,189 @@ void TestSkillInspection::repeatInspectionCostsOnlyWhatChanged()
     QCOMPARE(m_installer->scan()->commitSHA, repository.head());
 }
 
-void TestSkillInspection::onlyTheFirst25MarkersCount()
+// 900 skills in skills/NAME/, their front matter written in every common way: every one of them is
+// offered, read as a YAML reader reads it, from the one archive of the commit.
+void TestSkillInspection::everySkillOfACollectionComesFromOneArchive()
 {
     FakeGitRepository repository;
-    for (int i = 0; i < 30; ++i)
-        repository.addFile(
-            u"s%1/SKILL.md"_s.arg(i, 2, 10, QChar(u'0')), skillMarkdown(u"skill-%1"_s.arg(i, 2, 10, QChar(u'0'))));
+    SkillLayouts::addCollection(repository, 900);
     repository.commit();
     inspect(repository);
 
     QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
-    const QStringList found = names(*m_installer->scan());
-    QCOMPARE(found.size(), 25);
-    QCOMPARE(found.first(), u"skill-00"_s);
-    QCOMPARE(found.last(), u"skill-24"_s);
-    // Repository, commit, tree, then every SKILL.md in one archive (and its download from codeload).
+    const SkillInspection scan = *m_installer->scan();
+    QCOMPARE(scan.candidates.size(), 900);
+    QCOMPARE(scan.skillFileCount, 900);
+    QCOMPARE(scan.readCount, 900);
+    QCOMPARE(scan.leftOutCount, 0);
+    QCOMPARE(scan.leftOutNote, QString());
+    // Repository, commit and tree, and every SKILL.md in the one archive asked for beside them (and its
+    // download from codeload).
     QCOMPARE(m_github.requests().size(), 3 + 2);
-    QCOMPARE(m_github.requests().last().host, u"codeload.github.com"_s);
+    QCOMPARE(m_github.requestsTo(u"/repos/octo/skills/tarball"_s).size(), 1);
+    QCOMPARE(m_github.requestsTo(u"/octo/skills/legacy.tar.gz/refs/heads/main"_s).size(), 1);
+
+    QStringList expected;
+    for (int i = 0; i < 900; ++i)
+        expected.append(SkillLayouts::collectionName(i));
+    expected.sort();
+    QCOMPARE(names(scan), expected);
+    QHash<QString, SkillCandidate> byName;
+    for (const SkillCandidate &candidate : scan.candidates)
+        byName.insert(candidate.name, candidate);
+    const QStringList readByLine{
+        u"The front matter isn't valid YAML: “description” was read as the rest of its line."_s};
+    for (int i = 0; i < 900; ++i) {
+        const SkillCandidate candidate = byName.value(SkillLayouts::collectionName(i));
+        QCOMPARE(candidate.path, u"skills/"_s + candidate.name);
+        QCOMPARE(candidate.description, SkillLayouts::collectionDescription(i));
+        QCOMPARE(candidate.formatWarnings, SkillLayouts::collectionReadByLine(i) ? readByLine : QStringList());
+    }
+    QCOMPARE(paths(byName.value(u"react-review"_s)),
+        (QStringList{u"SKILL.md"_s, u"references/guide.md"_s, u"scripts/check.py"_s}));
+}
+
+void TestSkillInspection::realLayoutsAreOffered_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QStringList>("folders"); // in the order offered: by name
+    QTest::addColumn<QStringList>("descriptions");
+    QTest::newRow("plugin marketplace")
+        << u"marketplace"_s
+        << QStringList{u"plugins/python-development/skills/async-python-patterns"_s,
+               u"plugins/devops/skills/skill-creator"_s, u"plugins/writing/skills/skill-creator"_s,
+               u"plugins/python-development/skills/uv-package-manager"_s,
+               u"plugins/frontend/skills/react-best-practices"_s, u"plugins/frontend/skills/web-design-guidelines"_s}
+        << QStringList{u"Master Python asyncio. Use when: building async APIs."_s, u"Creates release tooling skills."_s,
+               u"Creates writing skills."_s, u"Manages Python projects and dependencies with uv."_s,
+               u"React and Next.js performance guidelines. Use when writing React components."_s,
+               u"Reviews UI code against web interface guidelines."_s};
+    QTest::newRow("hidden folders") << u"hidden"_s
+                                    << QStringList{u"skills/.curated/gh-address-comments"_s,
+                                           u"skills/.curated/notion-knowledge-capture"_s,
+                                           u"skills/.system/skill-installer"_s}
+                                    << QStringList{u"Addresses review comments on the open pull request."_s,
+                                           u"Captures conversations into Notion pages."_s,
+                                           u"Installs skills from a curated list."_s};
+}
+
+void TestSkillInspection::realLayoutsAreOffered()
+{
+    QFETCH(QString, layout);
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, descriptions);
+    FakeGitRepository repository;
+    if (layout == u"marketplace"_s)
+        SkillLayouts::addMarketplace(repository);
+    else
+        SkillLayouts::addHiddenFolders(repository);
+    repository.commit();
+    inspect(repository);
+
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    QStringList offered;
+    QStringList described;
+    for (const SkillCandidate &candidate : m_installer->scan()->candidates) {
+        offered.append(candidate.path);
+        described.append(candidate.description);
+    }
+    QCOMPARE(offered, folders);
+    QCOMPARE(described, descriptions);
+    if (layout != u"marketplace"_s)
+        return;
+    // The format's own checks are warnings beside the skill, which is offered all the same.
+    const SkillCandidate react = m_installer->scan()->candidates.at(4);
+    QCOMPARE(react.formatWarnings,
+        (QStringList{u"The front matter has a field the Agent Skills format doesn't define: “argument-hint”."_s,
+            u"Folder name “react-best-practices” differs from the skill's name “vercel-react-best-practices”."_s}));
+    QCOMPARE(paths(react), (QStringList{u"SKILL.md"_s, u"rules/async-parallel.md"_s}));
+}
+
+// The default branch moved between the early archive and the pinned commit: the archive's files are
+// not the tree's, so none counts, and the pinned commit's own archive brings them.
+void TestSkillInspection::anArchiveOfAnotherCommitProvesNothing()
+{
+    FakeGitRepository repository;
+    SkillLayouts::addCollection(repository, 6);
+    const QString before = repository.commit();
+    for (int i = 0; i < 6; ++i)
+        repository.addFile(u"skills/"_s + SkillLayouts::collectionName(i) + u"/SKILL.md"_s,
+            skillMarkdown(SkillLayouts::collectionName(i)));
+    const QString after = repository.commit();
+    m_github.override(u"codeload.github.com"_s, u"/octo/skills/legacy.tar.gz/refs/heads/main"_s,
+        FakeReply::raw(200, repository.tarball(before), "application/x-gzip"));
+    inspect(repository);
+
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    QCOMPARE(m_installer->scan()->commitSHA, after);
+    for (const SkillCandidate &candidate : m_installer->scan()->candidates)
+        QCOMPARE(candidate.description, u"The "_s + candidate.name + u" skill"_s);
+    QCOMPARE(m_github.requestsTo(u"/repos/octo/skills/tarball/"_s + after).size(), 1);
+    QVERIFY(m_github.requestsTo(u"/repos/octo/skills/git/blobs/"_s + repository.blobSha(u"skills/react-review/SKILL.md"_s))
+                .isEmpty());
+}
+
+// Without an archive every SKILL.md is a request of its own: as many are read as GitHub's allowance
+// covers, short of the few kept back for installing, the skill asked for first, and the inspection
+// says how many were left out.
+void TestSkillInspection::theAllowanceDecidesHowManyAreRead()
+{
+    FakeGitRepository repository;
+    SkillLayouts::addCollection(repository, 30);
+    repository.commit();
+    m_github.serveRepository(u"octo/skills"_s, repository);
+    m_github.setArchivesAvailable(false);
+    m_github.enforceRateLimit(60, 20);
+    const auto restored = qScopeGuard([this] {
+        m_github.setArchivesAvailable(true);
+        m_github.enforceRateLimit(0, 0);
+        GitHubRateLimit::instance().clear();
+    });
+    const QString wanted = SkillLayouts::collectionName(29);
+    const Expected<SkillInspection, SkillFailure> scan
+        = awaitTask(SkillInspector::inspect(u"octo/skills"_s, {}, CancellationToken::create(), wanted));
+
+    QVERIFY2(scan, qPrintable(scan ? QString() : scan.error().description()));
+    QCOMPARE(m_github.remainingAllowance(), int(SkillInspector::reservedRequests));
+    QCOMPARE(scan->skillFileCount, 30);
+    QCOMPARE(scan->candidates.size(), scan->readCount);
+    QCOMPARE(scan->readCount + scan->leftOutCount, 30);
+    QVERIFY(scan->leftOutCount > 0);
+    QVERIFY(names(*scan).contains(wanted));
+    const QString expected
+        = u"%1 of 30 SKILL.md files were left out: GitHub's request allowance covers no more until "_s.arg(
+            scan->leftOutCount);
+    QVERIFY2(scan->leftOutNote.startsWith(expected), qPrintable(scan->leftOutNote));
+    QVERIFY2(scan->leftOutNote.endsWith(u". Sign in to GitHub to raise the limit to 5,000 requests an hour."_s),
+        qPrintable(scan->leftOutNote));
+}
+
+// Past 5,000 SKILL.md files the rest are left out, and the inspection says so.
+void TestSkillInspection::theOuterCapIsSaid()
+{
+    FakeGitRepository repository;
+    repository.addFile(u"skills/same/SKILL.md"_s, skillMarkdown(u"same"_s));
+    repository.commit();
+    const QString sha = repository.blobSha(u"skills/same/SKILL.md"_s);
+    QJsonArray entries;
+    for (int i = 0; i <= 5'000; ++i)
+        entries.append(QJsonObject{{u"path"_s, u"skills/s%1/SKILL.md"_s.arg(i)}, {u"mode"_s, u"100644"_s},
+            {u"type"_s, u"blob"_s}, {u"sha"_s, sha}, {u"size"_s, skillMarkdown(u"same"_s).size()}});
+    m_github.override(
+        api, treePath(repository), FakeReply::json(QJsonObject{{u"tree"_s, entries}, {u"truncated"_s, false}}));
+    inspect(repository);
+
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    const SkillInspection scan = *m_installer->scan();
+    QCOMPARE(scan.candidates.size(), 5'000);
+    QCOMPARE(scan.candidates.last().path, u"skills/s4999"_s);
+    QCOMPARE(scan.skillFileCount, 5'001);
+    QCOMPARE(scan.leftOutCount, 1);
+    QCOMPARE(scan.leftOutNote,
+        u"1 of %1 SKILL.md files was left out: Lumarin reads at most %2 from one repository."_s.arg(
+            QLocale().toString(5'001), QLocale().toString(5'000)));
+    // One blob serves every folder that holds the same SKILL.md.
+    QCOMPARE(m_github.requestsTo(u"/repos/octo/skills/git/blobs/"_s + sha).size(), 1);
 }
 
 void TestSkillInspection::totalSizeLimitIsExact_data()
@@ -303,7 +487,10 @@ void TestSkillInspection::branchNamesAreEscapedForThePath()
     repository.commit();
     inspect(repository);
     QCOMPARE(m_installer->error(), QString());
-    QCOMPARE(m_github.requests().at(1).target, target);
+    const auto commits = std::ranges::find_if(m_github.requests(),
+        [](const FakeRequest &request) { return request.path.startsWith(u"/repos/octo/skills/commits/"_s); });
+    QVERIFY(commits != m_github.requests().cend());
+    QCOMPARE(commits->target, target);
 }
 
 void TestSkillInspection::brokenBlobsAreSkipped_data()
@@ -318,6 +505,8 @@ void TestSkillInspection::brokenBlobsAreSkipped_data()
 void TestSkillInspection::brokenBlobsAreSkipped()
 {
     QFETCH(QString, defect);
+    m_github.setArchivesAvailable(false);
+    const auto restored = qScopeGuard([this] { m_github.setArchivesAvailable(true); });
     FakeGitRepository repository;
     repository.addFile(u"SKILL.md"_s, skillMarkdown(u"victim"_s));
     repository.commit();
@@ -404,6 +593,8 @@ void TestSkillInspection::failures()
         {u"blob"_s, u"/repos/octo/skills/git/blobs/"_s + repository.blobSha(u"SKILL.md"_s)},
     };
     m_github.override(api, paths.value(step), reply);
+    m_github.setArchivesAvailable(step != u"blob"_s); // the SKILL.md from its blob, not the archive
+    const auto restored = qScopeGuard([this] { m_github.setArchivesAvailable(true); });
     inspect(repository);
     QCOMPARE(m_installer->error(), error);
     QVERIFY(!m_installer->scan());

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include "platform/userdefaults.h"
+#include "skills/install/skillcandidatelistmodel.h"
+#include "skills/local/directorydigest.h"
 #include "skills/local/installedskillstore.h"
 #include "skills/local/otherskilllistmodel.h"
-#include "skills/local/skillmanifest.h"
-#include "platform/userdefaults.h"
-#include "skills/local/directorydigest.h"
 #include "skills/local/projectlock.h"
+#include "skills/local/skillmanifest.h"
 #include "skills/source/gitblobhasher.h"
 #include "skills/update/installedskilllistmodel.h"
 #include "skills/update/projectskillscontroller.h"
@@ -37,6 +38,31 @@ QVariant role(const QAbstractItemModel &model, int row, int role)
     return model.data(model.index(row, 0), role);
 }
 
+QStringList column(const QAbstractItemModel &model, int role)
+{
+    QStringList values;
+    for (int row = 0; row < model.rowCount(); ++row)
+        values.append(model.data(model.index(row, 0), role).toString());
+    return values;
+}
+
+// Skills as a marketplace, a collection and a root skill give them, in the inspection's name order.
+QList<SkillCandidate> inspected()
+{
+    const auto skill = [](const QString &path, const QString &name, const QString &description) {
+        return SkillCandidate{path, name, description, {{u"SKILL.md"_s, QString(40, u'a'), 10}}, {}};
+    };
+    return {skill(u"plugins/python-development/skills/async-python-patterns"_s, u"async-python-patterns"_s,
+                u"Master Python asyncio."_s),
+        skill(u"."_s, u"root-helper"_s, u"Helps at the root."_s),
+        skill(u"skills/.curated/gh-address-comments"_s, u"gh-address-comments"_s, u"Addresses review comments."_s),
+        skill(u"plugins/python-development/skills/uv-package-manager"_s, u"uv-package-manager"_s,
+            u"Manages Python projects with uv."_s),
+        skill(u"plugins/frontend/skills/react-best-practices"_s, u"vercel-react-best-practices"_s,
+            u"React and Next.js performance guidelines."_s),
+        skill(u"writing"_s, u"writing"_s, u"Writes prose."_s)};
+}
+
 } // namespace
 
 class TestSkillListModels : public QObject
@@ -46,12 +72,78 @@ class TestSkillListModels : public QObject
 private Q_SLOTS:
     void installedRowsCarryTheirCurrentStatus();
     void installedRowsFollowTheManifest();
+    void inspectedSkillsAreGroupedByTheirFoldersParent();
+    void inspectedSkillsMatchEveryWordOfTheFilter_data();
+    void inspectedSkillsMatchEveryWordOfTheFilter();
     void otherSkillsMatchTheSearchText_data();
     void otherSkillsMatchTheSearchText();
     void otherSkillsAreReadWhenAskedAndRefiltered();
     void projectRowsTellEachCopysState();
     void projectFoldersAreRememberedOnce();
 };
+
+// A plugin's skills sit together under its skills/ folder, the repository's own at the top, each
+// group by name.
+void TestSkillListModels::inspectedSkillsAreGroupedByTheirFoldersParent()
+{
+    SkillCandidateListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setCandidates(inspected());
+    using Role = SkillCandidateListModel::Role;
+    QCOMPARE(column(model, Role::NameRole),
+        (QStringList{u"root-helper"_s, u"writing"_s, u"vercel-react-best-practices"_s, u"async-python-patterns"_s,
+            u"uv-package-manager"_s, u"gh-address-comments"_s}));
+    QCOMPARE(column(model, Role::GroupTextRole),
+        (QStringList{u"Repository root"_s, u"Repository root"_s, u"plugins/frontend/skills"_s,
+            u"plugins/python-development/skills"_s, u"plugins/python-development/skills"_s, u"skills/.curated"_s}));
+    QCOMPARE(role(model, 0, Role::FolderTextRole).toString(), u"Repository root"_s);
+    QCOMPARE(role(model, 2, Role::FolderTextRole).toString(), u"react-best-practices"_s);
+    QStringList opening;
+    for (int row = 0; row < model.rowCount(); ++row)
+        opening.append(role(model, row, Role::OpensGroupRole).toBool() ? u"heading"_s : QString());
+    QCOMPARE(opening, (QStringList{u"heading"_s, {}, u"heading"_s, u"heading"_s, {}, u"heading"_s}));
+    model.setFilter(u"uv"_s); // the group's first row is filtered out: the next one carries the heading
+    QVERIFY(role(model, 0, Role::OpensGroupRole).toBool());
+    model.setFilter({});
+    QCOMPARE(model.totalCount(), 6);
+    QCOMPARE(model.rowOfPath(u"skills/.curated/gh-address-comments"_s), 5);
+}
+
+void TestSkillListModels::inspectedSkillsMatchEveryWordOfTheFilter_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("nothing typed") << u"  "_s
+                                   << QStringList{u"root-helper"_s, u"writing"_s, u"vercel-react-best-practices"_s,
+                                          u"async-python-patterns"_s, u"uv-package-manager"_s,
+                                          u"gh-address-comments"_s};
+    QTest::newRow("part of a name, any case") << u"REACT"_s << QStringList{u"vercel-react-best-practices"_s};
+    QTest::newRow("a word of the description") << u"asyncio"_s << QStringList{u"async-python-patterns"_s};
+    QTest::newRow("the folder") << u"plugins/python"_s
+                                << QStringList{u"async-python-patterns"_s, u"uv-package-manager"_s};
+    QTest::newRow("a hidden folder") << u".curated"_s << QStringList{u"gh-address-comments"_s};
+    QTest::newRow("every word, anywhere") << u"python uv"_s << QStringList{u"uv-package-manager"_s};
+    QTest::newRow("no match") << u"kubernetes"_s << QStringList();
+}
+
+void TestSkillListModels::inspectedSkillsMatchEveryWordOfTheFilter()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, shown);
+    SkillCandidateListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setCandidates(inspected());
+    QSignalSpy counted(&model, &SkillCandidateListModel::countChanged);
+    model.setFilter(filter);
+    QCOMPARE(column(model, SkillCandidateListModel::NameRole), shown);
+    QCOMPARE(model.count(), shown.size());
+    QCOMPARE(model.totalCount(), 6);
+    QCOMPARE(counted.size(), shown.size() == 6 ? 0 : 1);
+    // A new inspection keeps the filter.
+    model.setCandidates(inspected().mid(0, 1));
+    QCOMPARE(model.totalCount(), 1);
+    QCOMPARE(model.count(), shown.contains(u"async-python-patterns"_s) ? 1 : 0);
+}
 
 // A status found for an earlier install of the record is stale: the row reads as unchecked.
 void TestSkillListModels::installedRowsCarryTheirCurrentStatus()

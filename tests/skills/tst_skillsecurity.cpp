@@ -2,6 +2,7 @@
 #include "github/githubnames.h"
 #include "skills/core/skillnames.h"
 #include "skills/core/skilltarget.h"
+#include "skills/inspect/skillformat.h"
 #include "skills/inspect/skillsecurity.h"
 
 #include <QTest>
@@ -45,6 +46,10 @@ private Q_SLOTS:
     void safeRelative();
     void frontmatter_data();
     void frontmatter();
+    void frontmatterKeepsEveryField_data();
+    void frontmatterKeepsEveryField();
+    void formatWarnings_data();
+    void formatWarnings();
     void warnings_data();
     void warnings();
     void targetsMapAndSort();
@@ -194,6 +199,55 @@ void TestSkillSecurity::frontmatter_data()
     QTest::newRow("blank line before the header")
         << u"\n"_s + skillFile(u"name: a\ndescription: x"_s) << QString() << QString();
     QTest::newRow("empty text") << u""_s << QString() << QString();
+
+    // As skill authors write YAML, read as a YAML reader reads it.
+    QTest::newRow("folded, stripped (>-)")
+        << skillFile(u"name: deck-builder\ndescription: >-\n  Builds slide decks from an outline.\n  Use when the user "
+                     u"asks for a deck,\n  slides or a presentation.\nlicense: Apache-2.0"_s)
+        << u"deck-builder"_s
+        << u"Builds slide decks from an outline. Use when the user asks for a deck, slides or a presentation."_s;
+    QTest::newRow("folded (>) keeps one line end")
+        << skillFile(u"name: a\ndescription: >\n  Reviews pull requests\n  for style.\n\n  Never merges.\n"_s) << u"a"_s
+        << u"Reviews pull requests for style.\nNever merges.\n"_s;
+    QTest::newRow("literal (|)") << skillFile(u"name: a\ndescription: |\n  First line.\n  Second line.\n"_s) << u"a"_s
+                                 << u"First line.\nSecond line.\n"_s;
+    QTest::newRow("literal, stripped (|-)")
+        << skillFile(u"name: a\ndescription: |-\n  Use for:\n    - invoices\n    - receipts"_s) << u"a"_s
+        << u"Use for:\n  - invoices\n  - receipts"_s;
+    QTest::newRow("double-quoted with escapes") << skillFile(
+        u"name: pptx\ndescription: \"Use when the user says \\\"deck,\\\" \\\"slides\\\" or \\u201cpitch\\u201d.\""_s)
+                                                << u"pptx"_s
+                                                << u"Use when the user says \"deck,\" \"slides\" or \u201cpitch\u201d."_s;
+    QTest::newRow("single-quoted with a doubled quote")
+        << skillFile(u"name: a\ndescription: 'It''s for: PDFs'"_s) << u"a"_s << u"It's for: PDFs"_s;
+    QTest::newRow("plain, continued on indented lines")
+        << skillFile(u"name: a\ndescription: Analyses CSV files and\n  draws charts from them.\nallowed-tools: Read"_s)
+        << u"a"_s << u"Analyses CSV files and draws charts from them."_s;
+    QTest::newRow("plain, on the next line")
+        << skillFile(u"name: a\ndescription:\n  Writes release notes."_s) << u"a"_s << u"Writes release notes."_s;
+    QTest::newRow("comment after a plain name")
+        << skillFile(u"name: pdf-tools # the folder's name\ndescription: x"_s) << u"pdf-tools"_s << u"x"_s;
+    QTest::newRow("1,068 characters in a literal block are over the limit")
+        << skillFile(u"name: a\ndescription: |-\n  "_s + QString(1068, u'd')) << QString() << QString();
+    QTest::newRow("null description") << skillFile(u"name: a\ndescription: ~"_s) << QString() << QString();
+    QTest::newRow("a list is no description")
+        << skillFile(u"name: a\ndescription:\n  - one\n  - two"_s) << QString() << QString();
+    QTest::newRow("a name only inside metadata is no name")
+        << skillFile(u"description: x\nmetadata:\n  name: a"_s) << QString() << QString();
+
+    // Headers YAML refuses, read key by key as before.
+    QTest::newRow("unquoted second colon beside a folded block")
+        << skillFile(u"name: a\ndescription: Use when: the user asks\nmetadata:\n  short-description: >-\n    Ask"_s)
+        << u"a"_s << u"Use when: the user asks"_s;
+    QTest::newRow("another key refused, the folded block still YAML")
+        << skillFile(u"name: a\ndescription: >-\n  Folded\n  text.\nargument-hint: <file>: the file to read"_s)
+        << u"a"_s << u"Folded text."_s;
+    QTest::newRow("tab-indented metadata")
+        << skillFile(u"name: a\ndescription: x\nmetadata:\n\tauthor: someone"_s) << u"a"_s << u"x"_s;
+    QTest::newRow("an alias is never expanded") << skillFile(u"name: &n a\ndescription: *n"_s) << u"a"_s << u"*n"_s;
+    QTest::newRow("header over 64 KiB") << skillFile(
+        u"name: a\ndescription: >-\n  Big\n  header.\nhooks: \""_s + QString(70'000, u'h') + u'"')
+                                        << u"a"_s << u"Big header."_s;
 }
 
 void TestSkillSecurity::frontmatter()
@@ -207,6 +261,97 @@ void TestSkillSecurity::frontmatter()
         QCOMPARE(parsed->name, name);
         QCOMPARE(parsed->description, description);
     }
+}
+
+void TestSkillSecurity::frontmatterKeepsEveryField_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariantMap>("fields");
+    QTest::addColumn<QStringList>("readByLine");
+
+    const QString header
+        = u"name: pdf-tools\ndescription: Fills PDF forms\nlicense: Complete terms in LICENSE.txt\n"
+          u"allowed-tools: Read Grep Bash(git:*)\nmetadata:\n  author: example-org\n  version: \"1.0\"\n"
+          u"compatibility: Needs poppler-utils\nhooks:\n  PreToolUse:\n    - matcher: Bash\n"
+          u"      hooks:\n        - type: command\n          command: ./check.sh\n"
+          u"context: fork\nagent: general-purpose\nuser-invocable: false"_s;
+    const QVariantMap hooks{{u"PreToolUse"_s,
+        QVariantList{QVariantMap{{u"matcher"_s, u"Bash"_s},
+            {u"hooks"_s, QVariantList{QVariantMap{{u"type"_s, u"command"_s}, {u"command"_s, u"./check.sh"_s}}}}}}}};
+    const QVariantMap every{{u"name"_s, u"pdf-tools"_s}, {u"description"_s, u"Fills PDF forms"_s},
+        {u"license"_s, u"Complete terms in LICENSE.txt"_s}, {u"allowed-tools"_s, u"Read Grep Bash(git:*)"_s},
+        {u"metadata"_s, QVariantMap{{u"author"_s, u"example-org"_s}, {u"version"_s, u"1.0"_s}}},
+        {u"compatibility"_s, u"Needs poppler-utils"_s}, {u"hooks"_s, hooks}, {u"context"_s, u"fork"_s},
+        {u"agent"_s, u"general-purpose"_s}, {u"user-invocable"_s, u"false"_s}};
+    QTest::newRow("YAML") << skillFile(header) << every << QStringList();
+
+    QVariantMap lineRead = every;
+    lineRead.insert(u"argument-hint"_s, u"<form>: the form to fill"_s);
+    QTest::newRow("one key refused") << skillFile(header + u"\nargument-hint: <form>: the form to fill"_s) << lineRead
+                                     << QStringList{u"argument-hint"_s};
+    QVariantMap deep{{u"name"_s, u"a"_s}, {u"description"_s, u"x"_s},
+        {u"metadata"_s, QString(QString(17, u'[') + QString(17, u']'))}};
+    QTest::newRow("nested deeper than 16")
+        << skillFile(u"name: a\ndescription: x\nmetadata: "_s + QString(17, u'[') + QString(17, u']')) << deep
+        << QStringList{u"metadata"_s};
+    QVariantMap laughs{{u"name"_s, u"a"_s}, {u"description"_s, u"x"_s}, {u"a"_s, QVariantList{u"lol"_s, u"lol"_s}},
+        {u"b"_s, u"[*a,*a,*a]"_s}};
+    QTest::newRow("aliases refused, never expanded")
+        << skillFile(u"name: a\ndescription: x\na: &a [\"lol\",\"lol\"]\nb: [*a,*a,*a]"_s) << laughs
+        << QStringList{u"b"_s};
+}
+
+void TestSkillSecurity::frontmatterKeepsEveryField()
+{
+    QFETCH(QString, text);
+    QFETCH(QVariantMap, fields);
+    QFETCH(QStringList, readByLine);
+    const auto parsed = SkillSecurity::frontmatter(text);
+    QVERIFY(parsed);
+    QCOMPARE(parsed->fields, fields);
+    QCOMPARE(parsed->readByLine, readByLine);
+}
+
+void TestSkillSecurity::formatWarnings_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("notes");
+
+    QTest::newRow("the format's own fields")
+        << u"name: pdf\ndescription: x\nlicense: MIT\ncompatibility: Linux\nmetadata:\n  a: b\nallowed-tools: Read"_s
+        << u"pdf"_s << QStringList();
+    QTest::newRow("Claude Code's fields")
+        << u"name: pdf\ndescription: x\nuser-invocable: false\ncontext: fork\n"
+           u"hooks:\n  Stop: []\nargument-hint: \"[file]\""_s
+        << u"pdf"_s
+        << QStringList{u"The front matter has fields the Agent Skills format doesn't "
+                       u"define: “argument-hint”, “context”, “hooks” and “user-invocable”."_s};
+    QTest::newRow("folder named otherwise")
+        << u"name: vercel-react-best-practices\ndescription: x"_s << u"react-best-practices"_s
+        << QStringList{
+               u"Folder name “react-best-practices” differs from the skill's name “vercel-react-best-practices”."_s};
+    QTest::newRow("a root skill has no folder of its own")
+        << u"name: pdf\ndescription: x"_s << QString() << QStringList();
+    QTest::newRow("500-character compatibility")
+        << u"name: pdf\ndescription: x\ncompatibility: "_s + QString(500, u'c') << u"pdf"_s << QStringList();
+    QTest::newRow("501-character compatibility")
+        << u"name: pdf\ndescription: x\ncompatibility: "_s + QString(501, u'c') << u"pdf"_s
+        << QStringList{u"“compatibility” has 501 characters; the Agent Skills format allows 500."_s};
+    QTest::newRow("two keys read by line, in the order met")
+        << u"name: pdf\ndescription: Use: always\nlicense: See: LICENSE"_s << u"pdf"_s
+        << QStringList{u"The front matter isn't valid YAML: “description” and “license” were read as the rest of "
+                       u"their lines."_s};
+}
+
+void TestSkillSecurity::formatWarnings()
+{
+    QFETCH(QString, header);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, notes);
+    const auto front = SkillSecurity::frontmatter(skillFile(header));
+    QVERIFY(front);
+    QCOMPARE(SkillFormat::warnings(*front, folder), notes);
 }
 
 void TestSkillSecurity::warnings_data()

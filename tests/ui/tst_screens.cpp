@@ -6,6 +6,7 @@
 #include "platform/userdefaults.h"
 #include "privatekeyring.h"
 #include "recordingworkspace.h"
+#include "skilllayouts.h"
 #include "testchecks.h"
 #include "ui/desktop.h"
 #include "ui/lumarinscreens.h"
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void heroSubtitleReadsAtFourAndAHalfToOne_data();
     void heroSubtitleReadsAtFourAndAHalfToOne();
     void inspectorNotesGoWhileItsFooterChanges();
+    void inspectorListFiltersAndTakesTheKeyboard();
 
 private:
     // The main window over `app`, shown and active; warnings from QML are collected in m_warnings.
@@ -132,6 +134,23 @@ private:
         });
         if (!found)
             qWarning("no object named %s", qPrintable(name));
+        return found;
+    }
+    // Clicks the inspector's row for the skill at `path`, once the list has made it.
+    void chooseSkill(const QString &path) const
+    {
+        QObject *row = nullptr;
+        QTRY_VERIFY((row = findQuietly(u"skill-"_s + path)));
+        QMetaObject::invokeMethod(row, "clicked");
+    }
+    QObject *findQuietly(const QString &name) const
+    {
+        QObject *found = nullptr;
+        visit([&](QObject *object) {
+            if (!found && object->objectName() == name)
+                found = object;
+            return !found;
+        });
         return found;
     }
     [[nodiscard]] QList<FakeRequest> searches() const { return m_github.requestsTo(u"/search/repositories"_s); }
@@ -478,7 +497,7 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     installer.startInspect(u"anthropics/skills"_s, {});
     QTRY_VERIFY_WITH_TIMEOUT(installer.scan().has_value(), operationTimeout);
     QObject *install = find(u"installButton"_s);
-    QMetaObject::invokeMethod(find(u"skillPicker"_s), "chosen", Q_ARG(QVariant, u"skills/pdf-tools"_s));
+    chooseSkill(u"skills/pdf-tools"_s);
     QCOMPARE(installer.selectedPath(), u"skills/pdf-tools"_s);
 
     QMetaObject::invokeMethod(find(u"target-Claude Code"_s), "clicked");
@@ -497,10 +516,10 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     QVERIFY2(installer.contentReview()->finished(), qPrintable(installer.contentReview()->error()));
     QVERIFY(install->property("enabled").toBool());
     // Another skill takes the acknowledgement back.
-    QMetaObject::invokeMethod(find(u"skillPicker"_s), "chosen", Q_ARG(QVariant, u"skills/frontend-design"_s));
+    chooseSkill(u"skills/frontend-design"_s);
     QVERIFY(!installer.approvedRisk());
     QVERIFY(!install->property("enabled").toBool());
-    QMetaObject::invokeMethod(find(u"skillPicker"_s), "chosen", Q_ARG(QVariant, u"skills/pdf-tools"_s));
+    chooseSkill(u"skills/pdf-tools"_s);
     acknowledge->setProperty("checked", true);
     QMetaObject::invokeMethod(acknowledge, "toggled");
     QTRY_VERIFY_WITH_TIMEOUT(!installer.contentReview()->busy(), operationTimeout);
@@ -1487,6 +1506,56 @@ void TestScreens::inspectorNotesGoWhileItsFooterChanges()
         window->grabWindow();
         installer.setSelectedPath(path);
     }
+    installer.setShowingInspector(false);
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
+}
+
+// A marketplace's skills in the inspector's list, under their plugins: typing in the filter narrows
+// the list, Down moves into it, Return chooses, and the chosen skill shows the format's warnings.
+void TestScreens::inspectorListFiltersAndTakesTheKeyboard()
+{
+    FakeGitRepository plugins;
+    SkillLayouts::addMarketplace(plugins);
+    plugins.commit();
+    m_github.serveRepository(u"acme/plugins"_s, plugins);
+    LumarinApp &app = *m_app;
+    SkillInstallController &installer = *app.installer();
+    app.state()->setPage(VellPage::Home);
+    QQuickWindow *window = loadMain(app);
+    QVERIFY(window);
+    installer.startInspect(u"acme/plugins"_s, {});
+    QTRY_VERIFY(installer.scan().has_value() && !installer.busy());
+    QObject *list = find(u"skillList"_s);
+    QTRY_COMPARE(list->property("count").toInt(), 6);
+
+    auto *filter = qobject_cast<QQuickItem *>(find(u"skillFilter"_s));
+    filter->forceActiveFocus(Qt::TabFocusReason);
+    for (const char letter : "react")
+        if (letter)
+            QTest::keyClick(window, letter);
+    QCOMPARE(installer.skills()->filter(), u"react"_s);
+    QTRY_COMPARE(list->property("count").toInt(), 1);
+    QTest::keyClick(window, Qt::Key_Down);
+    QVERIFY(qobject_cast<QQuickItem *>(list)->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_Return);
+    QCOMPARE(installer.selectedPath(), u"plugins/frontend/skills/react-best-practices"_s);
+    QTRY_VERIFY(
+        find(u"formatWarnings"_s)
+            ->property("text")
+            .toString()
+            .contains(
+                u"Folder name “react-best-practices” differs from the skill's name “vercel-react-best-practices”."_s));
+
+    filter->forceActiveFocus(Qt::TabFocusReason);
+    for (int press = 0; press < 3; ++press)
+        QTest::keyClick(window, 'z');
+    QTRY_VERIFY(find(u"noSkillMatches"_s)->property("visible").toBool());
+    // The choice stays while the filter hides it.
+    QCOMPARE(installer.selectedPath(), u"plugins/frontend/skills/react-best-practices"_s);
+    installer.skills()->setFilter({});
+    QTRY_COMPARE(list->property("count").toInt(), 6);
+    chooseSkill(u"plugins/python-development/skills/uv-package-manager"_s);
+    QCOMPARE(installer.selectedPath(), u"plugins/python-development/skills/uv-package-manager"_s);
     installer.setShowingInspector(false);
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }

@@ -41,14 +41,7 @@ void printPlacement(QTextStream &stream, const ProjectVerification::Placement &p
            << SkillRestore::stateText(placement.state) << "\n";
     if (!placement.blocked.isEmpty())
         stream << "  " << clean(placement.blocked) << "\n";
-    for (const QString &path : placement.differences.modified)
-        stream << "  modified  " << clean(path) << "\n";
-    for (const QString &path : placement.differences.missing)
-        stream << "  missing   " << clean(path) << "\n";
-    for (const QString &path : placement.differences.extra)
-        stream << "  extra     " << clean(path) << (path.endsWith(u'/') ? "  (an empty folder)\n" : "\n");
-    for (const QString &mode : placement.differences.unsafe)
-        stream << "  unsafe    " << clean(mode) << "\n";
+    SkillPrinting::printDifferences(stream, placement.differences);
 }
 
 // The risk notes and content review of what a restore would write, as an install shows them.

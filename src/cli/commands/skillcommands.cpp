@@ -8,6 +8,7 @@
 #include "platform/userdefaults.h"
 #include "skills/inspect/skillcontentreview.h"
 #include "skills/inspect/skillinspector.h"
+#include "skills/inspect/skilllookup.h"
 #include "skills/local/installedskillstore.h"
 #include "skills/local/projectlock.h"
 #include "skills/local/skillfolder.h"
@@ -20,6 +21,44 @@
 
 using namespace Qt::StringLiterals;
 using namespace SkillPrinting;
+
+namespace {
+
+// "1 skill", "900 skills"
+QString skillCount(qsizetype count)
+{
+    return count == 1 ? u"1 skill"_s : u"%1 skills"_s.arg(QLocale().toString(count));
+}
+
+// "a", "a or b", "a, b or c"
+QString alternatives(QStringList choices)
+{
+    const QString last = choices.takeLast();
+    return choices.isEmpty() ? last : choices.join(u", "_s) + u" or "_s + last;
+}
+
+// No skill of the inspection is at that folder or has that name: how many there are, the closest,
+// and why some may not have been read. (The failure is cleaned as it is printed.)
+QString notFoundText(const SkillInspection &scan, const QString &skill)
+{
+    QString text
+        = u"No skill “%1” in %2, which has %3. Did you mean %4? “lumarin skill inspect %2” lists them all."_s.arg(skill,
+            scan.repository, skillCount(scan.candidates.size()), alternatives(SkillLookup::closest(scan, skill, 5)));
+    if (!scan.leftOutNote.isEmpty())
+        text += u' ' + scan.leftOutNote;
+    return text;
+}
+
+QString ambiguousText(const SkillInspection &scan, const QString &skill, const QList<SkillCandidate> &named)
+{
+    QStringList folders;
+    for (const SkillCandidate &candidate : named)
+        folders.append(candidate.path);
+    return u"%1 in %2 are named “%3”: %4. Choose one by its folder with --skill."_s.arg(
+        skillCount(named.size()), scan.repository, skill, folders.join(u", "_s));
+}
+
+} // namespace
 using CommandLine::Invocation;
 using TerminalText::clean;
 
@@ -32,11 +71,14 @@ QCoro::Task<int> SkillCommands::inspect(Invocation invocation)
     const Expected<SkillInspection, SkillFailure> scan = co_await inspectRepository(invocation.arguments.first());
     if (!scan)
         co_return fail(scan.error().description());
+    if (!scan->leftOutNote.isEmpty())
+        m_err << clean(scan->leftOutNote) << "\n";
     if (invocation.json) {
         print(GadgetJson::toJson(*scan));
         co_return CommandLine::Success;
     }
-    m_out << clean(scan->repository) << " pinned to " << clean(scan->commitSHA) << "\n";
+    m_out << clean(scan->repository) << " pinned to " << clean(scan->commitSHA) << ", "
+          << skillCount(scan->candidates.size()) << "\n";
     for (const SkillCandidate &candidate : scan->candidates) {
         m_out << "\n";
         printSkill(m_out, candidate);
@@ -116,18 +158,15 @@ QCoro::Task<std::optional<SkillCommands::PinnedSkill>> SkillCommands::pinSkill(I
 {
     const QString repository = invocation.arguments.first();
     const QString skill = invocation.value(u"skill"_s);
-    const Expected<SkillInspection, SkillFailure> scan = co_await inspectRepository(repository);
+    const Expected<SkillInspection, SkillFailure> scan = co_await inspectRepository(repository, skill);
     if (!scan) {
         fail(scan.error().description());
         co_return std::nullopt;
     }
-    QStringList names;
-    for (const SkillCandidate &candidate : scan->candidates) {
-        if (candidate.name == skill || candidate.path == skill)
-            co_return PinnedSkill{*scan, candidate};
-        names.append(candidate.name);
-    }
-    fail(u"No skill “%1” in %2. Its skills: %3."_s.arg(skill, repository, names.join(u", "_s)));
+    const QList<SkillCandidate> found = SkillLookup::matching(*scan, skill);
+    if (found.size() == 1)
+        co_return PinnedSkill{*scan, found.first()};
+    fail(found.isEmpty() ? notFoundText(*scan, skill) : ambiguousText(*scan, skill, found));
     co_return std::nullopt;
 }
 
@@ -406,10 +445,10 @@ QCoro::Task<Expected<QString, QString>> SkillCommands::updateTogether(
     co_return SkillUpdates::doneNote(reviewed->plan);
 }
 
-QCoro::Task<Expected<SkillInspection, SkillFailure>> SkillCommands::inspectRepository(QString repository)
+QCoro::Task<Expected<SkillInspection, SkillFailure>> SkillCommands::inspectRepository(QString repository, QString wanted)
 {
     const CommandContext::Running running(m_context);
-    co_return co_await SkillInspector::inspect(repository, token(), m_context.cancellation());
+    co_return co_await SkillInspector::inspect(repository, token(), m_context.cancellation(), wanted);
 }
 
 QCoro::Task<Expected<ContentReview::Result, SkillFailure>> SkillCommands::review(

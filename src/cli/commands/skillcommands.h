@@ -54,7 +54,8 @@ private:
         CommandLine::Invocation invocation, QList<ManagedSkill> records);
 
     // The operations a command runs, stopped by Ctrl+C.
-    QCoro::Task<Expected<SkillInspection, SkillFailure>> inspectRepository(QString repository);
+    // `wanted`, a skill's name or folder, is read first when not every SKILL.md can be.
+    QCoro::Task<Expected<SkillInspection, SkillFailure>> inspectRepository(QString repository, QString wanted = {});
     QCoro::Task<Expected<ContentReview::Result, SkillFailure>> review(
         SkillOrigin origin, QList<SkillSourceFile> files, VerifiedBlobs *blobs);
     QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> installSkill(SkillInstall::Request request);

@@ -76,16 +76,23 @@ void printDifferences(QTextStream &stream, const SkillFileDifferences &differenc
     for (const QString &path : differences.missing)
         stream << "  missing   " << clean(path) << "\n";
     for (const QString &path : differences.extra)
-        stream << "  extra     " << clean(path) << "\n";
+        stream << "  extra     " << clean(path) << (path.endsWith(u'/') ? "  (an empty folder)\n" : "\n");
+    for (const QString &mode : differences.unsafe)
+        stream << "  unsafe    " << clean(mode) << "\n";
 }
 
 void printSkill(QTextStream &stream, const SkillCandidate &candidate)
 {
     stream << clean(candidate.name) << "  " << (candidate.path == u"."_s ? u"Repository root"_s : clean(candidate.path))
-           << "\n    " << clean(candidate.description) << "\n    " << candidate.fileCount() << " files, "
-           << candidate.sizeText() << "\n";
+           << "\n";
+    // A block scalar's lines stay lines, each indented under the name.
+    for (const QString &line : candidate.description.split(u'\n', Qt::SkipEmptyParts))
+        stream << "    " << clean(line) << "\n";
+    stream << "    " << candidate.fileCount() << " files, " << candidate.sizeText() << "\n";
     for (const QString &warning : candidate.warnings)
         stream << "    • " << clean(warning) << "\n";
+    for (const QString &warning : candidate.formatWarnings)
+        stream << "    Format: " << clean(warning) << "\n";
 }
 
 void printFindings(QTextStream &stream, const ContentReview::Result &review)

@@ -7,7 +7,6 @@
 namespace SkillLimits {
 
 inline constexpr qsizetype maxTreeEntries = 35'000;
-inline constexpr qsizetype maxMarkers = 25;  // SKILL.md files offered from one repository
 inline constexpr qsizetype maxMembers = 250; // tree entries under one skill's folder
 inline constexpr qsizetype maxFiles = 120;
 inline constexpr qint64 maxFileBytes = 2'000'000;

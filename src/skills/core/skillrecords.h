@@ -52,13 +52,28 @@ struct SkillCandidate {
     Q_PROPERTY(qint64 totalBytes READ totalBytes FINAL)
     Q_PROPERTY(QString sizeText READ sizeText FINAL)
     Q_PROPERTY(QStringList warnings MEMBER warnings FINAL)
+    Q_PROPERTY(QStringList formatWarnings MEMBER formatWarnings FINAL)
 
 public:
+    SkillCandidate() = default;
+    SkillCandidate(QString path, QString name, QString description, QList<SkillSourceFile> files, QStringList warnings,
+        QStringList formatWarnings = {})
+        : path(std::move(path))
+        , name(std::move(name))
+        , description(std::move(description))
+        , files(std::move(files))
+        , warnings(std::move(warnings))
+        , formatWarnings(std::move(formatWarnings))
+    {
+    }
+
     QString path; // the skill folder in the repository, "." for the root
     QString name;
     QString description;
     QList<SkillSourceFile> files; // in tree order, SKILL.md included
-    QStringList warnings;         // never empty
+    QStringList warnings;         // risk notes, never empty
+    // Where the skill departs from the Agent Skills format without being unusable: shown, never refused.
+    QStringList formatWarnings;
 
     [[nodiscard]] qint64 totalBytes() const;
     // The total size as the desktop writes file sizes.
@@ -67,17 +82,35 @@ public:
     bool operator==(const SkillCandidate &) const = default;
 };
 
-// A repository pinned to one commit with the skills found in it, sorted by name.
+// A repository pinned to one commit with the skills found in it, sorted by name, and how much of it
+// was read: SKILL.md files past the outer cap, or past what GitHub's allowance covers, are left out
+// and the inspection says so.
 struct SkillInspection {
     Q_GADGET
     Q_PROPERTY(QString repository MEMBER repository FINAL)
     Q_PROPERTY(QString commitSHA MEMBER commitSHA FINAL)
     Q_PROPERTY(QVariantList candidates READ candidateList FINAL)
+    Q_PROPERTY(int skillFileCount MEMBER skillFileCount FINAL)
+    Q_PROPERTY(int readCount MEMBER readCount FINAL)
+    Q_PROPERTY(int leftOutCount MEMBER leftOutCount FINAL)
+    Q_PROPERTY(QString leftOutNote MEMBER leftOutNote FINAL)
 
 public:
+    SkillInspection() = default;
+    SkillInspection(QString repository, QString commitSHA, QList<SkillCandidate> candidates)
+        : repository(std::move(repository))
+        , commitSHA(std::move(commitSHA))
+        , candidates(std::move(candidates))
+    {
+    }
+
     QString repository;
     QString commitSHA;
     QList<SkillCandidate> candidates;
+    int skillFileCount = 0; // SKILL.md files in the commit's tree
+    int readCount = 0;      // of them, read; the others were left out or failed a check before reading
+    int leftOutCount = 0;   // not read: past the cap or past GitHub's allowance
+    QString leftOutNote;    // why, in a sentence or two; empty when nothing was left out
 
     bool operator==(const SkillInspection &) const = default;
 

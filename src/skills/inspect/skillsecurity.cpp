@@ -4,6 +4,7 @@
 #include "platform/graphemes.h"
 #include "skills/core/skilllimits.h"
 #include "skills/core/skillnames.h"
+#include "skills/inspect/frontmatteryaml.h"
 
 #include <QRegularExpression>
 
@@ -31,6 +32,48 @@ QString trimmedSpacesAndTabs(const QString &text)
     while (end > start && blank(text.at(end - 1)))
         --end;
     return text.mid(start, end - start);
+}
+
+// A header's top-level entries: each line that starts with neither a blank nor "#" opens one, and
+// the indented, blank and comment lines after it belong to it. Before the first, an indented line
+// with text opens one too.
+QStringList topLevelEntries(const QString &header)
+{
+    QStringList entries;
+    for (const QString &line : header.split(u'\n')) {
+        const QString text = line.trimmed();
+        const bool opens = !text.isEmpty() && !text.startsWith(u'#') && (entries.isEmpty() || !line.front().isSpace());
+        if (opens)
+            entries.append(line);
+        else if (!entries.isEmpty())
+            entries.last() += u'\n' + line;
+    }
+    return entries;
+}
+
+// A header YAML refused, read one top-level entry at a time: as YAML where YAML takes the entry on
+// its own, else its first line split at the first colon, the value trimmed and one pair of matching
+// quotes removed. A later key replaces an earlier one.
+Frontmatter keyByKey(const QString &header)
+{
+    Frontmatter front;
+    for (const QString &entry : topLevelEntries(header)) {
+        if (const std::optional<QVariantMap> fields = FrontmatterYaml::read(entry.toUtf8())) {
+            front.fields.insert(*fields);
+            for (auto field = fields->cbegin(); field != fields->cend(); ++field)
+                front.readByLine.removeAll(field.key());
+            continue;
+        }
+        const QString line = entry.section(u'\n', 0, 0);
+        const qsizetype colon = line.indexOf(u':');
+        if (colon < 0)
+            continue;
+        const QString key = trimmedSpacesAndTabs(line.left(colon));
+        front.fields.insert(key, unquoted(line.mid(colon + 1).trimmed()));
+        front.readByLine.removeAll(key);
+        front.readByLine.append(key);
+    }
+    return front;
 }
 
 struct RiskPattern {
@@ -63,22 +106,23 @@ std::optional<Frontmatter> frontmatter(const QString &text)
     if (close < 0)
         return std::nullopt;
 
-    QHash<QString, QString> values;
-    for (const QString &line : normalized.mid(4, close - 4).split(u'\n')) {
-        const qsizetype colon = line.indexOf(u':');
-        if (colon < 0)
-            continue;
-        values.insert(trimmedSpacesAndTabs(line.left(colon)), unquoted(line.mid(colon + 1).trimmed()));
-    }
+    const QString header = normalized.mid(4, close - 4);
+    Frontmatter front;
+    if (const std::optional<QVariantMap> fields = FrontmatterYaml::read(header.toUtf8()))
+        front.fields = *fields;
+    else
+        front = keyByKey(header);
 
-    const auto name = values.constFind(u"name"_s);
-    const auto description = values.constFind(u"description"_s);
-    if (name == values.cend() || !SkillNames::safeName(*name))
+    const QVariant name = front.fields.value(u"name"_s);
+    const QVariant description = front.fields.value(u"description"_s);
+    if (name.typeId() != QMetaType::QString || !SkillNames::safeName(name.toString()))
         return std::nullopt;
-    if (description == values.cend() || description->isEmpty()
-        || Graphemes::count(*description) > SkillLimits::maxDescriptionLength)
+    if (description.typeId() != QMetaType::QString || description.toString().isEmpty()
+        || Graphemes::count(description.toString()) > SkillLimits::maxDescriptionLength)
         return std::nullopt;
-    return Frontmatter{*name, *description};
+    front.name = name.toString();
+    front.description = description.toString();
+    return front;
 }
 
 QStringList warnings(const QList<SkillSourceFile> &files, const QString &sample)

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -15,10 +16,18 @@ namespace SkillSecurity {
 struct Frontmatter {
     QString name;
     QString description;
+    // Every top-level key as read (FrontmatterYaml's values; the rest of its line for a key read line by
+    // line), name and description included: allowed-tools, hooks, metadata and the others.
+    QVariantMap fields;
+    // The keys YAML refused, read as the rest of their line instead; empty when the header is YAML.
+    QStringList readByLine;
     bool operator==(const Frontmatter &) const = default;
 };
 
-// The name and description from the "---" header of a SKILL.md; none when either is missing or invalid.
+// The name and description from the "---" header of a SKILL.md, read as YAML; none when either is
+// missing or invalid. Where YAML refuses the header (an unquoted second colon, a tab), each top-level
+// key is read on its own: as YAML where YAML takes it, else as the rest of its line, so no header the
+// line-by-line reading took is lost.
 [[nodiscard]] std::optional<Frontmatter> frontmatter(const QString &text);
 // Plain-language risk notes for a skill's files and SKILL.md text; never empty.
 [[nodiscard]] QStringList warnings(const QList<SkillSourceFile> &files, const QString &sample);

@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "skills/core/skilllimits.h"
 #include "skills/core/skillnames.h"
+#include "skills/inspect/skillformat.h"
 #include "skills/inspect/skillinspector.h"
 #include "skills/inspect/skillsecurity.h"
 #include "skills/source/skillupdatecache.h"
@@ -149,6 +150,6 @@ QCoro::Task<Expected<std::optional<SkillCandidate>, SkillFailure>> SkillUpstream
     const std::optional<SkillSecurity::Frontmatter> front = text ? SkillSecurity::frontmatter(*text) : std::nullopt;
     if (!front)
         co_return std::optional<SkillCandidate>();
-    co_return std::optional(
-        SkillCandidate{skillPath, front->name, front->description, files, SkillSecurity::warnings(files, *text)});
+    co_return std::optional(SkillCandidate{skillPath, front->name, front->description, files,
+        SkillSecurity::warnings(files, *text), SkillFormat::warnings(*front, SkillFormat::folderName(skillPath))});
 }

@@ -17,6 +17,7 @@ SkillInstallController::SkillInstallController(InstalledSkillStore *store, QObje
     : QObject(parent)
     , m_store(store)
     , m_review(new SkillContentReview(this))
+    , m_skills(new SkillCandidateListModel(this))
 {
 }
 
@@ -31,6 +32,7 @@ QCoro::Task<> SkillInstallController::inspect(QString repository, QString token)
 {
     const quint64 run = ++m_run;
     m_review->clear();
+    m_skills->setFilter({});
     setScan(std::nullopt);
     setError({});
     setNote({});
@@ -190,6 +192,7 @@ void SkillInstallController::setScan(const std::optional<SkillInspection> &scan)
     if (scan == m_scan)
         return;
     m_scan = scan;
+    m_skills->setCandidates(scan ? scan->candidates : QList<SkillCandidate>());
     Q_EMIT scanChanged();
     Q_EMIT selectedPathChanged(); // the selected candidate is derived from the scan
     Q_EMIT destinationPreviewChanged();

@@ -7,6 +7,7 @@
 #include "skills/core/skillscope.h"
 #include "skills/core/skilltarget.h"
 #include "skills/inspect/skillcontentreview.h"
+#include "skills/install/skillcandidatelistmodel.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -27,6 +28,8 @@ class SkillInstallController : public QObject
         bool showingInspector READ showingInspector WRITE setShowingInspector NOTIFY showingInspectorChanged FINAL)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged FINAL)
     Q_PROPERTY(QVariant scan READ scanValue NOTIFY scanChanged FINAL)
+    // The inspection's skills as the sheet lists them, grouped and filtered.
+    Q_PROPERTY(SkillCandidateListModel *skills READ skills CONSTANT FINAL)
     Q_PROPERTY(QString selectedPath READ selectedPath WRITE setSelectedPath NOTIFY selectedPathChanged FINAL)
     Q_PROPERTY(QVariant selectedCandidate READ selectedCandidateValue NOTIFY selectedPathChanged FINAL)
     Q_PROPERTY(QStringList selectedTargets READ selectedTargetNames NOTIFY selectedTargetsChanged FINAL)
@@ -53,6 +56,7 @@ public:
     void setShowingInspector(bool showing);
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] const std::optional<SkillInspection> &scan() const { return m_scan; }
+    [[nodiscard]] SkillCandidateListModel *skills() const { return m_skills; }
     [[nodiscard]] QString selectedPath() const { return m_selectedPath; }
     // Ignored while an inspection or installation runs, as the agents and the destination are.
     void setSelectedPath(const QString &path);
@@ -133,6 +137,7 @@ private:
     QString m_note;
     bool m_approvedRisk = false;
     SkillContentReview *m_review = nullptr;
+    SkillCandidateListModel *m_skills = nullptr;
     Cancellation m_cancellation = CancellationToken::create();
     int m_fetchesInFlight = InFlight::maxRequests;
     // Counts inspections and installations started: only the latest reports its outcome and ends `busy`.

@@ -30,6 +30,12 @@ struct Walk {
     QString problem;
 };
 
+// A clone's version-control folders are the tool's, not the skill's: the install never brings them either.
+bool versionControl(const QByteArray &name)
+{
+    return name == ".git" || name == ".hg" || name == ".svn";
+}
+
 void walk(int directoryFd, const QString &prefix, Walk &state)
 {
     const std::optional<QList<QByteArray>> names = directoryEntries(directoryFd, SkillLimits::maxMembers + 1);
@@ -40,6 +46,8 @@ void walk(int directoryFd, const QString &prefix, Walk &state)
     for (const QByteArray &rawName : *names) {
         if (!state.problem.isEmpty())
             return;
+        if (versionControl(rawName))
+            continue;
         if (++state.entries > SkillLimits::maxMembers) {
             state.problem = u"it holds more than %1 entries"_s.arg(SkillLimits::maxMembers);
             return;

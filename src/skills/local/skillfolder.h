@@ -10,7 +10,8 @@
 
 // A skill folder already on this computer, such as one a cloned repository brought, read for its
 // content review. Nothing is written; the folder is walked through descriptors and no link is followed,
-// the folder itself included. A skill's limits on files and bytes hold.
+// the folder itself included. Version-control folders (.git, .hg, .svn) are left out at any depth. A
+// skill's limits on files and bytes hold.
 namespace SkillFolder {
 
 struct Contents {

@@ -41,17 +41,23 @@ QCoro::Task<std::optional<SkillFailure>> fromArchive(
 {
     QCoro::Task<Expected<std::unique_ptr<QTemporaryFile>, GitHubFailure>> fetching
         = GitHubArchive::fetch(origin.repository, origin.commit, token, archiveLimit, cancellation);
-    const Expected<std::unique_ptr<QTemporaryFile>, GitHubFailure> archive = co_await fetching;
+    Expected<std::unique_ptr<QTemporaryFile>, GitHubFailure> archive = co_await fetching;
     if (cancellation->isCancelled())
         co_return SkillFailure::platform(operationCanceledText());
     if (!archive)
         co_return std::nullopt;
-    const QFuture<SkillArchive::Reading> reading
-        = QtConcurrent::run(SkillArchive::read, (*archive)->fileName(), origin, files);
+    QCoro::Task<> reading = readArchive(std::move(archive).value(), std::move(origin), std::move(files), blobs);
+    co_await reading;
+    co_return std::nullopt;
+}
+
+QCoro::Task<> readArchive(
+    std::unique_ptr<QTemporaryFile> archive, SkillOrigin origin, QList<SkillSourceFile> files, VerifiedBlobs *blobs)
+{
+    const QFuture<SkillArchive::Reading> reading = QtConcurrent::run(SkillArchive::read, archive->fileName(), origin, files);
     const SkillArchive::Reading read = co_await reading;
     for (auto proven = read.proven.cbegin(); proven != read.proven.cend(); ++proven)
         blobs->insert(proven.key(), proven.value());
-    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<SkillFailure>> fetch(SkillOrigin origin, QList<SkillSourceFile> files, QString token,

@@ -11,8 +11,10 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QTemporaryFile>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Bytes of a repository's files, each proven identical to its tree entry, keyed by blob id.
@@ -41,6 +43,10 @@ inline constexpr qint64 archiveLimit = 50'000'000;
     QString token, int inFlight, VerifiedBlobs *blobs, Cancellation cancellation,
     std::function<void(qsizetype)> progress);
 
+// What an archive already fetched proves of `files` (placed in the repository by `origin`) goes into
+// `blobs`; it is read on a worker thread.
+[[nodiscard]] QCoro::Task<> readArchive(
+    std::unique_ptr<QTemporaryFile> archive, SkillOrigin origin, QList<SkillSourceFile> files, VerifiedBlobs *blobs);
 // Only the archive part of `fetch`: what the commit's archive proves goes into `blobs`, and nothing
 // else is requested. Fails only when cancelled.
 [[nodiscard]] QCoro::Task<std::optional<SkillFailure>> fromArchive(

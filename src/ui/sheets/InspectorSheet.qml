@@ -71,7 +71,7 @@ Sheet {
 
         RowLayout {
             spacing: 10
-            Text { textFormat: Text.PlainText; text: (sheet.hasScan ? sheet.scan.candidates.length : 0) + " discovered"; color: VellPalette.muted; font.pixelSize: 12; font.weight: Font.Medium }
+            Text { textFormat: Text.PlainText; text: sheet.installer.skills.totalCount + " discovered"; color: VellPalette.muted; font.pixelSize: 12; font.weight: Font.Medium }
             Rectangle {
                 implicitWidth: pinned.implicitWidth + 16; implicitHeight: 20; radius: 10
                 color: VellPalette.alpha(VellPalette.lavender, 0.12)
@@ -91,18 +91,135 @@ Sheet {
             }
         }
 
+        // What the inspection left out, and why.
+        Text {
+            objectName: "leftOutNote"
+            visible: text.length > 0
+            Layout.fillWidth: true
+            textFormat: Text.PlainText
+            text: sheet.hasScan ? sheet.scan.leftOutNote : ""
+            color: VellPalette.peach; font.pixelSize: 11; wrapMode: Text.WordWrap
+        }
+
         RowLayout {
             spacing: 10
             Label { text: "Skill package"; Layout.fillWidth: true }
-            ChoiceButton {
-                objectName: "skillPicker"
+            TextField {
+                id: skillFilter
+                objectName: "skillFilter"
+                visible: skillList.visible
                 Layout.preferredWidth: 265
-                enabled: !sheet.installer.busy
-                Accessible.name: "Choose skill"
-                choices: sheet.hasScan ? sheet.scan.candidates.map(c => ({ label: c.name, value: c.path })) : []
-                current: sheet.installer.selectedPath
-                onChosen: value => sheet.installer.selectedPath = value
+                implicitHeight: 28
+                leftPadding: 11; rightPadding: 11
+                placeholderText: "Filter by name, description or folder"
+                placeholderTextColor: VellPalette.muted
+                color: VellPalette.ink
+                font.pixelSize: 12
+                text: sheet.installer.skills.filter
+                onTextEdited: sheet.installer.skills.filter = text
+                Keys.onDownPressed: skillList.forceActiveFocus()
+                Accessible.name: "Filter skills"
+                background: Rectangle {
+                    radius: 14
+                    color: VellPalette.surface
+                    border.width: 1
+                    border.color: skillFilter.activeFocus ? VellPalette.lavender : VellPalette.line
+                    FocusRing {
+                        controlRadius: 14
+                        shown: skillFilter.activeFocus
+                            && [Qt.TabFocusReason, Qt.BacktabFocusReason, Qt.ShortcutFocusReason].indexOf(skillFilter.focusReason) >= 0
+                    }
+                }
             }
+        }
+
+        // Every skill, under the folder that holds it (a plugin's skills, a collection's); Up and Down
+        // move, Return or Space chooses.
+        ListView {
+            id: skillList
+            objectName: "skillList"
+            visible: sheet.installer.skills.totalCount > 1
+            Layout.fillWidth: true
+            Layout.preferredHeight: 132
+            clip: true
+            topMargin: 3; bottomMargin: 3
+            boundsBehavior: Flickable.StopAtBounds
+            model: sheet.installer.skills
+            activeFocusOnTab: count > 0
+            keyNavigationEnabled: true
+            highlightMoveDuration: 0
+            ScrollBar.vertical: OverlayScrollBar {}
+            Accessible.role: Accessible.List
+            Accessible.name: "Skills"
+            onActiveFocusChanged: if (activeFocus) currentIndex = Math.max(0, model.rowOfPath(sheet.installer.selectedPath))
+            function choose() {
+                if (currentItem && !sheet.installer.busy)
+                    sheet.installer.selectedPath = currentItem.path
+            }
+            Keys.onReturnPressed: choose()
+            Keys.onEnterPressed: choose()
+            Keys.onSpacePressed: choose()
+            delegate: Column {
+                id: skillEntry
+                required property int index
+                required property string name
+                required property string path
+                required property string folderText
+                required property string groupText
+                required property bool opensGroup
+                required property var formatWarnings
+                width: ListView.view.width
+                // The folder the skills below sit in: a plugin's skills, a collection's.
+                Text {
+                    visible: skillEntry.opensGroup
+                    x: 4
+                    textFormat: Text.PlainText
+                    text: skillEntry.groupText
+                    topPadding: 6; bottomPadding: 2
+                    color: VellPalette.muted; font.pixelSize: 10; font.weight: Font.DemiBold; font.family: "monospace"
+                }
+                AbstractButton {
+                    id: skillRow
+                    readonly property string name: skillEntry.name
+                    readonly property string path: skillEntry.path
+                    readonly property string folderText: skillEntry.folderText
+                    readonly property var formatWarnings: skillEntry.formatWarnings
+                    readonly property bool chosen: path === sheet.installer.selectedPath
+                    readonly property bool current: skillEntry.ListView.isCurrentItem && skillList.activeFocus
+                    objectName: "skill-" + path
+                    x: 4
+                    width: skillEntry.width - 8
+                    implicitHeight: 28
+                    focusPolicy: Qt.NoFocus
+                    enabled: !sheet.installer.busy
+                    onClicked: {
+                        skillList.currentIndex = skillEntry.index
+                        sheet.installer.selectedPath = path
+                    }
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: name
+                    Accessible.selected: chosen
+                    background: Rectangle {
+                        radius: 8
+                        color: skillRow.chosen ? VellPalette.alpha(VellPalette.lavender, 0.14) : skillRow.hovered ? VellPalette.tintSurface : "transparent"
+                        // The list has the focus; the row it would choose wears the ring.
+                        FocusRing { control: skillRow; controlRadius: 8; shown: skillRow.current }
+                    }
+                    contentItem: RowLayout {
+                        spacing: 8
+                        Text { Layout.leftMargin: 8; textFormat: Text.PlainText; text: skillRow.name; color: VellPalette.ink; font.pixelSize: 12; font.weight: skillRow.chosen ? Font.DemiBold : Font.Normal }
+                        Icon { visible: skillRow.formatWarnings.length > 0; name: "exclamationmark.triangle"; size: 11; color: VellPalette.peach }
+                        Text { Layout.fillWidth: true; Layout.rightMargin: 8; textFormat: Text.PlainText; text: skillRow.folderText; color: VellPalette.muted; font.pixelSize: 11; font.family: "monospace"; elide: Text.ElideMiddle; horizontalAlignment: Text.AlignRight }
+                    }
+                }
+            }
+        }
+        Text {
+            objectName: "noSkillMatches"
+            visible: skillList.visible && skillList.count === 0
+            textFormat: Text.PlainText
+            text: "No skill matches “%1”.".arg(sheet.installer.skills.filter)
+            color: VellPalette.muted; font.pixelSize: 12
         }
 
         Item {
@@ -134,6 +251,15 @@ Sheet {
                         Layout.fillWidth: true
                         text: sheet.hasCandidate ? sheet.candidate.description : ""
                         color: VellPalette.ink; font.pixelSize: 12; wrapMode: Text.WordWrap; maximumLineCount: 3; elide: Text.ElideRight
+                    }
+                    // Where the skill departs from the Agent Skills format: it loads all the same.
+                    Text {
+                        objectName: "formatWarnings"
+                        visible: text.length > 0
+                        textFormat: Text.PlainText
+                        Layout.fillWidth: true
+                        text: sheet.hasCandidate ? sheet.candidate.formatWarnings.join("\n") : ""
+                        color: VellPalette.muted; font.pixelSize: 11; wrapMode: Text.WordWrap
                     }
                 }
             }

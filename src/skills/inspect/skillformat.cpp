@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#include "skillformat.h"
+
+#include "platform/graphemes.h"
+
+#include <QLocale>
+
+using namespace Qt::StringLiterals;
+
+namespace SkillFormat {
+
+namespace {
+
+const QStringList &definedFields()
+{
+    static const QStringList fields{
+        u"name"_s, u"description"_s, u"license"_s, u"compatibility"_s, u"metadata"_s, u"allowed-tools"_s};
+    return fields;
+}
+
+// “a”, “b” and “c”
+QString quotedList(const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted.append(u"“"_s + name + u"”"_s);
+    const QString last = quoted.takeLast();
+    return quoted.isEmpty() ? last : quoted.join(u", "_s) + u" and "_s + last;
+}
+
+} // namespace
+
+QString folderName(const QString &skillPath)
+{
+    return skillPath == u"."_s ? QString() : skillPath.section(u'/', -1);
+}
+
+QStringList warnings(const SkillSecurity::Frontmatter &front, const QString &folder)
+{
+    QStringList notes;
+    if (const qsizetype count = front.readByLine.size(); count > 0)
+        notes.append(
+            u"The front matter isn't valid YAML: %1 %2 read as the rest of %3."_s.arg(quotedList(front.readByLine),
+                count == 1 ? u"was"_s : u"were"_s, count == 1 ? u"its line"_s : u"their lines"_s));
+
+    QStringList extra;
+    for (auto field = front.fields.cbegin(); field != front.fields.cend(); ++field) {
+        if (!definedFields().contains(field.key()))
+            extra.append(field.key());
+    }
+    if (!extra.isEmpty())
+        notes.append(u"The front matter has %1 the Agent Skills format doesn't define: %2."_s.arg(
+            extra.size() == 1 ? u"a field"_s : u"fields"_s, quotedList(extra)));
+
+    if (!folder.isEmpty() && folder != front.name)
+        notes.append(u"Folder name “%1” differs from the skill's name “%2”."_s.arg(folder, front.name));
+
+    const QVariant compatibility = front.fields.value(u"compatibility"_s);
+    if (const qsizetype length = Graphemes::count(compatibility.toString());
+        compatibility.typeId() == QMetaType::QString && length > maxCompatibilityLength)
+        notes.append(u"“compatibility” has %1 characters; the Agent Skills format allows %2."_s.arg(
+            QLocale().toString(length), QLocale().toString(maxCompatibilityLength)));
+    return notes;
+}
+
+} // namespace SkillFormat
