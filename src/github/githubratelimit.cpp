@@ -156,9 +156,3 @@ QString GitHubRateLimit::exhaustedText(const QString &resource) const
     return u"GitHub's request limit is used up until %1. Sign in to GitHub, or try again then."_s.arg(
         timeText(known->reset));
 }
-
-void GitHubRateLimit::clear()
-{
-    m_figures.clear();
-    Q_EMIT changed();
-}

@@ -53,8 +53,6 @@ public:
     [[nodiscard]] QString exhaustedText(const QString &resource = QStringLiteral("core")) const;
     // "19:05"
     [[nodiscard]] static QString timeText(const QDateTime &time);
-    // Forgets every figure (for tests).
-    void clear();
 
 Q_SIGNALS:
     void changed();

@@ -28,7 +28,6 @@ public:
     SkillUpstream(QString repository, QString token, SkillUpdateCache *cache,
         Cancellation cancellation = CancellationToken::create());
 
-    [[nodiscard]] const QString &repository() const { return m_repository; }
     // The default branch's newest commit; asked for once, later calls answer from memory.
     [[nodiscard]] QCoro::Task<Expected<SkillCommit, SkillFailure>> latestCommit();
     // The files the skill at `skillPath` has in `commit`, or none when no valid skill is there.

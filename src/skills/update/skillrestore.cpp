@@ -250,13 +250,6 @@ QCoro::Task<QList<Review>> reviewAtCommit(QList<Step> steps, QString token, Canc
 
 } // namespace
 
-QCoro::Task<Expected<Reviewed, SkillFailure>> review(Step step, QString token, Cancellation cancellation, int inFlight)
-{
-    QCoro::Task<QList<Review>> reviewing
-        = reviewAll({std::move(step)}, std::move(token), std::move(cancellation), inFlight);
-    co_return (co_await reviewing).first();
-}
-
 QCoro::Task<QList<Expected<Reviewed, SkillFailure>>> reviewAll(
     QList<Step> steps, QString token, Cancellation cancellation, int inFlight)
 {
@@ -332,14 +325,6 @@ Expected<QString, SkillFailure> outcome(const SkillScope &scope, const Step &ste
 }
 
 } // namespace
-
-QCoro::Task<Expected<QString, SkillFailure>> apply(InstalledSkillStore *store, SkillScope scope, Reviewed reviewed,
-    bool risksAccepted, QString token, Cancellation cancellation, int inFlight)
-{
-    QCoro::Task<QList<Expected<QString, SkillFailure>>> applying = applyAll(store, std::move(scope),
-        {std::move(reviewed)}, risksAccepted, std::move(token), std::move(cancellation), inFlight);
-    co_return (co_await applying).first();
-}
 
 QCoro::Task<QList<Expected<QString, SkillFailure>>> applyAll(InstalledSkillStore *store, SkillScope scope,
     QList<Reviewed> reviewed, bool risksAccepted, QString token, Cancellation cancellation, int inFlight)

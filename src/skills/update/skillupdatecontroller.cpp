@@ -117,14 +117,13 @@ QCoro::Task<> SkillUpdateController::reviewUpdate(QList<ManagedSkill> records, Q
     QPointer<SkillUpdateController> self(this);
     const Cancellation cancellation = m_cancellation;
     QCoro::Task<Expected<SkillUpdates::Reviewed, SkillFailure>> reviewing
-        = SkillUpdates::review(m_store, records, token, cancellation, m_fetchesInFlight);
+        = SkillUpdates::review(m_store, records, token, cancellation);
     Expected<SkillUpdates::Reviewed, SkillFailure> reviewed = co_await reviewing;
     if (!self || cancellation->isCancelled())
         co_return;
     m_reviewBusy = false; // busy until the diffs are there too, so the sheet never shows a review without them
     if (!reviewed) {
         m_reviewError = SkillUpdates::reviewFailedText(reviewed.error());
-        m_reviewFoundUpToDate = SkillUpdates::foundUpToDate(reviewed.error(), records);
         Q_EMIT reviewChanged();
         co_return;
     }
@@ -152,7 +151,7 @@ QCoro::Task<> SkillUpdateController::update(QString token)
     setUpdating(true);
     QPointer<SkillUpdateController> self(this);
     QCoro::Task<std::optional<SkillFailure>> applying = SkillUpdates::apply(
-        m_store, {plan, known, m_approvedRisk, m_contentReview->finished()}, token, m_cancellation, m_fetchesInFlight);
+        m_store, {plan, known, m_approvedRisk, m_contentReview->finished()}, token, m_cancellation);
     const std::optional<SkillFailure> failure = co_await applying;
     if (!self)
         co_return;
@@ -173,11 +172,6 @@ void SkillUpdateController::cancel()
     m_cancellation = CancellationToken::create();
 }
 
-void SkillUpdateController::setFetchesInFlight(int count)
-{
-    m_fetchesInFlight = std::clamp(count, 1, InFlight::maxRequests);
-}
-
 void SkillUpdateController::clearReview()
 {
     cancel();
@@ -186,7 +180,6 @@ void SkillUpdateController::clearReview()
     m_blobs.clear();
     m_reviewBusy = false;
     m_reviewError.clear();
-    m_reviewFoundUpToDate = false;
     m_contentReview->clear();
     setApprovedRisk(false);
     Q_EMIT reviewChanged();
