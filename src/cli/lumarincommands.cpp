@@ -401,16 +401,18 @@ QCoro::Task<int> LumarinCommands::installSkill(Invocation invocation)
     co_return CommandLine::Success;
 }
 
-QCoro::Task<Expected<SkillUpdates::Reviewed, SkillFailure>> LumarinCommands::reviewUpdate(QList<ManagedSkill> records)
+QCoro::Task<Expected<SkillUpdateOperations::Reviewed, SkillFailure>> LumarinCommands::reviewUpdate(
+    QList<ManagedSkill> records)
 {
     const Running running(m_running);
-    co_return co_await SkillUpdates::review(m_app.installedSkills(), records, token(), m_cancellation);
+    co_return co_await SkillUpdateOperations::review(m_app.installedSkills(), records, token(), m_cancellation);
 }
 
-QCoro::Task<std::optional<SkillFailure>> LumarinCommands::applyUpdate(SkillUpdates::Request request)
+QCoro::Task<std::optional<SkillFailure>> LumarinCommands::applyUpdate(SkillUpdateOperations::Request request)
 {
     const Running running(m_running);
-    co_return co_await SkillUpdates::apply(m_app.installedSkills(), std::move(request), token(), m_cancellation);
+    co_return co_await SkillUpdateOperations::apply(
+        m_app.installedSkills(), std::move(request), token(), m_cancellation);
 }
 
 QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> LumarinCommands::install(SkillInstall::Request request)
@@ -539,7 +541,8 @@ QCoro::Task<int> LumarinCommands::checkSkills(Invocation invocation)
         co_return fail(u"Lumarin has not installed “%1” for the agents named."_s.arg(name));
     QList<SkillUpdateStatus> statuses;
     if (!records.isEmpty())
-        statuses = co_await SkillUpdates::check(m_app.installedSkills(), UserDefaults::standard(), records, token());
+        statuses = co_await SkillUpdateOperations::check(
+            m_app.installedSkills(), UserDefaults::standard(), records, token());
 
     QJsonArray entries;
     for (const ManagedSkill &record : records) {
@@ -628,8 +631,8 @@ QCoro::Task<int> LumarinCommands::updateSkill(Invocation invocation)
         remaining.removeIf([&records](const ManagedSkill &record) {
             return std::ranges::find(records, record.id, &ManagedSkill::id) != records.end();
         });
-        const Expected<SkillUpdates::Reviewed, SkillFailure> reviewed = co_await reviewUpdate(records);
-        if (!reviewed && SkillUpdates::foundUpToDate(reviewed.error(), records)) {
+        const Expected<SkillUpdateOperations::Reviewed, SkillFailure> reviewed = co_await reviewUpdate(records);
+        if (!reviewed && SkillUpdateOperations::foundUpToDate(reviewed.error(), records)) {
             // the other agents' copies may still be behind
             QStringList agents;
             for (const ManagedSkill &record : std::as_const(records))
@@ -644,9 +647,10 @@ QCoro::Task<int> LumarinCommands::updateSkill(Invocation invocation)
         if (!reviewed && m_cancellation->isCancelled())
             co_return fail(operationCanceledText());
         if (!reviewed)
-            co_return fail(SkillUpdates::reviewFailedText(reviewed.error()));
+            co_return fail(SkillUpdateOperations::reviewFailedText(reviewed.error()));
         // The new version's content review, as the update sheet shows it; its proven files are kept.
-        SkillUpdates::Request request{reviewed->plan, reviewed->blobs, invocation.isSet(u"accept-risks"_s), false};
+        SkillUpdateOperations::Request request{
+            reviewed->plan, reviewed->blobs, invocation.isSet(u"accept-risks"_s), false};
         const SkillOrigin origin{
             records.first().repository, reviewed->plan.latestCommit.sha, reviewed->plan.latest.path};
         const Expected<ContentReview::Result, SkillFailure> content
@@ -656,7 +660,7 @@ QCoro::Task<int> LumarinCommands::updateSkill(Invocation invocation)
         const std::optional<SkillFailure> failure = co_await applyUpdate(std::move(request));
         if (failure)
             co_return fail(failure->description());
-        const QString note = SkillUpdates::doneNote(reviewed->plan);
+        const QString note = SkillUpdateOperations::doneNote(reviewed->plan);
         if (invocation.json)
             notes.append(note);
         else

@@ -9,7 +9,7 @@
 #include "skills/inspect/contentreview.h"
 #include "skills/install/skillinstall.h"
 #include "skills/update/skillrestore.h"
-#include "skills/update/skillupdates.h"
+#include "skills/update/skillupdateoperations.h"
 
 struct SkillUpdateProposal;
 
@@ -96,8 +96,8 @@ private:
     QCoro::Task<Expected<SkillInspection, SkillFailure>> inspect(QString repository);
     QCoro::Task<Expected<ContentReview::Result, SkillFailure>> review(
         SkillOrigin origin, QList<SkillSourceFile> files, VerifiedBlobs *blobs);
-    QCoro::Task<Expected<SkillUpdates::Reviewed, SkillFailure>> reviewUpdate(QList<ManagedSkill> records);
-    QCoro::Task<std::optional<SkillFailure>> applyUpdate(SkillUpdates::Request request);
+    QCoro::Task<Expected<SkillUpdateOperations::Reviewed, SkillFailure>> reviewUpdate(QList<ManagedSkill> records);
+    QCoro::Task<std::optional<SkillFailure>> applyUpdate(SkillUpdateOperations::Request request);
     QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> install(SkillInstall::Request request);
     QCoro::Task<QList<Expected<SkillRestore::Reviewed, SkillFailure>>> reviewRestore(QList<SkillRestore::Step> steps);
     QCoro::Task<QList<Expected<QString, SkillFailure>>> applyRestore(

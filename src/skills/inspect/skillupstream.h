@@ -12,7 +12,7 @@
 
 #include <optional>
 
-class SkillUpdateCache;
+class GitHubReplyCache;
 
 // One repository as an update check sees it: the newest commit of its default branch, asked for once
 // with the cached ETag, and the skills and pinned file lists in its commits. Every reply is fetched
@@ -25,7 +25,7 @@ public:
     static SkillFailure movedFailure();
 
     // A cancelled `cancellation` aborts the request in flight; the call then fails with "Operation canceled".
-    SkillUpstream(QString repository, QString token, SkillUpdateCache *cache,
+    SkillUpstream(QString repository, QString token, GitHubReplyCache *cache,
         Cancellation cancellation = CancellationToken::create());
 
     // The default branch's newest commit; asked for once, later calls answer from memory.
@@ -47,7 +47,7 @@ private:
 
     QString m_repository;
     QString m_token;
-    SkillUpdateCache *m_cache;
+    GitHubReplyCache *m_cache;
     Cancellation m_cancellation;
     std::optional<SkillCommit> m_latest;
     QHash<QString, SkillCommit> m_pinned;          // by commit id

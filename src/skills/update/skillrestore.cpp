@@ -8,7 +8,7 @@
 #include "skills/local/directorydigest.h"
 #include "skills/local/installedskill.h"
 #include "skills/local/installedskillstore.h"
-#include "skills/update/skillupdates.h"
+#include "skills/update/skillupdateoperations.h"
 
 #include <QSet>
 
@@ -343,9 +343,9 @@ QCoro::Task<QList<Expected<QString, SkillFailure>>> applyAll(InstalledSkillStore
             installing.append(i);
             requests.append(installRequest(scope, reviewed.at(i)));
         } else if (step.action == Step::Action::Update) {
-            SkillUpdates::Request request{updatePlan(reviewed.at(i)), reviewed.at(i).blobs, true, true};
+            SkillUpdateOperations::Request request{updatePlan(reviewed.at(i)), reviewed.at(i).blobs, true, true};
             QCoro::Task<std::optional<SkillFailure>> updating
-                = SkillUpdates::apply(store, std::move(request), token, cancellation, inFlight);
+                = SkillUpdateOperations::apply(store, std::move(request), token, cancellation, inFlight);
             const std::optional<SkillFailure> failure = co_await updating;
             outcomes[i] = outcome(scope, step, failure, cancellation);
         }

@@ -8,8 +8,8 @@
 #include "skills/local/skillmanifest.h"
 #include "skills/update/installedskilllistmodel.h"
 #include "skills/update/skillupdatecheck.h"
+#include "skills/update/skillupdateoperations.h"
 #include "skills/update/skillupdateproposal.h"
-#include "skills/update/skillupdates.h"
 #include "skills/update/skillupdatestatus.h"
 
 #include <QCoroTask>
@@ -56,7 +56,7 @@ class SkillUpdateController : public QObject
 public:
     // Settings: whether the window checks at start, and when the last check ended.
     static inline const QString checksDailyKey = QStringLiteral("CheckSkillUpdatesDaily");
-    static inline const QString lastCheckKey = SkillUpdates::lastCheckKey;
+    static inline const QString lastCheckKey = SkillUpdateOperations::lastCheckKey;
 
     SkillUpdateController(InstalledSkillStore *store, UserDefaults &defaults, QObject *parent = nullptr);
 
