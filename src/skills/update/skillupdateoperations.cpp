@@ -20,6 +20,7 @@ namespace SkillUpdateOperations {
 
 namespace {
 
+// The name dates from when only the update check kept replies; a new one would start every cache empty.
 QString cachePath(const InstalledSkillStore &store)
 {
     return QFileInfo(store.manifestPath()).absolutePath() + u"/skill-update-cache.json"_s;
