@@ -181,7 +181,6 @@ void LumarinState::toggleRepoSave(const GitHubRepo &repo)
         m_savedRepos.insert(repo.full_name, repo);
     writeSavedRepos();
     showSavedRepos();
-    Q_EMIT savedReposChanged();
 }
 
 void LumarinState::showSavedRepos()
@@ -250,14 +249,6 @@ QVariant LumarinState::selectedRepoValue() const
 void LumarinState::setSelectedRepoValue(const QVariant &value)
 {
     setSelectedRepo(value.canConvert<GitHubRepo>() ? std::optional(value.value<GitHubRepo>()) : std::nullopt);
-}
-
-QVariantList LumarinState::savedRepoList() const
-{
-    QVariantList list;
-    for (const GitHubRepo &repo : m_savedRepos)
-        list.append(QVariant::fromValue(repo));
-    return list;
 }
 
 QVariant LumarinState::selectedValue() const

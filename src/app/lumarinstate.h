@@ -30,7 +30,6 @@ class LumarinState : public QObject
     Q_PROPERTY(bool showNetworkActivity MEMBER m_showNetworkActivity NOTIFY showNetworkActivityChanged FINAL)
     Q_PROPERTY(QString skillsMode READ skillsMode WRITE setSkillsMode NOTIFY skillsModeChanged FINAL)
     Q_PROPERTY(QVariant selectedRepo READ selectedRepoValue WRITE setSelectedRepoValue NOTIFY selectedRepoChanged FINAL)
-    Q_PROPERTY(QVariantList savedRepos READ savedRepoList NOTIFY savedReposChanged FINAL)
     // The saved repositories in the order the library shows them: by name.
     Q_PROPERTY(GitHubRepoListModel *savedRepoList READ savedRepoModel CONSTANT FINAL)
     Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY categoryChanged FINAL)
@@ -97,7 +96,6 @@ Q_SIGNALS:
     void showNetworkActivityChanged();
     void skillsModeChanged();
     void selectedRepoChanged();
-    void savedReposChanged();
     void categoryChanged();
     void searchChanged();
     void selectedChanged();
@@ -116,7 +114,6 @@ private:
 
     [[nodiscard]] QVariant selectedRepoValue() const;
     void setSelectedRepoValue(const QVariant &value);
-    [[nodiscard]] QVariantList savedRepoList() const;
     [[nodiscard]] QVariant selectedValue() const;
     void setSelectedValue(const QVariant &value);
     [[nodiscard]] QStringList savedList() const { return m_saved.values(); }

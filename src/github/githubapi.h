@@ -38,7 +38,6 @@ public:
     static GitHubSearchError cancelled() { return {Kind::Cancelled, 0, {}}; }
 
     [[nodiscard]] Kind kind() const { return m_kind; }
-    [[nodiscard]] int status() const { return m_status; }
     [[nodiscard]] QString description() const;
 
 private:

@@ -47,7 +47,6 @@ public:
     // Empty while there is nothing to report.
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] qint64 total() const { return m_total; }
-    [[nodiscard]] std::optional<GitHubRepo> selected() const { return m_selected; }
     void setSelected(const std::optional<GitHubRepo> &repo);
     [[nodiscard]] QString sort() const { return m_sort; }
     [[nodiscard]] bool hasMore() const { return m_hasMore; }

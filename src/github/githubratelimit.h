@@ -53,7 +53,7 @@ public:
     [[nodiscard]] QString exhaustedText(const QString &resource = QStringLiteral("core")) const;
     // "19:05"
     [[nodiscard]] static QString timeText(const QDateTime &time);
-    // Forgets every figure (for tests).
+    // Forgets every figure, so a test that spends the allowance leaves none behind.
     void clear();
 
 Q_SIGNALS:

@@ -18,6 +18,16 @@ void GitHubRepoListModel::setRepos(const QList<GitHubRepo> &repos)
         endResetModel();
     }
     Q_EMIT countChanged();
+    Q_EMIT fullNamesChanged();
+}
+
+QStringList GitHubRepoListModel::fullNames() const
+{
+    QStringList names;
+    names.reserve(m_repos.size());
+    for (const GitHubRepo &repo : m_repos)
+        names.append(repo.full_name);
+    return names;
 }
 
 int GitHubRepoListModel::rowCount(const QModelIndex &parent) const

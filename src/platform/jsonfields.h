@@ -43,8 +43,6 @@ public:
         return decoded;
     }
 
-    // Lets nested records report their own failure into this reader.
-    void fail() { m_ok = false; }
     [[nodiscard]] bool ok() const { return m_ok; }
 
     template<typename T>

@@ -39,11 +39,6 @@ QString UserDefaults::formerFilePath()
     return configFilePath(u"Harbinway"_s);
 }
 
-QString UserDefaults::filePath() const
-{
-    return m_settings->fileName();
-}
-
 bool UserDefaults::isReadable() const
 {
     return m_settings->status() == QSettings::NoError;

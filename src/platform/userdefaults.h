@@ -29,7 +29,6 @@ public:
     // The former product's store, only ever read.
     static QString formerFilePath();
 
-    [[nodiscard]] QString filePath() const;
     // False when the file exists but cannot be read or parsed.
     [[nodiscard]] bool isReadable() const;
     [[nodiscard]] bool contains(const QString &key) const;

@@ -3,11 +3,14 @@
 #include "github/boundedbody.h"
 #include "github/githubdirectsession.h"
 #include "github/githubreply.h"
+#include "github/githubrequestlog.h"
 #include "github/replywait.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -25,6 +28,7 @@ private Q_SLOTS:
     void approvedAPIURL();
     void redirectIsTheFinalReply();
     void stalledReplyTimesOut();
+    void requestsAreLoggedAndTheOldestGoesFirst();
 
 private:
     FakeGitHub m_github;
@@ -122,6 +126,32 @@ void TestGitHubDirectSession::stalledReplyTimesOut()
     const GitHubReply answer = GitHubReply::read(*reply, body);
     QCOMPARE(answer.transportError.value_or(QString()), u"The request timed out."_s);
     QVERIFY(!answer.isHttp());
+}
+
+// The network activity: every request of the run, newest last, without the oldest once the log is full.
+void TestGitHubDirectSession::requestsAreLoggedAndTheOldestGoesFirst()
+{
+    GitHubRequestLog &log = GitHubRequestLog::instance();
+    QAbstractItemModelTester tester(&log, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    while (log.count() < GitHubRequestLog::limit)
+        log.record({QDateTime::currentDateTime(), "GET", u"api.github.com"_s,
+            u"/repos/octo/tool%1/commits/main"_s.arg(log.count()), 200, 1'840, 85});
+    const QString second = log.records().at(1).path;
+    QSignalSpy removed(&log, &QAbstractItemModel::rowsRemoved);
+
+    m_github.override(u"api.github.com"_s, u"/user"_s, FakeReply::json(QJsonObject{{u"login"_s, u"octo"_s}}));
+    std::unique_ptr<QNetworkReply> reply(
+        GitHubDirectSession::session().get(QNetworkRequest(QUrl(u"https://api.github.com/user"_s))));
+    QCoro::waitFor(qCoro(reply.get()).waitForFinished());
+
+    QTRY_COMPARE(log.records().last().path, u"/user"_s);
+    QCOMPARE(log.count(), GitHubRequestLog::limit);
+    QCOMPARE(log.records().first().path, second);
+    QCOMPARE(removed.count(), 1); // a shown list drops its first row too
+    const QModelIndex newest = log.index(log.rowCount() - 1);
+    QCOMPARE(newest.data(GitHubRequestLog::AddressRole).toString(), u"api.github.com/user"_s);
+    QCOMPARE(newest.data(GitHubRequestLog::StatusRole).toString(), u"200"_s);
+    QVERIFY(!log.records().last().signedIn);
 }
 
 QTEST_GUILESS_MAIN(TestGitHubDirectSession)

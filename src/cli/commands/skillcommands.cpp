@@ -335,7 +335,7 @@ QCoro::Task<int> SkillCommands::check(Invocation invocation)
         co_return fail(u"Lumarin has not installed “%1” for the agents named."_s.arg(name));
     QList<SkillUpdateStatus> statuses;
     if (!records.isEmpty())
-        statuses = co_await SkillUpdates::check(m_app.installedSkills(), UserDefaults::standard(), records, token());
+        statuses = co_await SkillUpdateOperations::check(m_app.installedSkills(), UserDefaults::standard(), records, token());
 
     QJsonArray entries;
     for (const ManagedSkill &record : records) {
@@ -420,8 +420,8 @@ QCoro::Task<int> SkillCommands::update(Invocation invocation)
 QCoro::Task<Expected<QString, QString>> SkillCommands::updateTogether(
     Invocation invocation, QList<ManagedSkill> records)
 {
-    const Expected<SkillUpdates::Reviewed, SkillFailure> reviewed = co_await reviewUpdate(records);
-    if (!reviewed && SkillUpdates::foundUpToDate(reviewed.error(), records)) {
+    const Expected<SkillUpdateOperations::Reviewed, SkillFailure> reviewed = co_await reviewUpdate(records);
+    if (!reviewed && SkillUpdateOperations::foundUpToDate(reviewed.error(), records)) {
         // the other agents' copies may still be behind
         QStringList agents;
         for (const ManagedSkill &record : std::as_const(records))
@@ -431,9 +431,9 @@ QCoro::Task<Expected<QString, QString>> SkillCommands::updateTogether(
     if (!reviewed && m_context.cancelled())
         co_return Unexpected(operationCanceledText());
     if (!reviewed)
-        co_return Unexpected(SkillUpdates::reviewFailedText(reviewed.error()));
+        co_return Unexpected(SkillUpdateOperations::reviewFailedText(reviewed.error()));
     // The new version's content review, as the update sheet shows it; its proven files are kept.
-    SkillUpdates::Request request{reviewed->plan, reviewed->blobs, invocation.isSet(u"accept-risks"_s), false};
+    SkillUpdateOperations::Request request{reviewed->plan, reviewed->blobs, invocation.isSet(u"accept-risks"_s), false};
     const SkillOrigin origin{records.first().repository, reviewed->plan.latestCommit.sha, reviewed->plan.latest.path};
     const Expected<ContentReview::Result, SkillFailure> content
         = co_await review(origin, reviewed->plan.latest.files, &request.blobs);
@@ -442,7 +442,7 @@ QCoro::Task<Expected<QString, QString>> SkillCommands::updateTogether(
     const std::optional<SkillFailure> failure = co_await applyUpdate(std::move(request));
     if (failure)
         co_return Unexpected(failure->description());
-    co_return SkillUpdates::doneNote(reviewed->plan);
+    co_return SkillUpdateOperations::doneNote(reviewed->plan);
 }
 
 QCoro::Task<Expected<SkillInspection, SkillFailure>> SkillCommands::inspectRepository(QString repository, QString wanted)
@@ -469,15 +469,15 @@ QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> SkillCommands::installS
         m_app.installedSkills(), std::move(request), token(), m_context.cancellation());
 }
 
-QCoro::Task<Expected<SkillUpdates::Reviewed, SkillFailure>> SkillCommands::reviewUpdate(QList<ManagedSkill> records)
+QCoro::Task<Expected<SkillUpdateOperations::Reviewed, SkillFailure>> SkillCommands::reviewUpdate(QList<ManagedSkill> records)
 {
     const CommandContext::Running running(m_context);
-    co_return co_await SkillUpdates::review(m_app.installedSkills(), records, token(), m_context.cancellation());
+    co_return co_await SkillUpdateOperations::review(m_app.installedSkills(), records, token(), m_context.cancellation());
 }
 
-QCoro::Task<std::optional<SkillFailure>> SkillCommands::applyUpdate(SkillUpdates::Request request)
+QCoro::Task<std::optional<SkillFailure>> SkillCommands::applyUpdate(SkillUpdateOperations::Request request)
 {
     const CommandContext::Running running(m_context);
-    co_return co_await SkillUpdates::apply(
+    co_return co_await SkillUpdateOperations::apply(
         m_app.installedSkills(), std::move(request), token(), m_context.cancellation());
 }

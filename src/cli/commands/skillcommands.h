@@ -6,7 +6,7 @@
 #include "skills/core/skillrecords.h"
 #include "skills/inspect/contentreview.h"
 #include "skills/install/skillinstall.h"
-#include "skills/update/skillupdates.h"
+#include "skills/update/skillupdateoperations.h"
 
 #include <QCoroTask>
 
@@ -59,6 +59,6 @@ private:
     QCoro::Task<Expected<ContentReview::Result, SkillFailure>> review(
         SkillOrigin origin, QList<SkillSourceFile> files, VerifiedBlobs *blobs);
     QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> installSkill(SkillInstall::Request request);
-    QCoro::Task<Expected<SkillUpdates::Reviewed, SkillFailure>> reviewUpdate(QList<ManagedSkill> records);
-    QCoro::Task<std::optional<SkillFailure>> applyUpdate(SkillUpdates::Request request);
+    QCoro::Task<Expected<SkillUpdateOperations::Reviewed, SkillFailure>> reviewUpdate(QList<ManagedSkill> records);
+    QCoro::Task<std::optional<SkillFailure>> applyUpdate(SkillUpdateOperations::Request request);
 };

@@ -25,7 +25,6 @@ public:
         return platform(QStringLiteral("The project folder “%1” is missing, not a folder, or a link.").arg(project));
     }
 
-    [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] QString description() const;
 
 private:

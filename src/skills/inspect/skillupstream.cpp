@@ -3,6 +3,7 @@
 
 #include "github/githubjson.h"
 #include "github/githubnames.h"
+#include "github/githubreplycache.h"
 #include "platform/cancellation.h"
 #include "platform/text.h"
 #include "skills/core/skilllimits.h"
@@ -10,7 +11,6 @@
 #include "skills/inspect/skillformat.h"
 #include "skills/inspect/skillinspector.h"
 #include "skills/inspect/skillsecurity.h"
-#include "skills/source/skillupdatecache.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,9 +26,9 @@ QString prefixOf(const QString &skillPath)
 // The request, answered from the cache when GitHub says "304 Not Modified".
 template<typename Record>
 QCoro::Task<Expected<Record, SkillFailure>> cachedRequest(
-    QString path, QString token, qint64 limit, SkillUpdateCache *cache, Cancellation cancellation)
+    QString path, QString token, qint64 limit, GitHubReplyCache *cache, Cancellation cancellation)
 {
-    const std::optional<SkillUpdateCache::Entry> cached = cache ? cache->find(path) : std::nullopt;
+    const std::optional<GitHubReplyCache::Entry> cached = cache ? cache->find(path) : std::nullopt;
     const QByteArray etag = cached ? cached->etag : QByteArray();
     QCoro::Task<Expected<GitHubSkillTransport::ConditionalReply, SkillFailure>> asking
         = SkillSource::requestConditional(path, token, limit, etag, std::move(cancellation));
@@ -50,7 +50,7 @@ SkillFailure SkillUpstream::movedFailure()
     return SkillFailure::invalidSkill(u"The skill was moved or removed upstream."_s);
 }
 
-SkillUpstream::SkillUpstream(QString repository, QString token, SkillUpdateCache *cache, Cancellation cancellation)
+SkillUpstream::SkillUpstream(QString repository, QString token, GitHubReplyCache *cache, Cancellation cancellation)
     : m_repository(std::move(repository))
     , m_token(std::move(token))
     , m_cache(cache)

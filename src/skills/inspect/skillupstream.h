@@ -12,7 +12,7 @@
 
 #include <optional>
 
-class SkillUpdateCache;
+class GitHubReplyCache;
 
 // One repository as an update check sees it: the newest commit of its default branch, asked for once
 // with the cached ETag, and the skills and pinned file lists in its commits. Every reply is fetched
@@ -25,10 +25,9 @@ public:
     static SkillFailure movedFailure();
 
     // A cancelled `cancellation` aborts the request in flight; the call then fails with "Operation canceled".
-    SkillUpstream(QString repository, QString token, SkillUpdateCache *cache,
+    SkillUpstream(QString repository, QString token, GitHubReplyCache *cache,
         Cancellation cancellation = CancellationToken::create());
 
-    [[nodiscard]] const QString &repository() const { return m_repository; }
     // The default branch's newest commit; asked for once, later calls answer from memory.
     [[nodiscard]] QCoro::Task<Expected<SkillCommit, SkillFailure>> latestCommit();
     // The files the skill at `skillPath` has in `commit`, or none when no valid skill is there.
@@ -48,7 +47,7 @@ private:
 
     QString m_repository;
     QString m_token;
-    SkillUpdateCache *m_cache;
+    GitHubReplyCache *m_cache;
     Cancellation m_cancellation;
     std::optional<SkillCommit> m_latest;
     QHash<QString, SkillCommit> m_pinned;          // by commit id

@@ -48,8 +48,6 @@ public:
     void rollBack();
 
     [[nodiscard]] QString agentFolder(SkillTarget target) const;
-    // The agents this run installs for, in the order it installs them.
-    [[nodiscard]] const QList<SkillTarget> &targets() const { return m_targets; }
 
 private:
     struct Staged {

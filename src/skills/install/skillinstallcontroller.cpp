@@ -94,17 +94,6 @@ QCoro::Task<> SkillInstallController::reviewSelected(QString token)
         setApprovedRisk(false);
 }
 
-std::optional<QString> SkillInstallController::destinationFailure() const
-{
-    const std::optional<SkillCandidate> candidate = selectedCandidate();
-    if (!m_scan || !candidate)
-        return std::nullopt;
-    if (const std::optional<SkillFailure> failure
-        = SkillInstall::checkDestinations(*m_store, *m_scan, *candidate, m_selectedTargets.values(), m_scope))
-        return failure->description();
-    return std::nullopt;
-}
-
 void SkillInstallController::setFetchesInFlight(int count)
 {
     m_fetchesInFlight = std::clamp(count, 1, InFlight::maxRequests);

@@ -51,7 +51,6 @@ class SkillInstallController : public QObject
 public:
     explicit SkillInstallController(InstalledSkillStore *store, QObject *parent = nullptr);
 
-    [[nodiscard]] InstalledSkillStore *store() const { return m_store; }
     [[nodiscard]] bool showingInspector() const { return m_showingInspector; }
     void setShowingInspector(bool showing);
     [[nodiscard]] bool busy() const { return m_busy; }
@@ -76,9 +75,6 @@ public:
     void setApprovedRisk(bool approved);
     [[nodiscard]] QStringList duplicateNotes() const;
     [[nodiscard]] SkillContentReview *contentReview() const { return m_review; }
-    // The destination checks an installation of the selection starts with; none when they pass.
-    // They need no network, so a refused destination costs no request.
-    [[nodiscard]] std::optional<QString> destinationFailure() const;
     // Ignored while an inspection or installation runs, so the outcome names what was installed.
     Q_INVOKABLE void setTargetSelected(SkillTargets::SkillTarget target, bool selected);
 

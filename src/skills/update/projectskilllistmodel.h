@@ -41,7 +41,6 @@ public:
 
     [[nodiscard]] QString folder() const { return m_scope.project; }
     [[nodiscard]] QString title() const { return m_scope.title(); }
-    [[nodiscard]] const SkillScope &scope() const { return m_scope; }
     [[nodiscard]] int count() const { return rowCount(); }
     [[nodiscard]] QString problem() const { return m_problem; }
     [[nodiscard]] bool restorable() const;

@@ -8,7 +8,7 @@
 #include "skills/local/directorydigest.h"
 #include "skills/local/installedskill.h"
 #include "skills/local/installedskillstore.h"
-#include "skills/update/skillupdates.h"
+#include "skills/update/skillupdateoperations.h"
 
 #include <QSet>
 
@@ -256,13 +256,6 @@ QCoro::Task<QList<Review>> reviewAtCommit(QList<Step> steps, QString token, Canc
 
 } // namespace
 
-QCoro::Task<Expected<Reviewed, SkillFailure>> review(Step step, QString token, Cancellation cancellation, int inFlight)
-{
-    QCoro::Task<QList<Review>> reviewing
-        = reviewAll({std::move(step)}, std::move(token), std::move(cancellation), inFlight);
-    co_return (co_await reviewing).first();
-}
-
 QCoro::Task<QList<Expected<Reviewed, SkillFailure>>> reviewAll(
     QList<Step> steps, QString token, Cancellation cancellation, int inFlight)
 {
@@ -339,14 +332,6 @@ Expected<QString, SkillFailure> outcome(const SkillScope &scope, const Step &ste
 
 } // namespace
 
-QCoro::Task<Expected<QString, SkillFailure>> apply(InstalledSkillStore *store, SkillScope scope, Reviewed reviewed,
-    bool risksAccepted, QString token, Cancellation cancellation, int inFlight)
-{
-    QCoro::Task<QList<Expected<QString, SkillFailure>>> applying = applyAll(store, std::move(scope),
-        {std::move(reviewed)}, risksAccepted, std::move(token), std::move(cancellation), inFlight);
-    co_return (co_await applying).first();
-}
-
 QCoro::Task<QList<Expected<QString, SkillFailure>>> applyAll(InstalledSkillStore *store, SkillScope scope,
     QList<Reviewed> reviewed, bool risksAccepted, QString token, Cancellation cancellation, int inFlight)
 {
@@ -364,9 +349,9 @@ QCoro::Task<QList<Expected<QString, SkillFailure>>> applyAll(InstalledSkillStore
             installing.append(i);
             requests.append(installRequest(scope, reviewed.at(i)));
         } else if (step.action == Step::Action::Update) {
-            SkillUpdates::Request request{updatePlan(reviewed.at(i)), reviewed.at(i).blobs, true, true};
+            SkillUpdateOperations::Request request{updatePlan(reviewed.at(i)), reviewed.at(i).blobs, true, true};
             QCoro::Task<std::optional<SkillFailure>> updating
-                = SkillUpdates::apply(store, std::move(request), token, cancellation, inFlight);
+                = SkillUpdateOperations::apply(store, std::move(request), token, cancellation, inFlight);
             const std::optional<SkillFailure> failure = co_await updating;
             outcomes[i] = outcome(scope, step, failure, cancellation);
         }

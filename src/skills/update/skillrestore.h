@@ -60,24 +60,17 @@ struct Reviewed {
     VerifiedBlobs blobs; // every file, proven
 };
 
-// Asks GitHub for the entry's commit and tree and refuses a lock whose files or name are not the
-// skill's at that commit; then fetches, proves and reads every file.
-[[nodiscard]] QCoro::Task<Expected<Reviewed, SkillFailure>> review(
-    Step step, QString token, Cancellation cancellation, int inFlight = InFlight::maxRequests);
-// `review` for every step, one result each in the steps' order. Repositories are read side by side:
-// each commit and its tree are asked for once, and one archive of a commit serves every skill locked
-// at it.
+// For every step, in the steps' order: asks GitHub for the entry's commit and tree and refuses a lock
+// whose files or name are not the skill's at that commit; then fetches, proves and reads every file.
+// Repositories are read side by side: each commit and its tree are asked for once, and one archive of a
+// commit serves every skill locked at it.
 [[nodiscard]] QCoro::Task<QList<Expected<Reviewed, SkillFailure>>> reviewAll(
     QList<Step> steps, QString token, Cancellation cancellation, int inFlight = InFlight::maxRequests);
 
-// Installs or updates as the reviewed step says, and tells what was done ("Installed …"). A copy another
-// run put in place meanwhile, exactly as locked, is the outcome asked for. Nothing is written unless the
+// Installs or updates as each reviewed step says, and tells what was done ("Installed …"), one outcome
+// each in order; the installs are written side by side and recorded in one change. A copy another run
+// put in place meanwhile, exactly as locked, is the outcome asked for. Nothing is written unless the
 // risks were accepted.
-[[nodiscard]] QCoro::Task<Expected<QString, SkillFailure>> apply(InstalledSkillStore *store, SkillScope scope,
-    Reviewed reviewed, bool risksAccepted, QString token, Cancellation cancellation,
-    int inFlight = InFlight::maxRequests);
-// `apply` for every reviewed step, one outcome each in order; the installs are written side by side and
-// recorded in one change.
 [[nodiscard]] QCoro::Task<QList<Expected<QString, SkillFailure>>> applyAll(InstalledSkillStore *store, SkillScope scope,
     QList<Reviewed> reviewed, bool risksAccepted, QString token, Cancellation cancellation,
     int inFlight = InFlight::maxRequests);

@@ -52,8 +52,6 @@ public:
     // fails the old versions are swapped back.
     [[nodiscard]] Failure commit(const SkillManifest::Lock &lock, const RecordWriter &write);
 
-    [[nodiscard]] const SkillUpdateCheck::Plan &plan() const { return m_plan; }
-
 private:
     struct Staged {
         ManagedSkill record;

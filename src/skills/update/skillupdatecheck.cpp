@@ -88,7 +88,7 @@ QCoro::Task<SkillUpdateStatus> checkRecord(
 }
 
 QCoro::Task<QList<SkillUpdateStatus>> checkRepository(
-    QString repository, QList<ManagedSkill> records, QString rootHome, QString token, SkillUpdateCache *cache)
+    QString repository, QList<ManagedSkill> records, QString rootHome, QString token, GitHubReplyCache *cache)
 {
     SkillUpstream upstream(repository, token, cache);
     const Expected<SkillCommit, SkillFailure> latest = co_await upstream.latestCommit();
@@ -109,7 +109,7 @@ QString Plan::compareUrl() const
 }
 
 QCoro::Task<QList<SkillUpdateStatus>> check(
-    QList<ManagedSkill> records, QString rootHome, QString token, SkillUpdateCache *cache)
+    QList<ManagedSkill> records, QString rootHome, QString token, GitHubReplyCache *cache)
 {
     QMap<QString, QList<ManagedSkill>> byRepository;
     for (const ManagedSkill &record : std::as_const(records))
@@ -150,7 +150,7 @@ QCoro::Task<QList<SkillUpdateStatus>> check(
 }
 
 QCoro::Task<Expected<Plan, SkillFailure>> plan(
-    QList<ManagedSkill> records, QString token, SkillUpdateCache *cache, Cancellation cancellation)
+    QList<ManagedSkill> records, QString token, GitHubReplyCache *cache, Cancellation cancellation)
 {
     const ManagedSkill first = records.first();
     SkillUpstream upstream(first.repository, token, cache, std::move(cancellation));

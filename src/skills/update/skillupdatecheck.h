@@ -9,7 +9,7 @@
 
 #include <QCoroTask>
 
-class SkillUpdateCache;
+class GitHubReplyCache;
 
 // Compares installed skills with their repositories' newest commits. A check writes nothing into any
 // agent folder: the local states come from directory digests, the rest from GitHub, with one set of
@@ -31,12 +31,12 @@ struct Plan {
 
 // One status per record, in the records' order.
 [[nodiscard]] QCoro::Task<QList<SkillUpdateStatus>> check(
-    QList<ManagedSkill> records, QString rootHome, QString token, SkillUpdateCache *cache);
+    QList<ManagedSkill> records, QString rootHome, QString token, GitHubReplyCache *cache);
 
 // The update of `records` (one skill at one commit, for one or more agents) to the newest commit.
 // Fails when there is nothing to update or the skill is no longer there upstream.
 [[nodiscard]] QCoro::Task<Expected<Plan, SkillFailure>> plan(QList<ManagedSkill> records, QString token,
-    SkillUpdateCache *cache, Cancellation cancellation = CancellationToken::create());
+    GitHubReplyCache *cache, Cancellation cancellation = CancellationToken::create());
 
 // What planning answers for a skill already at the newest commit.
 [[nodiscard]] SkillFailure upToDate(const QString &skillName);

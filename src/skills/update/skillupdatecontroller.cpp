@@ -3,7 +3,7 @@
 
 #include "platform/userdefaults.h"
 #include "skills/local/installedskillstore.h"
-#include "skills/update/skillupdates.h"
+#include "skills/update/skillupdateoperations.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -85,7 +85,7 @@ QCoro::Task<> SkillUpdateController::check(QString token, QList<ManagedSkill> re
     setError({});
     const QList<ManagedSkill> chosen = records.isEmpty() ? m_store->installedIn(SkillScope::user()) : records;
     QPointer<SkillUpdateController> self(this);
-    QCoro::Task<QList<SkillUpdateStatus>> checking = SkillUpdates::check(m_store, m_defaults, chosen, token);
+    QCoro::Task<QList<SkillUpdateStatus>> checking = SkillUpdateOperations::check(m_store, m_defaults, chosen, token);
     const QList<SkillUpdateStatus> found = co_await checking;
     if (!self)
         co_return;
@@ -116,15 +116,14 @@ QCoro::Task<> SkillUpdateController::reviewUpdate(QList<ManagedSkill> records, Q
 
     QPointer<SkillUpdateController> self(this);
     const Cancellation cancellation = m_cancellation;
-    QCoro::Task<Expected<SkillUpdates::Reviewed, SkillFailure>> reviewing
-        = SkillUpdates::review(m_store, records, token, cancellation, m_fetchesInFlight);
-    Expected<SkillUpdates::Reviewed, SkillFailure> reviewed = co_await reviewing;
+    QCoro::Task<Expected<SkillUpdateOperations::Reviewed, SkillFailure>> reviewing
+        = SkillUpdateOperations::review(m_store, records, token, cancellation);
+    Expected<SkillUpdateOperations::Reviewed, SkillFailure> reviewed = co_await reviewing;
     if (!self || cancellation->isCancelled())
         co_return;
     m_reviewBusy = false; // busy until the diffs are there too, so the sheet never shows a review without them
     if (!reviewed) {
-        m_reviewError = SkillUpdates::reviewFailedText(reviewed.error());
-        m_reviewFoundUpToDate = SkillUpdates::foundUpToDate(reviewed.error(), records);
+        m_reviewError = SkillUpdateOperations::reviewFailedText(reviewed.error());
         Q_EMIT reviewChanged();
         co_return;
     }
@@ -151,16 +150,16 @@ QCoro::Task<> SkillUpdateController::update(QString token)
     const SkillUpdateCheck::Plan plan = *m_plan;
     setUpdating(true);
     QPointer<SkillUpdateController> self(this);
-    QCoro::Task<std::optional<SkillFailure>> applying = SkillUpdates::apply(
-        m_store, {plan, known, m_approvedRisk, m_contentReview->finished()}, token, m_cancellation, m_fetchesInFlight);
+    QCoro::Task<std::optional<SkillFailure>> applying = SkillUpdateOperations::apply(
+        m_store, {plan, known, m_approvedRisk, m_contentReview->finished()}, token, m_cancellation);
     const std::optional<SkillFailure> failure = co_await applying;
     if (!self)
         co_return;
     if (failure) {
         setError(failure->description());
     } else {
-        setNote(SkillUpdates::doneNote(plan));
-        mergeStatuses(SkillUpdates::statusesAfter(plan));
+        setNote(SkillUpdateOperations::doneNote(plan));
+        mergeStatuses(SkillUpdateOperations::statusesAfter(plan));
         setShowingReview(false);
     }
     setUpdating(false);
@@ -173,11 +172,6 @@ void SkillUpdateController::cancel()
     m_cancellation = CancellationToken::create();
 }
 
-void SkillUpdateController::setFetchesInFlight(int count)
-{
-    m_fetchesInFlight = std::clamp(count, 1, InFlight::maxRequests);
-}
-
 void SkillUpdateController::clearReview()
 {
     cancel();
@@ -186,7 +180,6 @@ void SkillUpdateController::clearReview()
     m_blobs.clear();
     m_reviewBusy = false;
     m_reviewError.clear();
-    m_reviewFoundUpToDate = false;
     m_contentReview->clear();
     setApprovedRisk(false);
     Q_EMIT reviewChanged();

@@ -3,14 +3,13 @@
 
 #include "platform/cancellation.h"
 #include "platform/expected.h"
-#include "platform/net/inflight.h"
 #include "skills/inspect/skillcontentreview.h"
 #include "skills/local/installedskill.h"
 #include "skills/local/skillmanifest.h"
-#include "skills/update/skillupdatecheck.h"
-#include "skills/update/skillupdateproposal.h"
 #include "skills/update/installedskilllistmodel.h"
-#include "skills/update/skillupdates.h"
+#include "skills/update/skillupdatecheck.h"
+#include "skills/update/skillupdateoperations.h"
+#include "skills/update/skillupdateproposal.h"
 #include "skills/update/skillupdatestatus.h"
 
 #include <QCoroTask>
@@ -57,7 +56,7 @@ class SkillUpdateController : public QObject
 public:
     // Settings: whether the window checks at start, and when the last check ended.
     static inline const QString checksDailyKey = QStringLiteral("CheckSkillUpdatesDaily");
-    static inline const QString lastCheckKey = SkillUpdates::lastCheckKey;
+    static inline const QString lastCheckKey = SkillUpdateOperations::lastCheckKey;
 
     SkillUpdateController(InstalledSkillStore *store, UserDefaults &defaults, QObject *parent = nullptr);
 
@@ -75,8 +74,6 @@ public:
     void setShowingReview(bool showing);
     [[nodiscard]] bool reviewBusy() const { return m_reviewBusy; }
     [[nodiscard]] QString reviewError() const { return m_reviewError; }
-    // The last review ended because the copies are already at the newest commit.
-    [[nodiscard]] bool reviewFoundUpToDate() const { return m_reviewFoundUpToDate; }
     [[nodiscard]] const std::optional<SkillUpdateProposal> &review() const { return m_review; }
     [[nodiscard]] SkillContentReview *contentReview() const { return m_contentReview; }
     [[nodiscard]] bool approvedRisk() const { return m_approvedRisk; }
@@ -106,8 +103,6 @@ public:
     Q_INVOKABLE void startReview(const QString &recordID, const QString &token) { openReview(recordID, token); }
     Q_INVOKABLE void startUpdate(const QString &token) { update(token); }
     Q_INVOKABLE void cancel();
-    // How many file requests overlap (1 to 6), for measurements.
-    void setFetchesInFlight(int count);
 
 Q_SIGNALS:
     void checkingChanged();
@@ -147,7 +142,6 @@ private:
     bool m_showingReview = false;
     bool m_reviewBusy = false;
     QString m_reviewError;
-    bool m_reviewFoundUpToDate = false;
     std::optional<SkillUpdateCheck::Plan> m_plan;
     std::optional<SkillUpdateProposal> m_review;
     VerifiedBlobs m_blobs; // the review's proven bytes, for the update
@@ -158,5 +152,4 @@ private:
     QString m_listError;
     QString m_listNote;
     Cancellation m_cancellation = CancellationToken::create();
-    int m_fetchesInFlight = InFlight::maxRequests;
 };

@@ -13,7 +13,7 @@ AbstractButton {
     required property var repo
     required property LumarinApp app
     property bool isApp: false
-    readonly property bool saved: app.state.savedRepos.length >= 0 && app.state.isRepoSaved(repo.full_name)
+    readonly property bool saved: app.state.savedRepoList.fullNames.indexOf(repo.full_name) >= 0
 
     implicitWidth: 245
     implicitHeight: 177

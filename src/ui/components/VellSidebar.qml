@@ -13,7 +13,7 @@ Rectangle {
     required property LumarinApp app
     readonly property LumarinState appState: app.state
     readonly property bool dark: VellPalette.dark
-    readonly property int savedCount: appState.saved.length + appState.savedRepos.length
+    readonly property int savedCount: appState.saved.length + appState.savedRepoList.count
     readonly property int updateCount: app.updater.updateCount
 
     gradient: Gradient {

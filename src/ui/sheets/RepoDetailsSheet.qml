@@ -16,7 +16,7 @@ Sheet {
     readonly property bool hasRepo: repo !== undefined && repo !== null
     readonly property bool isApp: hasRepo ? repo.isApp : false
     readonly property bool forMac: app.state.appsFor === AppPlatform.MacOS
-    readonly property bool saved: hasRepo && app.state.savedRepos.length >= 0 && app.state.isRepoSaved(repo.full_name)
+    readonly property bool saved: hasRepo && app.state.savedRepoList.fullNames.indexOf(repo.full_name) >= 0
     readonly property var pills: {
         if (!hasRepo)
             return []

@@ -18,7 +18,7 @@ class UserDefaults;
 // Checking and updating installed skills, as the window and the terminal both do it. A check writes
 // nothing into any agent folder; an update replaces a skill's folders only once the risks are accepted
 // and the content review of the new version has finished, and never over local edits.
-namespace SkillUpdates {
+namespace SkillUpdateOperations {
 
 // Settings: when the last check ended.
 inline const QString lastCheckKey = QStringLiteral("SkillUpdatesCheckedAt");
@@ -59,4 +59,4 @@ struct Request {
 // The records' statuses once the update is done: up to date at the new commit.
 [[nodiscard]] QList<SkillUpdateStatus> statusesAfter(const SkillUpdateCheck::Plan &plan);
 
-} // namespace SkillUpdates
+} // namespace SkillUpdateOperations

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "awaittask.h"
 #include "fakegithub.h"
+#include "github/githubreplycache.h"
 #include "platform/userdefaults.h"
 #include "skills/install/skillinstallcontroller.h"
 #include "skills/local/directorydigest.h"
@@ -8,7 +9,6 @@
 #include "skills/local/installedskillstore.h"
 #include "skills/local/skillintents.h"
 #include "skills/local/skillmanifest.h"
-#include "skills/source/skillupdatecache.h"
 #include "skills/update/skillupdate.h"
 #include "skills/update/skillupdatecontroller.h"
 #include "skills/update/unifieddiff.h"
@@ -156,7 +156,7 @@ QList<SkillUpdateStatus> TestSkillUpdates::check()
 
 Expected<SkillUpdateCheck::Plan, SkillFailure> TestSkillUpdates::plan()
 {
-    SkillUpdateCache cache;
+    GitHubReplyCache cache;
     return awaitTask(SkillUpdateCheck::plan(m_store->installed(), {}, &cache));
 }
 

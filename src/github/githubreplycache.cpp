@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "skillupdatecache.h"
+#include "githubreplycache.h"
 
 #include "platform/atomicfile.h"
 #include "platform/regularfile.h"
@@ -19,7 +19,7 @@ constexpr qsizetype maxETagLength = 200;
 
 } // namespace
 
-SkillUpdateCache::SkillUpdateCache(QString path)
+GitHubReplyCache::GitHubReplyCache(QString path)
     : m_path(std::move(path))
 {
     if (m_path.isEmpty())
@@ -29,7 +29,7 @@ SkillUpdateCache::SkillUpdateCache(QString path)
         m_entries = QJsonDocument::fromJson(*bytes).object();
 }
 
-std::optional<SkillUpdateCache::Entry> SkillUpdateCache::find(const QString &request) const
+std::optional<GitHubReplyCache::Entry> GitHubReplyCache::find(const QString &request) const
 {
     const QJsonObject entry = m_entries.value(request).toObject();
     const QString etag = entry.value(u"etag"_s).toString();
@@ -38,13 +38,13 @@ std::optional<SkillUpdateCache::Entry> SkillUpdateCache::find(const QString &req
     return Entry{etag.toLatin1(), entry.value(u"value"_s)};
 }
 
-void SkillUpdateCache::store(const QString &request, const QByteArray &etag, const QJsonValue &value)
+void GitHubReplyCache::store(const QString &request, const QByteArray &etag, const QJsonValue &value)
 {
     m_entries.insert(request, QJsonObject{{u"etag"_s, QString::fromLatin1(etag)}, {u"value"_s, value}});
     m_changed = true;
 }
 
-void SkillUpdateCache::save()
+void GitHubReplyCache::save()
 {
     if (!m_changed || m_path.isEmpty() || !QDir().mkpath(QFileInfo(m_path).absolutePath()))
         return;

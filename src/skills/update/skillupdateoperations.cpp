@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "skillupdates.h"
+#include "skillupdateoperations.h"
 
+#include "github/githubreplycache.h"
 #include "platform/userdefaults.h"
 #include "skills/local/installedskillstore.h"
 #include "skills/local/skillmanifest.h"
-#include "skills/source/skillupdatecache.h"
 #include "skills/update/skillupdate.h"
 
 #include <QCoroFuture>
@@ -16,10 +16,11 @@
 
 using namespace Qt::StringLiterals;
 
-namespace SkillUpdates {
+namespace SkillUpdateOperations {
 
 namespace {
 
+// The name dates from when only the update check kept replies; a new one would start every cache empty.
 QString cachePath(const InstalledSkillStore &store)
 {
     return QFileInfo(store.manifestPath()).absolutePath() + u"/skill-update-cache.json"_s;
@@ -57,7 +58,7 @@ SkillFailure canceled()
 QCoro::Task<QList<SkillUpdateStatus>> check(
     InstalledSkillStore *store, UserDefaults &defaults, QList<ManagedSkill> records, QString token)
 {
-    SkillUpdateCache cache(cachePath(*store));
+    GitHubReplyCache cache(cachePath(*store));
     QCoro::Task<QList<SkillUpdateStatus>> checking = SkillUpdateCheck::check(records, store->rootHome(), token, &cache);
     QList<SkillUpdateStatus> found = co_await checking;
     cache.save();
@@ -68,7 +69,7 @@ QCoro::Task<QList<SkillUpdateStatus>> check(
 QCoro::Task<Expected<Reviewed, SkillFailure>> review(
     InstalledSkillStore *store, QList<ManagedSkill> records, QString token, Cancellation cancellation, int inFlight)
 {
-    SkillUpdateCache cache(cachePath(*store));
+    GitHubReplyCache cache(cachePath(*store));
     QCoro::Task<Expected<SkillUpdateCheck::Plan, SkillFailure>> planning
         = SkillUpdateCheck::plan(records, token, &cache, cancellation);
     Expected<SkillUpdateCheck::Plan, SkillFailure> plan = co_await planning;
@@ -161,4 +162,4 @@ QList<SkillUpdateStatus> statusesAfter(const SkillUpdateCheck::Plan &plan)
     return current;
 }
 
-} // namespace SkillUpdates
+} // namespace SkillUpdateOperations

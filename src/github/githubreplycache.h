@@ -8,11 +8,11 @@
 
 #include <optional>
 
-// What GitHub last answered to the update check's repository and commit requests, with each reply's
-// ETag, so the next check can ask "If-None-Match" and take a "304 Not Modified" (which GitHub does not
-// count against a signed-in caller's rate limit) as the same answer. Only the members the check reads
-// are kept. A missing or damaged file is an empty cache: it only saves work.
-class SkillUpdateCache
+// What GitHub last answered to a request, with the reply's ETag, so the next one can ask
+// "If-None-Match" and take a "304 Not Modified" (which GitHub does not count against a signed-in
+// caller's rate limit) as the same answer. Callers keep only the members they read. A missing or
+// damaged file is an empty cache: it only saves work.
+class GitHubReplyCache
 {
 public:
     struct Entry {
@@ -21,7 +21,7 @@ public:
     };
 
     // An empty path keeps the cache in memory only.
-    explicit SkillUpdateCache(QString path = {});
+    explicit GitHubReplyCache(QString path = {});
 
     [[nodiscard]] std::optional<Entry> find(const QString &request) const;
     void store(const QString &request, const QByteArray &etag, const QJsonValue &value);
