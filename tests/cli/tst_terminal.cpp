@@ -58,6 +58,7 @@ private Q_SLOTS:
     void downloadSavesAVerifiedPackage();
     void unsafePackageIsRefused();
     void searchGathersPagesInTheChosenOrder();
+    void searchListsEachRepositoryOnce();
     void rateLimitedSearchFails();
     void partlyRateLimitedSearchPrintsWhatArrived();
     void remoteControlCharactersAreEscaped();
@@ -585,6 +586,24 @@ void TestTerminal::searchGathersPagesInTheChosenOrder()
         QCOMPARE(request.query.queryItemValue(u"sort"_s), u"stars"_s);
         QVERIFY(QStringList({u"1"_s, u"2"_s}).contains(request.query.queryItemValue(u"page"_s)));
     }
+}
+
+// Both searches of a kind find many of the same repositories: each is listed once, and words find
+// the repositories they name.
+void TestTerminal::searchListsEachRepositoryOnce()
+{
+    const Run all = run({u"search"_s, u"skills"_s, u"--page"_s, u"2"_s, u"--json"_s});
+    QCOMPARE(all.exitCode, 0);
+    QStringList names;
+    for (const QJsonValue &repo : all.json()[u"repositories"_s].toArray())
+        names.append(repo[u"full_name"_s].toString());
+    QVERIFY(names.size() > 30);
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+
+    const Run words = run({u"search"_s, u"skills"_s, u"pdf"_s});
+    QCOMPARE(words.exitCode, 0);
+    QVERIFY2(words.out.contains(u"octo-labs/pdf-tools"_s), qPrintable(words.out));
+    QVERIFY2(!words.out.contains(u"frontend-design"_s), qPrintable(words.out));
 }
 
 void TestTerminal::rateLimitedSearchFails()

@@ -151,7 +151,7 @@ void TestEndToEnd::searchTextReachesGitHub()
     DO(lumarin.type(u"pdf"_s));
     DO(lumarin.key(u"Return"_s));
     QTRY_VERIFY_WITH_TIMEOUT(searched(u"q"_s, u"pdf topic:agent-skills"_s), 30000);
-    DO(lumarin.waitUntilShown(text(u"No repositories to display."_s)));
+    DO(lumarin.waitUntilShown(text(u"pdf-tools"_s)));
 }
 
 void TestEndToEnd::rateLimitedSearchShowsItsMessage()
