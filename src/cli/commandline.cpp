@@ -4,9 +4,11 @@
 #include "cli/commanddocs.h"
 #include "github/githubcatalogsearch.h"
 #include "platform/appplatform.h"
+#include "skills/inspect/skilllookup.h"
 
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -132,6 +134,49 @@ Outcome usage(const QString &message)
     return {std::nullopt, message + u"\nRun “lumarin --help” for the commands.\n"_s, UsageError};
 }
 
+// A mistake within a command points at that command's own help.
+Outcome commandUsage(const CommandSpec &spec, const QString &message)
+{
+    return {std::nullopt, message + u"\nRun “lumarin "_s + spec.words.join(u' ') + u" --help” for its options.\n"_s,
+        UsageError};
+}
+
+// The options every command takes, which may also come before the command ("lumarin --json skill list").
+bool isSharedOption(const QString &argument)
+{
+    return std::any_of(sharedOptions.begin(), sharedOptions.end(), [&argument](const OptionSpec &option) {
+        return option.name != u"help"_s && argument == u"--"_s + option.name;
+    });
+}
+
+qsizetype leadingSharedOptions(const QStringList &arguments)
+{
+    qsizetype count = 0;
+    while (count < arguments.size() && isSharedOption(arguments.at(count)))
+        ++count;
+    return count;
+}
+
+// "Unknown command “skil list”." with the command whose words are closest, when one is near enough to
+// be a slip of the keyboard.
+Outcome unknownCommand(const QStringList &arguments)
+{
+    const CommandSpec *closest = nullptr;
+    qsizetype best = 0;
+    for (const CommandSpec &spec : commands()) {
+        const QString words = spec.words.join(u' ');
+        const qsizetype distance = SkillLookup::editDistance(arguments.mid(0, spec.words.size()).join(u' '), words);
+        if (!closest || distance < best) {
+            closest = &spec;
+            best = distance;
+        }
+    }
+    QString message = u"Unknown command “%1”."_s.arg(arguments.mid(0, 2).join(u' '));
+    if (closest && best <= 2)
+        message += u" Did you mean “lumarin %1”?"_s.arg(closest->words.join(u' '));
+    return usage(message);
+}
+
 const CommandSpec *findCommand(const QStringList &arguments)
 {
     for (const CommandSpec &spec : commands()) {
@@ -151,7 +196,7 @@ Outcome parseCommand(const CommandSpec &spec, const QStringList &rest)
     parser.addOption(QCommandLineOption(u"verbose"_s));
     parser.addOption(QCommandLineOption(QStringList{u"h"_s, u"help"_s}));
     if (!parser.parse(QStringList{u"lumarin"_s} + rest))
-        return usage(parser.errorText());
+        return commandUsage(spec, parser.errorText());
     if (parser.isSet(u"help"_s))
         return {std::nullopt, help(spec), Success};
 
@@ -160,7 +205,7 @@ Outcome parseCommand(const CommandSpec &spec, const QStringList &rest)
     const qsizetype required = spec.arguments.size();
     if (invocation.arguments.size() < required
         || (spec.optionalArguments.isEmpty() && invocation.arguments.size() > required))
-        return usage(u"Usage: "_s + synopsis(spec));
+        return commandUsage(spec, u"Usage: "_s + synopsis(spec));
     for (const OptionSpec &option : spec.options) {
         if (parser.isSet(option.name))
             invocation.options.insert(option.name, option.valueName.isEmpty() ? QStringList() : parser.values(option.name));
@@ -168,10 +213,10 @@ Outcome parseCommand(const CommandSpec &spec, const QStringList &rest)
     // An empty value (an unset variable in a script) must not fall back to the working folder.
     if (invocation.isSet(u"project"_s)
         && (invocation.values(u"project"_s).size() != 1 || invocation.value(u"project"_s).isEmpty()))
-        return usage(u"Name one project folder with --project."_s);
+        return commandUsage(spec, u"Name one project folder with --project."_s);
     if (spec.check) {
         if (const QString problem = spec.check(invocation); !problem.isEmpty())
-            return usage(problem);
+            return commandUsage(spec, problem);
     }
     return {invocation, {}, Success};
 }
@@ -308,7 +353,12 @@ bool wantsCommand(const QStringList &arguments)
     const QString &first = arguments.first();
     static const QStringList ownOptions{
         u"--help"_s, u"-h"_s, u"--version"_s, u"--manual-page"_s, u"--completion"_s};
-    return !first.startsWith(u'-') || ownOptions.contains(first);
+    if (!first.startsWith(u'-') || ownOptions.contains(first) || isSharedOption(first))
+        return true;
+    // A command's option put before the command ("lumarin --all skill list") is a usage error, not a
+    // window: Qt's own options, such as -platform, are never followed by a command's name.
+    return std::any_of(commands().begin(), commands().end(),
+        [&arguments](const CommandSpec &spec) { return arguments.contains(spec.words.first()); });
 }
 
 QString overview()
@@ -344,8 +394,13 @@ std::optional<QString> groupHelp(const QStringList &arguments)
 
 } // namespace
 
-Outcome parse(const QStringList &arguments)
+Outcome parse(const QStringList &given)
 {
+    // Shared options before the command count as if they followed it.
+    const qsizetype leading = leadingSharedOptions(given);
+    if (leading > 0 && leading == given.size())
+        return usage(u"Name a command after %1."_s.arg(given.mid(0, leading).join(u' ')));
+    const QStringList arguments = given.mid(leading) + given.mid(0, leading);
     if (const std::optional<QString> text = groupHelp(arguments))
         return {std::nullopt, *text, Success};
     if (arguments.isEmpty() || arguments.first() == u"--help"_s || arguments.first() == u"-h"_s
@@ -361,9 +416,12 @@ Outcome parse(const QStringList &arguments)
             return {std::nullopt, *script, Success};
         return usage(u"Completions are made for bash, zsh and fish."_s);
     }
+    if (arguments.first().startsWith(u'-'))
+        return usage(u"Unknown option “%1”. Options follow the command, as in “lumarin skill list --all”."_s.arg(
+            arguments.first()));
     const CommandSpec *spec = findCommand(arguments);
     if (!spec)
-        return usage(u"Unknown command “%1”."_s.arg(arguments.mid(0, 2).join(u' ')));
+        return unknownCommand(arguments);
     return parseCommand(*spec, arguments.mid(spec->words.size()));
 }
 

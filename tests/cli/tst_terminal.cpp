@@ -166,7 +166,16 @@ void TestTerminal::parsing_data()
                                                   << u"Completions are made for bash, zsh and fish."_s;
     QTest::newRow("unknown command") << QStringList{u"skills"_s, u"list"_s} << 2 << u"Unknown command “skills list”"_s;
     QTest::newRow("unknown option") << QStringList{u"skill"_s, u"list"_s, u"--every"_s} << 2
-                                     << u"Unknown option 'every'"_s;
+                                     << u"Unknown option 'every'.\nRun “lumarin skill list --help” for its options."_s;
+    QTest::newRow("misspelt command") << QStringList{u"skil"_s, u"lst"_s} << 2
+                                      << u"Unknown command “skil lst”. Did you mean “lumarin skill list”?"_s;
+    QTest::newRow("far from any command") << QStringList{u"deploy"_s, u"everything"_s} << 2
+                                          << u"Unknown command “deploy everything”.\nRun “lumarin --help”"_s;
+    QTest::newRow("a command's option before it") << QStringList{u"--all"_s, u"skill"_s, u"list"_s} << 2
+                                                  << u"Unknown option “--all”. Options follow the command"_s;
+    QTest::newRow("only a shared option") << QStringList{u"--json"_s} << 2 << u"Name a command after --json."_s;
+    QTest::newRow("json before the command")
+        << QStringList{u"--json"_s, u"search"_s, u"skills"_s, u"pdf"_s} << -1 << u"pdf"_s;
     QTest::newRow("missing repository") << QStringList{u"skill"_s, u"inspect"_s} << 2
                                         << u"Usage: lumarin skill inspect OWNER/REPO"_s;
     QTest::newRow("extra argument") << QStringList{u"app"_s, u"inspect"_s, u"a/b"_s, u"c/d"_s} << 2 << u"Usage:"_s;
@@ -229,6 +238,8 @@ void TestTerminal::windowOrCommand_data()
     QTest::newRow("a command") << QStringList{u"skill"_s, u"list"_s} << true;
     QTest::newRow("help") << QStringList{u"--help"_s} << true;
     QTest::newRow("version") << QStringList{u"--version"_s} << true;
+    QTest::newRow("a shared option first") << QStringList{u"--json"_s, u"skill"_s, u"list"_s} << true;
+    QTest::newRow("a command's option first") << QStringList{u"--all"_s, u"skill"_s, u"list"_s} << true;
 }
 
 void TestTerminal::windowOrCommand()
