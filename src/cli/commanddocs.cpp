@@ -204,7 +204,30 @@ QString manualPage(const QString &version)
             ".TP\n.I ~/.agents/skills, ~/.claude/skills, ~/.cursor/skills\n"
             "the skill folders of Codex, Claude Code and Cursor\n"
             ".TP\n.I ~/Downloads/Lumarin\n"
-            "verified packages\n"_s;
+            "verified packages\n"
+            ".SH ENVIRONMENT\n"
+            ".TP\n.B https_proxy\nthe proxy every request to GitHub goes through (also HTTPS_PROXY), as "
+            "\\fIhttp://host:port\\fR\n"
+            ".TP\n.B no_proxy\nhosts, separated by commas, that the proxy is not used for (also NO_PROXY)\n"
+            ".TP\n.B LUMARIN_EXTRA_CA_CERTS\na PEM file of certificates trusted beside the system's, for a proxy "
+            "that inspects TLS\n"
+            ".TP\n.B QT_LOGGING_RULES\nturns on Lumarin's own diagnostics, such as \\fIlumarin.*.debug=true\\fR\n"
+            ".TP\n.B XDG_DATA_HOME, XDG_CONFIG_HOME\nwhere the record of installed skills and the settings live\n"
+            ".SH EXAMPLES\n"
+            "Find skills about PDF files, the most starred first:\n"
+            ".PP\n.RS\n.B lumarin search skills pdf \\-\\-sort stars\n.RE\n"
+            ".PP\nRead every file of one skill, then install it for Claude Code and Codex:\n"
+            ".PP\n.RS\n.B lumarin skill inspect anthropics/skills \\-\\-skill pdf \\-\\-review\n.br\n"
+            ".B lumarin skill install anthropics/skills \\-\\-skill pdf \\-\\-agent claude \\-\\-agent codex "
+            "\\-\\-accept\\-risks\n.RE\n"
+            ".PP\nCheck in CI that a project's skills are exactly as its lock says:\n"
+            ".PP\n.RS\n.B lumarin skill restore \\-\\-frozen \\-\\-project .\n.RE\n"
+            ".PP\nDownload and verify the latest package of an app:\n"
+            ".PP\n.RS\n.B lumarin app download localsend/localsend\n.RE\n"
+            ".SH \"SEE ALSO\"\n"
+            ".BR git (1),\n"
+            ".BR sha256sum (1),\n"
+            ".BR xdg\\-open (1)\n"_s;
     return page;
 }
 
