@@ -42,6 +42,10 @@ QStringList warnings(const SkillSecurity::Frontmatter &front, const QString &fol
         notes.append(
             u"The front matter isn't valid YAML: %1 %2 read as the rest of %3."_s.arg(quotedList(front.readByLine),
                 count == 1 ? u"was"_s : u"were"_s, count == 1 ? u"its line"_s : u"their lines"_s));
+    if (const qsizetype count = front.unreadable.size(); count > 0)
+        notes.append(u"The front matter isn't valid YAML: %1 under %2 can't be read, so %3 left out."_s.arg(
+            count == 1 ? u"the block"_s : u"the blocks"_s, quotedList(front.unreadable),
+            count == 1 ? u"it was"_s : u"they were"_s));
 
     QStringList extra;
     for (auto field = front.fields.cbegin(); field != front.fields.cend(); ++field) {

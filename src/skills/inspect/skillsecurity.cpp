@@ -51,17 +51,32 @@ QStringList topLevelEntries(const QString &header)
     return entries;
 }
 
+// Whether the rest of a key's line opens a block scalar: "|" or ">", its indentation and chomping
+// indicators, and a comment.
+bool opensBlock(const QString &value)
+{
+    static const QRegularExpression header(u"^[|>][1-9+-]{0,2}(\\s+#.*)?$"_s);
+    return header.match(value).hasMatch();
+}
+
 // A header YAML refused, read one top-level entry at a time: as YAML where YAML takes the entry on
 // its own, else its first line split at the first colon, the value trimmed and one pair of matching
-// quotes removed. A later key replaces an earlier one.
+// quotes removed. A block YAML refuses (indented with tabs, say) has no value: its indicator is not
+// its text. A later key replaces an earlier one.
 Frontmatter keyByKey(const QString &header)
 {
     Frontmatter front;
+    const auto forget = [&front](const QString &key) {
+        front.fields.remove(key);
+        front.readByLine.removeAll(key);
+        front.unreadable.removeAll(key);
+    };
     for (const QString &entry : topLevelEntries(header)) {
         if (const std::optional<QVariantMap> fields = FrontmatterYaml::read(entry.toUtf8())) {
-            front.fields.insert(*fields);
-            for (auto field = fields->cbegin(); field != fields->cend(); ++field)
-                front.readByLine.removeAll(field.key());
+            for (auto field = fields->cbegin(); field != fields->cend(); ++field) {
+                forget(field.key());
+                front.fields.insert(field.key(), field.value());
+            }
             continue;
         }
         const QString line = entry.section(u'\n', 0, 0);
@@ -69,8 +84,13 @@ Frontmatter keyByKey(const QString &header)
         if (colon < 0)
             continue;
         const QString key = trimmedSpacesAndTabs(line.left(colon));
-        front.fields.insert(key, unquoted(line.mid(colon + 1).trimmed()));
-        front.readByLine.removeAll(key);
+        const QString value = line.mid(colon + 1).trimmed();
+        forget(key);
+        if (opensBlock(value)) {
+            front.unreadable.append(key);
+            continue;
+        }
+        front.fields.insert(key, unquoted(value));
         front.readByLine.append(key);
     }
     return front;

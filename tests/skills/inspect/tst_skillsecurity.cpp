@@ -245,6 +245,15 @@ void TestSkillSecurity::frontmatter_data()
     QTest::newRow("tab-indented metadata")
         << skillFile(u"name: a\ndescription: x\nmetadata:\n\tauthor: someone"_s) << u"a"_s << u"x"_s;
     QTest::newRow("an alias is never expanded") << skillFile(u"name: &n a\ndescription: *n"_s) << u"a"_s << u"*n"_s;
+    // A block YAML refuses has no value a reader could give: its indicator is not its text.
+    QTest::newRow("folded block indented with tabs")
+        << skillFile(u"name: a\ndescription: >-\n\tBuilds slide decks\n\tfrom an outline."_s) << QString() << QString();
+    QTest::newRow("literal block indented with tabs")
+        << skillFile(u"name: a\ndescription: |\n\tFirst line.\n\tSecond line.\nlicense: MIT"_s) << QString()
+        << QString();
+    QTest::newRow("folded block whose second line is less indented")
+        << skillFile(u"name: a\ndescription: > # keep short\n   Reviews pull requests\n  for style."_s) << QString()
+        << QString();
     QTest::newRow("header over 64 KiB") << skillFile(
         u"name: a\ndescription: >-\n  Big\n  header.\nhooks: \""_s + QString(70'000, u'h') + u'"')
                                         << u"a"_s << u"Big header."_s;
@@ -299,6 +308,9 @@ void TestSkillSecurity::frontmatterKeepsEveryField_data()
     QTest::newRow("aliases refused, never expanded")
         << skillFile(u"name: a\ndescription: x\na: &a [\"lol\",\"lol\"]\nb: [*a,*a,*a]"_s) << laughs
         << QStringList{u"b"_s};
+    QTest::newRow("a block YAML refuses has no value")
+        << skillFile(u"name: a\ndescription: x\ncompatibility: Linux\ncompatibility: |\n\tNeeds poppler-utils"_s)
+        << QVariantMap{{u"name"_s, u"a"_s}, {u"description"_s, u"x"_s}} << QStringList();
 }
 
 void TestSkillSecurity::frontmatterKeepsEveryField()
@@ -338,6 +350,11 @@ void TestSkillSecurity::formatWarnings_data()
     QTest::newRow("501-character compatibility")
         << u"name: pdf\ndescription: x\ncompatibility: "_s + QString(501, u'c') << u"pdf"_s
         << QStringList{u"“compatibility” has 501 characters; the Agent Skills format allows 500."_s};
+    QTest::newRow("a block indented with tabs is left out")
+        << u"name: pdf\ndescription: Fills PDF forms\ncompatibility: >-\n\tNeeds poppler-utils\n\tand Python 3."_s
+        << u"pdf"_s
+        << QStringList{u"The front matter isn't valid YAML: the block under “compatibility” can't be read, so it was "
+                       u"left out."_s};
     QTest::newRow("two keys read by line, in the order met")
         << u"name: pdf\ndescription: Use: always\nlicense: See: LICENSE"_s << u"pdf"_s
         << QStringList{u"The front matter isn't valid YAML: “description” and “license” were read as the rest of "
