@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "skillformat.h"
 
-#include "platform/graphemes.h"
+#include "skills/core/skilllimits.h"
 
 #include <QLocale>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +28,13 @@ QString quotedList(const QStringList &names)
         quoted.append(u"“"_s + name + u"”"_s);
     const QString last = quoted.takeLast();
     return quoted.isEmpty() ? last : quoted.join(u", "_s) + u" and "_s + last;
+}
+
+// The format counts a value's characters as code points: a letter with a vowel sign, or an emoji
+// with a modifier, is one character to a reader but two or more to the format.
+qsizetype codePoints(const QString &text)
+{
+    return std::ranges::count_if(text, [](QChar unit) { return !unit.isLowSurrogate(); });
 }
 
 } // namespace
@@ -59,11 +68,14 @@ QStringList warnings(const SkillSecurity::Frontmatter &front, const QString &fol
     if (!folder.isEmpty() && folder != front.name)
         notes.append(u"Folder name “%1” differs from the skill's name “%2”."_s.arg(folder, front.name));
 
-    const QVariant compatibility = front.fields.value(u"compatibility"_s);
-    if (const qsizetype length = Graphemes::count(compatibility.toString());
-        compatibility.typeId() == QMetaType::QString && length > maxCompatibilityLength)
-        notes.append(u"“compatibility” has %1 characters; the Agent Skills format allows %2."_s.arg(
-            QLocale().toString(length), QLocale().toString(maxCompatibilityLength)));
+    const auto overLong = [&notes](const QString &key, const QVariant &value, qsizetype limit) {
+        if (const qsizetype length = codePoints(value.toString());
+            value.typeId() == QMetaType::QString && length > limit)
+            notes.append(u"“%1” has %2 characters; the Agent Skills format allows %3."_s.arg(
+                key, QLocale().toString(length), QLocale().toString(limit)));
+    };
+    overLong(u"description"_s, front.description, SkillLimits::maxDescriptionLength);
+    overLong(u"compatibility"_s, front.fields.value(u"compatibility"_s), maxCompatibilityLength);
     return notes;
 }
 

@@ -5,6 +5,7 @@
 #include "skills/inspect/skillformat.h"
 #include "skills/inspect/skillsecurity.h"
 
+#include <QLocale>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -349,6 +350,15 @@ void TestSkillSecurity::formatWarnings_data()
         << u"name: pdf\ndescription: x\ncompatibility: "_s + QString(500, u'c') << u"pdf"_s << QStringList();
     QTest::newRow("501-character compatibility")
         << u"name: pdf\ndescription: x\ncompatibility: "_s + QString(501, u'c') << u"pdf"_s
+        << QStringList{u"“compatibility” has 501 characters; the Agent Skills format allows 500."_s};
+    // A reader sees one character in a consonant with its vowel sign; the format counts code points.
+    const QString hindi = QString(u"पीडीएफ़ फ़ॉर्म भरता है और हस्ताक्षर जोड़ता है। "_s).repeated(30).trimmed();
+    QTest::newRow("a Hindi description within the limit as read, over it as the format counts")
+        << u"name: pdf\ndescription: "_s + hindi << u"pdf"_s
+        << QStringList{u"“description” has %1 characters; the Agent Skills format allows %2."_s.arg(
+               QLocale().toString(1409), QLocale().toString(1024))};
+    QTest::newRow("a Hindi compatibility over the limit as the format counts")
+        << u"name: pdf\ndescription: x\ncompatibility: "_s + hindi.left(501) << u"pdf"_s
         << QStringList{u"“compatibility” has 501 characters; the Agent Skills format allows 500."_s};
     QTest::newRow("a block indented with tabs is left out")
         << u"name: pdf\ndescription: Fills PDF forms\ncompatibility: >-\n\tNeeds poppler-utils\n\tand Python 3."_s
