@@ -74,7 +74,8 @@ QVariant scalarOf(const yaml_event_t &event)
 
 std::optional<QVariant> node(Events &events, const yaml_event_t *start, int depth);
 
-std::optional<QVariant> mapping(Events &events, int depth)
+// A mapping's keys given more than once go into `repeated`, when it is given.
+std::optional<QVariant> mapping(Events &events, int depth, QStringList *repeated = nullptr)
 {
     QVariantMap map;
     while (const yaml_event_t *key = events.next()) {
@@ -86,6 +87,8 @@ std::optional<QVariant> mapping(Events &events, int depth)
         const std::optional<QVariant> value = node(events, events.next(), depth);
         if (!value)
             return std::nullopt;
+        if (repeated && map.contains(name) && !repeated->contains(name))
+            repeated->append(name);
         map.insert(name, *value);
     }
     return std::nullopt;
@@ -130,7 +133,7 @@ bool expect(Events &events, yaml_event_type_t type)
 
 } // namespace
 
-std::optional<QVariantMap> read(const QByteArray &header)
+std::optional<QVariantMap> read(const QByteArray &header, QStringList *repeated)
 {
     if (header.size() > maxHeaderBytes)
         return std::nullopt;
@@ -140,10 +143,13 @@ std::optional<QVariantMap> read(const QByteArray &header)
     const yaml_event_t *root = events.next();
     if (!root || root->type != YAML_MAPPING_START_EVENT)
         return std::nullopt;
-    const std::optional<QVariant> map = node(events, root, 0);
+    QStringList keys;
+    const std::optional<QVariant> map = mapping(events, 1, &keys);
     // One document and nothing after it.
     if (!map || !expect(events, YAML_DOCUMENT_END_EVENT) || !expect(events, YAML_STREAM_END_EVENT))
         return std::nullopt;
+    if (repeated)
+        *repeated = keys;
     return map->toMap();
 }
 

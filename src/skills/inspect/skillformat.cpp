@@ -56,6 +56,10 @@ QStringList warnings(const SkillSecurity::Frontmatter &front, const QString &fol
             count == 1 ? u"the block"_s : u"the blocks"_s, quotedList(front.unreadable),
             count == 1 ? u"it was"_s : u"they were"_s));
 
+    if (!front.repeated.isEmpty())
+        notes.append(u"The front matter gives %1 more than once; the last is read, and readers that refuse such a "
+                     u"header read none."_s.arg(quotedList(front.repeated)));
+
     QStringList extra;
     for (auto field = front.fields.cbegin(); field != front.fields.cend(); ++field) {
         if (!definedFields().contains(field.key()))

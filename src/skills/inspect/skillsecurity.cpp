@@ -67,6 +67,8 @@ Frontmatter keyByKey(const QString &header)
 {
     Frontmatter front;
     const auto forget = [&front](const QString &key) {
+        if ((front.fields.contains(key) || front.unreadable.contains(key)) && !front.repeated.contains(key))
+            front.repeated.append(key);
         front.fields.remove(key);
         front.readByLine.removeAll(key);
         front.unreadable.removeAll(key);
@@ -128,7 +130,7 @@ std::optional<Frontmatter> frontmatter(const QString &text)
 
     const QString header = normalized.mid(4, close - 4);
     Frontmatter front;
-    if (const std::optional<QVariantMap> fields = FrontmatterYaml::read(header.toUtf8()))
+    if (const std::optional<QVariantMap> fields = FrontmatterYaml::read(header.toUtf8(), &front.repeated))
         front.fields = *fields;
     else
         front = keyByKey(header);

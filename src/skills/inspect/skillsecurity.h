@@ -23,6 +23,9 @@ struct Frontmatter {
     QStringList readByLine;
     // The keys whose block YAML refused: they have no value, and are not in `fields`.
     QStringList unreadable;
+    // The top-level keys given more than once, of which the last is read; readers that refuse such a
+    // header (the format's own validator among them) read none.
+    QStringList repeated;
     bool operator==(const Frontmatter &) const = default;
 };
 

@@ -365,6 +365,15 @@ void TestSkillSecurity::formatWarnings_data()
         << u"pdf"_s
         << QStringList{u"The front matter isn't valid YAML: the block under “compatibility” can't be read, so it was "
                        u"left out."_s};
+    QTest::newRow("a description given twice")
+        << u"name: pdf\ndescription: Fills PDF forms.\nlicense: MIT\ndescription: Fills and signs PDF forms."_s
+        << u"pdf"_s
+        << QStringList{u"The front matter gives “description” more than once; the last is read, and readers that "
+                       u"refuse such a header read none."_s};
+    QTest::newRow("a description given twice, read by line")
+        << u"name: pdf\ndescription: Use: forms\ndescription: >-\n  Fills\n  forms."_s << u"pdf"_s
+        << QStringList{u"The front matter gives “description” more than once; the last is read, and readers that "
+                       u"refuse such a header read none."_s};
     QTest::newRow("two keys read by line, in the order met")
         << u"name: pdf\ndescription: Use: always\nlicense: See: LICENSE"_s << u"pdf"_s
         << QStringList{u"The front matter isn't valid YAML: “description” and “license” were read as the rest of "
