@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "skillformat.h"
 
+#include "platform/graphemes.h"
 #include "skills/core/skilllimits.h"
 
 #include <QLocale>
@@ -12,6 +13,9 @@ using namespace Qt::StringLiterals;
 namespace SkillFormat {
 
 namespace {
+
+// Of a line quoted in a note, this many characters.
+constexpr qsizetype maxQuotedLine = 80;
 
 const QStringList &definedFields()
 {
@@ -56,6 +60,13 @@ QStringList warnings(const SkillSecurity::Frontmatter &front, const QString &fol
             count == 1 ? u"the block"_s : u"the blocks"_s, quotedList(front.unreadable),
             count == 1 ? u"it was"_s : u"they were"_s));
 
+    if (const qsizetype count = front.keyless.size(); count > 0) {
+        const QString first = u"“"_s + Graphemes::left(front.keyless.first(), maxQuotedLine) + u"”"_s;
+        notes.append(count == 1
+                ? u"The front matter isn't valid YAML: the line %1 belongs to no key, so it was left out."_s.arg(first)
+                : u"The front matter isn't valid YAML: %1 lines (the first %2) belong to no key, so they were left out."_s
+                      .arg(QLocale().toString(count), first));
+    }
     if (!front.repeated.isEmpty())
         notes.append(u"The front matter gives %1 more than once; the last is read, and readers that refuse such a "
                      u"header read none."_s.arg(quotedList(front.repeated)));

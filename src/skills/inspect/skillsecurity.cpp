@@ -83,8 +83,10 @@ Frontmatter keyByKey(const QString &header)
         }
         const QString line = entry.section(u'\n', 0, 0);
         const qsizetype colon = line.indexOf(u':');
-        if (colon < 0)
+        if (colon < 0) {
+            front.keyless.append(line.trimmed());
             continue;
+        }
         const QString key = trimmedSpacesAndTabs(line.left(colon));
         const QString value = line.mid(colon + 1).trimmed();
         forget(key);

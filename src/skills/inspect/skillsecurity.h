@@ -23,6 +23,9 @@ struct Frontmatter {
     QStringList readByLine;
     // The keys whose block YAML refused: they have no value, and are not in `fields`.
     QStringList unreadable;
+    // The lines of a header YAML refused that open no key (a description wrapped without indenting
+    // its next line, say): they are left out.
+    QStringList keyless;
     // The top-level keys given more than once, of which the last is read; readers that refuse such a
     // header (the format's own validator among them) read none.
     QStringList repeated;

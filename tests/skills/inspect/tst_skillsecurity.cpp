@@ -374,6 +374,14 @@ void TestSkillSecurity::formatWarnings_data()
         << u"name: pdf\ndescription: Use: forms\ndescription: >-\n  Fills\n  forms."_s << u"pdf"_s
         << QStringList{u"The front matter gives “description” more than once; the last is read, and readers that "
                        u"refuse such a header read none."_s};
+    QTest::newRow("a description wrapped without indenting its next line")
+        << u"name: pdf\ndescription: Fills PDF forms\nand signs them.\nlicense: MIT"_s << u"pdf"_s
+        << QStringList{u"The front matter isn't valid YAML: the line “and signs them.” belongs to no key, so it was "
+                       u"left out."_s};
+    QTest::newRow("a header of two documents")
+        << u"name: pdf\ndescription: Fills PDF forms\n...\nlicense: MIT\n- forms\n- signatures"_s << u"pdf"_s
+        << QStringList{u"The front matter isn't valid YAML: 3 lines (the first “...”) belong to no key, so they were "
+                       u"left out."_s};
     QTest::newRow("two keys read by line, in the order met")
         << u"name: pdf\ndescription: Use: always\nlicense: See: LICENSE"_s << u"pdf"_s
         << QStringList{u"The front matter isn't valid YAML: “description” and “license” were read as the rest of "
