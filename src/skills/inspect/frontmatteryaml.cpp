@@ -63,11 +63,20 @@ QString textOf(const yaml_event_t &event)
         reinterpret_cast<const char *>(event.data.scalar.value), qsizetype(event.data.scalar.length));
 }
 
+// Whether a scalar's tag leaves it text: none, the non-specific "!", or "!!str". Any other ("!!binary",
+// "!!python/object:…", an application's own) makes it something else to a reader that knows the tag,
+// and refused by one that doesn't, so it is no text here either.
+bool taggedAsText(const yaml_event_t &event)
+{
+    const auto *tag = reinterpret_cast<const char *>(event.data.scalar.tag);
+    return !tag || qstrcmp(tag, "!") == 0 || qstrcmp(tag, YAML_STR_TAG) == 0;
+}
+
 QVariant scalarOf(const yaml_event_t &event)
 {
     const QString text = textOf(event);
     static const QStringList nulls{QString(), u"~"_s, u"null"_s, u"Null"_s, u"NULL"_s};
-    if (event.data.scalar.style == YAML_PLAIN_SCALAR_STYLE && nulls.contains(text))
+    if (!taggedAsText(event) || (event.data.scalar.style == YAML_PLAIN_SCALAR_STYLE && nulls.contains(text)))
         return {};
     return text;
 }

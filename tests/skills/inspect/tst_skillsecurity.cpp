@@ -231,6 +231,13 @@ void TestSkillSecurity::frontmatter_data()
     QTest::newRow("1,068 characters in a literal block are over the limit")
         << skillFile(u"name: a\ndescription: |-\n  "_s + QString(1068, u'd')) << QString() << QString();
     QTest::newRow("null description") << skillFile(u"name: a\ndescription: ~"_s) << QString() << QString();
+    QTest::newRow("text by its tag") << skillFile(u"name: a\ndescription: !!str 2024 release notes"_s) << u"a"_s
+                                     << u"2024 release notes"_s;
+    QTest::newRow("a binary is no description")
+        << skillFile(u"name: a\ndescription: !!binary RmlsbHMgUERGIGZvcm1z"_s) << QString() << QString();
+    QTest::newRow("a Python object is no description")
+        << skillFile(u"name: a\ndescription: !!python/object/apply:os.system Fills PDF forms"_s) << QString()
+        << QString();
     QTest::newRow("a list is no description")
         << skillFile(u"name: a\ndescription:\n  - one\n  - two"_s) << QString() << QString();
     QTest::newRow("a name only inside metadata is no name")
