@@ -34,15 +34,23 @@ QString trimmedSpacesAndTabs(const QString &text)
     return text.mid(start, end - start);
 }
 
-// A header's top-level entries: each line that starts with neither a blank nor "#" opens one, and
-// the indented, blank and comment lines after it belong to it. Before the first, an indented line
-// with text opens one too.
+// Whether a line is an item of a list, which YAML lets begin at its key's own indentation
+// ("allowed-tools:" over "- Read").
+bool isListItem(const QString &line)
+{
+    return line == u"-"_s || line.startsWith(u"- "_s) || line.startsWith(u"-\t"_s);
+}
+
+// A header's top-level entries: each line that starts with neither a blank, "#" nor a list's "- "
+// opens one, and the indented, blank, comment and list lines after it belong to it. Before the
+// first, any line with text opens one.
 QStringList topLevelEntries(const QString &header)
 {
     QStringList entries;
     for (const QString &line : header.split(u'\n')) {
         const QString text = line.trimmed();
-        const bool opens = !text.isEmpty() && !text.startsWith(u'#') && (entries.isEmpty() || !line.front().isSpace());
+        const bool opens = !text.isEmpty() && !text.startsWith(u'#')
+            && (entries.isEmpty() || (!line.front().isSpace() && !isListItem(line)));
         if (opens)
             entries.append(line);
         else if (!entries.isEmpty())

@@ -306,6 +306,11 @@ void TestSkillSecurity::frontmatterKeepsEveryField_data()
     lineRead.insert(u"argument-hint"_s, u"<form>: the form to fill"_s);
     QTest::newRow("one key refused") << skillFile(header + u"\nargument-hint: <form>: the form to fill"_s) << lineRead
                                      << QStringList{u"argument-hint"_s};
+    QTest::newRow("a list at its key's indentation")
+        << skillFile(u"name: a\ndescription: Use when: asked\nallowed-tools:\n- Read\n- Grep"_s)
+        << QVariantMap{{u"name"_s, u"a"_s}, {u"description"_s, u"Use when: asked"_s},
+               {u"allowed-tools"_s, QVariantList{u"Read"_s, u"Grep"_s}}}
+        << QStringList{u"description"_s};
     QVariantMap deep{{u"name"_s, u"a"_s}, {u"description"_s, u"x"_s},
         {u"metadata"_s, QString(QString(17, u'[') + QString(17, u']'))}};
     QTest::newRow("nested deeper than 16")
@@ -386,8 +391,8 @@ void TestSkillSecurity::formatWarnings_data()
         << QStringList{u"The front matter isn't valid YAML: the line “and signs them.” belongs to no key, so it was "
                        u"left out."_s};
     QTest::newRow("a header of two documents")
-        << u"name: pdf\ndescription: Fills PDF forms\n...\nlicense: MIT\n- forms\n- signatures"_s << u"pdf"_s
-        << QStringList{u"The front matter isn't valid YAML: 3 lines (the first “...”) belong to no key, so they were "
+        << u"name: pdf\ndescription: Fills PDF forms\n...\nFills and signs PDF forms.\nlicense: MIT"_s << u"pdf"_s
+        << QStringList{u"The front matter isn't valid YAML: 2 lines (the first “...”) belong to no key, so they were "
                        u"left out."_s};
     QTest::newRow("two keys read by line, in the order met")
         << u"name: pdf\ndescription: Use: always\nlicense: See: LICENSE"_s << u"pdf"_s
