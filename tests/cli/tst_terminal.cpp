@@ -287,6 +287,10 @@ void TestTerminal::everySkillIsListedAndReachable_data()
     QTest::newRow("a skill by folder") << QStringList{u"skill"_s, u"inspect"_s, plugins, u"--skill"_s,
         u"plugins/python-development/skills/uv-package-manager"_s}
                                        << 0 << u"    Manages Python projects and dependencies with uv."_s << QString();
+    QTest::newRow("a folder as a shell completes it")
+        << QStringList{u"skill"_s, u"inspect"_s, plugins, u"--skill"_s,
+               u"./plugins/python-development/skills/uv-package-manager/"_s}
+        << 0 << u"    Manages Python projects and dependencies with uv."_s << QString();
     QTest::newRow("a name two plugins share")
         << QStringList{u"skill"_s, u"inspect"_s, plugins, u"--skill"_s, u"skill-creator"_s} << 1 << QString()
         << u"2 skills in acme/plugins are named “skill-creator”: plugins/devops/skills/skill-creator, "_s

@@ -63,18 +63,28 @@ QString textOf(const yaml_event_t &event)
         reinterpret_cast<const char *>(event.data.scalar.value), qsizetype(event.data.scalar.length));
 }
 
+// Whether a scalar's tag leaves it text: none, the non-specific "!", or "!!str". Any other ("!!binary",
+// "!!python/object:…", an application's own) makes it something else to a reader that knows the tag,
+// and refused by one that doesn't, so it is no text here either.
+bool taggedAsText(const yaml_event_t &event)
+{
+    const auto *tag = reinterpret_cast<const char *>(event.data.scalar.tag);
+    return !tag || qstrcmp(tag, "!") == 0 || qstrcmp(tag, YAML_STR_TAG) == 0;
+}
+
 QVariant scalarOf(const yaml_event_t &event)
 {
     const QString text = textOf(event);
     static const QStringList nulls{QString(), u"~"_s, u"null"_s, u"Null"_s, u"NULL"_s};
-    if (event.data.scalar.style == YAML_PLAIN_SCALAR_STYLE && nulls.contains(text))
+    if (!taggedAsText(event) || (event.data.scalar.style == YAML_PLAIN_SCALAR_STYLE && nulls.contains(text)))
         return {};
     return text;
 }
 
 std::optional<QVariant> node(Events &events, const yaml_event_t *start, int depth);
 
-std::optional<QVariant> mapping(Events &events, int depth)
+// A mapping's keys given more than once go into `repeated`, when it is given.
+std::optional<QVariant> mapping(Events &events, int depth, QStringList *repeated = nullptr)
 {
     QVariantMap map;
     while (const yaml_event_t *key = events.next()) {
@@ -86,6 +96,8 @@ std::optional<QVariant> mapping(Events &events, int depth)
         const std::optional<QVariant> value = node(events, events.next(), depth);
         if (!value)
             return std::nullopt;
+        if (repeated && map.contains(name) && !repeated->contains(name))
+            repeated->append(name);
         map.insert(name, *value);
     }
     return std::nullopt;
@@ -130,7 +142,7 @@ bool expect(Events &events, yaml_event_type_t type)
 
 } // namespace
 
-std::optional<QVariantMap> read(const QByteArray &header)
+std::optional<QVariantMap> read(const QByteArray &header, QStringList *repeated)
 {
     if (header.size() > maxHeaderBytes)
         return std::nullopt;
@@ -140,10 +152,13 @@ std::optional<QVariantMap> read(const QByteArray &header)
     const yaml_event_t *root = events.next();
     if (!root || root->type != YAML_MAPPING_START_EVENT)
         return std::nullopt;
-    const std::optional<QVariant> map = node(events, root, 0);
+    QStringList keys;
+    const std::optional<QVariant> map = mapping(events, 1, &keys);
     // One document and nothing after it.
     if (!map || !expect(events, YAML_DOCUMENT_END_EVENT) || !expect(events, YAML_STREAM_END_EVENT))
         return std::nullopt;
+    if (repeated)
+        *repeated = keys;
     return map->toMap();
 }
 

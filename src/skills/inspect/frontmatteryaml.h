@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -17,8 +18,9 @@ inline constexpr int maxDepth = 16;
 
 // The header's one mapping. Scalars are text as written (a plain `true` or `5` stays text, as in
 // YAML's failsafe schema), lists are QVariantLists, maps QVariantMaps, and an empty, "~" or "null"
-// plain scalar is a null QVariant; of keys given twice the later wins. None when YAML refuses the
-// header, when it is not one mapping with text keys, or when it passes a bound.
-[[nodiscard]] std::optional<QVariantMap> read(const QByteArray &header);
+// plain scalar, or one tagged as other than text ("!!binary"), is a null QVariant; of keys given
+// twice the later wins, and the mapping's keys given more than once go into `repeated`. None when
+// YAML refuses the header, when it is not one mapping with text keys, or when it passes a bound.
+[[nodiscard]] std::optional<QVariantMap> read(const QByteArray &header, QStringList *repeated = nullptr);
 
 } // namespace FrontmatterYaml

@@ -9,6 +9,7 @@
 #include "skills/core/skilllimits.h"
 #include "skills/core/skillnames.h"
 #include "skills/inspect/skillformat.h"
+#include "skills/inspect/skilllookup.h"
 #include "skills/inspect/skillsecurity.h"
 #include "skills/source/verifiedfetch.h"
 
@@ -245,7 +246,7 @@ QCoro::Task<std::optional<SkillFailure>> readArchives(SkillOrigin origin, QStrin
 // named like the skill.
 bool isWanted(const SkillFolder &folder, const QString &wanted)
 {
-    return !wanted.isEmpty() && (folder.path() == wanted || folder.folderName() == wanted);
+    return !wanted.isEmpty() && (folder.path() == SkillLookup::folderOf(wanted) || folder.folderName() == wanted);
 }
 
 // The blob ids of the SKILL.md files to request, up to `requests` of them: the skill asked for first,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "skilllookup.h"
 
+#include <QDir>
 #include <QHash>
 
 #include <algorithm>
@@ -10,9 +11,14 @@ using namespace Qt::StringLiterals;
 
 namespace SkillLookup {
 
+QString folderOf(const QString &text)
+{
+    return text.isEmpty() ? text : QDir::cleanPath(text);
+}
+
 QList<SkillCandidate> matching(const SkillInspection &scan, const QString &text)
 {
-    const auto atFolder = std::ranges::find(scan.candidates, text, &SkillCandidate::path);
+    const auto atFolder = std::ranges::find(scan.candidates, folderOf(text), &SkillCandidate::path);
     if (atFolder != scan.candidates.cend())
         return {*atFolder};
     QList<SkillCandidate> named;

@@ -11,6 +11,9 @@
 // matches, the names closest to it.
 namespace SkillLookup {
 
+// `text` as a folder of an inspection names it: "./skills/pdf/" and "skills//pdf" are "skills/pdf",
+// "./" is "." (the repository's root).
+[[nodiscard]] QString folderOf(const QString &text);
 // The skill at the folder `text`, else every skill named `text` (several when plugins share a name).
 [[nodiscard]] QList<SkillCandidate> matching(const SkillInspection &scan, const QString &text);
 // How each skill is chosen unambiguously: its name, or its folder where another skill has that name.

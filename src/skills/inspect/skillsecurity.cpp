@@ -34,15 +34,23 @@ QString trimmedSpacesAndTabs(const QString &text)
     return text.mid(start, end - start);
 }
 
-// A header's top-level entries: each line that starts with neither a blank nor "#" opens one, and
-// the indented, blank and comment lines after it belong to it. Before the first, an indented line
-// with text opens one too.
+// Whether a line is an item of a list, which YAML lets begin at its key's own indentation
+// ("allowed-tools:" over "- Read").
+bool isListItem(const QString &line)
+{
+    return line == u"-"_s || line.startsWith(u"- "_s) || line.startsWith(u"-\t"_s);
+}
+
+// A header's top-level entries: each line that starts with neither a blank, "#" nor a list's "- "
+// opens one, and the indented, blank, comment and list lines after it belong to it. Before the
+// first, any line with text opens one.
 QStringList topLevelEntries(const QString &header)
 {
     QStringList entries;
     for (const QString &line : header.split(u'\n')) {
         const QString text = line.trimmed();
-        const bool opens = !text.isEmpty() && !text.startsWith(u'#') && (entries.isEmpty() || !line.front().isSpace());
+        const bool opens = !text.isEmpty() && !text.startsWith(u'#')
+            && (entries.isEmpty() || (!line.front().isSpace() && !isListItem(line)));
         if (opens)
             entries.append(line);
         else if (!entries.isEmpty())
@@ -51,26 +59,50 @@ QStringList topLevelEntries(const QString &header)
     return entries;
 }
 
+// Whether the rest of a key's line opens a block scalar: "|" or ">", its indentation and chomping
+// indicators, and a comment.
+bool opensBlock(const QString &value)
+{
+    static const QRegularExpression header(u"^[|>][1-9+-]{0,2}(\\s+#.*)?$"_s);
+    return header.match(value).hasMatch();
+}
+
 // A header YAML refused, read one top-level entry at a time: as YAML where YAML takes the entry on
 // its own, else its first line split at the first colon, the value trimmed and one pair of matching
-// quotes removed. A later key replaces an earlier one.
+// quotes removed. A block YAML refuses (indented with tabs, say) has no value: its indicator is not
+// its text. A later key replaces an earlier one.
 Frontmatter keyByKey(const QString &header)
 {
     Frontmatter front;
+    const auto forget = [&front](const QString &key) {
+        if ((front.fields.contains(key) || front.unreadable.contains(key)) && !front.repeated.contains(key))
+            front.repeated.append(key);
+        front.fields.remove(key);
+        front.readByLine.removeAll(key);
+        front.unreadable.removeAll(key);
+    };
     for (const QString &entry : topLevelEntries(header)) {
         if (const std::optional<QVariantMap> fields = FrontmatterYaml::read(entry.toUtf8())) {
-            front.fields.insert(*fields);
-            for (auto field = fields->cbegin(); field != fields->cend(); ++field)
-                front.readByLine.removeAll(field.key());
+            for (auto field = fields->cbegin(); field != fields->cend(); ++field) {
+                forget(field.key());
+                front.fields.insert(field.key(), field.value());
+            }
             continue;
         }
         const QString line = entry.section(u'\n', 0, 0);
         const qsizetype colon = line.indexOf(u':');
-        if (colon < 0)
+        if (colon < 0) {
+            front.keyless.append(line.trimmed());
             continue;
+        }
         const QString key = trimmedSpacesAndTabs(line.left(colon));
-        front.fields.insert(key, unquoted(line.mid(colon + 1).trimmed()));
-        front.readByLine.removeAll(key);
+        const QString value = line.mid(colon + 1).trimmed();
+        forget(key);
+        if (opensBlock(value)) {
+            front.unreadable.append(key);
+            continue;
+        }
+        front.fields.insert(key, unquoted(value));
         front.readByLine.append(key);
     }
     return front;
@@ -108,7 +140,7 @@ std::optional<Frontmatter> frontmatter(const QString &text)
 
     const QString header = normalized.mid(4, close - 4);
     Frontmatter front;
-    if (const std::optional<QVariantMap> fields = FrontmatterYaml::read(header.toUtf8()))
+    if (const std::optional<QVariantMap> fields = FrontmatterYaml::read(header.toUtf8(), &front.repeated))
         front.fields = *fields;
     else
         front = keyByKey(header);

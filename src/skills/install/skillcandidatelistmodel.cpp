@@ -5,6 +5,17 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Text as the filter compares it: case-folded, and composed, so that "é" typed as one character finds
+// it written as "e" and a combining accent.
+QString comparable(const QString &text)
+{
+    return text.toCaseFolded().normalized(QString::NormalizationForm_C);
+}
+
+} // namespace
+
 QString SkillCandidateListModel::groupOf(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
@@ -18,7 +29,7 @@ void SkillCandidateListModel::setCandidates(const QList<SkillCandidate> &candida
     m_rows.reserve(size_t(candidates.size()));
     for (const SkillCandidate &candidate : candidates) {
         const QString haystack = candidate.name + u'\n' + candidate.description + u'\n' + candidate.path;
-        m_rows.push_back({candidate, groupOf(candidate.path), haystack.toCaseFolded()});
+        m_rows.push_back({candidate, groupOf(candidate.path), comparable(haystack)});
     }
     std::ranges::stable_sort(m_rows, [](const Row &a, const Row &b) {
         return a.group != b.group ? a.group < b.group : a.candidate.name < b.candidate.name;
@@ -45,7 +56,7 @@ void SkillCandidateListModel::setFilter(const QString &filter)
 
 std::vector<qsizetype> SkillCandidateListModel::matchingRows() const
 {
-    const QStringList words = m_filter.toCaseFolded().split(u' ', Qt::SkipEmptyParts);
+    const QStringList words = comparable(m_filter).split(u' ', Qt::SkipEmptyParts);
     std::vector<qsizetype> shown;
     shown.reserve(m_rows.size());
     for (size_t at = 0; at < m_rows.size(); ++at) {

@@ -64,7 +64,7 @@ private:
     struct Row {
         SkillCandidate candidate;
         QString group;
-        QString haystack; // name, description and folder, case-folded
+        QString haystack; // name, description and folder, case-folded and composed
     };
     [[nodiscard]] std::vector<qsizetype> matchingRows() const;
 

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void realLayoutsAreOffered_data();
     void realLayoutsAreOffered();
     void anArchiveOfAnotherCommitProvesNothing();
+    void theAllowanceDecidesHowManyAreRead_data();
     void theAllowanceDecidesHowManyAreRead();
     void theOuterCapIsSaid();
     void totalSizeLimitIsExact_data();
@@ -234,9 +235,9 @@ void TestSkillInspection::repeatInspectionCostsOnlyWhatChanged()
         QCOMPARE(request.hasHeader("If-None-Match"), conditional.contains(request.path));
     // The network activity says whether each 304 was counted.
     QTRY_COMPARE(records.size(), 5);
-    QCOMPARE(std::ranges::count_if(records, [&](const GitHubRequestRecord &record) {
-        return record.line().contains(u"  304  "_s + detail);
-    }), 3);
+    QCOMPARE(std::ranges::count_if(records,
+                 [&](const GitHubRequestRecord &record) { return record.line().contains(u"  304  "_s + detail); }),
+        3);
 
     // A new commit is a new answer.
     repository.addFile(u"notes.md"_s, "new\n");
@@ -364,15 +365,24 @@ void TestSkillInspection::anArchiveOfAnotherCommitProvesNothing()
     for (const SkillCandidate &candidate : m_installer->scan()->candidates)
         QCOMPARE(candidate.description, u"The "_s + candidate.name + u" skill"_s);
     QCOMPARE(m_github.requestsTo(u"/repos/octo/skills/tarball/"_s + after).size(), 1);
-    QVERIFY(m_github.requestsTo(u"/repos/octo/skills/git/blobs/"_s + repository.blobSha(u"skills/react-review/SKILL.md"_s))
-                .isEmpty());
+    QVERIFY(
+        m_github.requestsTo(u"/repos/octo/skills/git/blobs/"_s + repository.blobSha(u"skills/react-review/SKILL.md"_s))
+            .isEmpty());
 }
 
 // Without an archive every SKILL.md is a request of its own: as many are read as GitHub's allowance
 // covers, short of the few kept back for installing, the skill asked for first, and the inspection
 // says how many were left out.
+void TestSkillInspection::theAllowanceDecidesHowManyAreRead_data()
+{
+    QTest::addColumn<QString>("wanted"); // the skill asked for, read first
+    QTest::newRow("by name") << SkillLayouts::collectionName(29);
+    QTest::newRow("by folder as a shell completes it") << u"./skills/"_s + SkillLayouts::collectionName(29) + u'/';
+}
+
 void TestSkillInspection::theAllowanceDecidesHowManyAreRead()
 {
+    QFETCH(QString, wanted);
     FakeGitRepository repository;
     SkillLayouts::addCollection(repository, 30);
     repository.commit();
@@ -384,7 +394,6 @@ void TestSkillInspection::theAllowanceDecidesHowManyAreRead()
         m_github.enforceRateLimit(0, 0);
         GitHubRateLimit::instance().clear();
     });
-    const QString wanted = SkillLayouts::collectionName(29);
     const Expected<SkillInspection, SkillFailure> scan
         = awaitTask(SkillInspector::inspect(u"octo/skills"_s, {}, CancellationToken::create(), wanted));
 
@@ -394,7 +403,7 @@ void TestSkillInspection::theAllowanceDecidesHowManyAreRead()
     QCOMPARE(scan->candidates.size(), scan->readCount);
     QCOMPARE(scan->readCount + scan->leftOutCount, 30);
     QVERIFY(scan->leftOutCount > 0);
-    QVERIFY(names(*scan).contains(wanted));
+    QVERIFY(names(*scan).contains(SkillLayouts::collectionName(29)));
     const QString expected
         = u"%1 of 30 SKILL.md files were left out: GitHub's request allowance covers no more until "_s.arg(
             scan->leftOutCount);

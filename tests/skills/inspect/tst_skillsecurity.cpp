@@ -5,6 +5,7 @@
 #include "skills/inspect/skillformat.h"
 #include "skills/inspect/skillsecurity.h"
 
+#include <QLocale>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -230,6 +231,13 @@ void TestSkillSecurity::frontmatter_data()
     QTest::newRow("1,068 characters in a literal block are over the limit")
         << skillFile(u"name: a\ndescription: |-\n  "_s + QString(1068, u'd')) << QString() << QString();
     QTest::newRow("null description") << skillFile(u"name: a\ndescription: ~"_s) << QString() << QString();
+    QTest::newRow("text by its tag") << skillFile(u"name: a\ndescription: !!str 2024 release notes"_s) << u"a"_s
+                                     << u"2024 release notes"_s;
+    QTest::newRow("a binary is no description")
+        << skillFile(u"name: a\ndescription: !!binary RmlsbHMgUERGIGZvcm1z"_s) << QString() << QString();
+    QTest::newRow("a Python object is no description")
+        << skillFile(u"name: a\ndescription: !!python/object/apply:os.system Fills PDF forms"_s) << QString()
+        << QString();
     QTest::newRow("a list is no description")
         << skillFile(u"name: a\ndescription:\n  - one\n  - two"_s) << QString() << QString();
     QTest::newRow("a name only inside metadata is no name")
@@ -245,6 +253,15 @@ void TestSkillSecurity::frontmatter_data()
     QTest::newRow("tab-indented metadata")
         << skillFile(u"name: a\ndescription: x\nmetadata:\n\tauthor: someone"_s) << u"a"_s << u"x"_s;
     QTest::newRow("an alias is never expanded") << skillFile(u"name: &n a\ndescription: *n"_s) << u"a"_s << u"*n"_s;
+    // A block YAML refuses has no value a reader could give: its indicator is not its text.
+    QTest::newRow("folded block indented with tabs")
+        << skillFile(u"name: a\ndescription: >-\n\tBuilds slide decks\n\tfrom an outline."_s) << QString() << QString();
+    QTest::newRow("literal block indented with tabs")
+        << skillFile(u"name: a\ndescription: |\n\tFirst line.\n\tSecond line.\nlicense: MIT"_s) << QString()
+        << QString();
+    QTest::newRow("folded block whose second line is less indented")
+        << skillFile(u"name: a\ndescription: > # keep short\n   Reviews pull requests\n  for style."_s) << QString()
+        << QString();
     QTest::newRow("header over 64 KiB") << skillFile(
         u"name: a\ndescription: >-\n  Big\n  header.\nhooks: \""_s + QString(70'000, u'h') + u'"')
                                         << u"a"_s << u"Big header."_s;
@@ -289,6 +306,11 @@ void TestSkillSecurity::frontmatterKeepsEveryField_data()
     lineRead.insert(u"argument-hint"_s, u"<form>: the form to fill"_s);
     QTest::newRow("one key refused") << skillFile(header + u"\nargument-hint: <form>: the form to fill"_s) << lineRead
                                      << QStringList{u"argument-hint"_s};
+    QTest::newRow("a list at its key's indentation")
+        << skillFile(u"name: a\ndescription: Use when: asked\nallowed-tools:\n- Read\n- Grep"_s)
+        << QVariantMap{{u"name"_s, u"a"_s}, {u"description"_s, u"Use when: asked"_s},
+               {u"allowed-tools"_s, QVariantList{u"Read"_s, u"Grep"_s}}}
+        << QStringList{u"description"_s};
     QVariantMap deep{{u"name"_s, u"a"_s}, {u"description"_s, u"x"_s},
         {u"metadata"_s, QString(QString(17, u'[') + QString(17, u']'))}};
     QTest::newRow("nested deeper than 16")
@@ -299,6 +321,9 @@ void TestSkillSecurity::frontmatterKeepsEveryField_data()
     QTest::newRow("aliases refused, never expanded")
         << skillFile(u"name: a\ndescription: x\na: &a [\"lol\",\"lol\"]\nb: [*a,*a,*a]"_s) << laughs
         << QStringList{u"b"_s};
+    QTest::newRow("a block YAML refuses has no value")
+        << skillFile(u"name: a\ndescription: x\ncompatibility: Linux\ncompatibility: |\n\tNeeds poppler-utils"_s)
+        << QVariantMap{{u"name"_s, u"a"_s}, {u"description"_s, u"x"_s}} << QStringList();
 }
 
 void TestSkillSecurity::frontmatterKeepsEveryField()
@@ -338,6 +363,37 @@ void TestSkillSecurity::formatWarnings_data()
     QTest::newRow("501-character compatibility")
         << u"name: pdf\ndescription: x\ncompatibility: "_s + QString(501, u'c') << u"pdf"_s
         << QStringList{u"“compatibility” has 501 characters; the Agent Skills format allows 500."_s};
+    // A reader sees one character in a consonant with its vowel sign; the format counts code points.
+    const QString hindi = QString(u"पीडीएफ़ फ़ॉर्म भरता है और हस्ताक्षर जोड़ता है। "_s).repeated(30).trimmed();
+    QTest::newRow("a Hindi description within the limit as read, over it as the format counts")
+        << u"name: pdf\ndescription: "_s + hindi << u"pdf"_s
+        << QStringList{u"“description” has %1 characters; the Agent Skills format allows %2."_s.arg(
+               QLocale().toString(1409), QLocale().toString(1024))};
+    QTest::newRow("a Hindi compatibility over the limit as the format counts")
+        << u"name: pdf\ndescription: x\ncompatibility: "_s + hindi.left(501) << u"pdf"_s
+        << QStringList{u"“compatibility” has 501 characters; the Agent Skills format allows 500."_s};
+    QTest::newRow("a block indented with tabs is left out")
+        << u"name: pdf\ndescription: Fills PDF forms\ncompatibility: >-\n\tNeeds poppler-utils\n\tand Python 3."_s
+        << u"pdf"_s
+        << QStringList{u"The front matter isn't valid YAML: the block under “compatibility” can't be read, so it was "
+                       u"left out."_s};
+    QTest::newRow("a description given twice")
+        << u"name: pdf\ndescription: Fills PDF forms.\nlicense: MIT\ndescription: Fills and signs PDF forms."_s
+        << u"pdf"_s
+        << QStringList{u"The front matter gives “description” more than once; the last is read, and readers that "
+                       u"refuse such a header read none."_s};
+    QTest::newRow("a description given twice, read by line")
+        << u"name: pdf\ndescription: Use: forms\ndescription: >-\n  Fills\n  forms."_s << u"pdf"_s
+        << QStringList{u"The front matter gives “description” more than once; the last is read, and readers that "
+                       u"refuse such a header read none."_s};
+    QTest::newRow("a description wrapped without indenting its next line")
+        << u"name: pdf\ndescription: Fills PDF forms\nand signs them.\nlicense: MIT"_s << u"pdf"_s
+        << QStringList{u"The front matter isn't valid YAML: the line “and signs them.” belongs to no key, so it was "
+                       u"left out."_s};
+    QTest::newRow("a header of two documents")
+        << u"name: pdf\ndescription: Fills PDF forms\n...\nFills and signs PDF forms.\nlicense: MIT"_s << u"pdf"_s
+        << QStringList{u"The front matter isn't valid YAML: 2 lines (the first “...”) belong to no key, so they were "
+                       u"left out."_s};
     QTest::newRow("two keys read by line, in the order met")
         << u"name: pdf\ndescription: Use: always\nlicense: See: LICENSE"_s << u"pdf"_s
         << QStringList{u"The front matter isn't valid YAML: “description” and “license” were read as the rest of "

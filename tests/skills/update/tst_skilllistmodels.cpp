@@ -60,7 +60,7 @@ QList<SkillCandidate> inspected()
             u"Manages Python projects with uv."_s),
         skill(u"plugins/frontend/skills/react-best-practices"_s, u"vercel-react-best-practices"_s,
             u"React and Next.js performance guidelines."_s),
-        skill(u"writing"_s, u"writing"_s, u"Writes prose."_s)};
+        skill(u"writing"_s, u"writing"_s, u"Writes prose and re\u0301sume\u0301s."_s)};
 }
 
 } // namespace
@@ -123,6 +123,8 @@ void TestSkillListModels::inspectedSkillsMatchEveryWordOfTheFilter_data()
                                 << QStringList{u"async-python-patterns"_s, u"uv-package-manager"_s};
     QTest::newRow("a hidden folder") << u".curated"_s << QStringList{u"gh-address-comments"_s};
     QTest::newRow("every word, anywhere") << u"python uv"_s << QStringList{u"uv-package-manager"_s};
+    QTest::newRow("an accent typed as one character, written as two")
+        << u"R\u00c9SUM\u00c9"_s << QStringList{u"writing"_s};
     QTest::newRow("no match") << u"kubernetes"_s << QStringList();
 }
 
