@@ -26,10 +26,14 @@ public:
         network.extraCaCertificates = QSslCertificate::fromPath(QString::fromLocal8Bit(lines[1].mid(3)));
         network.install();
     }
+    // Asked to stop, the fake removes its repositories' folders; killed, it would leave them.
     ~FakeGitHubProcess()
     {
-        m_process.kill();
-        m_process.waitForFinished();
+        m_process.terminate();
+        if (!m_process.waitForFinished(10'000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
     }
     FakeGitHubProcess(const FakeGitHubProcess &) = delete;
     FakeGitHubProcess &operator=(const FakeGitHubProcess &) = delete;

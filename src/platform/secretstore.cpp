@@ -50,18 +50,22 @@ bool store(const QString &service, const QString &account, const QString &label,
     const Error error(rawError);
     secret_value_unref(value);
     if (error)
-        qCWarning(lcPlatform, "the keyring refused to store: %s", error->message);
+        qCDebug(lcPlatform, "the keyring refused to store: %s", error->message);
     return stored && !error;
 }
 
-std::optional<QByteArray> lookup(const QString &service, const QString &account)
+std::optional<QByteArray> lookup(const QString &service, const QString &account, QString *unavailable)
 {
     GError *rawError = nullptr;
     SecretValue *value = secret_password_lookup_binary_sync(schema(), nullptr, &rawError, "service",
         service.toUtf8().constData(), "account", account.toUtf8().constData(), nullptr);
     const Error error(rawError);
+    // The caller tells the user, once and only where the token was needed; a log line here would
+    // greet every command run without a keyring.
     if (error)
-        qCWarning(lcPlatform, "the keyring could not be read: %s", error->message);
+        qCDebug(lcPlatform, "the keyring could not be read: %s", error->message);
+    if (unavailable)
+        *unavailable = error ? QString::fromUtf8(error->message) : QString();
     if (!value || error)
         return std::nullopt;
     gsize length = 0;
@@ -78,7 +82,7 @@ void clear(const QString &service, const QString &account)
         account.toUtf8().constData(), nullptr);
     const Error error(rawError);
     if (error)
-        qCWarning(lcPlatform, "the keyring could not forget the token: %s", error->message);
+        qCDebug(lcPlatform, "the keyring could not forget the token: %s", error->message);
 }
 
 } // namespace SecretStore

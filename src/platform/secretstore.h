@@ -13,7 +13,10 @@ namespace SecretStore {
 
 [[nodiscard]] bool store(
     const QString &service, const QString &account, const QString &label, const QByteArray &secret);
-[[nodiscard]] std::optional<QByteArray> lookup(const QString &service, const QString &account);
+// Nothing when there is no such secret or the keyring can't be reached; then `unavailable`, when given,
+// says why the keyring couldn't be read (empty when it simply holds no such secret).
+[[nodiscard]] std::optional<QByteArray> lookup(
+    const QString &service, const QString &account, QString *unavailable = nullptr);
 void clear(const QString &service, const QString &account);
 
 } // namespace SecretStore

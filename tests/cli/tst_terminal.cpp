@@ -73,6 +73,8 @@ private Q_SLOTS:
     void requestBudgetIsShownAndRespected();
     void largeSkillInstallsAnonymouslyThroughTheArchive();
     void signInWithoutAKeyringKeepsNoToken();
+    void missingKeyringIsToldOnceWhereTheTokenIsAsked_data();
+    void missingKeyringIsToldOnceWhereTheTokenIsAsked();
     // Last: it adds a commit to the shared demo repository.
     void checkVerifyAndUpdate();
 
@@ -906,6 +908,28 @@ void TestTerminal::largeSkillInstallsAnonymouslyThroughTheArchive()
 
 // With no Secret Service to hold it, the token from a finished device flow is dropped: the sign-in
 // fails with its message, and the token is neither shown nor left in any file.
+void TestTerminal::missingKeyringIsToldOnceWhereTheTokenIsAsked_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("told");
+    QTest::newRow("a command without GitHub") << QStringList{u"skill"_s, u"list"_s} << 0;
+    QTest::newRow("a search asks once") << QStringList{u"search"_s, u"skills"_s} << 1;
+    QTest::newRow("an inspection asks many times")
+        << QStringList{u"skill"_s, u"inspect"_s, u"anthropics/skills"_s, u"--skill"_s, u"pdf-tools"_s} << 1;
+}
+
+void TestTerminal::missingKeyringIsToldOnceWhereTheTokenIsAsked()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, told);
+    const QHash<QString, QString> noKeyring{
+        {u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + m_root->path() + u"/no-bus"_s}};
+    const Run result = run(arguments, noKeyring);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err.count(u"Not signed in: no keyring is available ("_s), told);
+    QVERIFY2(!result.err.contains(u"lumarin.platform"_s), qPrintable(result.err));
+}
+
 void TestTerminal::signInWithoutAKeyringKeepsNoToken()
 {
     const QHash<QString, QString> noKeyring{

@@ -20,6 +20,15 @@ CommandContext::CommandContext(LumarinApp &app, QTextStream &out, QTextStream &e
 {
 }
 
+QString CommandContext::token()
+{
+    const QString token = m_token();
+    const QString unavailable = m_app.account()->keyringUnavailable();
+    if (token.isEmpty() && !unavailable.isEmpty() && !std::exchange(m_toldKeyringUnavailable, true))
+        m_err << u"Not signed in: no keyring is available (%1)."_s.arg(TerminalText::clean(unavailable)) << Qt::endl;
+    return token;
+}
+
 bool CommandContext::interrupt()
 {
     if (!m_running)

@@ -39,8 +39,9 @@ public:
     [[nodiscard]] LumarinApp &app() const { return m_app; }
     [[nodiscard]] QTextStream &out() const { return m_out; }
     [[nodiscard]] QTextStream &err() const { return m_err; }
-    // The signed-in token, read from the account each time it is asked; empty while signed out.
-    [[nodiscard]] QString token() const { return m_token(); }
+    // The signed-in token, read from the account each time it is asked; empty while signed out. The
+    // first time no keyring can be reached, says so on standard error.
+    [[nodiscard]] QString token();
     [[nodiscard]] const Cancellation &cancellation() const { return m_cancellation; }
     [[nodiscard]] bool cancelled() const { return m_cancellation->isCancelled(); }
     // Ctrl+C: the running operation stops at its next safe point and changes nothing. False when
@@ -64,6 +65,7 @@ private:
     GitHubTokenSource m_token;
     Cancellation m_cancellation = CancellationToken::create();
     bool m_running = false;
+    bool m_toldKeyringUnavailable = false;
 };
 
 // A JSON document on `stream`, escaped so that a terminal shows it and never obeys it.

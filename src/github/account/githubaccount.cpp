@@ -168,7 +168,7 @@ void GitHubAccount::setClientID(const QString &clientID)
 
 std::optional<QString> GitHubAccount::token() const
 {
-    return GitHubKeychain::read();
+    return GitHubKeychain::read(&m_keyringUnavailable);
 }
 
 QString GitHubAccount::currentToken() const

@@ -52,6 +52,8 @@ public:
     void setClientID(const QString &clientID);
 
     [[nodiscard]] std::optional<QString> token() const;
+    // Why the last read of the token found no keyring to read it from; empty when it could read.
+    [[nodiscard]] QString keyringUnavailable() const { return m_keyringUnavailable; }
     // The token for a request started from a screen; empty when signed out.
     Q_INVOKABLE [[nodiscard]] QString currentToken() const;
 
@@ -92,6 +94,7 @@ private:
     QString m_verificationURL;
     QString m_error;
     QString m_clientID;
+    mutable QString m_keyringUnavailable;
     Cancellation m_authTask;
     Cancellation m_identityTask;
     quint64 m_generation = 0; // tells a superseded sign-in task apart from the current one

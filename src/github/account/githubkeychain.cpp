@@ -17,10 +17,10 @@ bool save(const QString &token)
         QString::fromLatin1(service), QString::fromLatin1(account), u"Lumarin GitHub sign-in"_s, token.toUtf8());
 }
 
-std::optional<QString> read()
+std::optional<QString> read(QString *unavailable)
 {
     const std::optional<QByteArray> bytes
-        = SecretStore::lookup(QString::fromLatin1(service), QString::fromLatin1(account));
+        = SecretStore::lookup(QString::fromLatin1(service), QString::fromLatin1(account), unavailable);
     if (!bytes)
         return std::nullopt;
     return strictUtf8(*bytes);

@@ -15,7 +15,7 @@ inline constexpr auto account = "active-user";
 [[nodiscard]] bool save(const QString &token);
 // The stored token; absent when there is none, the keyring is locked or missing, or the bytes are not
 // valid UTF-8.
-[[nodiscard]] std::optional<QString> read();
+[[nodiscard]] std::optional<QString> read(QString *unavailable = nullptr);
 void remove();
 
 } // namespace GitHubKeychain
