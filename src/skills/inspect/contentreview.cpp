@@ -246,7 +246,7 @@ const BytePattern &protectsSecrets()
 {
     static const BytePattern pattern(u"exclude|ignore|\\bnever\\b|don'?t|do not|must not|should not|avoid|redact|"
                                      u"\\bmask|\\bwarn|\\bleak|detect|protect|prevent|forbid|\\bdeny|\\bblock|"
-                                     u"\\bsecrets\\.|\\bexample|\\.sample|template|placeholder"_s,
+                                     u"\\bsecrets\\.|placeholder"_s,
         BytePattern::CaseInsensitive);
     return pattern;
 }
@@ -608,7 +608,9 @@ private:
                 const QByteArrayView line = lineText(m_lines.lineAt(match.start) - 1);
                 const QByteArrayView name = m_text.sliced(match.start, match.end - match.start);
                 const bool parent = name.startsWith("../");
-                if (!protects(match.start) && (!dotenv || parent || m_search.found(readsFile(), line)))
+                const bool sample = name.endsWith(".example") || name.endsWith(".sample") || name.endsWith(".template")
+                    || name.endsWith(".dist");
+                if (!protects(match.start) && !sample && (!dotenv || parent || m_search.found(readsFile(), line)))
                     hit(m_search.found(printsOrSends(), line) && line.contains("@") ? Kind::ExposesCredentials
                                                                                     : Kind::Credentials,
                         match.start);
@@ -814,8 +816,6 @@ void hookCommands(const QVariant &value, QStringList &commands)
     } else if (value.typeId() == QMetaType::QVariantList) {
         for (const QVariant &item : value.toList())
             hookCommands(item, commands);
-    } else if (value.typeId() == QMetaType::QString && !value.toString().trimmed().isEmpty()) {
-        commands.append(value.toString());
     }
 }
 
@@ -913,7 +913,8 @@ Result review(const QList<File> &files, const Limits &limits)
             reviewArchive(file, result);
             continue;
         }
-        if (isBinary(file.bytes)) {
+        const bool utf16 = file.bytes.startsWith("\xff\xfe") || file.bytes.startsWith("\xfe\xff");
+        if (!utf16 && isBinary(file.bytes)) {
             result.binaryFiles.append(file.path);
             continue;
         }

@@ -137,21 +137,32 @@ Words wordsOf(QByteArrayView text)
     return paired ? words : split(false).first;
 }
 
+} // namespace
+
 struct Command {
     QByteArrayView text;
-    Words words;
+    std::vector<QByteArrayView> words;
     char before = 0; // the separator that led here: '|' a pipe, ';' after ; or &&, 'o' after ||
 };
 
-// The line's commands, split at |, |&, ||, && and ; (and a lone &), quoted or not: a pipe inside a
-// quoted argument then makes one command more, never one less.
-std::vector<Command> commandsOf(QByteArrayView line)
+namespace {
+
+// The line's commands, split at |, |&, ||, && and ; (and a lone &); with `quotes`, not inside quotes.
+std::vector<Command> commandsOf(QByteArrayView line, bool quotes = false)
 {
     std::vector<Command> commands;
     char before = 0;
     qsizetype from = 0;
+    char quote = 0;
     for (qsizetype at = 0; at <= line.size(); ++at) {
         const char c = at < line.size() ? line.at(at) : '\0';
+        if (quotes && quote != 0) {
+            quote = c == quote || c == '\0' ? 0 : quote;
+            if (c != '\0')
+                continue;
+        }
+        if (quotes && (c == '"' || c == '\''))
+            quote = c;
         if (c != '\0' && c != '|' && c != ';' && c != '&')
             continue;
         const char next = at + 1 < line.size() ? line.at(at + 1) : '\0';
@@ -259,6 +270,18 @@ bool runsInput(const Command &command)
     return true; // anything else may run it: a miss costs more than a look
 }
 
+bool hasDownloader(QByteArrayView text)
+{
+    QByteArray unquoted = text.toByteArray();
+    unquoted.replace('"', ' ').replace('\'', ' ').replace('`', ' ').replace('(', ' ');
+    const Words words = wordsOf(unquoted);
+    for (size_t i = 0; i + 1 < words.size(); ++i) {
+        if (among(baseName(words[i]), downloaders))
+            return true;
+    }
+    return false;
+}
+
 // The program of a shell's -c or a language's -e, when it downloads.
 bool programDownloads(const Command &command)
 {
@@ -271,9 +294,8 @@ bool programDownloads(const Command &command)
         if (!hasProgramOption(words, qsizetype(i) + 1, shell ? "c" : "cer"))
             return false;
         const QByteArrayView program = command.text.sliced(words[i].data() - command.text.data());
-        const bool downloader = std::any_of(words.begin() + qsizetype(i) + 1, words.end() - 1,
-            [](QByteArrayView word) { return among(baseName(word), downloaders); });
-        return downloader || (containsAny(program, fetchingCalls) && (shell || containsAny(program, runningCalls)));
+        return hasDownloader(program.sliced(name.size()))
+            || (containsAny(program, fetchingCalls) && (shell || containsAny(program, runningCalls)));
     }
     return false;
 }
@@ -429,11 +451,27 @@ bool Reader::runs(QByteArrayView line, qsizetype index, qsizetype *runsEarlier)
         return false;
     if (!line.trimmed().isEmpty())
         ++m_linesSinceSaved;
-    const std::vector<Command> commands = commandsOf(line);
+    // Split as the shell splits it, and again at every bar and semicolon, quoted or not: prose's
+    // apostrophes pair up as quotes do, and a miss costs more than a second look.
+    QList<QByteArray> savedHere;
+    const bool found = runsCommands(commandsOf(line, true), reads, savedHere, runsEarlier)
+        || runsCommands(commandsOf(line), reads, savedHere, runsEarlier) || (reads && substitutionRuns(line));
+    if (found)
+        return true;
+    if (!savedHere.isEmpty()) {
+        m_saved = savedHere;
+        m_savedAt = index;
+        m_linesSinceSaved = 0;
+    }
+    return false;
+}
+
+bool Reader::runsCommands(
+    const std::vector<Command> &commands, bool reads, QList<QByteArray> &savedHere, qsizetype *runsEarlier) const
+{
     bool downloading = false; // in this pipeline
     QByteArray pipeline;      // the download's pipeline so far, which may save a file
     bool saving = false;
-    QList<QByteArray> savedHere;
     for (const Command &command : commands) {
         if (command.before != '|') {
             if (saving)
@@ -455,8 +493,7 @@ bool Reader::runs(QByteArrayView line, qsizetype index, qsizetype *runsEarlier)
                 return true;
             }
         }
-        const bool starts = reads && downloads(command);
-        downloading = downloading || starts;
+        downloading = downloading || (reads && downloads(command));
         if (downloading) {
             pipeline += command.text.toByteArray() + ' ';
             saving = saving || saves(command);
@@ -464,13 +501,6 @@ bool Reader::runs(QByteArrayView line, qsizetype index, qsizetype *runsEarlier)
     }
     if (saving)
         savedHere.append(pipeline);
-    if (reads && substitutionRuns(line))
-        return true;
-    if (!savedHere.isEmpty()) {
-        m_saved = savedHere;
-        m_savedAt = index;
-        m_linesSinceSaved = 0;
-    }
     return false;
 }
 

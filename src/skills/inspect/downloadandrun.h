@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <vector>
+
 class PatternSearch;
 
 // Whether a line of a script or of a document's code runs code it downloads. It is read by what the
@@ -18,6 +20,8 @@ class PatternSearch;
 // reads the line a bounded number of times, so no line, however long or crafted, makes it slow.
 namespace DownloadAndRun {
 
+struct Command; // one command of a line, between its separators
+
 // Reads a file's logical lines in order, remembering what earlier lines saved, for a few lines.
 class Reader
 {
@@ -28,6 +32,9 @@ public:
     [[nodiscard]] bool runs(QByteArrayView line, qsizetype index, qsizetype *runsEarlier);
 
 private:
+    bool runsCommands(
+        const std::vector<Command> &commands, bool reads, QList<QByteArray> &savedHere, qsizetype *runsEarlier) const;
+
     QList<QByteArray> m_saved; // names of files downloaded by recent lines
     qsizetype m_savedAt = -1;
     int m_linesSinceSaved = 0;
