@@ -4,8 +4,8 @@
 #include "skills/inspect/archivelisting.h"
 #include "skills/inspect/bytepattern.h"
 #include "skills/inspect/downloadandrun.h"
+#include "skills/inspect/frontmatterreview.h"
 #include "skills/inspect/markdownview.h"
-#include "skills/inspect/skillsecurity.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -62,8 +62,6 @@ const KindInfo &infoOf(Kind kind)
     return kindTable[size_t(kind)];
 }
 
-const QString shellAccessText = u"Asks for unrestricted shell access in allowed-tools"_s;
-const QString writeAccessText = u"Asks to write or edit any file in allowed-tools"_s;
 const QString archiveText = u"Contains an archive that can't be reviewed here: "_s;
 const QString archiveWithCodeText = u"Contains an archive with a skill or scripts inside, not reviewed: "_s;
 
@@ -749,113 +747,6 @@ private:
     PatternSearch m_search;                    // an unfinished search leaves the file unreviewed, never clean
 };
 
-// The line (1-based) of the first occurrence of `needle` in the text, or 0.
-int lineOf(const QByteArray &text, const QString &needle)
-{
-    const qsizetype at = needle.isEmpty() ? -1 : text.indexOf(needle.toUtf8());
-    return at < 0 ? 0 : LineIndex(text).lineAt(at);
-}
-
-// allowed-tools as the format writes it: "Read Write Bash(git:*)", "Read, Bash", or a YAML list of
-// either; a pattern's own spaces and commas, inside its parentheses, stay in it.
-QStringList toolsOf(const QVariant &value)
-{
-    QStringList texts;
-    if (value.typeId() == QMetaType::QVariantList) {
-        for (const QVariant &item : value.toList())
-            texts.append(item.toString());
-    } else {
-        QString text = value.toString().trimmed();
-        if (text.startsWith(u'[') && text.endsWith(u']'))
-            text = text.mid(1, text.size() - 2);
-        texts.append(text);
-    }
-    QStringList tools;
-    for (const QString &text : std::as_const(texts)) {
-        int depth = 0;
-        QString tool;
-        for (const QChar c : QString(text + u' ')) {
-            depth += c == u'(' ? 1 : c == u')' ? -1 : 0;
-            if (depth <= 0 && (c == u',' || c.isSpace())) {
-                if (!tool.isEmpty())
-                    tools.append(tool);
-                tool.clear();
-            } else {
-                tool += c;
-            }
-        }
-    }
-    for (QString &tool : tools) {
-        tool.remove(u'"');
-        tool.remove(u'\'');
-    }
-    return tools;
-}
-
-// A tool with no pattern, or a pattern that matches everything.
-bool unrestricted(const QString &tool, QStringView name)
-{
-    static const QStringList everything{u"()"_s, u"(*)"_s, u"(*:*)"_s, u"(:*)"_s, u"(**)"_s, u"(/**)"_s, u"(**/*)"_s};
-    if (!tool.startsWith(name, Qt::CaseInsensitive))
-        return false;
-    const QString pattern = tool.mid(name.size()).remove(u' ');
-    return pattern.isEmpty() || everything.contains(pattern);
-}
-
-// Every "command" of the hooks, however nested.
-void hookCommands(const QVariant &value, QStringList &commands)
-{
-    if (value.typeId() == QMetaType::QVariantMap) {
-        const QVariantMap map = value.toMap();
-        for (auto it = map.begin(); it != map.end(); ++it) {
-            if (it.key() == u"command"_s && it.value().typeId() == QMetaType::QString)
-                commands.append(it.value().toString());
-            else
-                hookCommands(it.value(), commands);
-        }
-    } else if (value.typeId() == QMetaType::QVariantList) {
-        for (const QVariant &item : value.toList())
-            hookCommands(item, commands);
-    }
-}
-
-// What a SKILL.md's front matter has the agent run or allow: hooks, tools granted without a
-// pattern, a forked context with its own agent.
-void reviewFrontmatter(const File &file, const QByteArray &text, QList<Finding> &findings)
-{
-    std::optional<QVariantMap> fields;
-    if (const std::optional<SkillSecurity::Frontmatter> header = SkillSecurity::frontmatter(QString::fromUtf8(text)))
-        fields = header->fields;
-    if (!fields)
-        return;
-    const QString runs = infoOf(Kind::RunsWhenUsed).text.toString();
-    const QString rule = infoOf(Kind::RunsWhenUsed).rule.toString();
-    const int toolsLine = lineOf(text, u"allowed-tools"_s);
-    const QStringList tools = toolsOf(fields->value(u"allowed-tools"_s));
-    if (std::any_of(tools.begin(), tools.end(),
-            [](const QString &tool) { return unrestricted(tool, u"Bash") || unrestricted(tool, u"Shell"); }))
-        findings.append({shellAccessText, file.path, toolsLine, u"unrestricted-shell"_s, worthALook});
-    if (std::any_of(tools.begin(), tools.end(), [](const QString &tool) {
-            return unrestricted(tool, u"Write") || unrestricted(tool, u"Edit") || unrestricted(tool, u"MultiEdit");
-        }))
-        findings.append({writeAccessText, file.path, toolsLine, u"unrestricted-file-writes"_s, worthALook});
-    QStringList commands;
-    hookCommands(fields->value(u"hooks"_s), commands);
-    for (const QString &command : std::as_const(commands)) {
-        const int line = lineOf(text, command);
-        findings.append({runs + file.path + u':' + QString::number(line) + u" (hook: “%1”)"_s.arg(command.simplified()),
-            file.path, line, rule, worthALook});
-    }
-    const QString context = fields->value(u"context"_s).toString();
-    const QString agent = fields->value(u"agent"_s).toString();
-    if (context == u"fork"_s || !agent.isEmpty()) {
-        const int line = lineOf(text, context == u"fork"_s ? u"context"_s : u"agent"_s);
-        const QString detail = agent.isEmpty() ? u" (in a forked context)"_s
-                                               : u" (in a forked context, as the agent “%1”)"_s.arg(agent.simplified());
-        findings.append({runs + file.path + u':' + QString::number(line) + detail, file.path, line, rule, worthALook});
-    }
-}
-
 // An archive's entries, named, with a skill or a script among them said first.
 void reviewArchive(const File &file, Result &result)
 {
@@ -896,8 +787,7 @@ const QList<Rule> &rules()
         QList<Rule> rules;
         for (const KindInfo &info : kindTable)
             rules.append({info.rule.toString(), info.text.toString().chopped(2), *info.level});
-        rules.append({u"unrestricted-shell"_s, shellAccessText, worthALook});
-        rules.append({u"unrestricted-file-writes"_s, writeAccessText, worthALook});
+        rules += FrontmatterReview::rules();
         rules.append({u"archive"_s, archiveText.chopped(2), forTheRecord});
         rules.append({u"archive-with-code"_s, archiveWithCodeText.chopped(2), worthALook});
         return rules;
@@ -925,7 +815,7 @@ Result review(const QList<File> &files, const Limits &limits)
         if (!reading.finished())
             result.unfinishedFiles.append(file.path);
         if (isSkillFile(file.path))
-            reviewFrontmatter(file, text, result.findings);
+            result.findings += FrontmatterReview::review(file.path, text);
     }
     // Those worth a look first; within each level the order stays by file, then by line.
     std::stable_partition(result.findings.begin(), result.findings.end(),
