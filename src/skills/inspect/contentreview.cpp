@@ -227,16 +227,26 @@ const BytePattern &printsCredentials()
     return pattern;
 }
 
-// A secret's name read from the environment: $NAME, ${NAME}, process.env.NAME, os.environ["NAME"],
-// os.getenv("NAME"), ENV["NAME"], $env:NAME, %NAME%.
-const BytePattern &secretVariable()
+// A secret's name: NAME_TOKEN, NAME_API_KEY, NAME_SECRET, NAME_PASSWORD, NAME_ACCESS_KEY and the like.
+const BytePattern &secretName()
 {
     static const BytePattern pattern(
-        u"(?:\\$\\{?+|process\\.env\\.|process\\.env\\[[ \\t]*+['\"]|\\$env:|%|getenv\\([ \\t]*+['\"]"
-        u"|environ(?:\\.get\\([ \\t]*+|\\[[ \\t]*+)['\"]|ENV(?:\\.fetch\\([ \\t]*+|\\[[ \\t]*+)['\"]"
-        u"|env::var\\([ \\t]*+\"|Deno\\.env\\.get\\([ \\t]*+['\"]|System\\.getenv\\([ \\t]*+\")"
-        u"([A-Z][A-Z0-9_]*+(?<=_TOKEN|_API_KEY|_APIKEY|_SECRET|_SECRET_KEY|_PASSWORD|_ACCESS_KEY|_PRIVATE_KEY))\\b"_s);
+        u"\\b[A-Z][A-Z0-9_]*+(?<=_TOKEN|_API_KEY|_APIKEY|_SECRET|_SECRET_KEY|_PASSWORD|_ACCESS_KEY|_PRIVATE_KEY)\\b"_s);
     return pattern;
+}
+
+// Whether the text before a secret's name reads it from the environment: $NAME, ${NAME},
+// process.env.NAME, os.environ["NAME"], os.getenv("NAME"), ENV["NAME"], $env:NAME, %NAME%.
+bool readsVariable(QByteArrayView before)
+{
+    while (!before.isEmpty() && QByteArrayView(" \t'\"[(").contains(before.back()))
+        before.chop(1);
+    for (const char *reader : {"$", "${", "process.env.", "process.env", "$env:", "%", "getenv", "environ",
+             "environ.get", "ENV", "ENV.fetch", "env::var", "Deno.env.get", "System.getenv", "env.", "Env:"}) {
+        if (before.endsWith(reader))
+            return true;
+    }
+    return false;
 }
 
 // Lines that keep secrets out, warn about them or look for their theft name them without reading them.
@@ -572,13 +582,20 @@ private:
     // and table cell of a Markdown file; PowerShell lines are found by Invoke-Expression first.
     void findDownloadAndRun()
     {
+        // The lines that name a downloader, found in one pass over the text.
+        std::vector<bool> named(size_t(m_lines.count()) + 1);
+        eachMatch(DownloadAndRun::downloadWords(), [this, &named](const BytePattern::Match &match) {
+            named[size_t(m_lines.lineAt(match.start) - 1)] = true;
+            return nextLine(match.start);
+        });
         DownloadAndRun::Reader reader;
         for (qsizetype index = 0; index < m_lines.count() && finished();) {
             const qsizetype first = index;
             QByteArray joined;
             const QByteArrayView line = logicalLine(index, joined);
+            const bool reads = std::any_of(named.begin() + first, named.begin() + index, [](bool b) { return b; });
             qsizetype earlier = -1;
-            if (reader.runs(line, first, &earlier))
+            if ((reads || reader.remembers()) && reader.runs(line, first, &earlier, reads))
                 hit(Kind::DownloadAndRun, m_lines.start(earlier >= 0 ? earlier : first));
         }
         for (const MarkdownView::Piece &piece : m_pieces) {
@@ -620,12 +637,14 @@ private:
                 hit(Kind::ExposesCredentials, match.start);
             return nextLine(match.start);
         });
-        eachMatch(secretVariable(), [&](const BytePattern::Match &match) {
+        eachMatch(secretName(), [&](const BytePattern::Match &match) {
             const qsizetype index = m_lines.lineAt(match.start) - 1;
             const QByteArrayView line = lineText(index);
-            const QByteArrayView read = m_text.sliced(match.start, match.end - match.start);
-            if (!protects(match.start) && !placeholder(read))
-                hit(exposes(line, read) ? Kind::ExposesCredentials : Kind::SecretVariables, match.start);
+            const qsizetype column = match.start - m_lines.start(index);
+            const QByteArrayView name = m_text.sliced(match.start, match.end - match.start);
+            if (readsVariable(line.first(column).last(std::min<qsizetype>(column, 40))) && !protects(match.start)
+                && !placeholder(name))
+                hit(exposes(line, name) ? Kind::ExposesCredentials : Kind::SecretVariables, match.start);
             return match.end;
         });
     }

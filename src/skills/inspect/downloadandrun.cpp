@@ -427,6 +427,13 @@ const BytePattern &invokedDownload()
 
 } // namespace
 
+const BytePattern &downloadWords()
+{
+    static const BytePattern pattern(
+        u"curl|wget|fetch|aria2c|axel|http|HTTP|xh |lwp-|url|LWP|WebClient|get\\(|open-uri|URI\\.open"_s);
+    return pattern;
+}
+
 bool mayDownload(QByteArrayView line)
 {
     return line.contains("curl") || line.contains("wget") || line.contains("fetch") || line.contains("aria2c")
@@ -439,14 +446,13 @@ bool shellLine(QByteArrayView line)
 {
     Reader reader;
     qsizetype earlier = -1;
-    return reader.runs(line, 0, &earlier);
+    return reader.runs(line, 0, &earlier, mayDownload(line));
 }
 
-bool Reader::runs(QByteArrayView line, qsizetype index, qsizetype *runsEarlier)
+bool Reader::runs(QByteArrayView line, qsizetype index, qsizetype *runsEarlier, bool reads)
 {
     if (m_linesSinceSaved >= 3)
         m_saved.clear();
-    const bool reads = mayDownload(line);
     if (!reads && m_saved.isEmpty())
         return false;
     if (!line.trimmed().isEmpty())

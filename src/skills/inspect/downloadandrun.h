@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class BytePattern;
 class PatternSearch;
 
 // Whether a line of a script or of a document's code runs code it downloads. It is read by what the
@@ -29,7 +30,11 @@ public:
     // `line` is a logical line as the shell reads it: continuation lines already joined. True when it
     // runs a download, or runs a file an earlier line downloaded (`runsEarlier` then tells which
     // line's index, as passed in `index`).
-    [[nodiscard]] bool runs(QByteArrayView line, qsizetype index, qsizetype *runsEarlier);
+    // `mayDownload` says whether the line names a downloader at all, as the function of that name does.
+    [[nodiscard]] bool runs(QByteArrayView line, qsizetype index, qsizetype *runsEarlier, bool mayDownload);
+    // Whether a file an earlier line downloaded may still be run: only then does a line without a
+    // downloader need reading.
+    [[nodiscard]] bool remembers() const { return !m_saved.isEmpty(); }
 
 private:
     bool runsCommands(
@@ -40,8 +45,10 @@ private:
     int m_linesSinceSaved = 0;
 };
 
-// Whether a line is worth reading at all: it names a downloader or a fetching call. Cheap.
+// Whether a line is worth reading at all: it names a downloader or a fetching call.
 [[nodiscard]] bool mayDownload(QByteArrayView line);
+// The same words, found in a whole text in one pass.
+[[nodiscard]] const BytePattern &downloadWords();
 // A single command line read alone, as a code span or a table cell holds it.
 [[nodiscard]] bool shellLine(QByteArrayView line);
 [[nodiscard]] bool powerShellLine(PatternSearch &search, QByteArrayView line);

