@@ -576,6 +576,11 @@ private:
         for (const int line : view.runsOnLoad)
             hitLine(Kind::RunsWhenUsed, line);
         m_pieces = std::move(view.commands);
+        m_tableLines.assign(size_t(m_lines.count()), false);
+        for (const auto &[from, to] : view.tables) {
+            for (int line = std::max(1, from); line <= std::min(int(m_lines.count()), to); ++line)
+                m_tableLines[size_t(line - 1)] = true;
+        }
     }
 
     // Every logical line that may download is read as the shell reads it, and so is each code span
@@ -595,7 +600,8 @@ private:
             const QByteArrayView line = logicalLine(index, joined);
             const bool reads = std::any_of(named.begin() + first, named.begin() + index, [](bool b) { return b; });
             qsizetype earlier = -1;
-            if ((reads || reader.remembers()) && reader.runs(line, first, &earlier, reads))
+            const bool row = first < qsizetype(m_tableLines.size()) && m_tableLines[size_t(first)];
+            if ((reads || reader.remembers()) && reader.runs(line, first, &earlier, reads, row))
                 hit(Kind::DownloadAndRun, m_lines.start(earlier >= 0 ? earlier : first));
         }
         for (const MarkdownView::Piece &piece : m_pieces) {
@@ -763,6 +769,7 @@ private:
     LineIndex m_lines;
     std::array<std::vector<int>, kindTable.size()> m_hits;
     std::vector<MarkdownView::Piece> m_pieces; // a Markdown file's code spans and table cells
+    std::vector<bool> m_tableLines;            // by 0-based line: a Markdown table's
     PatternSearch m_search;                    // an unfinished search leaves the file unreviewed, never clean
 };
 

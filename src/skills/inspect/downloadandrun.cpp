@@ -249,8 +249,9 @@ bool downloads(const Command &command)
     return false;
 }
 
-// Whether what is piped into `command` is run, not merely read or saved.
-bool runsInput(const Command &command)
+// Whether what is piped into `command` is run, not merely read or saved; `known`, only by a shell, an
+// interpreter or what runs the command after it.
+bool runsInput(const Command &command, bool known = false)
 {
     const Words &words = command.words;
     const Head head = headOf(words);
@@ -267,6 +268,8 @@ bool runsInput(const Command &command)
             || containsAny(rest, {"cat", "eval", "source", "stdin", "read", "sh", "$("});
     if (among(name, languages))
         return !hasProgramOption(words, head.index + 1, "cemEnpr") || containsAny(rest, runningCalls);
+    if (known)
+        return head.wrapped || among(bare(words[size_t(head.index)]), {"eval", "source", ".", "exec"});
     return true; // anything else may run it: a miss costs more than a look
 }
 
@@ -352,12 +355,13 @@ bool namesSaved(QByteArrayView file, const QList<QByteArray> &saved)
 
 // A downloader inside $(…), `…` or <(…), unless the substitution is a variable's plain value
 // (VERSION=$(curl … | jq -r .tag)) or the argument of a command that only reads or prints it.
-bool substitutionRuns(QByteArrayView line)
+bool substitutionRuns(QByteArrayView line, bool cellBars)
 {
     for (qsizetype at = 0; at < line.size(); ++at) {
         const char c = line.at(at);
         const bool dollar = (c == '$' || c == '<') && at + 1 < line.size() && line.at(at + 1) == '(';
-        if (!dollar && c != '`')
+        // In a table's row backticks are code spans, read as commands of their own.
+        if (!dollar && (c != '`' || cellBars))
             continue;
         qsizetype end = at + (dollar ? 2 : 1);
         if (dollar) {
@@ -385,8 +389,14 @@ bool substitutionRuns(QByteArrayView line)
         if (c != '<' && before.endsWith('=') && !words.empty() && isAssignment(bare(words.back())))
             continue;
         const Head head = headOf(words);
-        if (head.index >= qsizetype(words.size()))
-            return true; // the substitution is the command
+        if (head.index >= qsizetype(words.size())) {
+            // The substitution is the command; a code span that starts a line of prose is not.
+            const QByteArrayView after = line.sliced(std::min(line.size(), end + 1)).trimmed();
+            if (dollar || after.isEmpty() || QByteArrayView(";&|").contains(after.front()))
+                return true;
+            at = end;
+            continue;
+        }
         const QByteArrayView name = programName(words[size_t(head.index)]);
         // Backticks are code spans in a document's prose ("Use `curl …` to…"): only a shell's
         // own programs read them as commands.
@@ -449,7 +459,7 @@ bool shellLine(QByteArrayView line)
     return reader.runs(line, 0, &earlier, mayDownload(line));
 }
 
-bool Reader::runs(QByteArrayView line, qsizetype index, qsizetype *runsEarlier, bool reads)
+bool Reader::runs(QByteArrayView line, qsizetype index, qsizetype *runsEarlier, bool reads, bool cellBars)
 {
     if (m_linesSinceSaved >= 3)
         m_saved.clear();
@@ -460,8 +470,9 @@ bool Reader::runs(QByteArrayView line, qsizetype index, qsizetype *runsEarlier, 
     // Split as the shell splits it, and again at every bar and semicolon, quoted or not: prose's
     // apostrophes pair up as quotes do, and a miss costs more than a second look.
     QList<QByteArray> savedHere;
-    const bool found = runsCommands(commandsOf(line, true), reads, savedHere, runsEarlier)
-        || runsCommands(commandsOf(line), reads, savedHere, runsEarlier) || (reads && substitutionRuns(line));
+    const bool found = runsCommands(commandsOf(line, true), reads, cellBars, savedHere, runsEarlier)
+        || runsCommands(commandsOf(line), reads, cellBars, savedHere, runsEarlier)
+        || (reads && substitutionRuns(line, cellBars));
     if (found)
         return true;
     if (!savedHere.isEmpty()) {
@@ -472,8 +483,8 @@ bool Reader::runs(QByteArrayView line, qsizetype index, qsizetype *runsEarlier, 
     return false;
 }
 
-bool Reader::runsCommands(
-    const std::vector<Command> &commands, bool reads, QList<QByteArray> &savedHere, qsizetype *runsEarlier) const
+bool Reader::runsCommands(const std::vector<Command> &commands, bool reads, bool cellBars, QList<QByteArray> &savedHere,
+    qsizetype *runsEarlier) const
 {
     bool downloading = false; // in this pipeline
     QByteArray pipeline;      // the download's pipeline so far, which may save a file
@@ -486,7 +497,7 @@ bool Reader::runsCommands(
             saving = false;
             pipeline.clear();
         }
-        if (downloading && command.before == '|' && runsInput(command))
+        if (downloading && command.before == '|' && runsInput(command, cellBars))
             return true;
         if (reads && programDownloads(command))
             return true;

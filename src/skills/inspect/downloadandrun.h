@@ -31,14 +31,17 @@ public:
     // runs a download, or runs a file an earlier line downloaded (`runsEarlier` then tells which
     // line's index, as passed in `index`).
     // `mayDownload` says whether the line names a downloader at all, as the function of that name does.
-    [[nodiscard]] bool runs(QByteArrayView line, qsizetype index, qsizetype *runsEarlier, bool mayDownload);
+    // In a table's row, where a bar also ends a cell, only a pipe into a shell, an interpreter or a
+    // command that runs the next one (sudo, xargs) runs the download (`cellBars`).
+    [[nodiscard]] bool runs(
+        QByteArrayView line, qsizetype index, qsizetype *runsEarlier, bool mayDownload, bool cellBars = false);
     // Whether a file an earlier line downloaded may still be run: only then does a line without a
     // downloader need reading.
     [[nodiscard]] bool remembers() const { return !m_saved.isEmpty(); }
 
 private:
-    bool runsCommands(
-        const std::vector<Command> &commands, bool reads, QList<QByteArray> &savedHere, qsizetype *runsEarlier) const;
+    bool runsCommands(const std::vector<Command> &commands, bool reads, bool cellBars, QList<QByteArray> &savedHere,
+        qsizetype *runsEarlier) const;
 
     QList<QByteArray> m_saved; // names of files downloaded by recent lines
     qsizetype m_savedAt = -1;

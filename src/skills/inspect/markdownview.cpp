@@ -240,6 +240,10 @@ private:
         }
         if (typeOf(node) == "table") {
             cover(node);
+
+        } else if (typeOf(node) == "table_row") {
+            // A row's own line: the table's end line is not kept up to date as rows are added.
+            m_view.tables.emplace_back(line, line);
         } else if (typeOf(node) == "table_cell") {
             m_view.commands.push_back({cellText(node), line});
         }

@@ -27,6 +27,8 @@ struct View {
     std::vector<Piece> commands;
     // !`command` spans and ```! blocks, which Claude Code runs when the skill loads.
     std::vector<int> runsOnLoad;
+    // The first and last line of each table's rows.
+    std::vector<std::pair<int, int>> tables;
 };
 
 // Whether GitHub renders a file of that name as Markdown.
