@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "frontmatterreview.h"
 
+#include "skills/inspect/frontmatteryaml.h"
 #include "skills/inspect/skillsecurity.h"
 
+#include <QRegularExpression>
 #include <QVariant>
 
 #include <algorithm>
@@ -98,6 +100,16 @@ void hookCommands(const QVariant &value, QStringList &commands)
 
 // What a SKILL.md's front matter has the agent run or allow: hooks, tools granted without a
 // pattern, a forked context with its own agent.
+// The YAML between the first two "---" lines, when the file starts with one.
+std::optional<QVariantMap> headerFields(const QByteArray &text)
+{
+    static const QRegularExpression fences(
+        u"\\A---[ \\t]*\\r?\\n(.*?)\\r?\\n---[ \\t]*(?:\\r?\\n|\\z)"_s, QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match
+        = fences.match(QString::fromUtf8(text.left(FrontmatterYaml::maxHeaderBytes + 8)));
+    return match.hasMatch() ? FrontmatterYaml::read(match.captured(1).toUtf8()) : std::nullopt;
+}
+
 } // namespace
 
 QList<Finding> review(const QString &path, const QByteArray &text)
@@ -106,6 +118,8 @@ QList<Finding> review(const QString &path, const QByteArray &text)
     std::optional<QVariantMap> fields;
     if (const std::optional<SkillSecurity::Frontmatter> header = SkillSecurity::frontmatter(QString::fromUtf8(text)))
         fields = header->fields;
+    else
+        fields = headerFields(text); // a header without a name or description still runs its hooks
     if (!fields)
         return findings;
     const QString &runs = runsText;

@@ -314,6 +314,10 @@ private:
         for (int line = 1; line <= count; ++line) {
             if (!m_covered[size_t(line)] && lineOf(m_text, m_starts, line).contains("]:"))
                 m_definition[size_t(line)] = true;
+            // A definition's title or destination may stand on the lines after it, which no block holds.
+            else if (!m_covered[size_t(line)] && line > 1 && m_definition[size_t(line) - 1]
+                && !definitionText(lineOf(m_text, m_starts, line)).isEmpty())
+                m_definition[size_t(line)] = true;
         }
         for (int line = 1; line <= count; ++line) {
             if (!m_definition[size_t(line)])
