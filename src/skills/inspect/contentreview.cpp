@@ -262,9 +262,11 @@ const BytePattern &protectsSecrets()
 // What reads a file: a .env named on such a line is read, not only named.
 const BytePattern &readsFile()
 {
-    static const BytePattern pattern(u"\\b(?:cat|source|less|more|head|tail|grep|rg|cp|scp|rsync|tar|zip|open|read|"
-                                     u"readFile|readFileSync|load_dotenv|dotenv|config|Get-Content|type|base64|curl|"
-                                     u"wget|xxd|strings|upload)\\b|^[ \\t]*+\\.[ \\t]|<[ \\t]*+(?:\\.\\./)*+\\.env"_s);
+    static const BytePattern pattern(
+        u"\\b(?:cat|source|less|more|head|tail|grep|rg|cp|scp|rsync|tar|zip|base64|curl|"
+        u"wget|xxd|strings|Get-Content)\\b|\\b(?:open|read|readFile|readFileSync|read_text|"
+        u"load_dotenv|dotenv\\.config|fs\\.readFile)[ \\t]*+\\(|^[ \\t]*+\\.[ \\t]"
+        u"|<[ \\t]*+(?:\\.\\./)*+\\.env"_s);
     return pattern;
 }
 

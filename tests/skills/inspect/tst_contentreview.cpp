@@ -459,7 +459,8 @@ void TestContentReview::readingAndSendingSecrets_data()
                  "token: ${{ secrets.GITHUB_TOKEN }}\n"
                  "Never run cat ~/.ssh/id_rsa or share it.\n"
                  "Set OPENAI_API_KEY in your environment first.\n"
-                 "- rule: detect reads of ~/.aws/credentials\n")
+                 "- rule: detect reads of ~/.aws/credentials\n"
+                 "Add your key to the .env file; the config reads it on start.\n")
         << QStringList{};
 }
 
