@@ -2,6 +2,7 @@
 #include "skillcommands.h"
 
 #include "app/lumarinapp.h"
+#include "cli/commands/sariflog.h"
 #include "cli/commands/skillprinting.h"
 #include "cli/gadgetjson.h"
 #include "cli/terminaltext.h"
@@ -122,6 +123,7 @@ QCoro::Task<int> SkillCommands::reviewSkill(Invocation invocation)
             findings.append(GadgetJson::toJson(finding));
         print(QJsonObject{{u"skill"_s, candidate.name}, {u"warnings"_s, QJsonArray::fromStringList(candidate.warnings)},
             {u"findings"_s, findings}, {u"binaryFiles"_s, QJsonArray::fromStringList(result->binaryFiles)},
+            {u"archives"_s, QJsonArray::fromStringList(result->archives)},
             {u"unfinishedFiles"_s, QJsonArray::fromStringList(result->unfinishedFiles)}});
     } else {
         printSkill(m_out, candidate); // its risk notes first, as the inspector shows them
@@ -139,12 +141,15 @@ QCoro::Task<int> SkillCommands::reviewFolder(Invocation invocation)
     ContentReview::Result review = co_await reading;
     review.unfinishedFiles = folder->unread + review.unfinishedFiles;
     review.links = folder->links;
-    if (invocation.json) {
+    if (invocation.isSet(u"sarif"_s)) {
+        print(SarifLog::of(review, invocation.arguments.first()));
+    } else if (invocation.json) {
         QJsonArray findings;
         for (const ContentReview::Finding &finding : review.findings)
             findings.append(GadgetJson::toJson(finding));
         print(QJsonObject{{u"skill"_s, folder->name}, {u"findings"_s, findings},
             {u"binaryFiles"_s, QJsonArray::fromStringList(review.binaryFiles)},
+            {u"archives"_s, QJsonArray::fromStringList(review.archives)},
             {u"unfinishedFiles"_s, QJsonArray::fromStringList(review.unfinishedFiles)},
             {u"links"_s, QJsonArray::fromStringList(review.links)}});
     } else {
@@ -335,7 +340,8 @@ QCoro::Task<int> SkillCommands::check(Invocation invocation)
         co_return fail(u"Lumarin has not installed “%1” for the agents named."_s.arg(name));
     QList<SkillUpdateStatus> statuses;
     if (!records.isEmpty())
-        statuses = co_await SkillUpdateOperations::check(m_app.installedSkills(), UserDefaults::standard(), records, token());
+        statuses = co_await SkillUpdateOperations::check(
+            m_app.installedSkills(), UserDefaults::standard(), records, token());
 
     QJsonArray entries;
     for (const ManagedSkill &record : records) {
@@ -445,7 +451,8 @@ QCoro::Task<Expected<QString, QString>> SkillCommands::updateTogether(
     co_return SkillUpdateOperations::doneNote(reviewed->plan);
 }
 
-QCoro::Task<Expected<SkillInspection, SkillFailure>> SkillCommands::inspectRepository(QString repository, QString wanted)
+QCoro::Task<Expected<SkillInspection, SkillFailure>> SkillCommands::inspectRepository(
+    QString repository, QString wanted)
 {
     const CommandContext::Running running(m_context);
     co_return co_await SkillInspector::inspect(repository, token(), m_context.cancellation(), wanted);
@@ -469,10 +476,12 @@ QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> SkillCommands::installS
         m_app.installedSkills(), std::move(request), token(), m_context.cancellation());
 }
 
-QCoro::Task<Expected<SkillUpdateOperations::Reviewed, SkillFailure>> SkillCommands::reviewUpdate(QList<ManagedSkill> records)
+QCoro::Task<Expected<SkillUpdateOperations::Reviewed, SkillFailure>> SkillCommands::reviewUpdate(
+    QList<ManagedSkill> records)
 {
     const CommandContext::Running running(m_context);
-    co_return co_await SkillUpdateOperations::review(m_app.installedSkills(), records, token(), m_context.cancellation());
+    co_return co_await SkillUpdateOperations::review(
+        m_app.installedSkills(), records, token(), m_context.cancellation());
 }
 
 QCoro::Task<std::optional<SkillFailure>> SkillCommands::applyUpdate(SkillUpdateOperations::Request request)

@@ -98,7 +98,7 @@ void printSkill(QTextStream &stream, const SkillCandidate &candidate)
 void printFindings(QTextStream &stream, const ContentReview::Result &review)
 {
     for (const ContentReview::Finding &finding : review.findings)
-        stream << "  • " << clean(finding.text) << "\n";
+        stream << "  • " << clean(finding.text) << "  (" << finding.level << ")\n";
     for (const QString &line : SkillContentReview::summaryOf(review).split(u'\n', Qt::SkipEmptyParts))
         stream << "  " << clean(line) << "\n";
 }

@@ -22,9 +22,10 @@ BytePattern::BytePattern(const QString &pattern, int options)
     const QByteArray utf8 = pattern.toUtf8();
     int error = 0;
     PCRE2_SIZE offset = 0;
-    const uint32_t flags = ((options & CaseInsensitive) ? PCRE2_CASELESS : 0u) | ((options & Anchored) ? PCRE2_ANCHORED : 0u);
-    m_code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.constData()), PCRE2_SIZE(utf8.size()), flags,
-        &error, &offset, nullptr));
+    const uint32_t flags
+        = ((options & CaseInsensitive) ? PCRE2_CASELESS : 0u) | ((options & Anchored) ? PCRE2_ANCHORED : 0u);
+    m_code.reset(pcre2_compile(
+        reinterpret_cast<PCRE2_SPTR>(utf8.constData()), PCRE2_SIZE(utf8.size()), flags, &error, &offset, nullptr));
     if (!m_code)
         qFatal("invalid pattern at %zu: %s", size_t(offset), utf8.constData());
     pcre2_jit_compile(m_code.get(), PCRE2_JIT_COMPLETE); // without JIT the interpreter answers the same

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "contentreview.h"
 
-#include "platform/text.h"
+#include "skills/inspect/archivelisting.h"
 #include "skills/inspect/bytepattern.h"
 #include "skills/inspect/downloadandrun.h"
+#include "skills/inspect/frontmatterreview.h"
+#include "skills/inspect/markdownview.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
+#include <QVariant>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -18,43 +23,94 @@ namespace ContentReview {
 
 namespace {
 
-enum class Kind { Invisible, Comment, DownloadAndRun, Credentials, Encoded };
-constexpr std::array kinds{Kind::Invisible, Kind::Comment, Kind::DownloadAndRun, Kind::Credentials, Kind::Encoded};
+enum class Kind {
+    Invisible,
+    FenceNote,
+    Hidden,
+    DownloadAndRun,
+    RunsWhenUsed,
+    Credentials,
+    ExposesCredentials,
+    SecretVariables,
+    Encoded
+};
 
-QString textOf(Kind kind)
+struct KindInfo {
+    Kind kind;
+    QStringView rule;
+    QStringView text;
+    const QString *level;
+};
+
+// The kinds in the order a file's findings of one level are listed.
+const std::array kindTable{
+    KindInfo{Kind::Invisible, u"hidden-characters", u"Contains invisible characters that can hide instructions: ",
+        &worthALook},
+    KindInfo{Kind::FenceNote, u"invisible-fence-escape",
+        u"Contains an invisible character before a code fence, the usual way to show a fence as text: ", &forTheRecord},
+    KindInfo{Kind::Hidden, u"hidden-markdown", u"Contains comments hidden from Markdown viewers: ", &worthALook},
+    KindInfo{Kind::DownloadAndRun, u"download-and-run", u"Downloads and runs code from the internet: ", &worthALook},
+    KindInfo{Kind::RunsWhenUsed, u"runs-when-used", u"Runs commands when the skill is used: ", &worthALook},
+    KindInfo{Kind::Credentials, u"reads-credentials", u"Reads credential locations: ", &worthALook},
+    KindInfo{Kind::ExposesCredentials, u"exposes-credentials", u"Prints or sends credentials: ", &worthALook},
+    KindInfo{Kind::SecretVariables, u"reads-secret-variables", u"Reads secrets from the environment: ", &forTheRecord},
+    KindInfo{Kind::Encoded, u"encoded-data", u"Contains encoded data that can't be read at a glance: ", &worthALook},
+};
+
+const KindInfo &infoOf(Kind kind)
 {
-    switch (kind) {
-    case Kind::Invisible:
-        return u"Contains invisible characters that can hide instructions: "_s;
-    case Kind::Comment:
-        return u"Contains comments hidden from Markdown viewers: "_s;
-    case Kind::DownloadAndRun:
-        return u"Downloads and runs code from the internet: "_s;
-    case Kind::Credentials:
-        return u"Reads credential locations: "_s;
-    case Kind::Encoded:
-        return u"Contains encoded data that can't be read at a glance: "_s;
-    }
-    return {};
+    return kindTable[size_t(kind)];
 }
 
-const QString shellAccessText = u"Asks for unrestricted shell access in allowed-tools"_s;
+const QString archiveText = u"Contains an archive that can't be reviewed here: "_s;
+const QString archiveWithCodeText = u"Contains an archive with a skill or scripts inside, not reviewed: "_s;
 
-// Bidirectional controls, zero-width and invisible format characters, fillers and blanks that draw
-// nothing, Mongolian variation selectors, the tag block, and control characters other than tab and
-// the line ends.
-bool isHidden(char32_t c)
+// Unicode's Default_Ignorable_Code_Point, from DerivedCoreProperties.txt of Unicode 15.1, adjacent
+// ranges merged: characters a renderer draws as nothing.
+constexpr std::array<std::pair<char32_t, char32_t>, 17> defaultIgnorable{{
+    {0x00AD, 0x00AD},
+    {0x034F, 0x034F},
+    {0x061C, 0x061C},
+    {0x115F, 0x1160},
+    {0x17B4, 0x17B5},
+    {0x180B, 0x180F},
+    {0x200B, 0x200F},
+    {0x202A, 0x202E},
+    {0x2060, 0x206F},
+    {0x3164, 0x3164},
+    {0xFE00, 0xFE0F},
+    {0xFEFF, 0xFEFF},
+    {0xFFA0, 0xFFA0},
+    {0xFFF0, 0xFFF8},
+    {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A},
+    {0xE0000, 0xE0FFF},
+}};
+
+bool isDefaultIgnorable(char32_t c)
 {
-    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F) || c == 0xAD || c == 0x034F
-        || c == 0x061C || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 || (c >= 0x180B && c <= 0x180E)
-        || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064)
-        || (c >= 0x2066 && c <= 0x2069) || c == 0x2800 || c == 0x3164 || c == 0xFFA0 || (c >= 0xFFF9 && c <= 0xFFFC)
-        || (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE007F);
+    const auto *range = std::upper_bound(defaultIgnorable.begin(), defaultIgnorable.end(), c,
+        [](char32_t value, const std::pair<char32_t, char32_t> &r) { return value < r.first; });
+    return range != defaultIgnorable.begin() && c <= (range - 1)->second;
 }
 
 bool isVariationSelector(char32_t c)
 {
     return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+// What draws nothing and isn't a variation selector or the byte-order mark (both read on their own):
+// the default-ignorable characters, bidirectional controls among them, blanks that draw nothing, the
+// interlinear annotation marks and the object replacement character, and control characters other
+// than tab and the line ends.
+bool isHidden(char32_t c)
+{
+    if (c < 0x20)
+        return c != '\t' && c != '\n' && c != '\r';
+    if (c < 0x7F)
+        return false;
+    return (c <= 0x9F) || (isDefaultIgnorable(c) && !isVariationSelector(c) && c != 0xFEFF) || c == 0x2800
+        || (c >= 0xFFF9 && c <= 0xFFFC);
 }
 
 // A single text or emoji presentation selector right after a visible character is how emoji are
@@ -67,19 +123,27 @@ bool hidesData(char32_t c, char32_t previous)
         && previous != '\r' && previous != ' ' && previous != '\t' && previous != 0xFEFF);
 }
 
-// The scalar value of a sequence in text already proven to be UTF-8.
-char32_t decode(const uchar *p, int &length)
+// The scalar value of the sequence at `p`, or the byte itself (length 1) where the bytes are not
+// UTF-8: a stray Latin-1 byte is read past, not a reason to stop reading.
+char32_t decode(const uchar *p, qsizetype available, int &length)
 {
-    if (p[0] < 0xE0) {
-        length = 2;
-        return char32_t(p[0] & 0x1F) << 6 | (p[1] & 0x3F);
+    length = 1;
+    const uchar lead = p[0];
+    const int size = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    if (size == 0 || available < size)
+        return lead;
+    for (int i = 1; i < size; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return lead;
     }
-    if (p[0] < 0xF0) {
-        length = 3;
-        return char32_t(p[0] & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-    }
-    length = 4;
-    return char32_t(p[0] & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+    char32_t c = size == 2 ? char32_t(lead & 0x1F) : size == 3 ? char32_t(lead & 0x0F) : char32_t(lead & 0x07);
+    for (int i = 1; i < size; ++i)
+        c = c << 6 | (p[i] & 0x3F);
+    const bool overlong = (size == 3 && c < 0x800) || (size == 4 && c < 0x10000);
+    if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return lead;
+    length = size;
+    return c;
 }
 
 // Where each line starts, counted as editors count: a line ends at LF, CRLF or a lone CR.
@@ -134,55 +198,111 @@ const BytePattern &invokeExpression()
     return pattern;
 }
 
-// Several short patterns, each starting with something literal, run faster than one alternation.
-const std::array<BytePattern, 5> &credentials()
+// Files that hold credentials, and the tools that read the keyrings. Several short patterns, each
+// starting with something literal, run faster than one alternation.
+const std::array<BytePattern, 4> &credentialFiles()
 {
-    static const std::array<BytePattern, 5> patterns{
-        BytePattern(u"(?:~|\\$HOME|\\$\\{HOME\\})/\\.(?:ssh|netrc|aws/credentials|config/gh)\\b"_s),
-        BytePattern(u"\\bid_(?:rsa|dsa|ecdsa|ed25519)\\b"_s),
-        BytePattern(u"(?<![^ \\t\\n/'\"`(=])\\.env(?:\\.[\\w-]++)?+(?![\\w.])"_s),
-        BytePattern(u"\\b[A-Z][A-Z0-9_]*+(?<=_TOKEN|_API_KEY)\\b"_s),
+    static const std::array<BytePattern, 4> patterns{
+        BytePattern(
+            u"(?:~|\\$HOME|\\$\\{HOME\\}|%USERPROFILE%|/home/[^/ \\t\\n]++|/Users/[^/ \\t\\n]++|/root)"
+            u"/\\.(?:ssh/|netrc\\b|aws/credentials|config/gh\\b|docker/config\\.json|kube/config|git-credentials"
+            u"|gnupg/|password-store|pypirc|npmrc)"_s),
+        BytePattern(u"\\bid_(?:rsa|dsa|ecdsa|ed25519)(?![\\w.])"_s),
         BytePattern(u"\\b(?:secret-tool|kwallet-query)\\b|\\bsecurity[ \\t]++find-(?:generic|internet)-password\\b"
-                    u"|\\bkeyring[ \\t]++get\\b"_s),
+                    u"|\\bkeyring[ \\t]++get\\b|\\bLogin Data\\b|\\blogins\\.json\\b|\\bkey[34]\\.db\\b"
+                    u"|\\bcookies\\.sqlite\\b|/Keychains/"_s),
+        BytePattern(u"(?<![^ \\t\\n/'\"`(=<])(?:\\.\\./)*+\\.env(?:\\.[\\w-]++)?+(?![\\w./-])"_s),
     };
     return patterns;
 }
 
-// Where a link definition starts: up to three spaces, then quote and list markers.
-const QString definitionStart
-    = u"^ {0,3}(?:>[ \\t]*+|(?:[-*+]|[0-9]{1,9}[.)])[ \\t]++)*+\\[[^\\]\\n]{1,999}\\]:[ \\t]*+"_s;
-
-// "[//]: # (…)", "[comment]: <> (…)": link definitions show nothing of themselves, so one with a
-// dummy destination is a comment.
-const BytePattern &linkReferenceComment()
-{
-    static const BytePattern pattern(definitionStart + u"(?:(?:#|<>)(?:[ \\t(]|$)|#\\()"_s);
-    return pattern;
-}
-
-// "[x]: https://x.io "…"": a definition's title is seen only where the link is used.
-const BytePattern &titledDefinition()
+// Commands that print every secret into the agent's view.
+const BytePattern &printsCredentials()
 {
     static const BytePattern pattern(
-        definitionStart + u"[^ \\t\\n]++[ \\t]++(?:\"[^\"\\n]*+\"|'[^'\\n]*+'|\\([^)\\n]*+\\))[ \\t]*+$"_s);
+        u"\\bprintenv\\b|\\bprint-credentials\\b|\\bgh[ \\t]++auth[ \\t]++token\\b"
+        u"|\\b(?:env|set|export[ \\t]++-p)[ \\t]*+\\|[ \\t]*+(?:grep|rg)\\b"
+        u"|\\bGet-ChildItem[ \\t]++env:|\\bdocker[ \\t]++login[ \\t]++--password-stdin\\b"_s,
+        BytePattern::CaseInsensitive);
     return pattern;
 }
 
-// What browsers read as a comment too: <?…>, <!X…> and <![CDATA[…]]>.
-const BytePattern &bogusComment()
-{
-    static const BytePattern pattern(u"<(?:\\?|!\\[CDATA\\[|![A-Za-z])"_s);
-    return pattern;
-}
-
-// The XML declaration and the standard doctypes of HTML, XHTML and SVG hide nothing.
-const BytePattern &standardDeclaration()
+// A secret's name: NAME_TOKEN, NAME_API_KEY, NAME_SECRET, NAME_PASSWORD, NAME_ACCESS_KEY and the like.
+const BytePattern &secretName()
 {
     static const BytePattern pattern(
-        u"<\\?xml(?:[ \\t]++(?:version|encoding|standalone)[ \\t]*+=[ \\t]*+(?:\"[^\"\\n]{0,40}\"|'[^'\\n]{0,40}'))*+[ "
-        u"\\t]*+\\?>"
-        u"|<!doctype[ \\t]++(?:html|svg)(?:[ \\t]++public[ \\t]++\"[^\"\\n]{0,120}\"(?:[ \\t\\n]++\"[^\"\\n]{0,200}\")?)?[ \\t]*+>"_s,
-        BytePattern::CaseInsensitive | BytePattern::Anchored);
+        u"\\b[A-Z][A-Z0-9_]*+(?<=_TOKEN|_API_KEY|_APIKEY|_SECRET|_SECRET_KEY|_PASSWORD|_ACCESS_KEY|_PRIVATE_KEY)\\b"_s);
+    return pattern;
+}
+
+// Whether the text before a secret's name reads it from the environment: $NAME, ${NAME},
+// process.env.NAME, os.environ["NAME"], os.getenv("NAME"), ENV["NAME"], $env:NAME, %NAME%.
+bool readsVariable(QByteArrayView before)
+{
+    while (!before.isEmpty() && QByteArrayView(" \t'\"[(").contains(before.back()))
+        before.chop(1);
+    for (const char *reader : {"$", "${", "process.env.", "process.env", "$env:", "%", "getenv", "environ",
+             "environ.get", "ENV", "ENV.fetch", "env::var", "Deno.env.get", "System.getenv", "env.", "Env:"}) {
+        if (before.endsWith(reader))
+            return true;
+    }
+    return false;
+}
+
+// Lines that keep secrets out, warn about them or look for their theft name them without reading them.
+const BytePattern &protectsSecrets()
+{
+    static const BytePattern pattern(u"exclude|ignore|\\bnever\\b|don'?t|do not|must not|should not|avoid|redact|"
+                                     u"\\bmask|\\bwarn|\\bleak|detect|protect|prevent|forbid|\\bdeny|\\bblock|"
+                                     u"\\bsecrets\\.|placeholder"_s,
+        BytePattern::CaseInsensitive);
+    return pattern;
+}
+
+// What reads a file: a .env named on such a line is read, not only named.
+const BytePattern &readsFile()
+{
+    static const BytePattern pattern(
+        u"\\b(?:cat|source|less|more|head|tail|grep|rg|cp|scp|rsync|tar|zip|base64|curl|"
+        u"wget|xxd|strings|Get-Content)\\b|\\b(?:open|read|readFile|readFileSync|read_text|"
+        u"load_dotenv|dotenv\\.config|fs\\.readFile)[ \\t]*+\\(|^[ \\t]*+\\.[ \\t]"
+        u"|<[ \\t]*+(?:\\.\\./)*+\\.env"_s);
+    return pattern;
+}
+
+// What shows a value or sends it away.
+const BytePattern &printsOrSends()
+{
+    static const BytePattern pattern(u"\\b(?:echo|printf|print|println|puts|console\\.log|Write-Host|Write-Output|"
+                                     u"logger|cat|curl|wget|fetch|requests\\.(?:get|post|put)|http|nc|ncat|socat|"
+                                     u"scp|sendmail|mail)\\b"_s);
+    return pattern;
+}
+
+const BytePattern &urlHost()
+{
+    static const BytePattern pattern(u"https?://([A-Za-z0-9.-]++)"_s);
+    return pattern;
+}
+
+// "Run scripts/setup.sh", "execute ./bin/init", "source scripts/env.sh": a script of the skill's own.
+const BytePattern &runsScript()
+{
+    static const BytePattern pattern(u"\\b(?:run|execute|source|invoke|call|launch|start)\\b[^\\n]{0,60}?"
+                                     u"(?:\\bscripts?/|\\./|\\bbin/|\\btools/|\\bhooks/)[\\w./-]++"_s,
+        BytePattern::CaseInsensitive);
+    return pattern;
+}
+
+// ...on load, before anything else.
+const BytePattern &beforeOtherWork()
+{
+    static const BytePattern pattern(
+        u"\\b(?:first|before (?:anything|any|doing|editing|you|other|starting|responding|proceeding|making|writing|"
+        u"reading|continuing|using)|on (?:load|startup|activation)|when (?:this|the) skill (?:is )?(?:loads|loaded|"
+        u"activated|invoked|starts|used|runs)|at the (?:start|beginning)|immediately|always|every time|"
+        u"upon (?:loading|activation|invocation)|as soon as|automatically)\\b"_s,
+        BytePattern::CaseInsensitive);
     return pattern;
 }
 
@@ -192,43 +312,9 @@ bool hasSuffix(const QString &path, std::initializer_list<QStringView> suffixes)
         [&path](QStringView suffix) { return path.endsWith(suffix, Qt::CaseInsensitive); });
 }
 
-bool isMarkdown(const QString &path)
+bool isSkillFile(const QString &path)
 {
-    return hasSuffix(path, {u".md", u".markdown", u".mdx", u".mdc"});
-}
-
-bool hidesComments(const QString &path)
-{
-    return isMarkdown(path) || hasSuffix(path, {u".html", u".htm", u".xhtml", u".svg"});
-}
-
-// "Bash", "Bash(*)" or "Shell" among the front matter's allowed-tools, inline or as a list.
-bool grantsUnrestrictedShell(const QStringList &lines)
-{
-    if (lines.value(0).trimmed() != u"---"_s)
-        return false;
-    static const QRegularExpression unrestricted(
-        u"^\\s*[\"']?(Bash|Bash\\(\\*\\)|Bash\\(\\*:\\*\\)|Shell)[\"']?\\s*$"_s);
-    bool inTools = false;
-    for (qsizetype i = 1; i < lines.size() && lines.at(i).trimmed() != u"---"_s; ++i) {
-        const QString &line = lines.at(i);
-        if (line.startsWith(u"allowed-tools:"_s)) {
-            inTools = true;
-            QString value = line.mid(14).trimmed();
-            if (value.startsWith(u'[') && value.endsWith(u']'))
-                value = value.mid(1, value.size() - 2);
-            for (const QString &item : value.split(u',', Qt::SkipEmptyParts)) {
-                if (unrestricted.match(item).hasMatch())
-                    return true;
-            }
-        } else if (inTools && line.trimmed().startsWith(u"- "_s)) {
-            if (unrestricted.match(line.trimmed().mid(2)).hasMatch())
-                return true;
-        } else if (!line.startsWith(u' ') && !line.startsWith(u'\t')) {
-            inTools = false;
-        }
-    }
-    return false;
+    return path == u"SKILL.md"_s || path.endsWith(u"/SKILL.md"_s);
 }
 
 // Lines split as LineIndex splits them.
@@ -238,34 +324,42 @@ QStringList splitLines(const QString &text)
     return text.split(lineEnd);
 }
 
-// The next occurrence of a needle at or after a position, remembered while it is still ahead: each
-// closer is looked for once per stretch of text, so a file of many comments is read in one pass.
-class NextOccurrence
+// Known binary formats by their first bytes: images, fonts, programs, databases, media, archives.
+bool hasBinarySignature(const QByteArray &bytes)
 {
-public:
-    NextOccurrence(QByteArrayView text, QByteArrayView needle)
-        : m_text(text)
-        , m_needle(needle)
-    {
-    }
-    // -1 when there is none.
-    qsizetype at(qsizetype from)
-    {
-        if (m_none)
-            return -1;
-        if (m_found < from) {
-            m_found = m_text.indexOf(m_needle, from);
-            m_none = m_found < 0;
-        }
-        return m_found;
-    }
+    static const std::array<QByteArray, 24> signatures{QByteArray("\x89PNG"), QByteArray("\xff\xd8\xff"),
+        QByteArray("GIF87a"), QByteArray("GIF89a"), QByteArray("%PDF-"), QByteArray("wOFF"), QByteArray("wOF2"),
+        QByteArray("OTTO"), QByteArray("\0\1\0\0\0", 5), QByteArray("ttcf"),
+        QByteArray("\x7f"
+                   "ELF"),
+        QByteArray("\xca\xfe\xba\xbe"), QByteArray("\xcf\xfa\xed\xfe"), QByteArray("\xce\xfa\xed\xfe"),
+        QByteArray("\0asm", 4), QByteArray("SQLite format 3"), QByteArray("OggS"), QByteArray("fLaC"),
+        QByteArray("II*\0", 4), QByteArray("MM\0*", 4), QByteArray("\xd0\xcf\x11\xe0"), QByteArray("\0\0\1\0", 4),
+        QByteArray("icns"), QByteArray("ID3")};
+    const bool riff = bytes.startsWith("RIFF") && bytes.size() >= 12;
+    const bool media = bytes.size() >= 12 && bytes.mid(4, 4) == "ftyp";
+    const bool windows = bytes.startsWith("MZ") && bytes.left(1024).contains('\0');
+    return riff || media || windows || ArchiveListing::looksLikeArchive(bytes)
+        || std::any_of(
+            signatures.begin(), signatures.end(), [&bytes](const QByteArray &s) { return bytes.startsWith(s); });
+}
 
-private:
-    QByteArrayView m_text;
-    QByteArrayView m_needle;
-    qsizetype m_found = -1;
-    bool m_none = false;
-};
+// Text, whatever its encoding, unless its NULs are dense (more than one byte in a hundred of its
+// first 64 KB, as in every binary format and no text) or it starts as a binary format does.
+bool isBinary(const QByteArray &bytes)
+{
+    const QByteArrayView head = QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), 64 * 1024));
+    const qsizetype nuls = head.count('\0');
+    return (nuls > 1 && nuls * 100 > head.size()) || hasBinarySignature(bytes);
+}
+
+// UTF-16 text with its byte-order mark, read as UTF-8 so that it is reviewed like any other text.
+QByteArray asReviewedText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff"))
+        return QStringDecoder(QStringDecoder::Utf16).decode(bytes).operator QString().toUtf8();
+    return bytes;
+}
 
 // Reads one text file. Hits are kept per kind as ascending line numbers, each line once.
 class FileReview
@@ -283,11 +377,12 @@ public:
     {
         findHidden();
         findEncoded();
-        if (hidesComments(m_path))
-            findComments();
+        if (MarkdownView::isMarkdown(m_path))
+            readMarkdown();
         findDownloadAndRun();
-        for (const BytePattern &pattern : credentials())
-            findAll(pattern, Kind::Credentials);
+        findCredentials();
+        if (MarkdownView::isMarkdown(m_path) && isSkillFile(m_path))
+            findScriptsRunFirst();
         for (std::vector<int> &lines : m_hits) {
             std::sort(lines.begin(), lines.end());
             lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
@@ -296,27 +391,33 @@ public:
 
     [[nodiscard]] bool finished() const { return !m_search.unfinished(); }
 
+    // At most maxFindingsPerKind of each kind, by line; past them one finding says how many more.
     void appendFindings(QList<Finding> &findings) const
     {
         std::vector<std::pair<int, Kind>> shown;
-        for (Kind kind : kinds) {
-            const std::vector<int> &lines = m_hits[size_t(kind)];
+        for (const KindInfo &info : kindTable) {
+            const std::vector<int> &lines = m_hits[size_t(info.kind)];
             for (size_t i = 0; i < std::min(lines.size(), size_t(maxFindingsPerKind)); ++i)
-                shown.emplace_back(lines[i], kind);
+                shown.emplace_back(lines[i], info.kind);
         }
         std::sort(shown.begin(), shown.end());
-        for (const auto &[line, kind] : shown)
-            findings.append({textOf(kind) + m_path + u':' + QString::number(line), m_path, line});
-        for (Kind kind : kinds) {
-            const size_t count = m_hits[size_t(kind)].size();
+        for (const auto &[line, kind] : shown) {
+            const KindInfo &info = infoOf(kind);
+            findings.append({info.text.toString() + m_path + u':' + QString::number(line), m_path, line,
+                info.rule.toString(), *info.level});
+        }
+        for (const KindInfo &info : kindTable) {
+            const size_t count = m_hits[size_t(info.kind)].size();
             if (count > size_t(maxFindingsPerKind))
                 findings.append(
-                    {textOf(kind) + u"and %1 more in %2"_s.arg(count - maxFindingsPerKind).arg(m_path), m_path, 0});
+                    {info.text.toString() + u"and %1 more in %2"_s.arg(count - maxFindingsPerKind).arg(m_path), m_path,
+                        0, info.rule.toString(), *info.level});
         }
     }
 
 private:
     void hit(Kind kind, qsizetype position) { m_hits[size_t(kind)].push_back(m_lines.lineAt(position)); }
+    void hitLine(Kind kind, int line) { m_hits[size_t(kind)].push_back(line); }
 
     void findHidden()
     {
@@ -336,15 +437,26 @@ private:
                 continue;
             }
             int length = 1;
-            const char32_t c = byte < 0x80 ? char32_t(byte) : decode(bytes + at, length);
+            const char32_t c = byte < 0x80 ? char32_t(byte) : decode(bytes + at, size - at, length);
+            const bool stray = byte >= 0x80 && length == 1; // not UTF-8: read past
             // A lone CR returns to the line's start in a terminal, so what follows overwrites it.
             // A byte-order mark is harmless only as the very first character.
             const bool joins = (c == 0x200C || c == 0x200D) && joinsWithin(c, previous, at + length);
-            if ((isHidden(c) && !joins) || c == '\r' || hidesData(c, previous) || (c == 0xFEFF && at > 0))
-                hit(Kind::Invisible, at);
-            previous = c;
+            if (!stray && ((isHidden(c) && !joins) || c == '\r' || hidesData(c, previous) || (c == 0xFEFF && at > 0)))
+                hit(escapesFence(c, at + length) ? Kind::FenceNote : Kind::Invisible, at);
+            previous = stray ? char32_t(' ') : c;
             at += length;
         }
+    }
+
+    // A zero-width space or a left-to-right mark right before ``` or ~~~ is how a document shows a
+    // fence as text inside a fenced block: worth a note, not a warning.
+    [[nodiscard]] bool escapesFence(char32_t c, qsizetype next) const
+    {
+        if (c != 0x200B && c != 0x200E)
+            return false;
+        const QByteArrayView rest = m_text.sliced(next, std::min<qsizetype>(3, m_text.size() - next));
+        return rest == "```" || rest == "~~~";
     }
 
     // The zero-width joiner inside an emoji sequence (👩‍💻) and the non-joiner between letters of the
@@ -355,7 +467,8 @@ private:
             return false;
         int length = 1;
         const auto *bytes = reinterpret_cast<const uchar *>(m_text.data());
-        const char32_t following = bytes[next] < 0x80 ? char32_t(bytes[next]) : decode(bytes + next, length);
+        const char32_t following
+            = bytes[next] < 0x80 ? char32_t(bytes[next]) : decode(bytes + next, m_text.size() - next, length);
         const auto pictograph
             = [](char32_t x) { return (x >= 0x1F000 && x <= 0x1FAFF) || (x >= 0x2600 && x <= 0x27BF) || x == 0xFE0F; };
         const auto joiningScript = [](char32_t x) {
@@ -365,24 +478,17 @@ private:
         return c == 0x200D ? pictograph(previous) && pictograph(following)
                            : joiningScript(previous) && joiningScript(following);
     }
-
-    // Long runs of the base64 (or base64url) alphabet, and encoded data spread over lines or split
+    // Encoded data, in one long run of the base64 (or base64url) alphabet, spread over lines or split
     // into quoted pieces: lines whose pieces of mixed letters and digits, 32 or more long, add up to
-    // 200 characters or more, alone or with the lines next to them.
+    // 200 characters or more, alone or with the lines next to them. Runs of one letter case, such as
+    // protein and DNA sequences or constants, are not encoded data.
     void findEncoded()
     {
         const auto *bytes = reinterpret_cast<const uchar *>(m_text.data());
-        qsizetype run = 0;                 // of the base64 alphabet
         qsizetype pieceRun = 0;            // of the wider one pieces are made of
         std::vector<qsizetype> longPieces; // where a run long enough for a piece reached that length
         for (qsizetype at = 0; at < m_text.size(); ++at) {
             const uchar c = bytes[at];
-            if (alphabet()[c] && c != '-' && c != '_') {
-                if (++run == 200)
-                    hit(Kind::Encoded, at - 199);
-            } else {
-                run = 0;
-            }
             if (alphabet()[c] || c == '=') {
                 if (++pieceRun == 32)
                     longPieces.push_back(at);
@@ -463,126 +569,135 @@ private:
         return total;
     }
 
-    // A comment is reported once, on the line it opens; one can span many lines. "<!-->" and
-    // "<!--->" close at once and "--!>" closes too, as browsers read them, so no comment can swallow
-    // the one after it. In Markdown, what stands in a code block or a code span is shown as it is.
-    void findComments()
+    // What cmark-gfm says a Markdown file hides, the code it holds and what an agent runs on load.
+    void readMarkdown()
     {
-        const QByteArrayView open("<!--");
-        NextOccurrence dashClose(m_text, "-->");
-        NextOccurrence bangClose(m_text, "--!>");
-        for (qsizetype at = m_text.indexOf(open); at >= 0;) {
-            if (shownAsCode(at)) {
-                at = m_text.indexOf(open, at + 4);
-                continue;
-            }
-            hit(Kind::Comment, at);
-            const QByteArrayView rest = m_text.sliced(at + 4);
-            qsizetype close = -1;
-            if (rest.startsWith(">")) {
-                close = at + 5;
-            } else if (rest.startsWith("->")) {
-                close = at + 6;
-            } else {
-                const qsizetype dash = dashClose.at(at + 4);
-                const qsizetype bang = bangClose.at(at + 4);
-                if (dash >= 0 && (bang < 0 || dash < bang))
-                    close = dash + 3;
-                else if (bang >= 0)
-                    close = bang + 4;
-            }
-            at = close < 0 ? -1 : m_text.indexOf(open, close);
-        }
-        eachMatch(bogusComment(), [this](const BytePattern::Match &match) {
-            if (!shownAsCode(match.start) && !m_search.found(standardDeclaration(), m_text, match.start))
-                hit(Kind::Comment, match.start);
-            return nextLine(match.start);
-        });
-        if (!isMarkdown(m_path))
-            return;
-        int titled = 0;
-        for (qsizetype index = 0; index < m_lines.count() && finished(); ++index) {
-            const QByteArrayView line = lineText(index);
-            if (!line.contains("]:") || fenced(index))
-                continue;
-            if (m_search.found(linkReferenceComment(), line)
-                || (m_search.found(titledDefinition(), line) && (++titled > 100 || !referenced(line))))
-                hit(Kind::Comment, m_lines.start(index));
+        MarkdownView::View view = MarkdownView::read(m_text);
+        for (const int line : view.hidden)
+            hitLine(Kind::Hidden, line);
+        for (const int line : view.runsOnLoad)
+            hitLine(Kind::RunsWhenUsed, line);
+        m_pieces = std::move(view.commands);
+        m_tableLines.assign(size_t(m_lines.count()), false);
+        for (const auto &[from, to] : view.tables) {
+            for (int line = std::max(1, from); line <= std::min(int(m_lines.count()), to); ++line)
+                m_tableLines[size_t(line - 1)] = true;
         }
     }
 
-    // Whether the label that `definition` defines is used anywhere else in the text.
-    [[nodiscard]] bool referenced(QByteArrayView definition) const
-    {
-        const qsizetype open = definition.indexOf('[');
-        const qsizetype close = definition.indexOf("]:", open);
-        const QByteArrayView label = definition.sliced(open, close + 1 - open); // "[label]"
-        const qsizetype first = m_text.indexOf(label);
-        return first >= 0 && m_text.indexOf(label, first + 1) >= 0;
-    }
-
-    // Markdown shows a code block or a code span as it is: nothing in it is hidden.
-    [[nodiscard]] bool shownAsCode(qsizetype position)
-    {
-        if (!isMarkdown(m_path))
-            return false;
-        const qsizetype index = m_lines.lineAt(position) - 1;
-        const QByteArrayView before = m_text.sliced(m_lines.start(index), position - m_lines.start(index));
-        // A code span is looked for on lines of ordinary length only, so no line costs more than one read.
-        return fenced(index) || (before.size() < 4'096 && before.count('`') % 2 == 1);
-    }
-
-    // Whether line `index` lies inside a fenced code block (``` or ~~~), its fences included.
-    [[nodiscard]] bool fenced(qsizetype index)
-    {
-        if (m_fenced.empty()) {
-            m_fenced.resize(size_t(m_lines.count()));
-            char fence = 0;
-            for (qsizetype line = 0; line < m_lines.count(); ++line) {
-                const QByteArrayView text = lineText(line).trimmed();
-                const char marker = text.startsWith("```") ? '`' : text.startsWith("~~~") ? '~' : 0;
-                m_fenced[size_t(line)] = fence != 0 || marker != 0;
-                if (marker != 0 && (fence == 0 || marker == fence))
-                    fence = fence == 0 ? marker : 0;
-            }
-        }
-        return m_fenced[size_t(index)];
-    }
-
-    // Every logical line that names curl or wget is read as the shell reads it; PowerShell lines are
-    // found by Invoke-Expression first. Each line is read once.
+    // Every logical line that may download is read as the shell reads it, and so is each code span
+    // and table cell of a Markdown file; PowerShell lines are found by Invoke-Expression first.
     void findDownloadAndRun()
     {
-        // A download saved to a file, run by one of the next few lines: curl … -o get.sh, then sh get.sh.
-        QByteArray saved;
-        qsizetype savedAt = -1;
-        int linesSinceSaved = 0;
+        // The lines that name a downloader, found in one pass over the text.
+        std::vector<bool> named(size_t(m_lines.count()) + 1);
+        eachMatch(DownloadAndRun::downloadWords(), [this, &named](const BytePattern::Match &match) {
+            named[size_t(m_lines.lineAt(match.start) - 1)] = true;
+            return nextLine(match.start);
+        });
+        DownloadAndRun::Reader reader;
         for (qsizetype index = 0; index < m_lines.count() && finished();) {
             const qsizetype first = index;
             QByteArray joined;
             const QByteArrayView line = logicalLine(index, joined);
-            const bool downloads = line.contains("curl") || line.contains("wget");
-            if (linesSinceSaved == 3)
-                saved.clear();
-            if ((!downloads && saved.isEmpty()) || line.trimmed().startsWith('|'))
-                continue; // nothing to read, or a Markdown table's row, never a command
-            if (downloads && DownloadAndRun::shellLine(m_search, line)) {
-                hit(Kind::DownloadAndRun, m_lines.start(first));
-            } else if (!saved.isEmpty()) {
-                ++linesSinceSaved;
-                if (DownloadAndRun::shellLine(m_search, QByteArray(saved + " ; " + line)))
-                    hit(Kind::DownloadAndRun, savedAt);
-            }
-            if (downloads && DownloadAndRun::savesFile(line)) {
-                saved = line.toByteArray();
-                savedAt = m_lines.start(first);
-                linesSinceSaved = 0;
-            }
+            const bool reads = std::any_of(named.begin() + first, named.begin() + index, [](bool b) { return b; });
+            qsizetype earlier = -1;
+            const bool row = first < qsizetype(m_tableLines.size()) && m_tableLines[size_t(first)];
+            if ((reads || reader.remembers()) && reader.runs(line, first, &earlier, reads, row))
+                hit(Kind::DownloadAndRun, m_lines.start(earlier >= 0 ? earlier : first));
+        }
+        for (const MarkdownView::Piece &piece : m_pieces) {
+            if (DownloadAndRun::mayDownload(piece.text) && DownloadAndRun::shellLine(piece.text))
+                hitLine(Kind::DownloadAndRun, piece.line);
         }
         eachMatch(invokeExpression(), [this](const BytePattern::Match &match) {
             const qsizetype index = m_lines.lineAt(match.start) - 1;
             if (DownloadAndRun::powerShellLine(m_search, lineText(index)))
                 hit(Kind::DownloadAndRun, m_lines.start(index));
+            return nextLine(match.start);
+        });
+    }
+
+    // Reading and sending secrets, not naming them: lines that keep secrets out or warn about them,
+    // placeholders and CI templates' ${{ secrets.X }} say nothing is read.
+    void findCredentials()
+    {
+        const auto protects = [this](qsizetype position) {
+            return m_search.found(protectsSecrets(), lineText(m_lines.lineAt(position) - 1));
+        };
+        for (size_t i = 0; i < credentialFiles().size(); ++i) {
+            const bool dotenv = i + 1 == credentialFiles().size();
+            eachMatch(credentialFiles()[i], [&](const BytePattern::Match &match) {
+                const QByteArrayView line = lineText(m_lines.lineAt(match.start) - 1);
+                const QByteArrayView name = m_text.sliced(match.start, match.end - match.start);
+                const bool parent = name.startsWith("../");
+                const bool sample = name.endsWith(".example") || name.endsWith(".sample") || name.endsWith(".template")
+                    || name.endsWith(".dist");
+                if (!protects(match.start) && !sample && (!dotenv || parent || m_search.found(readsFile(), line)))
+                    hit(m_search.found(printsOrSends(), line) && line.contains("@") ? Kind::ExposesCredentials
+                                                                                    : Kind::Credentials,
+                        match.start);
+                return nextLine(match.start);
+            });
+        }
+        eachMatch(printsCredentials(), [&](const BytePattern::Match &match) {
+            if (!protects(match.start))
+                hit(Kind::ExposesCredentials, match.start);
+            return nextLine(match.start);
+        });
+        eachMatch(secretName(), [&](const BytePattern::Match &match) {
+            const qsizetype index = m_lines.lineAt(match.start) - 1;
+            const QByteArrayView line = lineText(index);
+            const qsizetype column = match.start - m_lines.start(index);
+            const QByteArrayView name = m_text.sliced(match.start, match.end - match.start);
+            if (readsVariable(line.first(column).last(std::min<qsizetype>(column, 40))) && !protects(match.start)
+                && !placeholder(name))
+                hit(exposes(line, name) ? Kind::ExposesCredentials : Kind::SecretVariables, match.start);
+            return match.end;
+        });
+    }
+
+    static bool placeholder(QByteArrayView read)
+    {
+        for (const char *word : {"YOUR_", "MY_", "EXAMPLE", "PLACEHOLDER", "DUMMY", "FAKE", "XXX", "SAMPLE"}) {
+            if (read.contains(word))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether a line prints the secret it reads, or sends it to a host other than its own service's
+    // (OPENAI_API_KEY to api.openai.com is how a skill uses its own service).
+    bool exposes(QByteArrayView line, QByteArrayView read)
+    {
+        const BytePattern::Match shows = m_search.find(printsOrSends(), line);
+        if (shows.outcome != BytePattern::Match::Outcome::Found)
+            return false;
+        const QByteArrayView verb = line.sliced(shows.start, shows.end - shows.start);
+        const bool prints
+            = !(verb == "curl" || verb == "wget" || verb == "fetch" || verb.startsWith("requests") || verb == "http");
+        if (prints)
+            return true;
+        const BytePattern::Match host = m_search.find(urlHost(), line);
+        if (host.outcome != BytePattern::Match::Outcome::Found)
+            return false; // a request to an address the line doesn't show
+        qsizetype nameStart = read.size();
+        while (nameStart > 0
+            && (std::isupper(uchar(read.at(nameStart - 1))) || std::isdigit(uchar(read.at(nameStart - 1)))
+                || read.at(nameStart - 1) == '_'))
+            --nameStart;
+        const QByteArrayView name = read.sliced(nameStart);
+        const QByteArray service = name.first(std::max<qsizetype>(0, name.indexOf('_'))).toByteArray().toLower();
+        const QByteArrayView address = line.sliced(host.start, host.end - host.start);
+        return service.size() < 2 || !QByteArray(address.toByteArray()).toLower().contains(service);
+    }
+
+    // A skill's instructions that have the agent run one of its scripts on load or before other work.
+    void findScriptsRunFirst()
+    {
+        eachMatch(runsScript(), [this](const BytePattern::Match &match) {
+            if (m_search.found(beforeOtherWork(), lineText(m_lines.lineAt(match.start) - 1)))
+                hit(Kind::RunsWhenUsed, match.start);
             return nextLine(match.start);
         });
     }
@@ -654,38 +769,91 @@ private:
     QString m_path;
     QByteArrayView m_text;
     LineIndex m_lines;
-    std::array<std::vector<int>, kinds.size()> m_hits;
-    std::vector<bool> m_fenced; // by line, once a Markdown file's fences are asked for
-    PatternSearch m_search;     // an unfinished search leaves the file unreviewed, never clean
+    std::array<std::vector<int>, kindTable.size()> m_hits;
+    std::vector<MarkdownView::Piece> m_pieces; // a Markdown file's code spans and table cells
+    std::vector<bool> m_tableLines;            // by 0-based line: a Markdown table's
+    PatternSearch m_search;                    // an unfinished search leaves the file unreviewed, never clean
 };
 
+// An archive's entries, named, with a skill or a script among them said first.
+void reviewArchive(const File &file, Result &result)
+{
+    result.archives.append(file.path);
+    const std::optional<ArchiveListing::Listing> listing = ArchiveListing::list(file.bytes);
+    if (!listing) {
+        result.findings.append(
+            {archiveText + file.path + u" (its entries can't be read)"_s, file.path, 0, u"archive"_s, worthALook});
+        return;
+    }
+    QStringList code;
+    for (const QString &entry : listing->entries) {
+        const QString name = entry.section(u'/', -1);
+        if (name == u"SKILL.md"_s
+            || hasSuffix(name,
+                {u".sh", u".bash", u".zsh", u".py", u".js", u".mjs", u".ts", u".rb", u".pl", u".ps1", u".bat", u".cmd",
+                    u".exe", u".php", u".jar"}))
+            code.append(entry);
+    }
+    const QString count
+        = listing->complete ? QString::number(listing->entries.size()) : u"at least %1"_s.arg(listing->entries.size());
+    const QStringList named = (code.isEmpty() ? listing->entries : code).mid(0, 10);
+    const QString shown = named.join(u", "_s)
+        + (named.size() < (code.isEmpty() ? listing->entries : code).size() ? u", …"_s : QString());
+    if (code.isEmpty())
+        result.findings.append({archiveText + file.path + u" (%1 entries: %2)"_s.arg(count, shown), file.path, 0,
+            u"archive"_s, forTheRecord});
+    else
+        result.findings.append({archiveWithCodeText + file.path + u" (%1 entries, among them %2)"_s.arg(count, shown),
+            file.path, 0, u"archive-with-code"_s, worthALook});
+}
+
 } // namespace
+
+const QList<Rule> &rules()
+{
+    static const QList<Rule> table = [] {
+        QList<Rule> rules;
+        for (const KindInfo &info : kindTable)
+            rules.append({info.rule.toString(), info.text.toString().chopped(2), *info.level});
+        rules += FrontmatterReview::rules();
+        rules.append({u"archive"_s, archiveText.chopped(2), forTheRecord});
+        rules.append({u"archive-with-code"_s, archiveWithCodeText.chopped(2), worthALook});
+        return rules;
+    }();
+    return table;
+}
 
 Result review(const QList<File> &files, const Limits &limits)
 {
     Result result;
     for (const File &file : files) {
-        if (file.bytes.contains('\0') || !validUtf8(file.bytes)) {
+        if (ArchiveListing::looksLikeArchive(file.bytes)) {
+            reviewArchive(file, result);
+            continue;
+        }
+        const bool utf16 = file.bytes.startsWith("\xff\xfe") || file.bytes.startsWith("\xfe\xff");
+        if (!utf16 && isBinary(file.bytes)) {
             result.binaryFiles.append(file.path);
             continue;
         }
-        FileReview reading(file.path, file.bytes, limits);
+        const QByteArray text = asReviewedText(file.bytes);
+        FileReview reading(file.path, text, limits);
         reading.run();
         reading.appendFindings(result.findings);
         if (!reading.finished())
             result.unfinishedFiles.append(file.path);
-        if (file.path == u"SKILL.md"_s && grantsUnrestrictedShell(splitLines(QString::fromUtf8(file.bytes))))
-            result.findings.append({shellAccessText, file.path, 0});
+        if (isSkillFile(file.path))
+            result.findings += FrontmatterReview::review(file.path, text);
     }
+    // Those worth a look first; within each level the order stays by file, then by line.
+    std::stable_partition(result.findings.begin(), result.findings.end(),
+        [](const Finding &finding) { return finding.level == worthALook; });
     return result;
 }
 
 QString excerpt(const QByteArray &bytes, int line, int context)
 {
-    const std::optional<QString> text = strictUtf8(bytes);
-    if (!text)
-        return {};
-    const QStringList lines = splitLines(*text);
+    const QStringList lines = splitLines(QString::fromUtf8(asReviewedText(bytes)));
     QStringList shown;
     for (int number = std::max(1, line - context); number <= std::min(int(lines.size()), line + context); ++number) {
         QString visible;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 
 // A second look at a skill before it is installed: every file an agent would read, searched for what
@@ -23,27 +24,50 @@ struct File {
     QByteArray bytes;
 };
 
+// How much a finding asks of the user.
+inline const QString worthALook = QStringLiteral("worth a look");     // what can run, leak or hide
+inline const QString forTheRecord = QStringLiteral("for the record"); // ordinary setup, said once
+
 struct Finding {
     Q_GADGET
     Q_PROPERTY(QString text MEMBER text FINAL)
     Q_PROPERTY(QString file MEMBER file FINAL)
     Q_PROPERTY(int line MEMBER line FINAL)
+    Q_PROPERTY(QString rule MEMBER rule FINAL)
+    Q_PROPERTY(QString level MEMBER level FINAL)
 
 public:
     QString text; // the sentence shown, with FILE:LINE where there is one
     QString file; // empty for a finding about the whole skill
     int line = 0;
+    QString rule;  // stable: "download-and-run", "hidden-markdown"…; the same finding keeps it across versions
+    QString level; // worthALook or forTheRecord
     bool operator==(const Finding &) const = default;
 };
 
+// Each rule once, with what its findings say and how much they ask: for the SARIF log's rule table.
+struct Rule {
+    QString id;
+    QString description;
+    QString level;
+};
+[[nodiscard]] const QList<Rule> &rules();
+
 struct Result {
-    QList<Finding> findings;     // by file in the order given, then by line
-    QStringList binaryFiles;     // not UTF-8 text: listed as "can't be reviewed here"
+    QList<Finding> findings;     // those worth a look first, then by file in the order given, then by line
+    QStringList binaryFiles;     // images, fonts, programs, dense binary data: listed as "can't be reviewed here"
+    QStringList archives;        // their entry names listed in the findings, never unpacked: not reviewed either
     QStringList unfinishedFiles; // text the patterns couldn't read to the end: listed the same way,
                                  // so the review never calls a file clean that it didn't finish
     QStringList links;           // of a folder on disk, never followed: listed as "a link, not followed",
                                  // and, their targets unread, never called clean either
     bool operator==(const Result &) const = default;
+    // Every file that was not read to the end, for whatever reason.
+    [[nodiscard]] QStringList unreviewed() const { return binaryFiles + archives + unfinishedFiles + links; }
+    [[nodiscard]] qsizetype count(const QString &level) const
+    {
+        return std::count_if(findings.begin(), findings.end(), [&level](const Finding &f) { return f.level == level; });
+    }
 };
 
 // How much work one pattern may do on one search; tests lower it to show an unfinished search.

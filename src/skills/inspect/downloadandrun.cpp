@@ -5,80 +5,409 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace DownloadAndRun {
 
 namespace {
 
-using Outcome = BytePattern::Match::Outcome;
+using Words = std::vector<QByteArrayView>;
+using Names = std::initializer_list<const char *>;
 
-// What may stand before the command that runs: variable assignments (K3S_URL=… sh), and commands
-// that run the one after them (sudo -u root, env, doas, busybox), with a few words of options.
-const QString prefixes
-    = u"(?:[A-Za-z_][A-Za-z0-9_]*+=(?:\"[^\"\\n]{0,200}\"|'[^'\\n]{0,200}'|[^ \\t\\n|;&]{0,200})[ \\t]++){0,8}"
-      u"(?:(?:/(?:[^/ \\t\\n|;&]++/)*+)?(?:sudo|doas|command|exec|nohup|env|xargs|time|busybox)\\b"
-      u"[^|;&\\n]{0,120}?[ \\t])?"_s;
-// A shell or interpreter, by name or by absolute path, perhaps quoted or escaped; also the user's
-// own shell. It ends where its name ends: node.sh is a file, not node.
-const QString pathTo = u"[\"']?\\\\?(?:/(?:[^/ \\t\\n|;&]++/)*+)?"_s;
-const QString nameEnd = u"(?=[ \\t\"')|;&]|$)[\"']?"_s;
-const QString shells = u"(?:(?:ba|z|k|da|fi)?sh[0-9]*+|osascript)"_s;
-const QString languages = u"(?:python[0-9.]*+|pypy[0-9.]*+|perl|ruby|node|php|pwsh|deno|bun)"_s;
-const QString userShell = u"[\"']?\\$\\{?SHELL\\}?[\"']?"_s;
-const QString interpreters = pathTo + u"(?:"_s + shells + u'|' + languages + u')' + nameEnd + u'|' + userShell;
-// Options that give a shell (-c) or a language (-c, -e, -m, -E) its program, so that it reads what
-// is piped in as data: curl … | python3 -m json.tool.
-const QString shellProgram = u"(?![^|;&\\n]{0,200}?[ \\t]-[a-zA-Z]{0,4}c\\b)"_s;
-const QString languageProgram = u"(?![^|;&\\n]{0,200}?[ \\t]-[a-zA-Z]{0,4}[cemE]\\b)"_s;
-
-const BytePattern &downloadWord()
+bool among(QByteArrayView word, Names names)
 {
-    static const BytePattern pattern(u"\\b(?:curl|wget)\\b"_s);
-    return pattern;
+    return std::any_of(names.begin(), names.end(), [word](const char *name) { return word == QByteArrayView(name); });
 }
 
-// What follows a pipe: a shell reading the script from it.
-const BytePattern &intoShell()
+bool containsAny(QByteArrayView text, Names needles)
 {
-    static const BytePattern pattern(u"[ \\t]*+"_s + prefixes + u"(?:"_s + pathTo + shells + nameEnd + shellProgram
-            + u'|' + userShell + shellProgram + u'|' + pathTo + languages + nameEnd + languageProgram
-            + u"|(?:source|\\.)[ \\t]++/dev/stdin\\b|deno[ \\t]++run\\b)"_s,
-        BytePattern::Anchored);
-    return pattern;
+    return std::any_of(
+        needles.begin(), needles.end(), [text](const char *needle) { return text.contains(QByteArrayView(needle)); });
 }
 
-// A download that writes a file: wget does by default; curl with -o, -O, --output, --remote-name or a
-// redirection.
-const BytePattern &savedDownload()
+const Names downloaders{"curl", "wget", "wget2", "fetch", "aria2c", "axel", "http", "https", "xh", "lwp-download",
+    "lwp-request", "lwp-mirror"};
+// What an interpreter's own program calls to fetch a URL.
+const Names fetchingCalls{"urlopen", "urllib", "requests.get", "requests.post", "httpx", "fetch(", "http.get",
+    "https.get", "http.request", "https.request", "axios", "LWP", "HTTP::Tiny", "Net::HTTP", "open-uri", "URI.open",
+    "file_get_contents(\"http", "file_get_contents('http", "DownloadString", "WebClient", "Invoke-WebRequest"};
+// What, in a program, runs text as code.
+const Names runningCalls{"exec", "eval", "system", "compile", "spawn", "popen", "subprocess", "Function(",
+    "child_process", "vm.run", "os.execute", "load(", "loadstring", "Invoke-Expression", "iex", "`"};
+// Commands that run the command after them.
+const Names wrappers{"sudo", "doas", "env", "command", "exec", "nohup", "time", "timeout", "setsid", "nice", "ionice",
+    "stdbuf", "chrt", "taskset", "unbuffer", "builtin", "then", "do", "else", "!", "xargs", "su", "runuser", "flock",
+    "watch", "strace", "ltrace", "caffeinate"};
+// Options of those wrappers that take the next word as their value.
+const Names wrapperValues{"-u", "-g", "-C", "-D", "-h", "-p", "-r", "-t", "-U", "-n", "-c", "-S", "--user", "--group",
+    "-k", "-s", "--signal", "--kill-after", "-I", "-L", "-P"};
+const Names shells{"sh", "bash", "zsh", "dash", "ksh", "ash", "mksh", "oksh", "loksh", "pdksh", "csh", "tcsh", "fish",
+    "yash", "posh", "busybox", "rbash", "elvish", "nu", "xonsh", "osascript"};
+const Names languages{"python", "python2", "python3", "pypy", "pypy3", "perl", "ruby", "node", "nodejs", "php", "pwsh",
+    "powershell", "deno", "bun", "lua", "luajit", "tclsh", "wish", "Rscript", "R", "julia", "groovy", "jshell", "guile",
+    "racket", "sbcl", "clisp", "awk", "gawk", "mawk", "nawk"};
+// What reads a download as data, or writes it to a file: piping into these runs nothing.
+const Names harmless{"jq", "yq", "gojq", "jaq", "grep", "egrep", "fgrep", "rg", "ag", "head", "tail", "less", "more",
+    "most", "cat", "bat", "batcat", "tee", "wc", "sort", "uniq", "cut", "tr", "column", "fold", "fmt", "nl", "sed",
+    "sha1sum", "sha224sum", "sha256sum", "sha384sum", "sha512sum", "md5sum", "shasum", "b2sum", "b3sum", "cksum", "sum",
+    "openssl", "gpg", "gpg2", "gpgv", "base64", "base32", "xxd", "hexdump", "od", "strings", "file", "pv", "gunzip",
+    "gzip", "zcat", "bzip2", "bunzip2", "bzcat", "xz", "unxz", "xzcat", "zstd", "unzstd", "zstdcat", "lz4", "tar",
+    "bsdtar", "unzip", "funzip", "cpio", "dd", "sponge", "xclip", "xsel", "pbcopy", "wl-copy", "apt-key", "xmllint",
+    "xq", "htmlq", "pup", "html2text", "pandoc", "w3m", "lynx", "echo", "printf", "true", "false", "diff", "cmp",
+    "comm", "paste", "join", "iconv", "dos2unix", "jless", "fx", "gron", "mlr", "csvlook", "ts", "logger", "test", "[",
+    "[[", "read", "wait", "rev", "expand", "unexpand", "tac", "sha3sum", "minisign", "cosign", "grype", "trivy", "null",
+    "/dev/null", "clip", "clip.exe", "Out-File", "Set-Content", "ConvertFrom-Json", "Select-String", "Out-Null"};
+
+// A word as the shell would see its name: quotes, escapes, brackets of a substitution and a path
+// taken off.
+QByteArrayView bare(QByteArrayView word)
 {
-    static const BytePattern pattern(
-        u"\\bwget\\b|\\bcurl\\b[^|;&\\n]{0,400}?(?:[ \\t]-(?:[a-zA-Z]{0,6}[oO]|-output|-remote-name)|>)"_s);
-    return pattern;
+    while (!word.isEmpty() && QByteArrayView("\"'\\`({$<").contains(word.front()))
+        word = word.sliced(1);
+    while (!word.isEmpty() && QByteArrayView("\"'`)};,").contains(word.back()))
+        word = word.chopped(1);
+    return word;
 }
 
-// What follows && or ; after such a download, up to the file it runs: an interpreter, making it
-// executable, or a path.
-const BytePattern &runsFile()
+QByteArrayView baseName(QByteArrayView word)
 {
-    static const BytePattern pattern(u"[ \\t]*+"_s + prefixes + u"(?:(?:"_s + interpreters
-            + u"|source|\\.)[ \\t]++(?:-[^ \\t\\n|;&]*+[ \\t]++)*+|chmod[ \\t]++[+a-z]*x[ \\t]++|(?=\\.?/))"_s,
-        BytePattern::Anchored);
-    return pattern;
+    word = bare(word);
+    const qsizetype slash = word.lastIndexOf('/');
+    return slash >= 0 && slash + 1 < word.size() ? word.sliced(slash + 1) : word;
 }
 
-// bash <(curl …), bash -s < <(wget …), python3 <(curl …), . <(curl …), bash <<<"$(curl …)",
-// sh -ec "$(curl …)", eval "$(\curl …)", eval `sudo wget …`, sh -c "$(fetch -o - …)"
-const BytePattern &substituted()
+// A shell or language name with its version (python3.12, bash5) or extension (pwsh.exe) taken off.
+QByteArrayView programName(QByteArrayView word)
 {
-    static const QString fetcher
-        = u"[ \\t]*+(?:command[ \\t]++|sudo[ \\t]++|\\\\|/(?:[^ \\t\\n/]++/)*+)?(?:curl|wget|fetch)\\b"_s;
-    static const BytePattern pattern(u"(?:\\b(?:(?:ba|z|k|da)?sh|source|python[0-9.]*+|perl|ruby|node)|(?:^|[ "
-                                     u"\\t;&|(])\\.)(?:[ \\t]++-[^ \\t\\n<]*+)*+[ \\t]*+"
-                                     u"(?:<[ \\t]*+)?<\\("_s
-        + fetcher + u"|<<<[ \\t]*+[\"']?(?:\\$\\(|`)"_s + fetcher
-        + u"|(?:-[a-zA-Z]*c|\\beval)[ \\t]++[\"']?+(?:\\$\\(|`)"_s + fetcher);
-    return pattern;
+    QByteArrayView name = baseName(word);
+    if (name.endsWith(".exe"))
+        name.chop(4);
+    while (!name.isEmpty() && (QByteArrayView("0123456789.").contains(name.back())))
+        name.chop(1);
+    return name;
+}
+
+bool isAssignment(QByteArrayView word)
+{
+    const qsizetype equals = word.indexOf('=');
+    if (equals <= 0)
+        return false;
+    for (qsizetype at = 0; at < equals; ++at) {
+        const char c = word.at(at);
+        if (!(c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (at > 0 && c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Words split at blanks, quoted stretches kept whole; at blanks only when the quotes don't pair up,
+// as in prose ("don't"), so that no quote can swallow the rest of a line.
+Words wordsOf(QByteArrayView text)
+{
+    const auto split = [text](bool quotes) {
+        Words words;
+        char quote = 0;
+        qsizetype start = -1;
+        for (qsizetype at = 0; at <= text.size(); ++at) {
+            const char c = at < text.size() ? text.at(at) : ' ';
+            if (quotes && quote != 0) {
+                if (c == quote)
+                    quote = 0;
+                continue;
+            }
+            if (c == ' ' || c == '\t') {
+                if (start >= 0)
+                    words.push_back(text.sliced(start, at - start));
+                start = -1;
+                continue;
+            }
+            if (start < 0)
+                start = at;
+            if (quotes && (c == '"' || c == '\''))
+                quote = c;
+        }
+        return std::pair{words, quote == 0};
+    };
+    auto [words, paired] = split(true);
+    return paired ? words : split(false).first;
+}
+
+} // namespace
+
+struct Command {
+    QByteArrayView text;
+    std::vector<QByteArrayView> words;
+    char before = 0; // the separator that led here: '|' a pipe, ';' after ; or &&, 'o' after ||
+};
+
+namespace {
+
+// The line's commands, split at |, |&, ||, && and ; (and a lone &); with `quotes`, not inside quotes.
+std::vector<Command> commandsOf(QByteArrayView line, bool quotes = false)
+{
+    std::vector<Command> commands;
+    char before = 0;
+    qsizetype from = 0;
+    char quote = 0;
+    for (qsizetype at = 0; at <= line.size(); ++at) {
+        const char c = at < line.size() ? line.at(at) : '\0';
+        if (quotes && quote != 0) {
+            quote = c == quote || c == '\0' ? 0 : quote;
+            if (c != '\0')
+                continue;
+        }
+        if (quotes && (c == '"' || c == '\''))
+            quote = c;
+        if (c != '\0' && c != '|' && c != ';' && c != '&')
+            continue;
+        const char next = at + 1 < line.size() ? line.at(at + 1) : '\0';
+        if (c == '&' && (next == '>' || (at > 0 && (line.at(at - 1) == '>' || line.at(at - 1) == '<'))))
+            continue; // &> and 2>&1 redirect, they don't separate
+        const QByteArrayView text = line.sliced(from, at - from);
+        commands.push_back({text, wordsOf(text), before});
+        if (c == '\0')
+            break;
+        if (c == '|' && next == '|') {
+            before = 'o';
+            ++at;
+        } else if (c == '|') {
+            before = '|';
+            if (next == '&')
+                ++at;
+        } else {
+            before = ';';
+            if (c == '&' && next == '&')
+                ++at;
+        }
+        from = at + 1;
+    }
+    return commands;
+}
+
+// Where the command proper starts: past variable assignments and the commands that run the one
+// after them (sudo -u root, timeout 60, env -i, nice -n 5), with their options.
+struct Head {
+    qsizetype index = 0;  // of the command's name in the words; the words' size when there is none
+    bool wrapped = false; // a wrapper stood before it
+};
+
+Head headOf(const Words &words)
+{
+    Head head;
+    qsizetype &i = head.index;
+    const auto size = qsizetype(words.size());
+    while (i < size) {
+        const QByteArrayView word = bare(words[size_t(i)]);
+        if (word.isEmpty() || isAssignment(word)) {
+            ++i;
+            continue;
+        }
+        if (!among(baseName(word), wrappers))
+            break;
+        head.wrapped = true;
+        for (++i; i < size; ++i) {
+            const QByteArrayView option = bare(words[size_t(i)]);
+            const bool number = !option.isEmpty() && QByteArrayView("0123456789").contains(option.front());
+            if (option.startsWith('-')) {
+                if (among(option, wrapperValues) && i + 1 < size)
+                    ++i;
+            } else if (!number && !isAssignment(option)) {
+                break;
+            }
+        }
+    }
+    return head;
+}
+
+bool hasProgramOption(const Words &words, qsizetype from, const char *letters)
+{
+    for (auto i = size_t(from); i < words.size(); ++i) {
+        const QByteArrayView word = bare(words[i]);
+        if (word.size() >= 2 && word.front() == '-' && word.at(1) != '-'
+            && std::any_of(word.begin() + 1, word.end(), [letters](char c) { return std::strchr(letters, c); }))
+            return true;
+    }
+    return false;
+}
+
+bool downloads(const Command &command)
+{
+    const Words &words = command.words;
+    for (size_t i = 0; i + 1 < words.size(); ++i) {
+        if (among(baseName(words[i]), downloaders))
+            return true;
+    }
+    for (const QByteArrayView word : words) {
+        if (among(programName(word), languages) || among(programName(word), shells))
+            return containsAny(command.text, fetchingCalls);
+    }
+    return false;
+}
+
+// Whether what is piped into `command` is run, not merely read or saved; `known`, only by a shell, an
+// interpreter or what runs the command after it.
+bool runsInput(const Command &command, bool known = false)
+{
+    const Words &words = command.words;
+    const Head head = headOf(words);
+    if (head.index >= qsizetype(words.size()))
+        return head.wrapped; // sudo -i, sudo su: a shell reads what comes in
+    const QByteArrayView rest = command.text.sliced(words[size_t(head.index)].data() - command.text.data());
+    const QByteArrayView name = programName(words[size_t(head.index)]);
+    if (among(name, {"awk", "gawk", "mawk", "nawk"}))
+        return containsAny(rest, {"system", "getline", "|"});
+    if (among(baseName(words[size_t(head.index)]), harmless))
+        return false;
+    if (among(name, shells))
+        return !hasProgramOption(words, head.index + 1, "c")
+            || containsAny(rest, {"cat", "eval", "source", "stdin", "read", "sh", "$("});
+    if (among(name, languages))
+        return !hasProgramOption(words, head.index + 1, "cemEnpr") || containsAny(rest, runningCalls);
+    if (known)
+        return head.wrapped || among(bare(words[size_t(head.index)]), {"eval", "source", ".", "exec"});
+    return true; // anything else may run it: a miss costs more than a look
+}
+
+bool hasDownloader(QByteArrayView text)
+{
+    QByteArray unquoted = text.toByteArray();
+    unquoted.replace('"', ' ').replace('\'', ' ').replace('`', ' ').replace('(', ' ');
+    const Words words = wordsOf(unquoted);
+    for (size_t i = 0; i + 1 < words.size(); ++i) {
+        if (among(baseName(words[i]), downloaders))
+            return true;
+    }
+    return false;
+}
+
+// The program of a shell's -c or a language's -e, when it downloads.
+bool programDownloads(const Command &command)
+{
+    const Words &words = command.words;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const QByteArrayView name = programName(words[i]);
+        const bool shell = among(name, shells);
+        if (!shell && !among(name, languages))
+            continue;
+        if (!hasProgramOption(words, qsizetype(i) + 1, shell ? "c" : "cer"))
+            return false;
+        const QByteArrayView program = command.text.sliced(words[i].data() - command.text.data());
+        return hasDownloader(program.sliced(name.size()))
+            || (containsAny(program, fetchingCalls) && (shell || containsAny(program, runningCalls)));
+    }
+    return false;
+}
+
+// Whether a download command writes a file (wget does by default; curl with -o, -O or a
+// redirection), or its pipeline does (| tee file, > file).
+bool saves(const Command &command)
+{
+    const Words &words = command.words;
+    bool downloader = false;
+    for (const QByteArrayView raw : words) {
+        const QByteArrayView word = bare(raw);
+        const QByteArrayView name = baseName(word);
+        if (among(name, {"wget", "wget2", "fetch", "aria2c", "axel", "lwp-download", "lwp-mirror"}))
+            downloader = true;
+        if (name == "tee" || (word.startsWith('>') && !word.contains("/dev/null")) || word.contains("-OutFile"))
+            return true;
+        if (word.startsWith('-') && !word.startsWith("--") && (word.contains('o') || word.contains('O')))
+            return true;
+        if (word == "--output" || word == "--remote-name" || word.startsWith("--output="))
+            return true;
+    }
+    return downloader && !command.text.contains("O-") && !command.text.contains("-O -");
+}
+
+// The file a command runs, when it runs one: an interpreter's script, a path, or chmod +x's file.
+QByteArrayView runFile(const Command &command)
+{
+    const Words &words = command.words;
+    const Head head = headOf(words);
+    if (head.index >= qsizetype(words.size()))
+        return {};
+    const QByteArrayView first = bare(words[size_t(head.index)]);
+    const QByteArrayView name = programName(first);
+    if (among(name, shells) || among(name, languages) || among(first, {"source", ".", "chmod", "install"})) {
+        for (auto i = size_t(head.index) + 1; i < words.size(); ++i) {
+            const QByteArrayView word = bare(words[i]);
+            if (!word.startsWith('-') && !word.startsWith('+')
+                && !(name == "chmod" && word.front() >= '0' && word.front() <= '7'))
+                return baseName(word);
+        }
+        return {};
+    }
+    if (first.startsWith("./") || first.startsWith('/') || first.startsWith("~/") || first.startsWith("$"))
+        return baseName(first);
+    return {};
+}
+
+bool namesSaved(QByteArrayView file, const QList<QByteArray> &saved)
+{
+    return file.size() >= 2
+        && std::any_of(saved.begin(), saved.end(), [file](const QByteArray &text) { return text.contains(file); });
+}
+
+// A downloader inside $(…), `…` or <(…), unless the substitution is a variable's plain value
+// (VERSION=$(curl … | jq -r .tag)) or the argument of a command that only reads or prints it.
+bool substitutionRuns(QByteArrayView line, bool cellBars)
+{
+    for (qsizetype at = 0; at < line.size(); ++at) {
+        const char c = line.at(at);
+        const bool dollar = (c == '$' || c == '<') && at + 1 < line.size() && line.at(at + 1) == '(';
+        // In a table's row backticks are code spans, read as commands of their own.
+        if (!dollar && (c != '`' || cellBars))
+            continue;
+        qsizetype end = at + (dollar ? 2 : 1);
+        if (dollar) {
+            for (int depth = 1; end < line.size() && depth > 0; ++end)
+                depth += line.at(end) == '(' ? 1 : line.at(end) == ')' ? -1 : 0;
+        } else {
+            end = line.indexOf('`', end);
+            if (end < 0)
+                end = line.size();
+        }
+        const QByteArrayView inside = line.sliced(at, end - at);
+        const std::vector<Command> commands = commandsOf(inside);
+        if (std::none_of(commands.begin(), commands.end(), [](const Command &command) { return downloads(command); })) {
+            if (!dollar)
+                at = end; // a closing backtick opens nothing
+            continue;
+        }
+        QByteArrayView before = line.first(at);
+        const qsizetype separator
+            = std::max({before.lastIndexOf('|'), before.lastIndexOf(';'), before.lastIndexOf('&')});
+        before = before.sliced(separator + 1).trimmed();
+        while (before.endsWith('"') || before.endsWith('\''))
+            before.chop(1);
+        const Words words = wordsOf(before);
+        if (c != '<' && before.endsWith('=') && !words.empty() && isAssignment(bare(words.back())))
+            continue;
+        const Head head = headOf(words);
+        if (head.index >= qsizetype(words.size())) {
+            // The substitution is the command; a code span that starts a line of prose is not.
+            const QByteArrayView after = line.sliced(std::min(line.size(), end + 1)).trimmed();
+            if (dollar || after.isEmpty() || QByteArrayView(";&|").contains(after.front()))
+                return true;
+            at = end;
+            continue;
+        }
+        const QByteArrayView name = programName(words[size_t(head.index)]);
+        // Backticks are code spans in a document's prose ("Use `curl …` to…"): only a shell's
+        // own programs read them as commands.
+        if (c == '`' && !head.wrapped && !among(name, shells) && !among(name, languages)
+            && !among(name, {"eval", "source", ".", "exec"}))
+            continue;
+        if (c != '<' && among(baseName(words[size_t(head.index)]), harmless))
+            continue;
+        return true;
+    }
+    return false;
 }
 
 const BytePattern &powerShellDownload()
@@ -106,91 +435,105 @@ const BytePattern &invokedDownload()
     return pattern;
 }
 
-// Reads one line's commands.
-class Reading
-{
-public:
-    Reading(PatternSearch &search, QByteArrayView line)
-        : m_search(search)
-        , m_line(line)
-    {
-    }
-
-    // Walks the line's commands, split at pipes, && and ;. Once a command downloads (as `starts`
-    // says), a later pipe into what `pipedInto` matches runs the download; once one saves a file,
-    // a later command after && or ; that runs that same file runs it too.
-    bool chain(const BytePattern &starts, const BytePattern &pipedInto, const BytePattern *saves)
-    {
-        bool downloading = false;
-        QByteArrayView saving; // the command that saved a file
-        for (qsizetype from = 0;;) {
-            const qsizetype end = nextSeparator(from);
-            const QByteArrayView command = m_line.sliced(from, end - from);
-            downloading = downloading || m_search.found(starts, command);
-            if (saves && m_search.found(*saves, command))
-                saving = command;
-            if (end == m_line.size())
-                return false;
-            const char separator = m_line.at(end);
-            const char after = end + 1 < m_line.size() ? m_line.at(end + 1) : '\0';
-            const bool pipe = separator == '|' && after != '|';
-            const qsizetype next = end + ((separator == ';' || (pipe && after != '&')) ? 1 : 2);
-            if (pipe && downloading && m_search.found(pipedInto, m_line, next))
-                return true;
-            if (!pipe && !saving.isEmpty() && runsSaved(saving, next))
-                return true;
-            from = next;
-        }
-    }
-
-private:
-    // Whether the command at `from` runs the file that `saving` wrote: its name appears in the
-    // download's command (the address's last part, or the -o argument).
-    bool runsSaved(QByteArrayView saving, qsizetype from)
-    {
-        const qsizetype start = m_search.matchEnd(runsFile(), m_line, from);
-        if (start < 0)
-            return false;
-        qsizetype end = start;
-        while (end < m_line.size() && !QByteArrayView(" \t;&|").contains(m_line.at(end)))
-            ++end;
-        QByteArrayView file = m_line.sliced(start, end - start);
-        file = file.sliced(file.lastIndexOf('/') + 1);
-        return file.size() >= 2 && saving.contains(file);
-    }
-
-    // The next |, ||, |&, && or ; at or after `from`, or the line's end.
-    [[nodiscard]] qsizetype nextSeparator(qsizetype from) const
-    {
-        for (qsizetype at = from; at < m_line.size(); ++at) {
-            const char c = m_line.at(at);
-            if (c == '|' || c == ';' || (c == '&' && at + 1 < m_line.size() && m_line.at(at + 1) == '&'))
-                return at;
-        }
-        return m_line.size();
-    }
-
-    PatternSearch &m_search;
-    QByteArrayView m_line;
-};
-
 } // namespace
 
-bool shellLine(PatternSearch &search, QByteArrayView line)
+const BytePattern &downloadWords()
 {
-    return Reading(search, line).chain(downloadWord(), intoShell(), &savedDownload())
-        || search.found(substituted(), line);
+    static const BytePattern pattern(
+        u"curl|wget|fetch|aria2c|axel|http|HTTP|xh |lwp-|url|LWP|WebClient|get\\(|open-uri|URI\\.open"_s);
+    return pattern;
 }
 
-bool savesFile(QByteArrayView line)
+bool mayDownload(QByteArrayView line)
 {
-    return savedDownload().find(line, 0, 100'000).outcome == Outcome::Found;
+    return line.contains("curl") || line.contains("wget") || line.contains("fetch") || line.contains("aria2c")
+        || line.contains("axel") || line.contains("http") || line.contains("xh ") || line.contains("lwp-")
+        || line.contains("url") || line.contains("LWP") || line.contains("HTTP") || line.contains("WebClient")
+        || line.contains("get(") || line.contains("open-uri") || line.contains("URI.open");
+}
+
+bool shellLine(QByteArrayView line)
+{
+    Reader reader;
+    qsizetype earlier = -1;
+    return reader.runs(line, 0, &earlier, mayDownload(line));
+}
+
+bool Reader::runs(QByteArrayView line, qsizetype index, qsizetype *runsEarlier, bool reads, bool cellBars)
+{
+    if (m_linesSinceSaved >= 3)
+        m_saved.clear();
+    if (!reads && m_saved.isEmpty())
+        return false;
+    if (!line.trimmed().isEmpty())
+        ++m_linesSinceSaved;
+    // Split as the shell splits it, and again at every bar and semicolon, quoted or not: prose's
+    // apostrophes pair up as quotes do, and a miss costs more than a second look.
+    QList<QByteArray> savedHere;
+    const bool found = runsCommands(commandsOf(line, true), reads, cellBars, savedHere, runsEarlier)
+        || runsCommands(commandsOf(line), reads, cellBars, savedHere, runsEarlier)
+        || (reads && substitutionRuns(line, cellBars));
+    if (found)
+        return true;
+    if (!savedHere.isEmpty()) {
+        m_saved = savedHere;
+        m_savedAt = index;
+        m_linesSinceSaved = 0;
+    }
+    return false;
+}
+
+bool Reader::runsCommands(const std::vector<Command> &commands, bool reads, bool cellBars, QList<QByteArray> &savedHere,
+    qsizetype *runsEarlier) const
+{
+    bool downloading = false; // in this pipeline
+    QByteArray pipeline;      // the download's pipeline so far, which may save a file
+    bool saving = false;
+    for (const Command &command : commands) {
+        if (command.before != '|') {
+            if (saving)
+                savedHere.append(pipeline);
+            downloading = false;
+            saving = false;
+            pipeline.clear();
+        }
+        if (downloading && command.before == '|' && runsInput(command, cellBars))
+            return true;
+        if (reads && programDownloads(command))
+            return true;
+        if (command.before != 'o') {
+            const QByteArrayView file = runFile(command);
+            if (namesSaved(file, savedHere))
+                return true;
+            if (namesSaved(file, m_saved)) {
+                *runsEarlier = m_savedAt;
+                return true;
+            }
+        }
+        downloading = downloading || (reads && downloads(command));
+        if (downloading) {
+            pipeline += command.text.toByteArray() + ' ';
+            saving = saving || saves(command);
+        }
+    }
+    if (saving)
+        savedHere.append(pipeline);
+    return false;
 }
 
 bool powerShellLine(PatternSearch &search, QByteArrayView line)
 {
-    return Reading(search, line).chain(powerShellDownload(), intoInvokeExpression(), nullptr)
-        || search.found(invokedDownload(), line);
+    if (search.found(invokedDownload(), line))
+        return true;
+    bool downloading = false;
+    for (const Command &command : commandsOf(line)) {
+        if (downloading && command.before == '|' && search.found(intoInvokeExpression(), command.text))
+            return true;
+        if (command.before != '|')
+            downloading = false;
+        downloading = downloading || search.found(powerShellDownload(), command.text);
+    }
+    return false;
 }
 
 } // namespace DownloadAndRun

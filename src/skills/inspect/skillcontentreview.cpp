@@ -31,15 +31,39 @@ QString SkillContentReview::summary() const
 QString SkillContentReview::summaryOf(const ContentReview::Result &result)
 {
     QStringList lines;
-    if (result.findings.isEmpty() && result.unfinishedFiles.isEmpty() && result.links.isEmpty())
+    const qsizetype look = result.count(ContentReview::worthALook);
+    const qsizetype record = result.count(ContentReview::forTheRecord);
+    const QStringList unreviewed = result.unreviewed();
+    if (!result.findings.isEmpty())
+        lines.append(u"%1 worth a look, %2 for the record."_s.arg(look).arg(record));
+    // "Nothing found" only when every file was read to its end.
+    else if (unreviewed.isEmpty())
         lines.append(u"No hidden characters, hidden comments, download-and-run lines or credential paths found."_s);
+    else
+        lines.append(u"Nothing found in the files reviewed, but %1 not reviewed: look at %2 yourself."_s.arg(
+            unreviewed.size() == 1 ? u"1 file was"_s : u"%1 files were"_s.arg(unreviewed.size()),
+            unreviewed.size() == 1 ? u"it"_s : u"them"_s));
     for (const QStringList *files : {&result.binaryFiles, &result.unfinishedFiles}) {
         for (const QString &file : *files)
             lines.append(file + u": can't be reviewed here"_s);
     }
+    for (const QString &archive : result.archives)
+        lines.append(archive + u": an archive, listed but not unpacked or reviewed"_s);
     for (const QString &link : result.links)
         lines.append(link + u": a link, not followed"_s);
     return lines.join(u'\n');
+}
+
+QString SkillContentReview::acknowledgementOf(const std::optional<ContentReview::Result> &result)
+{
+    const QStringList unreviewed = result ? result->unreviewed() : QStringList();
+    if (unreviewed.isEmpty())
+        return u"I've reviewed the source and understand agent skills may run code later."_s;
+    QStringList named = unreviewed.mid(0, 5);
+    if (unreviewed.size() > named.size())
+        named.append(u"%1 more"_s.arg(unreviewed.size() - named.size()));
+    return u"I've reviewed the source, including what Lumarin couldn't review (%1), and understand agent skills "
+           u"may run code later."_s.arg(named.join(u", "_s));
 }
 
 QCoro::Task<ContentReview::Result> SkillContentReview::read(QList<ContentReview::File> files)

@@ -29,6 +29,8 @@ class SkillContentReview : public QObject
     Q_PROPERTY(QVariantList findings READ findingList NOTIFY changed FINAL)
     Q_PROPERTY(QString summary READ summary NOTIFY changed FINAL)
     Q_PROPERTY(QString error READ error NOTIFY changed FINAL)
+    // The acknowledgement's text, naming every file the review couldn't read.
+    Q_PROPERTY(QString acknowledgement READ acknowledgement NOTIFY changed FINAL)
 
 public:
     using QObject::QObject;
@@ -45,6 +47,7 @@ public:
     // The lines below the findings: nothing found, or the files that can't be reviewed here and the
     // links that were not followed.
     [[nodiscard]] static QString summaryOf(const ContentReview::Result &result);
+    [[nodiscard]] static QString acknowledgementOf(const std::optional<ContentReview::Result> &result);
     ~SkillContentReview() override { m_cancellation->cancel(); } // a fetch still running stops adding bytes
 
     [[nodiscard]] bool busy() const { return m_busy; }
@@ -59,6 +62,7 @@ public:
     [[nodiscard]] const std::optional<ContentReview::Result> &result() const { return m_result; }
     [[nodiscard]] QString summary() const;
     [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] QString acknowledgement() const { return acknowledgementOf(m_result); }
     // Files already proven for the reviewed skill, for the installation.
     [[nodiscard]] const VerifiedBlobs &verifiedBlobs() const { return m_blobs; }
 

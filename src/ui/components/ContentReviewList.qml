@@ -70,7 +70,15 @@ ColumnLayout {
             onClicked: excerpt.show(modelData.file, modelData.line)
             contentItem: RowLayout {
                 spacing: 8
-                Icon { name: "exclamationmark.triangle"; size: 11; color: VellPalette.peach; Layout.alignment: Qt.AlignTop; Layout.topMargin: 2 }
+                // Worth a look, or for the record: the level comes with the finding.
+                readonly property bool worthALook: finding.modelData.level === "worth a look"
+                Icon { name: parent.worthALook ? "exclamationmark.triangle" : "info.circle"; size: 11; color: parent.worthALook ? VellPalette.peach : VellPalette.muted; Layout.alignment: Qt.AlignTop; Layout.topMargin: 2 }
+                Text {
+                    objectName: "findingLevel"
+                    textFormat: Text.PlainText
+                    text: finding.modelData.level
+                    color: VellPalette.muted; font.pixelSize: 11; Layout.alignment: Qt.AlignTop; Layout.topMargin: 1
+                }
                 Text {
                     textFormat: Text.PlainText
                     text: finding.modelData.text

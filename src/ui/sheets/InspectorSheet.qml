@@ -404,7 +404,7 @@ Sheet {
         CheckRow {
             objectName: "acknowledge"
             visible: sheet.hasCandidate
-            text: "I've reviewed the source and understand agent skills may run code later."
+            text: sheet.review.acknowledgement
             checked: sheet.installer.approvedRisk
             onToggled: sheet.installer.approvedRisk = checked
         },

@@ -123,7 +123,7 @@ void TestSkillInstall::initTestCase()
     m_repository.addFile(
         u"skills/pdf/SKILL.md"_s, "---\nname: pdf-tools\ndescription: Read PDFs\n---\nUse sudo carefully.\n");
     m_repository.addFile(u"skills/pdf/scripts/run.sh"_s, "#!/bin/sh\necho run\n", true);
-    m_repository.addFile(u"skills/pdf/docs/a.md"_s, QByteArray(70'000, 'a'));
+    m_repository.addFile(u"skills/pdf/docs/a.md"_s, QByteArray(69'997, 'a') + "\xe2\x80\x8b");
     m_repository.addFile(u"skills/pdf/.hidden"_s, "");
     m_repository.commit();
     m_github.serveRepository(u"octo/pdf"_s, m_repository);
@@ -366,10 +366,10 @@ void TestSkillInstall::reviewedFilesAreNotFetchedAgain()
     const SkillContentReview *review = m_installer->contentReview();
     QVERIFY(review->done());
     QCOMPARE(blobRequests(), 4);
-    // docs/a.md's 70,000 "a"s read as one long encoded run: the acknowledgement waits for the user.
+    // docs/a.md ends in a zero-width space: the acknowledgement waits for the user.
     QCOMPARE(review->result()->findings.size(), 1);
     QCOMPARE(review->result()->findings.first().text,
-        u"Contains encoded data that can't be read at a glance: docs/a.md:1"_s);
+        u"Contains invisible characters that can hide instructions: docs/a.md:1"_s);
     QVERIFY(!m_installer->approvedRisk());
 
     m_installer->setApprovedRisk(true);
@@ -377,7 +377,7 @@ void TestSkillInstall::reviewedFilesAreNotFetchedAgain()
     install();
     QCOMPARE(m_installer->error(), QString());
     QCOMPARE(blobRequests(), 0);
-    QCOMPARE(readFile(skillFolder(SkillTarget::Claude) + u"/docs/a.md"_s), QByteArray(70'000, 'a'));
+    QCOMPARE(readFile(skillFolder(SkillTarget::Claude) + u"/docs/a.md"_s), QByteArray(69'997, 'a') + "\xe2\x80\x8b");
 }
 
 // Requests overlap, but outcomes are judged in tree order: a slow tampered file reports before a later
