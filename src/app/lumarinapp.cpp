@@ -32,12 +32,17 @@ LumarinApp::LumarinApp(Workspace &workspace, GitHubAccount::Identity identity, Q
         UserDefaults::standard(), workspace, Clock::system(), GitHubAccount::bundledClientID(), identity, this);
     m_installedSkills = new InstalledSkillStore(std::nullopt, this);
     m_installer = new SkillInstallController(m_installedSkills, this);
+    m_installer->setTokenSource(tokenSource());
     m_downloads = new AppDownloadCenter(std::nullopt, this);
     m_downloads->setWorkspace(workspace);
+    m_downloads->setTokenSource(tokenSource());
     m_downloads->setPlatform(m_state->appsFor());
-    connect(m_state, &LumarinState::appsForChanged, m_downloads, [this] { m_downloads->setPlatform(m_state->appsFor()); });
+    connect(
+        m_state, &LumarinState::appsForChanged, m_downloads, [this] { m_downloads->setPlatform(m_state->appsFor()); });
     m_updater = new SkillUpdateController(m_installedSkills, UserDefaults::standard(), this);
+    m_updater->setTokenSource(tokenSource());
     m_projects = new ProjectSkillsController(m_installedSkills, UserDefaults::standard(), this);
+    m_projects->setTokenSource(tokenSource());
     m_installer->setKnownProjects(m_projects->folders());
     connect(m_projects, &ProjectSkillsController::projectsChanged, m_installer,
         [this] { m_installer->setKnownProjects(m_projects->folders()); });
@@ -45,7 +50,7 @@ LumarinApp::LumarinApp(Workspace &workspace, GitHubAccount::Identity identity, Q
     if (identity == GitHubAccount::Identity::LoadAtStart) {
         connect(m_account, &GitHubAccount::profileChanged, m_updater, [this] {
             if (m_account->profile())
-                m_updater->checkIfDue(m_account->currentToken());
+                m_updater->checkIfDue();
         });
     }
 }

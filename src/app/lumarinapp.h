@@ -4,9 +4,9 @@
 #include "app/lumarinstate.h"
 #include "downloads/appdownloadcenter.h"
 #include "github/account/githubaccount.h"
-#include "github/githubtokensource.h"
 #include "github/githubratelimit.h"
 #include "github/githubrequestlog.h"
+#include "github/githubtokensource.h"
 #include "skills/install/skillinstallcontroller.h"
 #include "skills/local/installedskillstore.h"
 #include "skills/update/projectskillscontroller.h"
@@ -41,10 +41,7 @@ public:
         QObject *parent = nullptr);
 
     // The signed-in token, read from the keyring each time it is asked; what every operation gets.
-    [[nodiscard]] GitHubTokenSource tokenSource() const
-    {
-        return [account = QPointer<GitHubAccount>(m_account)] { return account ? account->currentToken() : QString(); };
-    }
+    [[nodiscard]] GitHubTokenSource tokenSource() const { return m_account->tokenSource(); }
 
     // Names the running application (window and terminal alike): settings and data folders follow it.
     static void nameTheApplication();

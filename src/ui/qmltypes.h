@@ -153,6 +153,14 @@ struct SkillUpdateControllerForeign {
     QML_UNCREATABLE("Owned by LumarinApp")
 };
 
+// What a controller shows of its running operation: busy, error, note.
+struct OperationStatusForeign {
+    Q_GADGET
+    QML_FOREIGN(OperationStatus)
+    QML_NAMED_ELEMENT(OperationStatus)
+    QML_UNCREATABLE("Owned by a controller")
+};
+
 // One catalog model per catalog screen.
 struct GitHubCatalogModelForeign {
     Q_GADGET

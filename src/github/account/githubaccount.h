@@ -2,6 +2,7 @@
 #pragma once
 
 #include "github/account/githubidentity.h"
+#include "github/githubtokensource.h"
 #include "platform/cancellation.h"
 
 #include <QCoroTask>
@@ -52,8 +53,11 @@ public:
     void setClientID(const QString &clientID);
 
     [[nodiscard]] std::optional<QString> token() const;
-    // The token for a request started from a screen; empty when signed out.
-    Q_INVOKABLE [[nodiscard]] QString currentToken() const;
+    // The token for a request; empty when signed out. Screens never read it: the controllers ask
+    // `tokenSource()`.
+    [[nodiscard]] QString currentToken() const;
+    // Reads the token afresh on every call, and nothing once the account is gone.
+    [[nodiscard]] GitHubTokenSource tokenSource() const;
 
     Q_INVOKABLE void startLogin();
     Q_INVOKABLE void signOut();

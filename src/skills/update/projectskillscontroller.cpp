@@ -157,7 +157,7 @@ QStringList reviewLines(const QStringList &warnings, const ContentReview::Result
 
 } // namespace
 
-QCoro::Task<> ProjectSkillsController::reviewRestore(QString folder, QString token)
+QCoro::Task<> ProjectSkillsController::reviewRestore(QString folder)
 {
     if (m_busy)
         co_return;
@@ -175,7 +175,7 @@ QCoro::Task<> ProjectSkillsController::reviewRestore(QString folder, QString tok
     QStringList failures;
     const QList<SkillRestore::Step> steps = plan->stepsThatWrite();
     QCoro::Task<QList<Expected<SkillRestore::Reviewed, SkillFailure>>> reviewing
-        = SkillRestore::reviewAll(steps, token, cancellation);
+        = SkillRestore::reviewAll(steps, m_token(), cancellation);
     const QList<Expected<SkillRestore::Reviewed, SkillFailure>> reviews = co_await reviewing;
     if (!self || cancellation->isCancelled())
         co_return;
@@ -197,7 +197,7 @@ QCoro::Task<> ProjectSkillsController::reviewRestore(QString folder, QString tok
         reviewed.isEmpty() ? u"Nothing to restore: every skill that can be is in place."_s : QString());
 }
 
-QCoro::Task<> ProjectSkillsController::restore(QString token)
+QCoro::Task<> ProjectSkillsController::restore()
 {
     if (m_busy || m_reviewed.isEmpty() || !m_approvedRisk)
         co_return;
@@ -208,7 +208,7 @@ QCoro::Task<> ProjectSkillsController::restore(QString token)
     QStringList done;
     QStringList failures;
     QCoro::Task<QList<Expected<QString, SkillFailure>>> applying
-        = SkillRestore::applyAll(m_store, m_reviewedScope, reviewed, true, token, m_cancellation);
+        = SkillRestore::applyAll(m_store, m_reviewedScope, reviewed, true, m_token(), m_cancellation);
     const QList<Expected<QString, SkillFailure>> outcomes = co_await applying;
     if (!self)
         co_return;

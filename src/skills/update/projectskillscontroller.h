@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "github/githubtokensource.h"
 #include "platform/cancellation.h"
 #include "skills/update/projectskilllistmodel.h"
 #include "skills/update/skillrestore.h"
@@ -59,15 +60,17 @@ public:
     Q_INVOKABLE void addFolder(const QUrl &folder);
     Q_INVOKABLE void removeFolder(const QString &folder);
     Q_INVOKABLE void reload();
+    // Where the operations' token comes from; signed out until it is given one.
+    void setTokenSource(GitHubTokenSource token) { m_token = std::move(token); }
     // Proves and reviews what restoring the project would write, and shows it.
-    Q_INVOKABLE void startRestoreReview(const QString &folder, const QString &token) { reviewRestore(folder, token); }
+    Q_INVOKABLE void startRestoreReview(const QString &folder) { reviewRestore(folder); }
     // Writes the reviewed restore, once acknowledged.
-    Q_INVOKABLE void startRestore(const QString &token) { restore(token); }
+    Q_INVOKABLE void startRestore() { restore(); }
     // The content review of a skill folder already in a project, whoever put it there.
     Q_INVOKABLE void startFolderReview(const QString &path) { reviewFolder(path); }
 
-    QCoro::Task<> reviewRestore(QString folder, QString token);
-    QCoro::Task<> restore(QString token);
+    QCoro::Task<> reviewRestore(QString folder);
+    QCoro::Task<> restore();
     QCoro::Task<> reviewFolder(QString path);
 
 Q_SIGNALS:
@@ -94,5 +97,6 @@ private:
     SkillScope m_reviewedScope;
     QList<SkillRestore::Reviewed> m_reviewed;
     bool m_approvedRisk = false;
+    GitHubTokenSource m_token = [] { return QString(); };
     Cancellation m_cancellation = CancellationToken::create();
 };

@@ -69,15 +69,16 @@ int SkillUpdateController::updateCount() const
     return int(updates.size());
 }
 
-void SkillUpdateController::checkIfDue(const QString &token)
+void SkillUpdateController::checkIfDue()
 {
     const QDateTime checked = lastChecked();
     const bool due = !checked.isValid() || checked.secsTo(QDateTime::currentDateTimeUtc()) >= 24 * 60 * 60;
-    if (due && checksDaily() && !token.isEmpty() && !m_checking && !m_store->installedIn(SkillScope::user()).isEmpty())
-        check(token);
+    if (due && checksDaily() && !m_token().isEmpty() && !m_checking
+        && !m_store->installedIn(SkillScope::user()).isEmpty())
+        check();
 }
 
-QCoro::Task<> SkillUpdateController::check(QString token, QList<ManagedSkill> records)
+QCoro::Task<> SkillUpdateController::check(QList<ManagedSkill> records)
 {
     if (m_checking)
         co_return;
@@ -85,7 +86,8 @@ QCoro::Task<> SkillUpdateController::check(QString token, QList<ManagedSkill> re
     setError({});
     const QList<ManagedSkill> chosen = records.isEmpty() ? m_store->installedIn(SkillScope::user()) : records;
     QPointer<SkillUpdateController> self(this);
-    QCoro::Task<QList<SkillUpdateStatus>> checking = SkillUpdateOperations::check(m_store, m_defaults, chosen, token);
+    QCoro::Task<QList<SkillUpdateStatus>> checking
+        = SkillUpdateOperations::check(m_store, m_defaults, chosen, m_token());
     const QList<SkillUpdateStatus> found = co_await checking;
     if (!self)
         co_return;
@@ -93,17 +95,17 @@ QCoro::Task<> SkillUpdateController::check(QString token, QList<ManagedSkill> re
     setChecking(false);
 }
 
-QCoro::Task<> SkillUpdateController::openReview(QString recordID, QString token)
+QCoro::Task<> SkillUpdateController::openReview(QString recordID)
 {
     const QList<ManagedSkill> &installed = m_store->installed();
     const auto record = std::ranges::find(installed, recordID, &ManagedSkill::id);
     if (record == installed.end())
         co_return;
-    QCoro::Task<> reviewing = reviewUpdate(m_store->installedTogether(*record), token);
+    QCoro::Task<> reviewing = reviewUpdate(m_store->installedTogether(*record));
     co_await reviewing;
 }
 
-QCoro::Task<> SkillUpdateController::reviewUpdate(QList<ManagedSkill> records, QString token)
+QCoro::Task<> SkillUpdateController::reviewUpdate(QList<ManagedSkill> records)
 {
     if (records.isEmpty() || m_updating)
         co_return;
@@ -116,6 +118,7 @@ QCoro::Task<> SkillUpdateController::reviewUpdate(QList<ManagedSkill> records, Q
 
     QPointer<SkillUpdateController> self(this);
     const Cancellation cancellation = m_cancellation;
+    const QString token = m_token();
     QCoro::Task<Expected<SkillUpdateOperations::Reviewed, SkillFailure>> reviewing
         = SkillUpdateOperations::review(m_store, records, token, cancellation);
     Expected<SkillUpdateOperations::Reviewed, SkillFailure> reviewed = co_await reviewing;
@@ -139,7 +142,7 @@ QCoro::Task<> SkillUpdateController::reviewUpdate(QList<ManagedSkill> records, Q
         setApprovedRisk(false);
 }
 
-QCoro::Task<> SkillUpdateController::update(QString token)
+QCoro::Task<> SkillUpdateController::update()
 {
     if (!m_plan || m_updating || m_reviewBusy)
         co_return;
@@ -151,7 +154,7 @@ QCoro::Task<> SkillUpdateController::update(QString token)
     setUpdating(true);
     QPointer<SkillUpdateController> self(this);
     QCoro::Task<std::optional<SkillFailure>> applying = SkillUpdateOperations::apply(
-        m_store, {plan, known, m_approvedRisk, m_contentReview->finished()}, token, m_cancellation);
+        m_store, {plan, known, m_approvedRisk, m_contentReview->finished()}, m_token(), m_cancellation);
     const std::optional<SkillFailure> failure = co_await applying;
     if (!self)
         co_return;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "github/githubtokensource.h"
 #include "platform/cancellation.h"
 #include "platform/expected.h"
 #include "skills/inspect/skillcontentreview.h"
@@ -80,16 +81,19 @@ public:
     void setApprovedRisk(bool approved);
     [[nodiscard]] bool updating() const { return m_updating; }
 
+    // Where the operations' token comes from; signed out until it is given one.
+    void setTokenSource(GitHubTokenSource token) { m_token = std::move(token); }
+
     // Checks `records` (every installed skill when empty). Writes nothing into any agent folder.
-    QCoro::Task<> check(QString token, QList<ManagedSkill> records = {});
+    QCoro::Task<> check(QList<ManagedSkill> records = {});
     // Checks at most once a day, while signed in, when the setting allows and skills are installed.
-    void checkIfDue(const QString &token);
+    void checkIfDue();
     // Builds the review of the update of the record's skill, for every agent with the same install.
-    QCoro::Task<> openReview(QString recordID, QString token);
+    QCoro::Task<> openReview(QString recordID);
     // Builds the review of the update of `records`: one skill at one commit, for one or more agents.
-    QCoro::Task<> reviewUpdate(QList<ManagedSkill> records, QString token);
+    QCoro::Task<> reviewUpdate(QList<ManagedSkill> records);
     // Applies the reviewed update once the risks are acknowledged.
-    QCoro::Task<> update(QString token);
+    QCoro::Task<> update();
     [[nodiscard]] const std::optional<ManagedSkill> &pendingRemoval() const { return m_pendingRemoval; }
     void setPendingRemoval(const std::optional<ManagedSkill> &skill);
     [[nodiscard]] QString listError() const { return m_listError; }
@@ -99,9 +103,9 @@ public:
     // Keeps an unreadable manifest aside under a dated name and starts a new list; only on request.
     Q_INVOKABLE void repairManifest();
 
-    Q_INVOKABLE void startCheck(const QString &token) { check(token); }
-    Q_INVOKABLE void startReview(const QString &recordID, const QString &token) { openReview(recordID, token); }
-    Q_INVOKABLE void startUpdate(const QString &token) { update(token); }
+    Q_INVOKABLE void startCheck() { check(); }
+    Q_INVOKABLE void startReview(const QString &recordID) { openReview(recordID); }
+    Q_INVOKABLE void startUpdate() { update(); }
     Q_INVOKABLE void cancel();
 
 Q_SIGNALS:
@@ -151,5 +155,6 @@ private:
     std::optional<ManagedSkill> m_pendingRemoval;
     QString m_listError;
     QString m_listNote;
+    GitHubTokenSource m_token = [] { return QString(); };
     Cancellation m_cancellation = CancellationToken::create();
 };

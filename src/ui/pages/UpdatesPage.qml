@@ -47,7 +47,7 @@ ColumnLayout {
             text: "Check for updates"
             busy: panel.updater.checking
             enabled: !panel.updater.checking
-            onClicked: panel.updater.startCheck(panel.app.account.currentToken())
+            onClicked: panel.updater.startCheck()
         }
         GlassPillButton { objectName: "refreshInstalled"; text: "Refresh"; symbol: "arrow.clockwise"; onClicked: panel.skills.reload() }
     }
@@ -163,7 +163,7 @@ ColumnLayout {
                     visible: row.status === InstalledSkillListModel.UpdateAvailable
                     enabled: panel.skills.manifestProblem.length === 0
                     text: "Update"; symbol: "arrow.down.to.line.compact"
-                    onClicked: panel.updater.startReview(row.record.id, panel.app.account.currentToken())
+                    onClicked: panel.updater.startReview(row.record.id)
                 }
                 GlassNavigationButton {
                     symbol: "folder"
@@ -219,7 +219,7 @@ ColumnLayout {
                     visible: project.modelData.restorable
                     enabled: panel.skills.manifestProblem.length === 0 && !panel.projects.busy
                     text: "Restore"; symbol: "arrow.down.to.line.compact"
-                    onClicked: panel.projects.startRestoreReview(project.modelData.folder, panel.app.account.currentToken())
+                    onClicked: panel.projects.startRestoreReview(project.modelData.folder)
                 }
                 GlassNavigationButton {
                     symbol: "arrow.clockwise"

@@ -100,7 +100,7 @@ Sheet {
                 text: "Restore"
                 symbol: "arrow.down.to.line.compact"
                 enabled: sheet.projects.approvedRisk && !sheet.projects.busy
-                onClicked: sheet.projects.startRestore(sheet.app.account.currentToken())
+                onClicked: sheet.projects.startRestore()
             }
         }
     ]

@@ -118,9 +118,8 @@ Sheet {
             text: "Inspect & install"; symbol: "checkmark.shield"
             onClicked: {
                 const repository = sheet.skill.owner + "/" + sheet.skill.repo
-                const token = sheet.app.account.currentToken()
                 sheet.app.state.selected = null // this sheet goes first
-                sheet.app.installer.startInspect(repository, token)
+                sheet.app.installer.startInspect(repository)
             }
         }
         GlassPillButton {

@@ -217,7 +217,7 @@ Sheet {
                 busy: sheet.updater.updating
                 symbol: "arrow.down.to.line.compact"
                 enabled: sheet.hasReview && !sheet.updater.updating && sheet.updater.approvedRisk && sheet.updater.contentReview.finished
-                onClicked: sheet.updater.startUpdate(sheet.app.account.currentToken())
+                onClicked: sheet.updater.startUpdate()
             }
         }
     ]

@@ -133,24 +133,24 @@ void TestSkillUpdates::serve(const QString &repository)
 
 bool TestSkillUpdates::install(const QString &repository, const QString &skill, const QList<SkillTarget> &targets)
 {
-    awaitTask(m_installer->inspect(repository, {}));
-    HELPER_VERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    awaitTask(m_installer->inspect(repository));
+    HELPER_VERIFY2(m_installer->scan(), qPrintable(m_installer->status()->error()));
     for (const SkillCandidate &candidate : m_installer->scan()->candidates) {
         if (candidate.name == skill)
             m_installer->setSelectedPath(candidate.path);
     }
     for (SkillTarget target : SkillTargets::all)
         m_installer->setTargetSelected(target, targets.contains(target));
-    awaitTask(m_installer->reviewSelected({}));
+    awaitTask(m_installer->reviewSelected());
     m_installer->setApprovedRisk(true);
-    awaitTask(m_installer->install({}));
-    HELPER_VERIFY2(m_installer->error().isEmpty(), qPrintable(m_installer->error()));
+    awaitTask(m_installer->install());
+    HELPER_VERIFY2(m_installer->status()->error().isEmpty(), qPrintable(m_installer->status()->error()));
     return true;
 }
 
 QList<SkillUpdateStatus> TestSkillUpdates::check()
 {
-    awaitTask(m_updater->check({}));
+    awaitTask(m_updater->check());
     return m_updater->statuses();
 }
 
@@ -359,7 +359,7 @@ void TestSkillUpdates::reviewsAndAppliesAnUpdateForEveryAgent()
     m_repository->commit();
     const QString newCommit = m_repository->head();
 
-    awaitTask(m_updater->openReview(before.first().id, {}));
+    awaitTask(m_updater->openReview(before.first().id));
     QVERIFY2(m_updater->reviewError().isEmpty(), qPrintable(m_updater->reviewError()));
     QVERIFY2(m_updater->review(), qPrintable(m_updater->error()));
     const SkillUpdateProposal review = *m_updater->review();
@@ -378,7 +378,7 @@ void TestSkillUpdates::reviewsAndAppliesAnUpdateForEveryAgent()
     QVERIFY(m_updater->contentReview()->done());
 
     m_updater->setApprovedRisk(true);
-    awaitTask(m_updater->update({}));
+    awaitTask(m_updater->update());
     QCOMPARE(m_updater->error(), QString());
     QCOMPARE(m_updater->note(),
         u"Updated pdf-tools for Codex, Cursor to "_s + newCommit.left(12) + u". No downloaded code was executed."_s);
@@ -413,8 +413,8 @@ void TestSkillUpdates::updateIsRefusedUntilAcknowledged()
     m_repository->addFile(u"skills/pdf/guide.md"_s, "changed\n");
     m_repository->commit();
     const QStringList before = agentFolders();
-    awaitTask(m_updater->openReview(m_store->installed().first().id, {}));
-    awaitTask(m_updater->update({}));
+    awaitTask(m_updater->openReview(m_store->installed().first().id));
+    awaitTask(m_updater->update());
     QCOMPARE(m_updater->error(), u"Review the changes and acknowledge the risks first."_s);
     QCOMPARE(agentFolders(), before);
 }
@@ -606,9 +606,9 @@ void TestSkillUpdates::editedFolderIsNeverReplaced()
     std::optional<SkillFailure> failure;
     if (throughTheWindow) {
         QVERIFY(writeFile(edit, "mine\n"));
-        awaitTask(m_updater->openReview(records.first().id, {}));
+        awaitTask(m_updater->openReview(records.first().id));
         m_updater->setApprovedRisk(true);
-        awaitTask(m_updater->update({}));
+        awaitTask(m_updater->update());
         QCOMPARE(m_updater->error(), edited);
     } else {
         const Expected<SkillUpdateCheck::Plan, SkillFailure> planned = plan();
@@ -657,7 +657,8 @@ void TestSkillUpdates::dailyCheck()
         m_defaults->setString(SkillUpdateController::lastCheckKey,
             QDateTime::currentDateTimeUtc().addSecs(-3600 * hoursSinceLastCheck).toString(Qt::ISODate));
     m_updater->setChecksDaily(daily);
-    m_updater->checkIfDue(token);
+    m_updater->setTokenSource([token] { return token; });
+    m_updater->checkIfDue();
     QCOMPARE(m_updater->checking(), checks);
     QTRY_VERIFY(!m_updater->checking());
 }
