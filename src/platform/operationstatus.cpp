@@ -34,6 +34,11 @@ void OperationStatus::clear()
     setOutcome({}, {});
 }
 
+void OperationStatus::forgetFailure()
+{
+    setOutcome({}, m_note);
+}
+
 void OperationStatus::setBusy(bool busy)
 {
     if (busy == m_busy)

@@ -31,6 +31,8 @@ public:
     void stop();
     // The last outcome cleared, busy or not.
     void clear();
+    // Only a failure's text cleared, busy or not.
+    void forgetFailure();
 
 Q_SIGNALS:
     void busyChanged();

@@ -327,14 +327,14 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
             [&app] {
                 app.installer()->setShowingInspector(false);
                 app.installer()->setDestination({});
-                app.updater()->startReview(app.installedSkills()->installedIn(SkillScope::user()).first().id);
+                app.updateReview()->startReview(app.installedSkills()->installedIn(SkillScope::user()).first().id);
             },
             2500},
         {u"sheet-update-script"_s,
             [&window] { window.findChild<QObject *>(u"updateFiles"_s)->setProperty("currentIndex", 1); }, 600},
         {u"updates-manifest-damaged"_s,
             [&app] {
-                app.updater()->setShowingReview(false);
+                app.updateReview()->setShowingReview(false);
                 QFile manifest(app.installedSkills()->manifestPath());
                 if (manifest.open(QIODevice::WriteOnly))
                     manifest.write("[{\"id\": \"cut off");
@@ -399,7 +399,7 @@ int shootOnePass(const QString &folder, bool dark, bool smallest)
     const QString suffix = smallest ? u"-min"_s : QString();
     const auto idle = [&app] {
         return !app.installer()->status()->busy() && !app.installer()->contentReview()->busy() && !app.downloads()->status()->busy()
-            && !app.updater()->checking() && !app.updater()->reviewBusy() && !app.updater()->contentReview()->busy()
+            && !app.updater()->checking() && !app.updateReview()->reviewStatus()->busy() && !app.updateReview()->contentReview()->busy()
             && !app.projects()->busy();
     };
     gallery.shoot(scenes(app, github, *window, *repositories.first()), dark, suffix, idle);

@@ -601,7 +601,7 @@ void TestScreens::checkReviewAndUpdateThroughTheUpdatesPage()
     QTRY_COMPARE(find(u"updatesBadge"_s)->property("text").toString(), u"1"_s);
 
     QMetaObject::invokeMethod(find(u"installed-0"_s)->findChild<QObject *>(u"update"_s), "clicked");
-    SkillUpdateController &updater = *app.updater();
+    SkillUpdateReviewController &updater = *app.updateReview();
     QTRY_VERIFY_WITH_TIMEOUT(updater.review() && updater.contentReview()->done(), operationTimeout);
     QVERIFY(updater.showingReview());
     QObject *update = find(u"updateButton"_s);
@@ -1390,8 +1390,8 @@ void TestScreens::sheetsFitTheSmallestWindow()
         const auto tall = std::ranges::find_if(
             installed, [](const ManagedSkill &skill) { return skill.skillName == u"tall-kit"_s; });
         QVERIFY(tall != installed.end());
-        app.updater()->startReview(tall->id);
-        QTRY_VERIFY_WITH_TIMEOUT(app.updater()->review() && app.updater()->contentReview()->done(), operationTimeout);
+        app.updateReview()->startReview(tall->id);
+        QTRY_VERIFY_WITH_TIMEOUT(app.updateReview()->review() && app.updateReview()->contentReview()->done(), operationTimeout);
     } else if (sheet == u"release"_s) {
         app.downloads()->startInspect(u"localsend/localsend"_s);
         QTRY_VERIFY_WITH_TIMEOUT(app.downloads()->inspection().has_value(), operationTimeout);
@@ -1428,7 +1428,7 @@ void TestScreens::sheetsFitTheSmallestWindow()
     QVERIFY(sheetRect.contains(body->mapRectToScene(QRectF(QPointF(), body->size()))));
 
     app.installer()->setShowingInspector(false);
-    app.updater()->setShowingReview(false);
+    app.updateReview()->setShowingReview(false);
     app.downloads()->setShowingRelease(false);
     app.state()->setSelectedRepo(std::nullopt);
     app.state()->setSelected(std::nullopt);

@@ -163,7 +163,7 @@ ColumnLayout {
                     visible: row.status === InstalledSkillListModel.UpdateAvailable
                     enabled: panel.skills.manifestProblem.length === 0
                     text: "Update"; symbol: "arrow.down.to.line.compact"
-                    onClicked: panel.updater.startReview(row.record.id)
+                    onClicked: panel.app.updateReview.startReview(row.record.id)
                 }
                 GlassNavigationButton {
                     symbol: "folder"
@@ -182,14 +182,14 @@ ColumnLayout {
 
     OutcomeMessage {
         objectName: "installedMessage"
-        failure: panel.updater.listError.length > 0
-        text: failure ? panel.updater.listError : panel.updater.listNote
+        failure: panel.updater.status.error.length > 0
+        text: failure ? panel.updater.status.error : panel.updater.status.note
         pixelSize: 13
     }
     OutcomeMessage {
         objectName: "updateMessage"
-        failure: panel.updater.error.length > 0 && !panel.updater.showingReview
-        text: failure ? panel.updater.error : panel.updater.note
+        failure: panel.app.updateReview.status.error.length > 0 && !panel.app.updateReview.showingReview
+        text: failure ? panel.app.updateReview.status.error : panel.app.updateReview.status.note
         pixelSize: 13
     }
 

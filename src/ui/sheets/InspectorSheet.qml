@@ -26,7 +26,7 @@ Sheet {
     subtitle: hasScan ? scan.repository : installer.status.busy ? "Reading GitHub source…" : ""
     symbol: "checkmark.shield"
     visible: installer.showingInspector
-    onCloseRequested: installer.showingInspector = false
+    onCloseRequested: app.state.sheets.close(LumarinSheets.Inspector)
 
     // An acknowledgement always belongs to the skill currently chosen, and so does the content review.
     Connections {

@@ -21,7 +21,7 @@ Sheet {
     subtitle: projects.restoreReady || projects.busy ? "Every file proven by its git blob id before it is read." : ""
     symbol: "shield.lefthalf.filled"
     visible: projects.showingReview
-    onCloseRequested: projects.showingReview = false
+    onCloseRequested: app.state.sheets.close(LumarinSheets.ProjectReview)
 
     SheetState {
         visible: sheet.projects.busy && sheet.projects.reviewSections.length === 0

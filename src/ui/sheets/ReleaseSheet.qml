@@ -25,7 +25,7 @@ Sheet {
     subtitle: hasInspection ? inspection.repository : downloads.status.busy ? "Checking official release assets…" : ""
     symbol: "shippingbox.and.arrow.backward"
     visible: downloads.showingRelease
-    onCloseRequested: downloads.showingRelease = false
+    onCloseRequested: app.state.sheets.close(LumarinSheets.Release)
 
     function typeSymbol(kind) {
         switch (kind) {

@@ -34,7 +34,7 @@ Sheet {
     preferredHeight: 510
     title: isApp ? "App on GitHub" : "Skill repository"
     visible: hasRepo
-    onCloseRequested: app.state.selectedRepo = null
+    onCloseRequested: app.state.sheets.close(LumarinSheets.RepoDetails)
 
     RowLayout {
         spacing: 14

@@ -24,7 +24,7 @@ Sheet {
     title: "Skill details"
     smallTitle: true
     visible: hasSkill
-    onCloseRequested: app.state.selected = null
+    onCloseRequested: app.state.sheets.close(LumarinSheets.SkillDetails)
 
     RowLayout {
         spacing: 18
