@@ -400,7 +400,7 @@ int shootOnePass(const QString &folder, bool dark, bool smallest)
     const auto idle = [&app] {
         return !app.installer()->status()->busy() && !app.installer()->contentReview()->busy() && !app.downloads()->status()->busy()
             && !app.updater()->checking() && !app.updateReview()->reviewStatus()->busy() && !app.updateReview()->contentReview()->busy()
-            && !app.projects()->busy();
+            && !app.projects()->status()->busy();
     };
     gallery.shoot(scenes(app, github, *window, *repositories.first()), dark, suffix, idle);
     if (!smallest) {

@@ -664,7 +664,7 @@ void TestScreens::restoreAProjectThroughTheUpdatesPage()
     QMetaObject::invokeMethod(acknowledge, "toggled");
     QVERIFY(restore->property("enabled").toBool());
     QMetaObject::invokeMethod(restore, "clicked");
-    QTRY_VERIFY_WITH_TIMEOUT(app.projects()->note().startsWith(u"Installed house-style for Codex"_s), operationTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(app.projects()->status()->note().startsWith(u"Installed house-style for Codex"_s), operationTimeout);
     QVERIFY(QFileInfo::exists(clone + u"/.agents/skills/house-style/SKILL.md"_s));
     QTRY_COMPARE(find(u"locked-0"_s)->findChild<QObject *>(u"lockState"_s)->findChild<QQuickItem *>()->property("text"),
         u"Installed"_s);

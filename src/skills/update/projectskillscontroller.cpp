@@ -15,6 +15,7 @@ ProjectSkillsController::ProjectSkillsController(InstalledSkillStore *store, Use
     : QObject(parent)
     , m_store(store)
     , m_defaults(defaults)
+    , m_status(new OperationStatus(this))
 {
     setFolders(defaults.stringList(foldersKey).value_or(QStringList()));
 }
@@ -119,9 +120,7 @@ void ProjectSkillsController::setShowingReview(bool showing)
 
 void ProjectSkillsController::begin(const QString &title)
 {
-    m_busy = true;
-    m_error.clear();
-    m_note.clear();
+    m_status->start();
     m_reviewTitle = title;
     m_sections.clear();
     m_reviewed.clear();
@@ -132,9 +131,10 @@ void ProjectSkillsController::begin(const QString &title)
 
 void ProjectSkillsController::finish(const QString &error, const QString &note)
 {
-    m_busy = false;
-    m_error = error;
-    m_note = note;
+    if (error.isEmpty())
+        m_status->succeed(note);
+    else
+        m_status->fail(error);
     Q_EMIT changed();
 }
 
@@ -159,7 +159,7 @@ QStringList reviewLines(const QStringList &warnings, const ContentReview::Result
 
 QCoro::Task<> ProjectSkillsController::reviewRestore(QString folder)
 {
-    if (m_busy)
+    if (m_status->busy())
         co_return;
     const SkillScope scope = SkillScope::ofProject(folder);
     begin(u"Restore “%1”"_s.arg(scope.title()));
@@ -199,10 +199,10 @@ QCoro::Task<> ProjectSkillsController::reviewRestore(QString folder)
 
 QCoro::Task<> ProjectSkillsController::restore()
 {
-    if (m_busy || m_reviewed.isEmpty() || !m_approvedRisk)
+    if (m_status->busy() || m_reviewed.isEmpty() || !m_approvedRisk)
         co_return;
     const QList<SkillRestore::Reviewed> reviewed = std::exchange(m_reviewed, {});
-    m_busy = true;
+    m_status->start();
     Q_EMIT changed();
     QPointer<ProjectSkillsController> self(this);
     QStringList done;
@@ -224,7 +224,7 @@ QCoro::Task<> ProjectSkillsController::restore()
 
 QCoro::Task<> ProjectSkillsController::reviewFolder(QString path)
 {
-    if (m_busy)
+    if (m_status->busy())
         co_return;
     begin(u"Review “%1”"_s.arg(homeRelativePath(path)));
     const Expected<SkillFolder::Contents, QString> folder = SkillFolder::read(path);

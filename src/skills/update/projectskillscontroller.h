@@ -3,6 +3,7 @@
 
 #include "github/githubtokensource.h"
 #include "platform/cancellation.h"
+#include "platform/operationstatus.h"
 #include "skills/update/projectskilllistmodel.h"
 #include "skills/update/skillrestore.h"
 
@@ -26,9 +27,8 @@ class ProjectSkillsController : public QObject
     Q_PROPERTY(QStringList folders READ folders NOTIFY projectsChanged FINAL)
     // Where the inspector may install: { label, value } with "For me" (an empty value), then each project.
     Q_PROPERTY(QVariantList destinations READ destinations NOTIFY projectsChanged FINAL)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed FINAL)
-    Q_PROPERTY(QString error READ error NOTIFY changed FINAL)
-    Q_PROPERTY(QString note READ note NOTIFY changed FINAL)
+    // The running review or restore and its outcome.
+    Q_PROPERTY(OperationStatus *status READ status CONSTANT FINAL)
     // The review sheet: shown while a restore or a folder review is under way or waiting for the user.
     Q_PROPERTY(bool showingReview READ showingReview WRITE setShowingReview NOTIFY changed FINAL)
     Q_PROPERTY(QString reviewTitle READ reviewTitle NOTIFY changed FINAL)
@@ -46,14 +46,12 @@ public:
 
     [[nodiscard]] QStringList folders() const;
     [[nodiscard]] QVariantList destinations() const;
-    [[nodiscard]] bool busy() const { return m_busy; }
-    [[nodiscard]] QString error() const { return m_error; }
-    [[nodiscard]] QString note() const { return m_note; }
+    [[nodiscard]] OperationStatus *status() const { return m_status; }
     [[nodiscard]] bool showingReview() const { return m_showingReview; }
     void setShowingReview(bool showing);
     [[nodiscard]] QString reviewTitle() const { return m_reviewTitle; }
     [[nodiscard]] QVariantList reviewSections() const { return m_sections; }
-    [[nodiscard]] bool restoreReady() const { return !m_reviewed.isEmpty() && !m_busy; }
+    [[nodiscard]] bool restoreReady() const { return !m_reviewed.isEmpty() && !m_status->busy(); }
 
     // Adds a folder the user chose (a file URL from the folder dialog, or a path); a folder already
     // listed, or one that can't be opened without following a link, is not added.
@@ -88,9 +86,7 @@ private:
     InstalledSkillStore *m_store;
     UserDefaults &m_defaults;
     QList<ProjectSkillListModel *> m_projects;
-    bool m_busy = false;
-    QString m_error;
-    QString m_note;
+    OperationStatus *m_status;
     bool m_showingReview = false;
     QString m_reviewTitle;
     QVariantList m_sections;

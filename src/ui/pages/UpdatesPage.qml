@@ -217,7 +217,7 @@ ColumnLayout {
                 GlassPillButton {
                     objectName: "restoreProject"
                     visible: project.modelData.restorable
-                    enabled: panel.skills.manifestProblem.length === 0 && !panel.projects.busy
+                    enabled: panel.skills.manifestProblem.length === 0 && !panel.projects.status.busy
                     text: "Restore"; symbol: "arrow.down.to.line.compact"
                     onClicked: panel.projects.startRestoreReview(project.modelData.folder)
                 }
@@ -308,7 +308,7 @@ ColumnLayout {
                             objectName: "reviewOnDisk"
                             visible: locked.state !== ProjectSkillListModel.MissingHere
                             text: "Review"; symbol: "shield.lefthalf.filled"
-                            enabled: !panel.projects.busy
+                            enabled: !panel.projects.status.busy
                             onClicked: panel.projects.startFolderReview(locked.path)
                         }
                         GlassNavigationButton {
@@ -347,8 +347,8 @@ ColumnLayout {
     }
     OutcomeMessage {
         objectName: "projectMessage"
-        failure: panel.projects.error.length > 0 && !panel.projects.showingReview
-        text: failure ? panel.projects.error : ""
+        failure: panel.projects.status.error.length > 0 && !panel.projects.showingReview
+        text: failure ? panel.projects.status.error : ""
         pixelSize: 13
     }
     FolderDialog {
