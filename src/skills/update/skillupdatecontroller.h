@@ -2,7 +2,6 @@
 #pragma once
 
 #include "github/githubtokensource.h"
-#include "platform/cancellation.h"
 #include "platform/expected.h"
 #include "platform/operationstatus.h"
 #include "skills/local/installedskill.h"
@@ -13,7 +12,6 @@
 
 #include <QCoroTask>
 #include <QDateTime>
-#include <QHash>
 #include <QObject>
 #include <QVariant>
 
