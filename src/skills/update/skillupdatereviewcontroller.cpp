@@ -130,8 +130,3 @@ void SkillUpdateReviewController::setApprovedRisk(bool approved)
     m_approvedRisk = approved;
     Q_EMIT approvedRiskChanged();
 }
-
-QVariant SkillUpdateReviewController::reviewValue() const
-{
-    return m_review ? QVariant::fromValue(*m_review) : QVariant();
-}

@@ -11,7 +11,6 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QVariant>
 
 #include <optional>
 
@@ -27,7 +26,9 @@ class SkillUpdateReviewController : public QObject
     Q_PROPERTY(bool showingReview READ showingReview WRITE setShowingReview NOTIFY showingReviewChanged FINAL)
     // Building the review: busy until its diffs are there too, then the reason it could not be built.
     Q_PROPERTY(OperationStatus *reviewStatus READ reviewStatus CONSTANT FINAL)
-    Q_PROPERTY(QVariant review READ reviewValue NOTIFY reviewChanged FINAL)
+    // The review, once built; an empty one before.
+    Q_PROPERTY(bool hasReview READ hasReview NOTIFY reviewChanged FINAL)
+    Q_PROPERTY(SkillUpdateProposal review READ reviewOrEmpty NOTIFY reviewChanged FINAL)
     // The content review of the new version.
     Q_PROPERTY(SkillContentReview *contentReview READ contentReview CONSTANT FINAL)
     Q_PROPERTY(bool approvedRisk READ approvedRisk WRITE setApprovedRisk NOTIFY approvedRiskChanged FINAL)
@@ -44,6 +45,7 @@ public:
     void setShowingReview(bool showing);
     [[nodiscard]] OperationStatus *reviewStatus() const { return m_reviewStatus; }
     [[nodiscard]] const std::optional<SkillUpdateProposal> &review() const { return m_review; }
+    [[nodiscard]] bool hasReview() const { return m_review.has_value(); }
     [[nodiscard]] SkillContentReview *contentReview() const { return m_contentReview; }
     [[nodiscard]] bool approvedRisk() const { return m_approvedRisk; }
     void setApprovedRisk(bool approved);
@@ -67,7 +69,7 @@ Q_SIGNALS:
 
 private:
     void clearReview();
-    [[nodiscard]] QVariant reviewValue() const;
+    [[nodiscard]] SkillUpdateProposal reviewOrEmpty() const { return m_review.value_or(SkillUpdateProposal()); }
 
     InstalledSkillStore *m_store;
     SkillUpdateController *m_list;

@@ -14,7 +14,7 @@ Sheet {
     required property LumarinApp app
     readonly property SkillUpdateReviewController updater: app.updateReview
     readonly property var review: updater.review
-    readonly property bool hasReview: review !== undefined && review !== null
+    readonly property bool hasReview: updater.hasReview
     readonly property var file: hasReview && files.currentIndex >= 0 && files.currentIndex < review.files.length
         ? review.files[files.currentIndex] : null
 
