@@ -94,14 +94,14 @@ void benchDownload(const QString &home, qint64 packageSize)
     const FakeGitHubProcess github(
         {u"--release"_s, u"bench/app"_s, u"--asset"_s, packageName, u"--size"_s, QString::number(packageSize)});
     AppDownloadCenter center(home + u"/Downloads/Lumarin"_s);
-    awaitTask(center.inspect(u"bench/app"_s, {}));
+    awaitTask(center.inspect(u"bench/app"_s));
     if (!center.selectedAsset() || center.selectedAsset()->name != packageName)
-        qFatal("the release offers no %s: %s", qPrintable(packageName), qPrintable(center.error()));
+        qFatal("the release offers no %s: %s", qPrintable(packageName), qPrintable(center.status()->error()));
     const qint64 idle = residentKilobytes("VmRSS:");
     const double elapsed = seconds([&] { awaitTask(center.download()); });
     const qint64 peak = residentKilobytes("VmHWM:");
-    if (!center.error().isEmpty())
-        qFatal("download failed: %s", qPrintable(center.error()));
+    if (!center.status()->error().isEmpty())
+        qFatal("download failed: %s", qPrintable(center.status()->error()));
     std::printf("download and verify of %.0f MB: %.1f s; peak memory above idle: %.1f MB (goal < 64 MB)\n",
         double(packageSize) / 1e6, elapsed, double(peak - idle) / 1024.0);
 }

@@ -117,31 +117,31 @@ int main(int argc, char *argv[])
     frames.measure("idle window (reference)", [idleMs] { QTest::qWait(idleMs); });
 
     AppDownloadCenter *downloads = app.downloads();
-    downloads->startInspect(u"bench/app"_s, {});
-    waitWhileBusy(downloads);
+    downloads->startInspect(u"bench/app"_s);
+    waitWhileBusy(downloads->status());
     if (!downloads->selectedAsset() || downloads->selectedAsset()->name != packageName)
-        qFatal("the release offers no %s: %s", qPrintable(packageName), qPrintable(downloads->error()));
+        qFatal("the release offers no %s: %s", qPrintable(packageName), qPrintable(downloads->status()->error()));
     const QByteArray downloading
         = QByteArray::number(packageSize / 1'000'000) + " MB AppImage downloading and verifying";
     frames.measure(downloading.constData(), [downloads] {
         downloads->startDownload();
-        waitWhileBusy(downloads);
+        waitWhileBusy(downloads->status());
     });
-    if (!downloads->error().isEmpty())
-        qFatal("download failed: %s", qPrintable(downloads->error()));
+    if (!downloads->status()->error().isEmpty())
+        qFatal("download failed: %s", qPrintable(downloads->status()->error()));
     downloads->setShowingRelease(false);
 
     SkillInstallController *installer = app.installer();
-    awaitTask(installer->inspect(DemoData::bigSkillRepository, {}));
+    awaitTask(installer->inspect(DemoData::bigSkillRepository));
     const QByteArray installing = QByteArray::number(skillFiles) + "-file skill reviewed and installing";
     frames.measure(installing.constData(), [installer] {
-        installer->startReview({}); // or joins the one the inspector started
+        installer->startReview(); // or joins the one the inspector started
         waitWhileBusy(installer->contentReview());
         installer->setApprovedRisk(true);
-        installer->startInstall({});
-        waitWhileBusy(installer);
+        installer->startInstall();
+        waitWhileBusy(installer->status());
     });
-    if (!installer->error().isEmpty())
-        qFatal("install failed: %s", qPrintable(installer->error()));
+    if (!installer->status()->error().isEmpty())
+        qFatal("install failed: %s", qPrintable(installer->status()->error()));
     return 0;
 }

@@ -132,15 +132,15 @@ Install timedInstall(int inFlight)
     InstalledSkillStore store(home.path());
     SkillInstallController installer(&store);
     installer.setFetchesInFlight(inFlight);
-    awaitTask(installer.inspect(DemoData::bigSkillRepository, {}));
+    awaitTask(installer.inspect(DemoData::bigSkillRepository));
     // The content review fetches and proves every file; the installation writes them.
     const double elapsed = medianMilliseconds(1, [&] {
-        awaitTask(installer.reviewSelected({}));
+        awaitTask(installer.reviewSelected());
         installer.setApprovedRisk(true);
-        awaitTask(installer.install({}));
+        awaitTask(installer.install());
     });
-    if (!installer.error().isEmpty())
-        qFatal("install failed: %s", qPrintable(installer.error()));
+    if (!installer.status()->error().isEmpty())
+        qFatal("install failed: %s", qPrintable(installer.status()->error()));
     return {elapsed, *installer.selectedCandidate()};
 }
 
@@ -369,12 +369,12 @@ void benchUpdateCheck(const Size &size)
         names.append(u"bench/fleet-%1"_s.arg(r));
         github.serveRepository(names.last(), repository);
         repositories.append(repository);
-        awaitTask(installer.inspect(names.last(), {}));
+        awaitTask(installer.inspect(names.last()));
         for (const SkillCandidate &candidate : installer.scan()->candidates) {
             installer.setSelectedPath(candidate.path);
-            awaitTask(installer.reviewSelected({}));
+            awaitTask(installer.reviewSelected());
             installer.setApprovedRisk(true);
-            awaitTask(installer.install({}));
+            awaitTask(installer.install());
         }
     }
     for (int r = 0; r < 2; ++r) {
@@ -398,8 +398,8 @@ void benchUpdateCheck(const Size &size)
     qsizetype firstRequests = 0;
     qsizetype repeatRequests = 0;
     qsizetype inspectRequests = 0;
-    const double first = timed([&] { awaitTask(updater.check({})); }, &firstRequests);
-    const double repeat = timed([&] { awaitTask(updater.check({})); }, &repeatRequests);
+    const double first = timed([&] { awaitTask(updater.check()); }, &firstRequests);
+    const double repeat = timed([&] { awaitTask(updater.check()); }, &repeatRequests);
     const double inspect = timed(
         [&] {
             for (const QString &name : std::as_const(names))
@@ -443,12 +443,12 @@ void benchRestore(const Size &size)
         repository.commit();
         github.with([&](FakeGitHub &fake) { fake.serveRepository(u"bench/team-%1"_s.arg(r), repository); });
         repositories.append(repository);
-        awaitTask(installer.inspect(u"bench/team-%1"_s.arg(r), {}));
+        awaitTask(installer.inspect(u"bench/team-%1"_s.arg(r)));
         for (const SkillCandidate &candidate : installer.scan()->candidates) {
             installer.setSelectedPath(candidate.path);
-            awaitTask(installer.reviewSelected({}));
+            awaitTask(installer.reviewSelected());
             installer.setApprovedRisk(true);
-            awaitTask(installer.install({}));
+            awaitTask(installer.install());
         }
     }
     if (!QFile::copy(project + u"/lumarin.lock.json"_s, clone + u"/lumarin.lock.json"_s))

@@ -4,13 +4,14 @@
 #include "app/lumarinstate.h"
 #include "downloads/appdownloadcenter.h"
 #include "github/account/githubaccount.h"
-#include "github/githubtokensource.h"
 #include "github/githubratelimit.h"
 #include "github/githubrequestlog.h"
+#include "github/githubtokensource.h"
 #include "skills/install/skillinstallcontroller.h"
 #include "skills/local/installedskillstore.h"
 #include "skills/update/projectskillscontroller.h"
 #include "skills/update/skillupdatecontroller.h"
+#include "skills/update/skillupdatereviewcontroller.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,6 +29,7 @@ class LumarinApp : public QObject
     Q_PROPERTY(SkillInstallController *installer READ installer CONSTANT FINAL)
     Q_PROPERTY(AppDownloadCenter *downloads READ downloads CONSTANT FINAL)
     Q_PROPERTY(SkillUpdateController *updater READ updater CONSTANT FINAL)
+    Q_PROPERTY(SkillUpdateReviewController *updateReview READ updateReview CONSTANT FINAL)
     Q_PROPERTY(ProjectSkillsController *projects READ projects CONSTANT FINAL)
     // GitHub's request budget and this run's requests, which every session reports to.
     Q_PROPERTY(GitHubRateLimit *rateLimit READ rateLimit CONSTANT FINAL)
@@ -41,10 +43,7 @@ public:
         QObject *parent = nullptr);
 
     // The signed-in token, read from the keyring each time it is asked; what every operation gets.
-    [[nodiscard]] GitHubTokenSource tokenSource() const
-    {
-        return [account = QPointer<GitHubAccount>(m_account)] { return account ? account->currentToken() : QString(); };
-    }
+    [[nodiscard]] GitHubTokenSource tokenSource() const { return m_account->tokenSource(); }
 
     // Names the running application (window and terminal alike): settings and data folders follow it.
     static void nameTheApplication();
@@ -55,16 +54,21 @@ public:
     [[nodiscard]] SkillInstallController *installer() const { return m_installer; }
     [[nodiscard]] AppDownloadCenter *downloads() const { return m_downloads; }
     [[nodiscard]] SkillUpdateController *updater() const { return m_updater; }
+    [[nodiscard]] SkillUpdateReviewController *updateReview() const { return m_updateReview; }
     [[nodiscard]] ProjectSkillsController *projects() const { return m_projects; }
     [[nodiscard]] static GitHubRateLimit *rateLimit() { return &GitHubRateLimit::instance(); }
     [[nodiscard]] static GitHubRequestLog *requestLog() { return &GitHubRequestLog::instance(); }
 
 private:
+    // Puts the controllers' sheets on the application's sheet stack.
+    void trackSheets();
+
     LumarinState *m_state = nullptr;
     GitHubAccount *m_account = nullptr;
     InstalledSkillStore *m_installedSkills = nullptr;
     SkillInstallController *m_installer = nullptr;
     AppDownloadCenter *m_downloads = nullptr;
     SkillUpdateController *m_updater = nullptr;
+    SkillUpdateReviewController *m_updateReview = nullptr;
     ProjectSkillsController *m_projects = nullptr;
 };

@@ -39,8 +39,22 @@ LumarinState::LumarinState(UserDefaults &defaults, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_savedRepoModel(new GitHubRepoListModel(this))
+    , m_sheets(new LumarinSheets(this))
     , m_visibleSkills(new SkillItemListModel(this))
 {
+    using Sheet = LumarinSheets::Sheet;
+    m_sheets->track(
+        Sheet::Account, this, &LumarinState::showAccountChanged, [this] { return m_showAccount; },
+        [this] { setShowAccount(false); });
+    m_sheets->track(
+        Sheet::SkillDetails, this, &LumarinState::selectedChanged, [this] { return m_selected.has_value(); },
+        [this] { setSelected(std::nullopt); });
+    m_sheets->track(
+        Sheet::RepoDetails, this, &LumarinState::selectedRepoChanged, [this] { return m_selectedRepo.has_value(); },
+        [this] { setSelectedRepo(std::nullopt); });
+    m_sheets->track(
+        Sheet::NetworkActivity, this, &LumarinState::showNetworkActivityChanged,
+        [this] { return m_showNetworkActivity; }, [this] { setProperty("showNetworkActivity", false); });
     restore();
     m_visibleSkills->setSkills(visible());
     connect(this, &LumarinState::visibleChanged, this, [this] { m_visibleSkills->setSkills(visible()); });
@@ -260,4 +274,3 @@ void LumarinState::setSelectedValue(const QVariant &value)
 {
     setSelected(value.canConvert<SkillItem>() ? std::optional(value.value<SkillItem>()) : std::nullopt);
 }
-

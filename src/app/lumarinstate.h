@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/lumarinsheets.h"
 #include "app/samplecatalog.h"
 #include "app/skillitemlistmodel.h"
 #include "app/vellpage.h"
@@ -28,6 +29,8 @@ class LumarinState : public QObject
     Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY pageChanged FINAL)
     Q_PROPERTY(bool showAccount READ showAccount WRITE setShowAccount NOTIFY showAccountChanged FINAL)
     Q_PROPERTY(bool showNetworkActivity MEMBER m_showNetworkActivity NOTIFY showNetworkActivityChanged FINAL)
+    // Every open sheet, the details sheets and the account's among them.
+    Q_PROPERTY(LumarinSheets *sheets READ sheets CONSTANT FINAL)
     Q_PROPERTY(QString skillsMode READ skillsMode WRITE setSkillsMode NOTIFY skillsModeChanged FINAL)
     Q_PROPERTY(QVariant selectedRepo READ selectedRepoValue WRITE setSelectedRepoValue NOTIFY selectedRepoChanged FINAL)
     // The saved repositories in the order the library shows them: by name.
@@ -56,6 +59,7 @@ public:
     Q_INVOKABLE void goBack();
     Q_INVOKABLE void goForward();
 
+    [[nodiscard]] LumarinSheets *sheets() const { return m_sheets; }
     [[nodiscard]] bool showAccount() const { return m_showAccount; }
     void setShowAccount(bool show);
     [[nodiscard]] QString skillsMode() const { return m_skillsMode; }
@@ -129,6 +133,7 @@ private:
     std::optional<GitHubRepo> m_selectedRepo;
     QMap<QString, GitHubRepo> m_savedRepos;
     GitHubRepoListModel *m_savedRepoModel;
+    LumarinSheets *m_sheets;
     SkillItemListModel *m_visibleSkills;
     QString m_category = QStringLiteral("All");
     QString m_search;

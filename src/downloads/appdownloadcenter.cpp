@@ -10,6 +10,7 @@ using namespace Qt::StringLiterals;
 AppDownloadCenter::AppDownloadCenter(std::optional<QString> downloadRoot, QObject *parent)
     : QObject(parent)
     , m_downloadRoot(downloadRoot.value_or(AppDownloads::defaultRoot()))
+    , m_status(new OperationStatus(this))
     , m_workspace(&Workspace::system())
 {
 }
@@ -19,32 +20,30 @@ AppDownloadCenter::~AppDownloadCenter()
     m_lifetime->cancel();
 }
 
-QCoro::Task<> AppDownloadCenter::inspect(QString repository, QString token)
+QCoro::Task<> AppDownloadCenter::inspect(QString repository)
 {
     setInspection(std::nullopt);
     setSelectedAssetID(std::nullopt);
-    setNote({});
-    setError({});
     setRevealURL({});
     setProvenance({});
     ++m_generation;
-    setBusy(true);
+    m_status->start();
     setShowingRelease(true);
 
     QPointer<AppDownloadCenter> self(this);
-    m_token = token;
+    m_token = m_tokenSource();
     QCoro::Task<Expected<AppReleaseInspection, AppDownloadError>> inspecting
-        = AppDownloads::inspectLatest(repository, m_platform, m_host, token);
+        = AppDownloads::inspectLatest(repository, m_platform, m_host, m_token);
     const Expected<AppReleaseInspection, AppDownloadError> inspection = co_await inspecting;
     if (!self)
         co_return;
     if (inspection) {
         setInspection(*inspection);
         setSelectedAssetID(inspection->preferred());
+        m_status->succeed();
     } else {
-        setError(inspection.error().description());
+        m_status->fail(inspection.error().description());
     }
-    setBusy(false);
 }
 
 QCoro::Task<> AppDownloadCenter::download()
@@ -52,9 +51,7 @@ QCoro::Task<> AppDownloadCenter::download()
     const std::optional<AppReleaseAsset> asset = selectedAsset();
     if (!asset || !m_inspection)
         co_return;
-    setBusy(true);
-    setError({});
-    setNote({});
+    m_status->start();
     setRevealURL({});
     setProvenance({});
     ++m_generation;
@@ -66,20 +63,19 @@ QCoro::Task<> AppDownloadCenter::download()
     if (!self)
         co_return;
     if (!saved) {
-        setError(saved.error().description());
-        setBusy(false);
+        m_status->fail(saved.error().description());
         co_return;
     }
     m_savedSha256 = saved->sha256;
     recordSaved(*saved);
-    setBusy(false);
+    m_status->succeed(saved->note);
 }
 
 QCoro::Task<> AppDownloadCenter::downloadAndReport()
 {
     QPointer<AppDownloadCenter> self(this);
     co_await download();
-    if (self && m_error.isEmpty() && !m_revealURL.isEmpty())
+    if (self && m_status->error().isEmpty() && !m_revealURL.isEmpty())
         co_await lookUpProvenance(m_savedSha256, m_token);
 }
 
@@ -110,7 +106,6 @@ void AppDownloadCenter::recordSaved(const AppSavedPackage &saved)
     if (m_downloadHistory.size() > historyLimit)
         m_downloadHistory.resize(historyLimit);
     Q_EMIT downloadHistoryChanged();
-    setNote(saved.note);
 }
 
 std::optional<AppReleaseAsset> AppDownloadCenter::selectedAsset() const
@@ -157,30 +152,6 @@ void AppDownloadCenter::setSelectedAssetID(std::optional<qint64> id)
         return;
     m_selectedAssetID = id;
     Q_EMIT selectedAssetIDChanged();
-}
-
-void AppDownloadCenter::setBusy(bool busy)
-{
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    Q_EMIT busyChanged();
-}
-
-void AppDownloadCenter::setNote(const QString &note)
-{
-    if (note == m_note)
-        return;
-    m_note = note;
-    Q_EMIT noteChanged();
-}
-
-void AppDownloadCenter::setError(const QString &error)
-{
-    if (error == m_error)
-        return;
-    m_error = error;
-    Q_EMIT errorChanged();
 }
 
 void AppDownloadCenter::setRevealURL(const QUrl &url)

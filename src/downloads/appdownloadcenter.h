@@ -3,8 +3,10 @@
 
 #include "downloads/appdownloads.h"
 #include "downloads/apprelease.h"
+#include "github/githubtokensource.h"
 #include "platform/appplatform.h"
 #include "platform/cancellation.h"
+#include "platform/operationstatus.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -28,9 +30,8 @@ class AppDownloadCenter : public QObject
     Q_PROPERTY(QVariant selectedAssetID READ selectedAssetIDValue WRITE setSelectedAssetIDValue NOTIFY
             selectedAssetIDChanged FINAL)
     Q_PROPERTY(QVariant selectedAsset READ selectedAssetValue NOTIFY selectedAssetIDChanged FINAL)
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged FINAL)
-    Q_PROPERTY(QString note READ note NOTIFY noteChanged FINAL)
-    Q_PROPERTY(QString error READ error NOTIFY errorChanged FINAL)
+    // The running inspection or download and its outcome.
+    Q_PROPERTY(OperationStatus *status READ status CONSTANT FINAL)
     Q_PROPERTY(QUrl revealURL READ revealURL NOTIFY revealURLChanged FINAL)
     Q_PROPERTY(QStringList downloadHistory READ downloadHistory NOTIFY downloadHistoryChanged FINAL)
     Q_PROPERTY(AppPlatforms::AppPlatform platform READ platform WRITE setPlatform NOTIFY platformChanged FINAL)
@@ -53,9 +54,7 @@ public:
     [[nodiscard]] std::optional<qint64> selectedAssetID() const { return m_selectedAssetID; }
     void setSelectedAssetID(std::optional<qint64> id);
     [[nodiscard]] std::optional<AppReleaseAsset> selectedAsset() const;
-    [[nodiscard]] bool busy() const { return m_busy; }
-    [[nodiscard]] QString note() const { return m_note; }
-    [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] OperationStatus *status() const { return m_status; }
     [[nodiscard]] QUrl revealURL() const { return m_revealURL; }
     [[nodiscard]] QStringList downloadHistory() const { return m_downloadHistory; }
     [[nodiscard]] AppPlatform platform() const { return m_platform; }
@@ -67,14 +66,17 @@ public:
     [[nodiscard]] QString provenance() const { return m_provenance; }
     [[nodiscard]] bool savedOpensInInstaller() const { return !m_revealURL.isEmpty() && m_savedOpensInInstaller; }
 
-    // Opens the release sheet at once and looks up the latest release. An empty token means signed out.
-    QCoro::Task<> inspect(QString repository, QString token);
+    // Where the operations' token comes from; signed out until it is given one.
+    void setTokenSource(GitHubTokenSource token) { m_tokenSource = std::move(token); }
+
+    // Opens the release sheet at once and looks up the latest release.
+    QCoro::Task<> inspect(QString repository);
     // Downloads and verifies the selected package, then saves it.
     QCoro::Task<> download();
     // The download, then GitHub's build report on the saved file; the report never changes the outcome.
     QCoro::Task<> downloadAndReport();
     // For the screens, which start an operation and watch the properties instead of waiting.
-    Q_INVOKABLE void startInspect(const QString &repository, const QString &token) { inspect(repository, token); }
+    Q_INVOKABLE void startInspect(const QString &repository) { inspect(repository); }
     Q_INVOKABLE void startDownload() { downloadAndReport(); }
     // Hands the saved DEB or RPM to the desktop's default handler, its software installer; nothing else.
     Q_INVOKABLE void openSavedPackage();
@@ -83,9 +85,6 @@ Q_SIGNALS:
     void showingReleaseChanged();
     void inspectionChanged();
     void selectedAssetIDChanged();
-    void busyChanged();
-    void noteChanged();
-    void errorChanged();
     void revealURLChanged();
     void downloadHistoryChanged();
     void platformChanged();
@@ -98,9 +97,6 @@ private:
     void setProvenance(const QString &provenance);
 
     void setInspection(const std::optional<AppReleaseInspection> &inspection);
-    void setBusy(bool busy);
-    void setNote(const QString &note);
-    void setError(const QString &error);
     void setRevealURL(const QUrl &url);
     [[nodiscard]] QVariant inspectionValue() const;
     [[nodiscard]] QVariant selectedAssetIDValue() const;
@@ -111,9 +107,7 @@ private:
     bool m_showingRelease = false;
     std::optional<AppReleaseInspection> m_inspection;
     std::optional<qint64> m_selectedAssetID;
-    bool m_busy = false;
-    QString m_note;
-    QString m_error;
+    OperationStatus *m_status;
     QUrl m_revealURL;
     QStringList m_downloadHistory;
     AppPlatform m_platform = AppPlatform::Linux;
@@ -121,6 +115,7 @@ private:
     Workspace *m_workspace;
     QString m_provenance;
     QString m_savedSha256;
+    GitHubTokenSource m_tokenSource = [] { return QString(); };
     QString m_token; // the inspection's, for the provenance lookup after its download
     bool m_savedOpensInInstaller = false;
     quint64 m_generation = 0; // every inspection and download starts a new one; late answers are dropped

@@ -29,6 +29,7 @@ GitHubCatalogModel::GitHubCatalogModel(GitHubAPI &api, const Clock &clock, QObje
     , m_api(api)
     , m_clock(clock)
     , m_list(new GitHubRepoListModel(this))
+    , m_status(new OperationStatus(this))
 {
 }
 
@@ -43,24 +44,32 @@ QString GitHubCatalogModel::signature(GitHubContentKind kind, const QString &que
     return GitHubContentKinds::rawValue(kind) % u'|' % AppPlatforms::key(m_platform) % u'|' % query % u'|' % sort;
 }
 
-void GitHubCatalogModel::schedule(GitHubContentKind kind, const QString &query, const QString &token)
+void GitHubCatalogModel::setAccount(GitHubAccount *account)
+{
+    if (account == m_account)
+        return;
+    m_account = account;
+    m_token = account ? account->tokenSource() : GitHubTokenSource([] { return QString(); });
+    Q_EMIT accountChanged();
+}
+
+void GitHubCatalogModel::schedule(GitHubContentKind kind, const QString &query)
 {
     cancel(m_delayTask);
     m_delayTask = CancellationToken::create();
-    runDelay(kind, query, token, m_delayTask);
+    runDelay(kind, query, m_delayTask);
 }
 
-QCoro::Task<> GitHubCatalogModel::runDelay(
-    GitHubContentKind kind, QString query, QString token, Cancellation cancellation)
+QCoro::Task<> GitHubCatalogModel::runDelay(GitHubContentKind kind, QString query, Cancellation cancellation)
 {
     QPointer<GitHubCatalogModel> self(this);
     co_await QCoro::sleepFor(debounceDelay);
     if (cancellation->isCancelled() || !self)
         co_return;
-    refresh(kind, query, token, false);
+    refresh(kind, query, false);
 }
 
-void GitHubCatalogModel::refresh(GitHubContentKind kind, const QString &query, const QString &token, bool force)
+void GitHubCatalogModel::refresh(GitHubContentKind kind, const QString &query, bool force)
 {
     const QString cut = cutQuery(query);
     const bool throttled = !force && m_lastSuccessfulSignature == signature(kind, cut, m_sort)
@@ -75,9 +84,9 @@ void GitHubCatalogModel::refresh(GitHubContentKind kind, const QString &query, c
     setRepos({});
     setTotal(0);
     setHasMore(true);
-    setLoading(false);
-    setError({});
-    loadMore(token, force);
+    m_status->stop();
+    m_status->clear();
+    loadMore(force);
 }
 
 void GitHubCatalogModel::setPlatform(AppPlatform platform)
@@ -96,15 +105,14 @@ int GitHubCatalogModel::page() const
     return page;
 }
 
-void GitHubCatalogModel::loadMore(const QString &token, bool force)
+void GitHubCatalogModel::loadMore(bool force)
 {
-    if (m_loading || !m_hasMore)
+    if (m_status->busy() || !m_hasMore)
         return;
     cancel(m_requestTask);
     m_requestTask = CancellationToken::create();
-    setLoading(true);
-    setError({});
-    runFetch({query(), m_progress, repos(), token, force}, m_requestTask);
+    m_status->start();
+    runFetch({query(), m_progress, repos(), m_token(), force}, m_requestTask);
 }
 
 GitHubCatalogSearch::Query GitHubCatalogModel::query() const
@@ -112,13 +120,13 @@ GitHubCatalogSearch::Query GitHubCatalogModel::query() const
     return {m_currentKind, m_platform, m_query, m_sort};
 }
 
-void GitHubCatalogModel::changeSort(const QString &label, const QString &token)
+void GitHubCatalogModel::changeSort(const QString &label)
 {
     if (label != m_sort) {
         m_sort = label;
         Q_EMIT sortChanged();
     }
-    refresh(m_currentKind, m_query, token, false);
+    refresh(m_currentKind, m_query, false);
 }
 
 QCoro::Task<> GitHubCatalogModel::runFetch(GitHubCatalogSearch::Request request, Cancellation cancellation)
@@ -131,11 +139,15 @@ QCoro::Task<> GitHubCatalogModel::runFetch(GitHubCatalogSearch::Request request,
     if (query() != request.query)
         co_return;
 
-    if (page)
-        merge(request.query, *page);
+    if (!page) {
+        m_status->fail(page.error().description());
+        co_return;
+    }
+    merge(request.query, *page);
+    if (page->note.isEmpty())
+        m_status->succeed();
     else
-        setError(page.error().description());
-    setLoading(false);
+        m_status->fail(page->note);
 }
 
 void GitHubCatalogModel::merge(const GitHubCatalogSearch::Query &query, const GitHubCatalogSearch::Page &page)
@@ -148,8 +160,6 @@ void GitHubCatalogModel::merge(const GitHubCatalogSearch::Query &query, const Gi
     m_lastSuccessfulSignature = signature(query.kind, query.text, query.sort);
     m_lastSuccessfulAt = m_clock.now();
     setHasMore(page.hasMore);
-    if (!page.note.isEmpty())
-        setError(page.note);
 }
 
 void GitHubCatalogModel::setSelected(const std::optional<GitHubRepo> &repo)
@@ -166,22 +176,6 @@ void GitHubCatalogModel::setRepos(QList<GitHubRepo> repos)
         return;
     m_list->setRepos(repos);
     Q_EMIT reposChanged();
-}
-
-void GitHubCatalogModel::setLoading(bool loading)
-{
-    if (loading == m_loading)
-        return;
-    m_loading = loading;
-    Q_EMIT loadingChanged();
-}
-
-void GitHubCatalogModel::setError(const QString &error)
-{
-    if (error == m_error)
-        return;
-    m_error = error;
-    Q_EMIT errorChanged();
 }
 
 void GitHubCatalogModel::setTotal(qint64 total)

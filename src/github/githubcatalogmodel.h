@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "github/account/githubaccount.h"
 #include "github/githubapi.h"
 #include "github/githubcatalogsearch.h"
 #include "github/githubcontentkind.h"
@@ -8,9 +9,11 @@
 #include "github/githubrepolistmodel.h"
 #include "platform/cancellation.h"
 #include "platform/clock.h"
+#include "platform/operationstatus.h"
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 
 #include <optional>
@@ -23,13 +26,15 @@ class GitHubCatalogModel : public QObject
     Q_OBJECT
     // The repositories shown, as rows; "Show more" appends to them.
     Q_PROPERTY(GitHubRepoListModel *list READ list CONSTANT FINAL)
-    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged FINAL)
-    Q_PROPERTY(QString error READ error NOTIFY errorChanged FINAL)
+    // Busy while a page loads; a failed page, or a search of the two that failed, in its error.
+    Q_PROPERTY(OperationStatus *status READ status CONSTANT FINAL)
     Q_PROPERTY(qint64 total READ total NOTIFY totalChanged FINAL)
     Q_PROPERTY(QVariant selected READ selectedValue WRITE setSelectedValue NOTIFY selectedChanged FINAL)
     Q_PROPERTY(QString sort READ sort NOTIFY sortChanged FINAL)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY hasMoreChanged FINAL)
     Q_PROPERTY(AppPlatforms::AppPlatform platform READ platform WRITE setPlatform NOTIFY platformChanged FINAL)
+    // The account whose token the searches carry; signed out without one.
+    Q_PROPERTY(GitHubAccount *account READ account WRITE setAccount NOTIFY accountChanged FINAL)
     // The orders a catalog can be sorted in, as the sort button lists them.
     Q_PROPERTY(QStringList sortChoices READ sortChoices CONSTANT FINAL)
 
@@ -43,9 +48,7 @@ public:
 
     [[nodiscard]] const QList<GitHubRepo> &repos() const { return m_list->repos(); }
     [[nodiscard]] GitHubRepoListModel *list() const { return m_list; }
-    [[nodiscard]] bool loading() const { return m_loading; }
-    // Empty while there is nothing to report.
-    [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] OperationStatus *status() const { return m_status; }
     [[nodiscard]] qint64 total() const { return m_total; }
     void setSelected(const std::optional<GitHubRepo> &repo);
     [[nodiscard]] QString sort() const { return m_sort; }
@@ -53,12 +56,16 @@ public:
     // The last page every search of the list has answered.
     [[nodiscard]] int page() const;
 
-    // An empty token means signed out. `force` also bypasses the search cache.
-    Q_INVOKABLE void schedule(GitHubContentKinds::GitHubContentKind kind, const QString &query, const QString &token);
-    Q_INVOKABLE void refresh(
-        GitHubContentKinds::GitHubContentKind kind, const QString &query, const QString &token, bool force);
-    Q_INVOKABLE void loadMore(const QString &token, bool force);
-    Q_INVOKABLE void changeSort(const QString &label, const QString &token);
+    [[nodiscard]] GitHubAccount *account() const { return m_account; }
+    void setAccount(GitHubAccount *account);
+    // Where the searches' token comes from, for a model made without an account.
+    void setTokenSource(GitHubTokenSource token) { m_token = std::move(token); }
+
+    // `force` also bypasses the search cache.
+    Q_INVOKABLE void schedule(GitHubContentKinds::GitHubContentKind kind, const QString &query);
+    Q_INVOKABLE void refresh(GitHubContentKinds::GitHubContentKind kind, const QString &query, bool force);
+    Q_INVOKABLE void loadMore(bool force);
+    Q_INVOKABLE void changeSort(const QString &label);
 
     // A catalog's heading and the line below it.
     Q_INVOKABLE [[nodiscard]] static QString title(
@@ -80,35 +87,33 @@ public:
 
 Q_SIGNALS:
     void reposChanged();
-    void loadingChanged();
-    void errorChanged();
     void totalChanged();
     void selectedChanged();
     void sortChanged();
     void hasMoreChanged();
     void platformChanged();
+    void accountChanged();
 
 private:
     QCoro::Task<> runFetch(GitHubCatalogSearch::Request request, Cancellation cancellation);
-    QCoro::Task<> runDelay(GitHubContentKind kind, QString query, QString token, Cancellation cancellation);
+    QCoro::Task<> runDelay(GitHubContentKind kind, QString query, Cancellation cancellation);
     void merge(const GitHubCatalogSearch::Query &query, const GitHubCatalogSearch::Page &page);
     // What the list shows now: a page asked for anything else is late and changes nothing.
     [[nodiscard]] GitHubCatalogSearch::Query query() const;
     [[nodiscard]] QString signature(GitHubContentKind kind, const QString &query, const QString &sort) const;
 
     void setRepos(QList<GitHubRepo> repos);
-    void setLoading(bool loading);
-    void setError(const QString &error);
     void setTotal(qint64 total);
     void setHasMore(bool hasMore);
     [[nodiscard]] QVariant selectedValue() const;
     void setSelectedValue(const QVariant &value);
 
     GitHubAPI &m_api;
+    QPointer<GitHubAccount> m_account;
+    GitHubTokenSource m_token = [] { return QString(); };
     const Clock &m_clock;
     GitHubRepoListModel *m_list;
-    bool m_loading = false;
-    QString m_error;
+    OperationStatus *m_status;
     qint64 m_total = 0;
     std::optional<GitHubRepo> m_selected;
     QString m_sort = GitHubCatalogSearch::sortLabels.first();

@@ -14,10 +14,7 @@ ApplicationWindow {
     required property LumarinApp app
     readonly property LumarinState appState: app.state
     // A sheet is up: page commands wait, so the page behind it never changes unseen.
-    readonly property bool sheetOpen: appState.showAccount || (appState.selected !== undefined && appState.selected !== null)
-        || (appState.selectedRepo !== undefined && appState.selectedRepo !== null)
-        || app.installer.showingInspector || app.downloads.showingRelease || app.updater.showingReview
-        || appState.showNetworkActivity
+    readonly property bool sheetOpen: appState.sheets.anyOpen
     // Each page's file, the properties it is made with besides `app`, and its heading (Discover has none).
     readonly property var pages: ({
         [VellPage.Home]: {file: "pages/DiscoverPage.qml", properties: {}},

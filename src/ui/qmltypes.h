@@ -153,6 +153,29 @@ struct SkillUpdateControllerForeign {
     QML_UNCREATABLE("Owned by LumarinApp")
 };
 
+struct SkillUpdateReviewControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(SkillUpdateReviewController)
+    QML_NAMED_ELEMENT(SkillUpdateReviewController)
+    QML_UNCREATABLE("Owned by LumarinApp")
+};
+
+// The application's sheet stack, and its sheets' names: LumarinSheets.Inspector and so on.
+struct LumarinSheetsForeign {
+    Q_GADGET
+    QML_FOREIGN(LumarinSheets)
+    QML_NAMED_ELEMENT(LumarinSheets)
+    QML_UNCREATABLE("Owned by LumarinState")
+};
+
+// What a controller shows of its running operation: busy, error, note.
+struct OperationStatusForeign {
+    Q_GADGET
+    QML_FOREIGN(OperationStatus)
+    QML_NAMED_ELEMENT(OperationStatus)
+    QML_UNCREATABLE("Owned by a controller")
+};
+
 // One catalog model per catalog screen.
 struct GitHubCatalogModelForeign {
     Q_GADGET

@@ -61,6 +61,8 @@ private Q_SLOTS:
     void visible_data();
     void visible();
 
+    void sheetsStackInTheOrderTheyOpen();
+
 private:
     [[nodiscard]] std::unique_ptr<UserDefaults> openDefaults() const
     {
@@ -318,6 +320,34 @@ void TestLumarinState::visible()
                         .value<SkillItem>()
                         .id);
     QCOMPARE(rows, expected);
+}
+
+void TestLumarinState::sheetsStackInTheOrderTheyOpen()
+{
+    using Sheet = LumarinSheets::Sheet;
+    LumarinState state(*m_defaults);
+    LumarinSheets &sheets = *state.sheets();
+    QVERIFY(!sheets.anyOpen());
+    QCOMPARE(sheets.top(), Sheet::None);
+
+    state.setSelectedRepo(sampleRepo());
+    state.setShowAccount(true);
+    state.setProperty("showNetworkActivity", true);
+    QCOMPARE(sheets.open(), QList<Sheet>({Sheet::RepoDetails, Sheet::Account, Sheet::NetworkActivity}));
+    QCOMPARE(sheets.top(), Sheet::NetworkActivity);
+
+    // Closing by name goes through the sheet's owner, whatever its place in the stack.
+    sheets.close(Sheet::Account);
+    QVERIFY(!state.showAccount());
+    sheets.close(Sheet::RepoDetails);
+    QCOMPARE(state.selectedRepo(), std::nullopt);
+    QCOMPARE(sheets.open(), QList<Sheet>({Sheet::NetworkActivity}));
+    sheets.close(Sheet::SkillDetails); // not open: nothing changes
+    QCOMPARE(sheets.top(), Sheet::NetworkActivity);
+
+    // An owner lowering its own flag takes its sheet off the stack too.
+    state.setProperty("showNetworkActivity", false);
+    QVERIFY(!sheets.anyOpen());
 }
 
 QTEST_GUILESS_MAIN(TestLumarinState)

@@ -129,7 +129,11 @@ private Q_SLOTS:
     void temporaryFolderIsPrivate();
 
 private:
-    void inspect(const QString &token = {}) { awaitTask(m_center->inspect(repository, token)); }
+    void inspect(const QString &token = {})
+    {
+        m_center->setTokenSource([token] { return token; });
+        awaitTask(m_center->inspect(repository));
+    }
     // Serves one package through a release and downloads it; false when the release offers no package
     // to download. The download's own outcome is the caller's to check.
     [[nodiscard]] bool downloadPackage(const FakeAsset &asset);
@@ -175,7 +179,7 @@ bool TestAppDownloads::downloadPackage(const FakeAsset &asset)
 {
     m_github.publishRelease(repository, u"v2.0"_s, {asset});
     inspect();
-    HELPER_VERIFY2(m_center->selectedAsset(), qPrintable(m_center->error()));
+    HELPER_VERIFY2(m_center->selectedAsset(), qPrintable(m_center->status()->error()));
     awaitTask(m_center->download());
     return true;
 }
@@ -332,10 +336,10 @@ void TestAppDownloads::refusesBadRepositoryNamesWithoutARequest_data()
 void TestAppDownloads::refusesBadRepositoryNamesWithoutARequest()
 {
     QFETCH(QString, name);
-    awaitTask(m_center->inspect(name, {}));
-    QCOMPARE(m_center->error(), u"Invalid GitHub owner/repository."_s);
+    awaitTask(m_center->inspect(name));
+    QCOMPARE(m_center->status()->error(), u"Invalid GitHub owner/repository."_s);
     QVERIFY(m_center->showingRelease());
-    QVERIFY(!m_center->busy());
+    QVERIFY(!m_center->status()->busy());
     QVERIFY(m_github.requests().isEmpty());
 }
 
@@ -350,7 +354,7 @@ void TestAppDownloads::inspectionSendsTheTokenOnlyToTheApi()
     QCOMPARE(lookup.header("Accept"), QByteArray("application/vnd.github+json"));
 
     awaitTask(m_center->downloadAndReport());
-    QCOMPARE(m_center->error(), QString());
+    QCOMPARE(m_center->status()->error(), QString());
     // The transfer, then GitHub's build report for the saved bytes, which goes to the API again.
     QCOMPARE(m_github.requests().size(), 4);
     QCOMPARE(m_github.requests().constLast().host, u"api.github.com"_s);
@@ -404,10 +408,10 @@ void TestAppDownloads::inspectionFailures()
     QFETCH(QString, error);
     m_github.override(u"api.github.com"_s, u"/repos/p0deje/Maccy/releases/latest"_s, reply);
     inspect();
-    QCOMPARE(m_center->error(), error);
+    QCOMPARE(m_center->status()->error(), error);
     QCOMPARE(m_center->inspection().has_value(), error.isEmpty());
     QVERIFY(m_center->showingRelease());
-    QVERIFY(!m_center->busy());
+    QVERIFY(!m_center->status()->busy());
 }
 
 void TestAppDownloads::firstCandidateIsSelected()
@@ -419,7 +423,7 @@ void TestAppDownloads::firstCandidateIsSelected()
         u"api.github.com"_s, u"/repos/p0deje/Maccy/releases/latest"_s, FakeReply::json(releaseJson(assets)));
     inspect();
     QCOMPARE(m_center->selectedAssetID(), 7);
-    QVERIFY2(m_center->inspection(), qPrintable(m_center->error()));
+    QVERIFY2(m_center->inspection(), qPrintable(m_center->status()->error()));
     QCOMPARE(m_center->inspection()->candidates().size(), 2);
 }
 
@@ -427,12 +431,12 @@ void TestAppDownloads::downloadsVerifiesAndQuarantines()
 {
     const QByteArray package = dmgPackage();
     QVERIFY(downloadPackage({u"Maccy 2.0.dmg"_s, package, u"sha256:"_s + sha256(package).toUpper()}));
-    QCOMPARE(m_center->error(), QString());
+    QCOMPARE(m_center->status()->error(), QString());
     const QString saved = m_center->downloadRoot() + u"/Maccy 2.0.dmg"_s;
     QCOMPARE(readFile(saved), package);
     QCOMPARE(m_center->revealURL(), QUrl::fromLocalFile(saved));
     QCOMPARE(m_center->downloadHistory(), QStringList{saved});
-    QCOMPARE(m_center->note(),
+    QCOMPARE(m_center->status()->note(),
         u"Downloaded to ~/Downloads/Lumarin. macOS will check the package when you open it. "
         u"Lumarin did not install or execute anything."_s);
     const QByteArray quarantine = xattr(saved, "user.com.apple.quarantine");
@@ -538,11 +542,11 @@ void TestAppDownloads::downloadFailures()
     QVERIFY(QDir().mkpath(m_center->downloadRoot()));
 
     inspect();
-    QVERIFY2(m_center->selectedAsset(), qPrintable(m_center->error()));
+    QVERIFY2(m_center->selectedAsset(), qPrintable(m_center->status()->error()));
     awaitTask(m_center->download());
-    QVERIFY2(m_center->error().contains(error), qPrintable(m_center->error()));
-    QVERIFY(!m_center->busy());
-    QCOMPARE(m_center->note(), QString());
+    QVERIFY2(m_center->status()->error().contains(error), qPrintable(m_center->status()->error()));
+    QVERIFY(!m_center->status()->busy());
+    QCOMPARE(m_center->status()->note(), QString());
     QVERIFY(savedFiles().isEmpty());
     QVERIFY(temporaryFiles().isEmpty());
     QVERIFY(m_github.refusedHosts().isEmpty() || defect == u"redirect elsewhere"_s);
@@ -564,7 +568,7 @@ void TestAppDownloads::aDownloadWhoseCenterIsGoneSavesNothing()
         = u"/github-production-release-asset/"_s + QString::number(release[u"assets"_s][0][u"id"_s].toInteger());
     m_github.override(u"objects.githubusercontent.com"_s, asset, FakeReply::raw(200, package).heldBack());
     inspect();
-    QVERIFY2(m_center->selectedAsset(), qPrintable(m_center->error()));
+    QVERIFY2(m_center->selectedAsset(), qPrintable(m_center->status()->error()));
     const QString root = m_center->downloadRoot();
     QVERIFY(QDir().mkpath(root));
 
@@ -592,9 +596,9 @@ void TestAppDownloads::savesAcrossFileSystemsWithItsMarks()
 
     const QByteArray package = zipPackage();
     QVERIFY(downloadPackage({u"Maccy.zip"_s, package, u"sha256:"_s + sha256(package)}));
-    QCOMPARE(m_center->error(), QString());
+    QCOMPARE(m_center->status()->error(), QString());
     awaitTask(m_center->download());
-    QCOMPARE(m_center->error(), QString());
+    QCOMPARE(m_center->status()->error(), QString());
 
     const QStringList saved = savedFiles();
     QCOMPARE(saved.size(), 2);
@@ -616,7 +620,7 @@ void TestAppDownloads::existingFileIsNeverReplaced()
     existing.close();
 
     QVERIFY(downloadPackage({u"Maccy.zip"_s, zipPackage(), std::nullopt}));
-    QCOMPARE(m_center->error(), QString());
+    QCOMPARE(m_center->status()->error(), QString());
     QCOMPARE(readFile(existing.fileName()), QByteArray("my own file"));
     const QString saved = m_center->revealURL().toLocalFile();
     QVERIFY2(QRegularExpression(u"/Maccy-[0-9A-F]{8}-[0-9A-F]\\.zip$"_s).match(saved).hasMatch(), qPrintable(saved));
@@ -639,7 +643,7 @@ void TestAppDownloads::unsafeDownloadFolders()
     QVERIFY(QFile::link(elsewhere.path(), m_home.filePath(u"linked"_s)));
     makeCenter(QString(root).replace(u"HOME"_s, m_home.path()));
     QVERIFY(downloadPackage({u"Maccy.zip"_s, zipPackage(), std::nullopt}));
-    QCOMPARE(m_center->error(), u"Downloads folder is inaccessible or contains an unsafe symbolic link."_s);
+    QCOMPARE(m_center->status()->error(), u"Downloads folder is inaccessible or contains an unsafe symbolic link."_s);
     QVERIFY(QDir(elsewhere.path()).isEmpty());
     QVERIFY(temporaryFiles().isEmpty());
     QVERIFY(!QFileInfo::exists(u"/tmp/lumarin-elsewhere"_s));
@@ -806,7 +810,7 @@ void TestAppDownloads::linuxDownloads()
     m_center->setWorkspace(workspace);
 
     QVERIFY(downloadPackage({name, bytes, u"sha256:"_s + sha256(bytes)}));
-    QCOMPARE(m_center->error(), error);
+    QCOMPARE(m_center->status()->error(), error);
     QVERIFY(temporaryFiles().isEmpty());
     if (!error.isEmpty()) {
         QVERIFY(savedFiles().isEmpty());
@@ -816,7 +820,7 @@ void TestAppDownloads::linuxDownloads()
     QCOMPARE(readFile(saved), bytes);
     QVERIFY2(!(QFile::permissions(saved) & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)), "made executable");
     QVERIFY(xattr(saved, "user.xdg.origin.url").endsWith(QUrl::toPercentEncoding(name)));
-    QCOMPARE(m_center->note(),
+    QCOMPARE(m_center->status()->note(),
         u"Downloaded to ~/Downloads/Lumarin and marked as coming from GitHub. Lumarin did not install or "
         u"execute anything."_s);
 
@@ -830,7 +834,7 @@ void TestAppDownloads::linuxDownloads()
 
     // A second copy gets its own name, with the package suffix kept whole and as it was written.
     awaitTask(m_center->download());
-    QCOMPARE(m_center->error(), QString());
+    QCOMPARE(m_center->status()->error(), QString());
     const QString second = QFileInfo(m_center->revealURL().toLocalFile()).fileName();
     const QString suffix = name.right(m_center->inspection()->candidates().first().kind.suffix.size());
     QVERIFY2(QRegularExpression(u"-[0-9A-F]{8}-[0-9A-F]"_s + QRegularExpression::escape(suffix) + u'$')
@@ -892,13 +896,13 @@ void TestAppDownloads::provenanceLookup()
     QJsonObject release = m_github.publishRelease(repo, u"v2.0"_s, {{u"app-x86_64.AppImage"_s, bytes, std::nullopt}});
     release[u"immutable"_s] = true;
     m_github.override(u"api.github.com"_s, u"/repos/"_s + repo + u"/releases/latest"_s, FakeReply::json(release));
-    awaitTask(m_center->inspect(repo, {}));
-    QVERIFY2(m_center->inspection(), qPrintable(m_center->error()));
+    awaitTask(m_center->inspect(repo));
+    QVERIFY2(m_center->inspection(), qPrintable(m_center->status()->error()));
     QVERIFY(m_center->inspection()->release.immutable);
     awaitTask(m_center->downloadAndReport());
 
     // The download stands whatever GitHub answers; the lookup is one request, by the saved bytes' hash.
-    QCOMPARE(m_center->error(), QString());
+    QCOMPARE(m_center->status()->error(), QString());
     QVERIFY(QFileInfo::exists(m_center->revealURL().toLocalFile()));
     QCOMPARE(m_center->provenance(), provenance);
     const auto lookups = std::ranges::count_if(
@@ -974,7 +978,7 @@ void TestAppDownloads::temporaryFolderIsPrivate()
     QVERIFY(old.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
     old.close();
     QVERIFY(downloadPackage({u"Maccy.zip"_s, zipPackage(), std::nullopt}));
-    QCOMPARE(m_center->error(), QString());
+    QCOMPARE(m_center->status()->error(), QString());
     QVERIFY(!QFileInfo::exists(stale));
     QVERIFY(QFileInfo::exists(recent)); // perhaps another download, still running
 
@@ -984,7 +988,7 @@ void TestAppDownloads::temporaryFolderIsPrivate()
     const auto unlink = qScopeGuard([&folder] { QFile::remove(folder); });
     const QFileDevice::Permissions before = QFile::permissions(elsewhere.path());
     awaitTask(m_center->download());
-    QCOMPARE(m_center->error(), u"The folder for downloads in progress is a symbolic link."_s);
+    QCOMPARE(m_center->status()->error(), u"The folder for downloads in progress is a symbolic link."_s);
     QVERIFY(QDir(elsewhere.path()).isEmpty());
     QCOMPARE(QFile::permissions(elsewhere.path()), before);
 }

@@ -93,8 +93,8 @@ private:
     // Refreshes the skills catalog and waits for its first page; false when it is still loading.
     [[nodiscard]] bool loadFirstPage(GitHubCatalogModel &model, const QString &query = {})
     {
-        model.refresh(GitHubContentKind::Skills, query, {}, false);
-        HELPER_TRY_VERIFY(!model.loading());
+        model.refresh(GitHubContentKind::Skills, query, false);
+        HELPER_TRY_VERIFY(!model.status()->busy());
         return true;
     }
     [[nodiscard]] QList<FakeRequest> searches() const { return m_github.requestsTo(searchPath); }
@@ -179,7 +179,7 @@ void TestGitHubCatalogModel::mergesDeduplicatesAndDropsArchived()
 
     QCOMPARE(ids(m_model->repos()), (QList<qint64>{1, 3, 5}));
     QCOMPARE(m_model->total(), 6); // each search's total_count, counted twice where they overlap
-    QCOMPARE(m_model->error(), QString());
+    QCOMPARE(m_model->status()->error(), QString());
     QCOMPARE(m_model->page(), 1);
     QVERIFY(!m_model->hasMore());
     const QList<FakeRequest> sent = searches();
@@ -200,8 +200,8 @@ void TestGitHubCatalogModel::laterPagesSkipRepositoriesAlreadyShown()
     // "Show more" adds rows below the cards already shown, which stay as they are.
     QSignalSpy inserted(m_model->list(), &QAbstractItemModel::rowsInserted);
     QSignalSpy reset(m_model->list(), &QAbstractItemModel::modelReset);
-    m_model->loadMore({}, false);
-    QTRY_VERIFY(!m_model->loading());
+    m_model->loadMore(false);
+    QTRY_VERIFY(!m_model->status()->busy());
     QCOMPARE(m_model->repos().size(), 30);
     QCOMPARE(m_model->total(), 35);
     QCOMPARE(reset.count(), 0);
@@ -223,10 +223,10 @@ void TestGitHubCatalogModel::starsOrdersOnlyTheNewBatch()
     }
     m_github.setSearchResults(firstSkills, repositories(1, 30, firstStars));
     m_github.setSearchResults(secondSkills, repositories(101, 30, secondStars));
-    m_model->changeSort(u"Stars"_s, {});
-    QTRY_VERIFY(!m_model->loading());
-    m_model->loadMore({}, false);
-    QTRY_VERIFY(!m_model->loading());
+    m_model->changeSort(u"Stars"_s);
+    QTRY_VERIFY(!m_model->status()->busy());
+    m_model->loadMore(false);
+    QTRY_VERIFY(!m_model->status()->busy());
 
     const QList<qint64> shown = ids(m_model->repos());
     QCOMPARE(shown.size(), 60);
@@ -254,7 +254,7 @@ void TestGitHubCatalogModel::hasMore()
     m_github.setSearchResults(secondSkills, repositories(100, secondCount));
     QVERIFY(loadFirstPage(*m_model));
     QCOMPARE(m_model->hasMore(), hasMore);
-    QCOMPARE(m_model->error(), QString());
+    QCOMPARE(m_model->status()->error(), QString());
 }
 
 void TestGitHubCatalogModel::oneFailedSearchShowsThePartialText()
@@ -263,7 +263,7 @@ void TestGitHubCatalogModel::oneFailedSearchShowsThePartialText()
     m_github.override(api, searchPath, FakeReply::rateLimited(429));
     QVERIFY(loadFirstPage(*m_model));
     QCOMPARE(m_model->repos().size(), 3);
-    QCOMPARE(m_model->error(), u"Some GitHub searches were rate-limited; showing available results."_s);
+    QCOMPARE(m_model->status()->error(), u"Some GitHub searches were rate-limited; showing available results."_s);
 }
 
 void TestGitHubCatalogModel::failedPageKeepsTheListForARetry()
@@ -272,16 +272,16 @@ void TestGitHubCatalogModel::failedPageKeepsTheListForARetry()
     QVERIFY(loadFirstPage(*m_model));
     // The second search found nothing, so only the first is asked for page 2.
     m_github.override(api, searchPath, FakeReply::rateLimited(403));
-    m_model->loadMore({}, false);
-    QTRY_VERIFY(!m_model->loading());
-    QCOMPARE(m_model->error(), rateLimitedText);
+    m_model->loadMore(false);
+    QTRY_VERIFY(!m_model->status()->busy());
+    QCOMPARE(m_model->status()->error(), rateLimitedText);
     QCOMPARE(m_model->repos().size(), 24);
     QCOMPARE(m_model->page(), 1);
     QVERIFY(m_model->hasMore());
 
-    m_model->loadMore({}, false);
-    QTRY_VERIFY(!m_model->loading());
-    QCOMPARE(m_model->error(), QString());
+    m_model->loadMore(false);
+    QTRY_VERIFY(!m_model->status()->busy());
+    QCOMPARE(m_model->status()->error(), QString());
     QCOMPARE(m_model->repos().size(), 30);
     QCOMPARE(searches().constLast().query.queryItemValue(u"page"_s), u"2"_s);
 }
@@ -290,7 +290,7 @@ void TestGitHubCatalogModel::oneFailedSearchAndNoItemsShowsTheFailure()
 {
     m_github.override(api, searchPath, FakeReply::unprocessable(u"Validation Failed"_s));
     QVERIFY(loadFirstPage(*m_model));
-    QCOMPARE(m_model->error(), u"GitHub couldn't complete the search: Validation Failed"_s);
+    QCOMPARE(m_model->status()->error(), u"GitHub couldn't complete the search: Validation Failed"_s);
     QVERIFY(m_model->repos().isEmpty());
 }
 
@@ -299,12 +299,12 @@ void TestGitHubCatalogModel::debounceFiresOnceAfterTheLastKeystroke()
     QString typed;
     for (QChar letter : u"hello"_s) {
         typed += letter;
-        m_model->schedule(GitHubContentKind::Skills, typed, {});
+        m_model->schedule(GitHubContentKind::Skills, typed);
         QTest::qWait(100);
     }
     QVERIFY(searches().isEmpty());
     QTRY_COMPARE(searches().size(), 2);
-    QTRY_VERIFY(!m_model->loading());
+    QTRY_VERIFY(!m_model->status()->busy());
     QTest::qWait(800); // no late refresh from an earlier keystroke
     const QList<FakeRequest> sent = searches();
     QCOMPARE(sent.size(), 2);
@@ -319,12 +319,12 @@ void TestGitHubCatalogModel::identicalReloadIsThrottled()
     QCOMPARE(searches().size(), 2);
 
     m_clock->advance(179s);
-    m_model->refresh(GitHubContentKind::Skills, {}, {}, false);
-    QVERIFY(!m_model->loading());
+    m_model->refresh(GitHubContentKind::Skills, {}, false);
+    QVERIFY(!m_model->status()->busy());
     QCOMPARE(m_model->repos().size(), 3);
 
-    m_model->refresh(GitHubContentKind::Skills, {}, {}, true); // the refresh button bypasses both
-    QTRY_VERIFY(!m_model->loading());
+    m_model->refresh(GitHubContentKind::Skills, {}, true); // the refresh button bypasses both
+    QTRY_VERIFY(!m_model->status()->busy());
     QCOMPARE(searches().size(), 4);
 
     // Past the throttle the list is rebuilt, here from the search cache, which keeps results longer.
@@ -347,8 +347,8 @@ void TestGitHubCatalogModel::longQueryIsCutBeforeSearching()
 
     QString changed = query;
     changed[199] = u'y';
-    m_model->refresh(GitHubContentKind::Skills, changed, {}, false);
-    QVERIFY(!m_model->loading());
+    m_model->refresh(GitHubContentKind::Skills, changed, false);
+    QVERIFY(!m_model->status()->busy());
     QCOMPARE(searches().size(), 2);
 }
 
@@ -359,12 +359,12 @@ void TestGitHubCatalogModel::sortChangeWhilePageTwoLoadsLeavesNoTrace()
     const FakeReply slowPage = FakeReply::json(QJsonObject{{u"total_count"_s, 1}, {u"incomplete_results"_s, false},
         {u"items"_s, QJsonArray({FakeGitHub::repository(999, u"late/one"_s)})}});
     m_github.override(api, searchPath, slowPage.slow(400ms));
-    m_model->loadMore({}, false);
+    m_model->loadMore(false);
     QTRY_COMPARE(searches().size(), 3);
 
-    QSignalSpy errors(m_model.get(), &GitHubCatalogModel::errorChanged);
-    m_model->changeSort(u"Stars"_s, {});
-    QTRY_VERIFY(!m_model->loading());
+    QSignalSpy errors(m_model->status(), &OperationStatus::errorChanged);
+    m_model->changeSort(u"Stars"_s);
+    QTRY_VERIFY(!m_model->status()->busy());
     QTest::qWait(600); // past the moment the slow page would have arrived
 
     QList<qint64> mostStarredFirst;
@@ -372,8 +372,8 @@ void TestGitHubCatalogModel::sortChangeWhilePageTwoLoadsLeavesNoTrace()
         mostStarredFirst.append(id);
     QCOMPARE(ids(m_model->repos()), mostStarredFirst);
     QCOMPARE(m_model->page(), 1);
-    QCOMPARE(m_model->error(), QString());
-    QVERIFY(!m_model->loading());
+    QCOMPARE(m_model->status()->error(), QString());
+    QVERIFY(!m_model->status()->busy());
     QCOMPARE(errors.count(), 0);
 }
 
@@ -392,15 +392,15 @@ void TestGitHubCatalogModel::aPageWithAFailedSearchIsAskedForAgain()
     QVERIFY(loadFirstPage(*m_model));
 
     m_github.override(u"api.github.com"_s, searchPath, FakeReply::rateLimited()); // page 2's first search
-    m_model->loadMore({}, false);
-    QTRY_VERIFY(!m_model->loading());
-    QCOMPARE(m_model->error(), u"Some GitHub searches were rate-limited; showing available results."_s);
+    m_model->loadMore(false);
+    QTRY_VERIFY(!m_model->status()->busy());
+    QCOMPARE(m_model->status()->error(), u"Some GitHub searches were rate-limited; showing available results."_s);
     QCOMPARE(ids(m_model->repos()), span(1, 24) + span(101, 130));
     QVERIFY(m_model->hasMore());
 
-    m_model->loadMore({}, false);
-    QTRY_VERIFY(!m_model->loading());
-    QCOMPARE(m_model->error(), QString());
+    m_model->loadMore(false);
+    QTRY_VERIFY(!m_model->status()->busy());
+    QCOMPARE(m_model->status()->error(), QString());
     QCOMPARE(ids(m_model->repos()), span(1, 24) + span(101, 130) + span(25, 48));
     QCOMPARE(searches().last().query.queryItemValue(u"page"_s), u"2"_s);
     QVERIFY(m_model->hasMore());
@@ -482,17 +482,17 @@ void TestGitHubCatalogModel::aRefusedSearchHoldsBackNeitherItselfNorTheOther()
         return std::nullopt;
     });
 
-    m_model->changeSort(sort, {}); // the first page, in that order
-    QTRY_VERIFY(!m_model->loading());
+    m_model->changeSort(sort); // the first page, in that order
+    QTRY_VERIFY(!m_model->status()->busy());
     for (int press = 0; press < presses; ++press) {
         const qsizetype sent = searches().size();
-        m_model->loadMore({}, false);
-        QTRY_VERIFY(!m_model->loading());
+        m_model->loadMore(false);
+        QTRY_VERIFY(!m_model->status()->busy());
         QVERIFY(searches().size() - sent <= 2);
     }
     QCOMPARE(ids(m_model->repos()), shown);
     QCOMPARE(m_model->hasMore(), hasMore);
-    QCOMPARE(m_model->error(), error);
+    QCOMPARE(m_model->status()->error(), error);
     QCOMPARE(m_model->total(), total);
     // No page is asked for twice once it has come, and nothing until "Show more" is pressed again.
     QTest::qWait(300);
@@ -579,22 +579,22 @@ void TestGitHubCatalogModel::latePagesLandOnlyInTheListThatAskedForThem()
         const qsizetype sent = searches().size();
         const QString argument = step.section(u':', 1);
         if (step == u"more"_s) {
-            m_model->loadMore({}, false);
+            m_model->loadMore(false);
         } else if (step == u"refresh"_s) {
-            m_model->refresh(GitHubContentKind::Skills, text, {}, true);
+            m_model->refresh(GitHubContentKind::Skills, text, true);
         } else if (step == u"reload"_s) {
-            m_model->refresh(GitHubContentKind::Skills, text, {}, false);
+            m_model->refresh(GitHubContentKind::Skills, text, false);
         } else if (step.startsWith(u"search:"_s)) {
             text = argument;
-            m_model->refresh(GitHubContentKind::Skills, text, {}, false);
+            m_model->refresh(GitHubContentKind::Skills, text, false);
         } else if (step.startsWith(u"sort:"_s)) {
-            m_model->changeSort(argument, {});
+            m_model->changeSort(argument);
         } else {
             QFAIL(qPrintable(u"unknown step "_s + step));
         }
-        QTRY_VERIFY(!m_model->loading() || (searches().size() > sent && isLate(searches().constLast())));
+        QTRY_VERIFY(!m_model->status()->busy() || (searches().size() > sent && isLate(searches().constLast())));
     }
-    QTRY_VERIFY(!m_model->loading());
+    QTRY_VERIFY(!m_model->status()->busy());
     QTest::qWait((lateness + 200ms).count()); // whatever is still on its way arrives
     const QList<FakeRequest> sent = searches();
     QVERIFY2(std::any_of(sent.cbegin(), sent.cend(), isLate), "no search was late, so nothing raced");
@@ -603,14 +603,14 @@ void TestGitHubCatalogModel::latePagesLandOnlyInTheListThatAskedForThem()
     QCOMPARE(ids(m_model->repos()), shown);
     QCOMPARE(m_model->hasMore(), hasMore);
     QCOMPARE(m_model->total(), total);
-    QCOMPARE(m_model->error(), QString());
-    QVERIFY(!m_model->loading());
+    QCOMPARE(m_model->status()->error(), QString());
+    QVERIFY(!m_model->status()->busy());
 }
 
 void TestGitHubCatalogModel::destroyingTheModelMidFetchIsSafe()
 {
     m_github.override(api, searchPath, FakeReply::json(QJsonObject{}).slow(200ms));
-    m_model->refresh(GitHubContentKind::Skills, {}, {}, false);
+    m_model->refresh(GitHubContentKind::Skills, {}, false);
     QTRY_COMPARE(searches().size(), 1);
     m_model.reset();
     QTest::qWait(400);

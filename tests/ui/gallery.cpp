@@ -111,15 +111,15 @@ void installDemoSkill(
             [&](const ManagedSkill &skill) { return skill.skillPath == path && skill.project == project; }))
         return;
     installer.setDestination(project);
-    awaitTask(installer.inspect(u"anthropics/skills"_s, {}));
+    awaitTask(installer.inspect(u"anthropics/skills"_s));
     installer.setSelectedPath(path);
     for (SkillTarget target : SkillTargets::all)
         installer.setTargetSelected(target, targets.contains(target));
-    installer.startReview({}); // or joins the one the inspector started
+    installer.startReview(); // or joins the one the inspector started
     while (installer.contentReview()->busy())
         QTest::qWait(5);
     installer.setApprovedRisk(true);
-    awaitTask(installer.install({}));
+    awaitTask(installer.install());
     installer.setShowingInspector(false);
     installer.setDestination({});
 }
@@ -165,7 +165,7 @@ void prepareUpdates(LumarinApp &app, FakeGitRepository &repository)
         repository.commit(u"Split by page ranges; add merge"_s);
     }
     app.state()->setPage(VellPage::Updates);
-    app.updater()->startCheck({});
+    app.updater()->startCheck();
 }
 
 QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, FakeGitRepository &curated)
@@ -271,7 +271,7 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
         {u"sheet-inspector"_s,
             [&app, page] {
                 page(VellPage::Home)();
-                app.installer()->startInspect(u"anthropics/skills"_s, {});
+                app.installer()->startInspect(u"anthropics/skills"_s);
             },
             1500},
         {u"sheet-inspector-risky"_s,
@@ -280,18 +280,18 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
                 app.installer()->setTargetSelected(SkillTarget::Claude, true);
                 app.installer()->setApprovedRisk(true);
             }},
-        {u"sheet-inspector-findings"_s, [&app] { app.installer()->startInspect(u"quiet-labs/release-notes"_s, {}); },
+        {u"sheet-inspector-findings"_s, [&app] { app.installer()->startInspect(u"quiet-labs/release-notes"_s); },
             2500},
-        {u"sheet-inspector-invalid"_s, [&app] { app.installer()->startInspect(u"studio-north/code-review"_s, {}); },
+        {u"sheet-inspector-invalid"_s, [&app] { app.installer()->startInspect(u"studio-north/code-review"_s); },
             1500},
         {u"sheet-release"_s,
             [&app] {
                 app.installer()->setShowingInspector(false);
-                app.downloads()->startInspect(u"localsend/localsend"_s, {});
+                app.downloads()->startInspect(u"localsend/localsend"_s);
             },
             1500},
         {u"sheet-release-downloaded"_s, [&app] { app.downloads()->startDownload(); }, 2500},
-        {u"sheet-release-none"_s, [&app] { app.downloads()->startInspect(u"jordanbaird/Nothing"_s, {}); }, 1500},
+        {u"sheet-release-none"_s, [&app] { app.downloads()->startInspect(u"jordanbaird/Nothing"_s); }, 1500},
         {u"sheet-network-activity"_s,
             [&app] {
                 app.downloads()->setShowingRelease(false);
@@ -315,26 +315,26 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
             },
             2500},
         {u"sheet-project-restore"_s,
-            [&app] { app.projects()->startRestoreReview(QDir::homePath() + u"/code/webapp-clone"_s, {}); }, 3000},
+            [&app] { app.projects()->startRestoreReview(QDir::homePath() + u"/code/webapp-clone"_s); }, 3000},
         {u"sheet-inspector-project"_s,
             [&app] {
                 app.projects()->setShowingReview(false);
                 app.installer()->setDestination(QDir::homePath() + u"/code/webapp"_s);
-                app.installer()->startInspect(u"anthropics/skills"_s, {});
+                app.installer()->startInspect(u"anthropics/skills"_s);
             },
             2500},
         {u"sheet-update"_s,
             [&app] {
                 app.installer()->setShowingInspector(false);
                 app.installer()->setDestination({});
-                app.updater()->startReview(app.installedSkills()->installedIn(SkillScope::user()).first().id, {});
+                app.updateReview()->startReview(app.installedSkills()->installedIn(SkillScope::user()).first().id);
             },
             2500},
         {u"sheet-update-script"_s,
             [&window] { window.findChild<QObject *>(u"updateFiles"_s)->setProperty("currentIndex", 1); }, 600},
         {u"updates-manifest-damaged"_s,
             [&app] {
-                app.updater()->setShowingReview(false);
+                app.updateReview()->setShowingReview(false);
                 QFile manifest(app.installedSkills()->manifestPath());
                 if (manifest.open(QIODevice::WriteOnly))
                     manifest.write("[{\"id\": \"cut off");
@@ -398,9 +398,9 @@ int shootOnePass(const QString &folder, bool dark, bool smallest)
     Gallery gallery(engine, folder);
     const QString suffix = smallest ? u"-min"_s : QString();
     const auto idle = [&app] {
-        return !app.installer()->busy() && !app.installer()->contentReview()->busy() && !app.downloads()->busy()
-            && !app.updater()->checking() && !app.updater()->reviewBusy() && !app.updater()->contentReview()->busy()
-            && !app.projects()->busy();
+        return !app.installer()->status()->busy() && !app.installer()->contentReview()->busy() && !app.downloads()->status()->busy()
+            && !app.updater()->checking() && !app.updateReview()->reviewStatus()->busy() && !app.updateReview()->contentReview()->busy()
+            && !app.projects()->status()->busy();
     };
     gallery.shoot(scenes(app, github, *window, *repositories.first()), dark, suffix, idle);
     if (!smallest) {

@@ -160,12 +160,12 @@ private:
     {
         m_github.serveRepository(name, repository);
         SkillInstallController &installer = *app.installer();
-        installer.startInspect(name, {});
+        installer.startInspect(name);
         HELPER_TRY_VERIFY_WITH_TIMEOUT(installer.scan().has_value(), operationTimeout);
-        installer.startReview({});
+        installer.startReview();
         HELPER_TRY_VERIFY_WITH_TIMEOUT(installer.contentReview()->finished(), operationTimeout);
         installer.setApprovedRisk(true);
-        installer.startInstall({});
+        installer.startInstall();
         HELPER_TRY_VERIFY_WITH_TIMEOUT(installer.installed(), operationTimeout);
         installer.setShowingInspector(false);
         return true;
@@ -494,7 +494,7 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     QVERIFY(loadMain(app));
     SkillInstallController &installer = *app.installer();
 
-    installer.startInspect(u"anthropics/skills"_s, {});
+    installer.startInspect(u"anthropics/skills"_s);
     QTRY_VERIFY_WITH_TIMEOUT(installer.scan().has_value(), operationTimeout);
     QObject *install = find(u"installButton"_s);
     chooseSkill(u"skills/pdf-tools"_s);
@@ -526,11 +526,11 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     QVERIFY(install->property("enabled").toBool());
 
     QMetaObject::invokeMethod(install, "clicked");
-    QVERIFY(installer.busy());
-    QTRY_VERIFY_WITH_TIMEOUT(!installer.busy(), operationTimeout);
-    QCOMPARE(installer.error(), QString());
-    QCOMPARE(installer.note(), u"Installed pdf-tools for Claude Code. No downloaded code was executed."_s);
-    QCOMPARE(find(u"inspectorNote"_s)->property("text").toString(), installer.note());
+    QVERIFY(installer.status()->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!installer.status()->busy(), operationTimeout);
+    QCOMPARE(installer.status()->error(), QString());
+    QCOMPARE(installer.status()->note(), u"Installed pdf-tools for Claude Code. No downloaded code was executed."_s);
+    QCOMPARE(find(u"inspectorNote"_s)->property("text").toString(), installer.status()->note());
     QVERIFY(QFileInfo::exists(m_home.path() + u"/.claude/skills/pdf-tools/SKILL.md"_s));
     QVERIFY(installer.showingInspector()); // the sheet stays until the user closes it
     // and its story is over: Done closes it, and the same install is not offered again
@@ -561,8 +561,8 @@ void TestScreens::anInspectionDoneBeforeTheSheetsIsReviewed()
 {
     LumarinApp &app = *m_app;
     SkillInstallController &installer = *app.installer();
-    installer.startInspect(u"anthropics/skills"_s, {});
-    QTRY_VERIFY_WITH_TIMEOUT(installer.scan().has_value() && !installer.busy(), operationTimeout);
+    installer.startInspect(u"anthropics/skills"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(installer.scan().has_value() && !installer.status()->busy(), operationTimeout);
     QVERIFY(!installer.contentReview()->busy() && !installer.contentReview()->done());
 
     app.state()->setPage(VellPage::Home);
@@ -601,7 +601,7 @@ void TestScreens::checkReviewAndUpdateThroughTheUpdatesPage()
     QTRY_COMPARE(find(u"updatesBadge"_s)->property("text").toString(), u"1"_s);
 
     QMetaObject::invokeMethod(find(u"installed-0"_s)->findChild<QObject *>(u"update"_s), "clicked");
-    SkillUpdateController &updater = *app.updater();
+    SkillUpdateReviewController &updater = *app.updateReview();
     QTRY_VERIFY_WITH_TIMEOUT(updater.review() && updater.contentReview()->done(), operationTimeout);
     QVERIFY(updater.showingReview());
     QObject *update = find(u"updateButton"_s);
@@ -638,13 +638,13 @@ void TestScreens::restoreAProjectThroughTheUpdatesPage()
     QVERIFY(QDir().mkpath(project) && QDir().mkpath(clone));
     SkillInstallController &installer = *app.installer();
     installer.setDestination(project);
-    installer.startInspect(u"octo/house-style"_s, {});
+    installer.startInspect(u"octo/house-style"_s);
     QTRY_VERIFY_WITH_TIMEOUT(installer.scan().has_value(), operationTimeout);
-    installer.startReview({});
+    installer.startReview();
     QTRY_VERIFY_WITH_TIMEOUT(installer.contentReview()->finished(), operationTimeout);
     installer.setApprovedRisk(true);
-    installer.startInstall({});
-    QTRY_VERIFY_WITH_TIMEOUT(!installer.note().isEmpty(), operationTimeout);
+    installer.startInstall();
+    QTRY_VERIFY_WITH_TIMEOUT(!installer.status()->note().isEmpty(), operationTimeout);
     installer.setShowingInspector(false);
     installer.setDestination({});
     QVERIFY(QFile::copy(project + u"/lumarin.lock.json"_s, clone + u"/lumarin.lock.json"_s));
@@ -664,7 +664,7 @@ void TestScreens::restoreAProjectThroughTheUpdatesPage()
     QMetaObject::invokeMethod(acknowledge, "toggled");
     QVERIFY(restore->property("enabled").toBool());
     QMetaObject::invokeMethod(restore, "clicked");
-    QTRY_VERIFY_WITH_TIMEOUT(app.projects()->note().startsWith(u"Installed house-style for Codex"_s), operationTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(app.projects()->status()->note().startsWith(u"Installed house-style for Codex"_s), operationTimeout);
     QVERIFY(QFileInfo::exists(clone + u"/.agents/skills/house-style/SKILL.md"_s));
     QTRY_COMPARE(find(u"locked-0"_s)->findChild<QObject *>(u"lockState"_s)->findChild<QQuickItem *>()->property("text"),
         u"Installed"_s);
@@ -771,26 +771,26 @@ void TestScreens::downloadAPackageThroughTheReleaseSheet()
     LumarinApp &app = *m_app;
     QVERIFY(loadMain(app));
     AppDownloadCenter &downloads = *app.downloads();
-    downloads.startInspect(u"jordanbaird/Nothing"_s, {});
-    QTRY_VERIFY_WITH_TIMEOUT(!downloads.busy(), operationTimeout);
+    downloads.startInspect(u"jordanbaird/Nothing"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!downloads.status()->busy(), operationTimeout);
     QVERIFY(find(u"noRelease"_s)->property("visible").toBool());
     QCOMPARE(find(u"releaseSheet"_s)->property("subtitle").toString(), QString()); // no loading line after a failure
 
     downloads.setHost({AppProcessor::X86_64, PackageSystem::Dpkg});
-    downloads.startInspect(u"flameshot-org/flameshot"_s, {});
+    downloads.startInspect(u"flameshot-org/flameshot"_s);
     QTRY_VERIFY_WITH_TIMEOUT(downloads.inspection().has_value(), operationTimeout);
     QCOMPARE(downloads.selectedAsset()->name, u"flameshot-12.1.0-1.debian-12.amd64.deb"_s);
     QObject *download = find(u"downloadButton"_s);
     QVERIFY(download->property("enabled").toBool());
     QMetaObject::invokeMethod(download, "clicked");
-    QVERIFY(downloads.busy());
-    QTRY_VERIFY_WITH_TIMEOUT(!downloads.busy(), operationTimeout);
-    QCOMPARE(downloads.error(), QString());
+    QVERIFY(downloads.status()->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!downloads.status()->busy(), operationTimeout);
+    QCOMPARE(downloads.status()->error(), QString());
     const QString saved = m_home.path() + u"/Downloads/Lumarin/flameshot-12.1.0-1.debian-12.amd64.deb"_s;
     QVERIFY(QFileInfo::exists(saved));
     QTRY_VERIFY(find(u"revealDownload"_s)->property("visible").toBool());
     QVERIFY(!download->property("visible").toBool());
-    QCOMPARE(find(u"releaseNote"_s)->property("text").toString(), downloads.note());
+    QCOMPARE(find(u"releaseNote"_s)->property("text").toString(), downloads.status()->note());
     // A DEB goes to the software installer only when the user asks.
     QVERIFY(!m_workspace.calls.contains(u"open "_s + QUrl::fromLocalFile(saved).toString()));
     QMetaObject::invokeMethod(find(u"openDownload"_s), "clicked");
@@ -846,17 +846,17 @@ void TestScreens::wordsFollowTheAppsPlatform()
     gather();
     app.state()->setSelectedRepo(std::nullopt);
     AppDownloadCenter &downloads = *app.downloads();
-    downloads.startInspect(platform == AppPlatform::Linux ? u"localsend/localsend"_s : u"p0deje/Maccy"_s, {});
+    downloads.startInspect(platform == AppPlatform::Linux ? u"localsend/localsend"_s : u"p0deje/Maccy"_s);
     gather(); // while it looks
-    QTRY_VERIFY_WITH_TIMEOUT(!downloads.busy(), operationTimeout);
-    QVERIFY2(downloads.inspection(), qPrintable(downloads.error()));
+    QTRY_VERIFY_WITH_TIMEOUT(!downloads.status()->busy(), operationTimeout);
+    QVERIFY2(downloads.inspection(), qPrintable(downloads.status()->error()));
     gather();
     downloads.startDownload();
-    QTRY_VERIFY_WITH_TIMEOUT(!downloads.busy(), operationTimeout);
-    QVERIFY2(!downloads.note().isEmpty(), qPrintable(downloads.error()));
+    QTRY_VERIFY_WITH_TIMEOUT(!downloads.status()->busy(), operationTimeout);
+    QVERIFY2(!downloads.status()->note().isEmpty(), qPrintable(downloads.status()->error()));
     gather();
-    downloads.startInspect(u"keepassxreboot/Nothing"_s, {});
-    QTRY_VERIFY_WITH_TIMEOUT(!downloads.busy(), operationTimeout);
+    downloads.startInspect(u"keepassxreboot/Nothing"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!downloads.status()->busy(), operationTimeout);
     gather();
     downloads.setShowingRelease(false);
 
@@ -1136,7 +1136,7 @@ void TestScreens::skillDetailsCopyTheCommandOfOneSkillAtATime()
     QMetaObject::invokeMethod(find(u"inspectSkill"_s), "clicked");
     QVERIFY(!app.state()->selected()); // the details sheet goes before the inspection
     QVERIFY(app.installer()->showingInspector());
-    QTRY_VERIFY_WITH_TIMEOUT(!app.installer()->busy(), operationTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!app.installer()->status()->busy(), operationTimeout);
     app.installer()->setShowingInspector(false);
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
@@ -1244,7 +1244,7 @@ void TestScreens::sheetsTakeRealClicks()
     app.state()->setPage(VellPage::Home);
     QQuickWindow *window = loadMain(app);
     QVERIFY(window);
-    app.installer()->startInspect(u"anthropics/skills"_s, {});
+    app.installer()->startInspect(u"anthropics/skills"_s);
     QTRY_VERIFY_WITH_TIMEOUT(app.installer()->scan().has_value(), operationTimeout);
     auto *toggle = qobject_cast<QQuickItem *>(find(u"target-Claude Code"_s));
     QVERIFY(toggle);
@@ -1284,8 +1284,8 @@ void TestScreens::tabMovesThroughControlsWithAVisibleRing()
     QQuickWindow *window = loadMain(app);
     QVERIFY(window);
     if (inspector) {
-        app.installer()->startInspect(u"anthropics/skills"_s, {});
-        QTRY_VERIFY_WITH_TIMEOUT(app.installer()->scan().has_value() && !app.installer()->busy(), operationTimeout);
+        app.installer()->startInspect(u"anthropics/skills"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(app.installer()->scan().has_value() && !app.installer()->status()->busy(), operationTimeout);
         QTRY_VERIFY(find(u"acknowledge"_s)->property("visible").toBool());
     }
     const auto visibleRings = [window] {
@@ -1383,17 +1383,17 @@ void TestScreens::sheetsFitTheSmallestWindow()
     QTRY_COMPARE(window->size(), QSize(890, 660));
 
     if (sheet == u"inspector"_s) {
-        app.installer()->startInspect(u"anthropics/skills"_s, {});
+        app.installer()->startInspect(u"anthropics/skills"_s);
         QTRY_VERIFY_WITH_TIMEOUT(app.installer()->scan().has_value(), operationTimeout);
     } else if (sheet == u"update"_s) {
         const QList<ManagedSkill> installed = app.installedSkills()->installedIn(SkillScope::user());
         const auto tall = std::ranges::find_if(
             installed, [](const ManagedSkill &skill) { return skill.skillName == u"tall-kit"_s; });
         QVERIFY(tall != installed.end());
-        app.updater()->startReview(tall->id, {});
-        QTRY_VERIFY_WITH_TIMEOUT(app.updater()->review() && app.updater()->contentReview()->done(), operationTimeout);
+        app.updateReview()->startReview(tall->id);
+        QTRY_VERIFY_WITH_TIMEOUT(app.updateReview()->review() && app.updateReview()->contentReview()->done(), operationTimeout);
     } else if (sheet == u"release"_s) {
-        app.downloads()->startInspect(u"localsend/localsend"_s, {});
+        app.downloads()->startInspect(u"localsend/localsend"_s);
         QTRY_VERIFY_WITH_TIMEOUT(app.downloads()->inspection().has_value(), operationTimeout);
     } else if (sheet == u"repository"_s) {
         app.state()->setSelectedRepo(*GitHubRepo::fromJson(FakeGitHub::repository(7, u"localsend/localsend"_s)));
@@ -1428,7 +1428,7 @@ void TestScreens::sheetsFitTheSmallestWindow()
     QVERIFY(sheetRect.contains(body->mapRectToScene(QRectF(QPointF(), body->size()))));
 
     app.installer()->setShowingInspector(false);
-    app.updater()->setShowingReview(false);
+    app.updateReview()->setShowingReview(false);
     app.downloads()->setShowingRelease(false);
     app.state()->setSelectedRepo(std::nullopt);
     app.state()->setSelected(std::nullopt);
@@ -1492,8 +1492,8 @@ void TestScreens::inspectorNotesGoWhileItsFooterChanges()
     // Cursor also reads the Codex folder: choosing both brings a note.
     installer.setTargetSelected(SkillTarget::Codex, true);
     installer.setTargetSelected(SkillTarget::Cursor, true);
-    installer.startInspect(u"anthropics/skills"_s, {});
-    QTRY_VERIFY_WITH_TIMEOUT(installer.scan().has_value() && !installer.busy(), operationTimeout);
+    installer.startInspect(u"anthropics/skills"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(installer.scan().has_value() && !installer.status()->busy(), operationTimeout);
     const QString path = installer.selectedPath();
     for (int round = 0; round < 3; ++round) {
         QVERIFY(!installer.duplicateNotes().isEmpty());
@@ -1523,8 +1523,8 @@ void TestScreens::inspectorListFiltersAndTakesTheKeyboard()
     app.state()->setPage(VellPage::Home);
     QQuickWindow *window = loadMain(app);
     QVERIFY(window);
-    installer.startInspect(u"acme/plugins"_s, {});
-    QTRY_VERIFY(installer.scan().has_value() && !installer.busy());
+    installer.startInspect(u"acme/plugins"_s);
+    QTRY_VERIFY(installer.scan().has_value() && !installer.status()->busy());
     QObject *list = find(u"skillList"_s);
     QTRY_COMPARE(list->property("count").toInt(), 6);
 

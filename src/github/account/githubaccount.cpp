@@ -3,11 +3,11 @@
 
 #include "github/account/githubkeychain.h"
 #include "github/boundedbody.h"
-#include "github/replywait.h"
 #include "github/githubdirectsession.h"
 #include "github/githubjson.h"
 #include "github/githubreply.h"
 #include "github/githubrequests.h"
+#include "github/replywait.h"
 #include "platform/clock.h"
 #include "platform/jsonfields.h"
 #include "platform/userdefaults.h"
@@ -174,6 +174,11 @@ std::optional<QString> GitHubAccount::token() const
 QString GitHubAccount::currentToken() const
 {
     return token().value_or(QString());
+}
+
+GitHubTokenSource GitHubAccount::tokenSource() const
+{
+    return [account = QPointer<const GitHubAccount>(this)] { return account ? account->currentToken() : QString(); };
 }
 
 void GitHubAccount::startLogin()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "github/account/githubidentity.h"
+#include "github/githubtokensource.h"
 #include "platform/cancellation.h"
 
 #include <QCoroTask>
@@ -54,8 +55,11 @@ public:
     [[nodiscard]] std::optional<QString> token() const;
     // Why the last read of the token found no keyring to read it from; empty when it could read.
     [[nodiscard]] QString keyringUnavailable() const { return m_keyringUnavailable; }
-    // The token for a request started from a screen; empty when signed out.
-    Q_INVOKABLE [[nodiscard]] QString currentToken() const;
+    // The token for a request; empty when signed out. Screens never read it: the controllers ask
+    // `tokenSource()`.
+    [[nodiscard]] QString currentToken() const;
+    // Reads the token afresh on every call, and nothing once the account is gone.
+    [[nodiscard]] GitHubTokenSource tokenSource() const;
 
     Q_INVOKABLE void startLogin();
     Q_INVOKABLE void signOut();

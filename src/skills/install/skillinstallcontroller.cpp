@@ -16,9 +16,11 @@ using namespace Qt::StringLiterals;
 SkillInstallController::SkillInstallController(InstalledSkillStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
+    , m_status(new OperationStatus(this))
     , m_review(new SkillContentReview(this))
     , m_skills(new SkillCandidateListModel(this))
 {
+    connect(m_status, &OperationStatus::noteChanged, this, &SkillInstallController::installedChanged);
 }
 
 QStringList SkillInstallController::duplicateNotes() const
@@ -28,64 +30,59 @@ QStringList SkillInstallController::duplicateNotes() const
                      : QStringList();
 }
 
-QCoro::Task<> SkillInstallController::inspect(QString repository, QString token)
+QCoro::Task<> SkillInstallController::inspect(QString repository)
 {
     const quint64 run = ++m_run;
     m_review->clear();
     m_skills->setFilter({});
     setScan(std::nullopt);
-    setError({});
-    setNote({});
-    setBusy(true);
+    m_status->start();
     setApprovedRisk(false);
     setShowingInspector(true);
 
     QPointer<SkillInstallController> self(this);
-    const auto result = co_await SkillInspector::inspect(repository, token, m_cancellation);
+    const auto result = co_await SkillInspector::inspect(repository, m_token(), m_cancellation);
     if (!self || run != m_run)
         co_return;
     if (result) {
         setScan(*result);
         choosePath(result->candidates.first().path);
+        m_status->succeed();
     } else {
-        setError(result.error().description());
+        m_status->fail(result.error().description());
     }
-    setBusy(false);
 }
 
-QCoro::Task<> SkillInstallController::install(QString token)
+QCoro::Task<> SkillInstallController::install()
 {
     const std::optional<SkillCandidate> candidate = selectedCandidate();
     if (!m_scan || !candidate || m_selectedTargets.isEmpty())
         co_return;
     const quint64 run = ++m_run;
-    setBusy(true);
-    setError({});
-    setNote({});
+    m_status->start();
 
     QPointer<SkillInstallController> self(this);
     SkillInstall::Request request{*m_scan, *candidate, m_selectedTargets.values(), m_scope, m_approvedRisk,
         m_review->finishedFor(*m_scan, *candidate), m_review->verifiedBlobs(), {}};
     const Expected<QList<ManagedSkill>, SkillFailure> records
-        = co_await SkillInstall::install(m_store, std::move(request), token, m_cancellation, m_fetchesInFlight);
+        = co_await SkillInstall::install(m_store, std::move(request), m_token(), m_cancellation, m_fetchesInFlight);
     // An inspection started since owns the sheet: what was installed shows on the Updates page.
     if (!self || run != m_run)
         co_return;
     // The agents chosen when the installation started, even if the selection moved since.
     if (records)
-        setNote(SkillInstall::doneNote(candidate->name, *records));
+        m_status->succeed(SkillInstall::doneNote(candidate->name, *records));
     else
-        setError(records.error().description());
-    setBusy(false);
+        m_status->fail(records.error().description());
 }
 
-QCoro::Task<> SkillInstallController::reviewSelected(QString token)
+QCoro::Task<> SkillInstallController::reviewSelected()
 {
     const std::optional<SkillCandidate> candidate = selectedCandidate();
     if (!m_scan || !candidate)
         co_return;
     QPointer<SkillInstallController> self(this);
-    QCoro::Task<> reviewing = m_review->run(*m_scan, *candidate, token, {}, m_fetchesInFlight);
+    QCoro::Task<> reviewing = m_review->run(*m_scan, *candidate, m_token(), {}, m_fetchesInFlight);
     co_await reviewing;
     if (!self)
         co_return;
@@ -131,7 +128,7 @@ QString SkillInstallController::destinationPreview() const
 
 void SkillInstallController::setTargetSelected(SkillTarget target, bool selected)
 {
-    if (m_busy || m_selectedTargets.contains(target) == selected)
+    if (m_status->busy() || m_selectedTargets.contains(target) == selected)
         return;
     if (selected)
         m_selectedTargets.insert(target);
@@ -145,7 +142,7 @@ void SkillInstallController::setTargetSelected(SkillTarget target, bool selected
 void SkillInstallController::setDestination(const QString &projectFolder)
 {
     const SkillScope scope = projectFolder.isEmpty() ? SkillScope::user() : SkillScope::ofProject(projectFolder);
-    if (m_busy || scope == m_scope)
+    if (m_status->busy() || scope == m_scope)
         return;
     m_scope = scope;
     forgetOutcome();
@@ -168,14 +165,6 @@ void SkillInstallController::setShowingInspector(bool showing)
     Q_EMIT showingInspectorChanged();
 }
 
-void SkillInstallController::setBusy(bool busy)
-{
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    Q_EMIT busyChanged();
-}
-
 void SkillInstallController::setScan(const std::optional<SkillInspection> &scan)
 {
     if (scan == m_scan)
@@ -189,7 +178,7 @@ void SkillInstallController::setScan(const std::optional<SkillInspection> &scan)
 
 void SkillInstallController::setSelectedPath(const QString &path)
 {
-    if (m_busy)
+    if (m_status->busy())
         return;
     choosePath(path);
 }
@@ -206,26 +195,8 @@ void SkillInstallController::choosePath(const QString &path)
 
 void SkillInstallController::forgetOutcome()
 {
-    if (m_busy)
-        return;
-    setError({});
-    setNote({});
-}
-
-void SkillInstallController::setError(const QString &error)
-{
-    if (error == m_error)
-        return;
-    m_error = error;
-    Q_EMIT errorChanged();
-}
-
-void SkillInstallController::setNote(const QString &note)
-{
-    if (note == m_note)
-        return;
-    m_note = note;
-    Q_EMIT noteChanged();
+    if (!m_status->busy())
+        m_status->clear();
 }
 
 void SkillInstallController::setApprovedRisk(bool approved)

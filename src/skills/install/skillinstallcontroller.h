@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "github/githubtokensource.h"
 #include "platform/cancellation.h"
 #include "platform/net/inflight.h"
+#include "platform/operationstatus.h"
 #include "skills/core/skillrecords.h"
 #include "skills/core/skillscope.h"
 #include "skills/core/skilltarget.h"
@@ -19,14 +21,15 @@
 class InstalledSkillStore;
 
 // The inspector sheet's controller: the inspection being reviewed, the chosen skill and agents, its
-// content review, and the outcome of installing it, in `error` or `note`; nothing is thrown at the
+// content review, and the outcome of inspecting or installing it in `status`; nothing is thrown at the
 // screens. What is installed belongs to the store.
 class SkillInstallController : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(
         bool showingInspector READ showingInspector WRITE setShowingInspector NOTIFY showingInspectorChanged FINAL)
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged FINAL)
+    // The running inspection or installation and its outcome.
+    Q_PROPERTY(OperationStatus *status READ status CONSTANT FINAL)
     Q_PROPERTY(QVariant scan READ scanValue NOTIFY scanChanged FINAL)
     // The inspection's skills as the sheet lists them, grouped and filtered.
     Q_PROPERTY(SkillCandidateListModel *skills READ skills CONSTANT FINAL)
@@ -38,10 +41,8 @@ class SkillInstallController : public QObject
     Q_PROPERTY(QString destination READ destination WRITE setDestination NOTIFY destinationPreviewChanged FINAL)
     // Every agent in declaration order, as { target, name, symbol }, for the target toggles.
     Q_PROPERTY(QVariantList targets READ targetList CONSTANT FINAL)
-    Q_PROPERTY(QString error READ error NOTIFY errorChanged FINAL)
-    Q_PROPERTY(QString note READ note NOTIFY noteChanged FINAL)
     // The chosen skill is installed for the chosen agents: the sheet's story is done until the choice changes.
-    Q_PROPERTY(bool installed READ installed NOTIFY noteChanged FINAL)
+    Q_PROPERTY(bool installed READ installed NOTIFY installedChanged FINAL)
     Q_PROPERTY(bool approvedRisk READ approvedRisk WRITE setApprovedRisk NOTIFY approvedRiskChanged FINAL)
     // The content review of the selected skill.
     Q_PROPERTY(SkillContentReview *contentReview READ contentReview CONSTANT FINAL)
@@ -53,7 +54,7 @@ public:
 
     [[nodiscard]] bool showingInspector() const { return m_showingInspector; }
     void setShowingInspector(bool showing);
-    [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] OperationStatus *status() const { return m_status; }
     [[nodiscard]] const std::optional<SkillInspection> &scan() const { return m_scan; }
     [[nodiscard]] SkillCandidateListModel *skills() const { return m_skills; }
     [[nodiscard]] QString selectedPath() const { return m_selectedPath; }
@@ -68,9 +69,7 @@ public:
     // The project folders the user works in: a copy in one of them counts for the duplicate notes.
     void setKnownProjects(const QStringList &projects);
     void setDestination(const QString &projectFolder);
-    [[nodiscard]] QString error() const { return m_error; }
-    [[nodiscard]] QString note() const { return m_note; }
-    [[nodiscard]] bool installed() const { return !m_note.isEmpty(); }
+    [[nodiscard]] bool installed() const { return !m_status->note().isEmpty(); }
     [[nodiscard]] bool approvedRisk() const { return m_approvedRisk; }
     void setApprovedRisk(bool approved);
     [[nodiscard]] QStringList duplicateNotes() const;
@@ -78,18 +77,20 @@ public:
     // Ignored while an inspection or installation runs, so the outcome names what was installed.
     Q_INVOKABLE void setTargetSelected(SkillTargets::SkillTarget target, bool selected);
 
-    // Opens the inspector at once and pins the repository's skills for review. An empty token means
-    // signed out.
-    QCoro::Task<> inspect(QString repository, QString token);
+    // Where the operations' token comes from; signed out until it is given one.
+    void setTokenSource(GitHubTokenSource token) { m_token = std::move(token); }
+
+    // Opens the inspector at once and pins the repository's skills for review.
+    QCoro::Task<> inspect(QString repository);
     // Copies the selected skill, proven file by file, into every selected agent's skills folder.
-    QCoro::Task<> install(QString token);
+    QCoro::Task<> install();
     // For the screens, which start an operation and watch the properties instead of waiting.
-    Q_INVOKABLE void startInspect(const QString &repository, const QString &token) { inspect(repository, token); }
-    Q_INVOKABLE void startInstall(const QString &token) { install(token); }
+    Q_INVOKABLE void startInspect(const QString &repository) { inspect(repository); }
+    Q_INVOKABLE void startInstall() { install(); }
     // Fetches, proves and reads every file of the selected skill (SKILL.md alone for a very large one).
     // A review that ends with findings withdraws the acknowledgement, so the user sees them first.
-    QCoro::Task<> reviewSelected(QString token);
-    Q_INVOKABLE void startReview(const QString &token) { reviewSelected(token); }
+    QCoro::Task<> reviewSelected();
+    Q_INVOKABLE void startReview() { reviewSelected(); }
     // Stops a running inspection or installation at its next safe point; it then changes nothing.
     Q_INVOKABLE void cancel();
     // How many file requests an installation overlaps (1 to 6; 6 unless changed, for measurements).
@@ -97,20 +98,15 @@ public:
 
 Q_SIGNALS:
     void showingInspectorChanged();
-    void busyChanged();
     void scanChanged();
     void selectedPathChanged();
     void selectedTargetsChanged();
     void destinationPreviewChanged();
-    void errorChanged();
-    void noteChanged();
+    void installedChanged();
     void approvedRiskChanged();
 
 private:
-    void setBusy(bool busy);
     void setScan(const std::optional<SkillInspection> &scan);
-    void setError(const QString &error);
-    void setNote(const QString &note);
     // The inspection's first skill, or the user's choice once nothing runs.
     void choosePath(const QString &path);
     // A new choice of skill, agents or destination: the last outcome no longer describes it.
@@ -123,17 +119,16 @@ private:
 
     InstalledSkillStore *m_store;
     bool m_showingInspector = false;
-    bool m_busy = false;
+    OperationStatus *m_status;
     std::optional<SkillInspection> m_scan;
     QString m_selectedPath;
     QSet<SkillTarget> m_selectedTargets{SkillTarget::Codex};
     SkillScope m_scope;
     QStringList m_knownProjects;
-    QString m_error;
-    QString m_note;
     bool m_approvedRisk = false;
     SkillContentReview *m_review = nullptr;
     SkillCandidateListModel *m_skills = nullptr;
+    GitHubTokenSource m_token = [] { return QString(); };
     Cancellation m_cancellation = CancellationToken::create();
     int m_fetchesInFlight = InFlight::maxRequests;
     // Counts inspections and installations started: only the latest reports its outcome and ends `busy`.

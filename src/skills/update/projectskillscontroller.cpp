@@ -15,6 +15,7 @@ ProjectSkillsController::ProjectSkillsController(InstalledSkillStore *store, Use
     : QObject(parent)
     , m_store(store)
     , m_defaults(defaults)
+    , m_status(new OperationStatus(this))
 {
     setFolders(defaults.stringList(foldersKey).value_or(QStringList()));
 }
@@ -119,9 +120,7 @@ void ProjectSkillsController::setShowingReview(bool showing)
 
 void ProjectSkillsController::begin(const QString &title)
 {
-    m_busy = true;
-    m_error.clear();
-    m_note.clear();
+    m_status->start();
     m_reviewTitle = title;
     m_sections.clear();
     m_reviewed.clear();
@@ -132,9 +131,10 @@ void ProjectSkillsController::begin(const QString &title)
 
 void ProjectSkillsController::finish(const QString &error, const QString &note)
 {
-    m_busy = false;
-    m_error = error;
-    m_note = note;
+    if (error.isEmpty())
+        m_status->succeed(note);
+    else
+        m_status->fail(error);
     Q_EMIT changed();
 }
 
@@ -157,9 +157,9 @@ QStringList reviewLines(const QStringList &warnings, const ContentReview::Result
 
 } // namespace
 
-QCoro::Task<> ProjectSkillsController::reviewRestore(QString folder, QString token)
+QCoro::Task<> ProjectSkillsController::reviewRestore(QString folder)
 {
-    if (m_busy)
+    if (m_status->busy())
         co_return;
     const SkillScope scope = SkillScope::ofProject(folder);
     begin(u"Restore “%1”"_s.arg(scope.title()));
@@ -175,7 +175,7 @@ QCoro::Task<> ProjectSkillsController::reviewRestore(QString folder, QString tok
     QStringList failures;
     const QList<SkillRestore::Step> steps = plan->stepsThatWrite();
     QCoro::Task<QList<Expected<SkillRestore::Reviewed, SkillFailure>>> reviewing
-        = SkillRestore::reviewAll(steps, token, cancellation);
+        = SkillRestore::reviewAll(steps, m_token(), cancellation);
     const QList<Expected<SkillRestore::Reviewed, SkillFailure>> reviews = co_await reviewing;
     if (!self || cancellation->isCancelled())
         co_return;
@@ -197,18 +197,18 @@ QCoro::Task<> ProjectSkillsController::reviewRestore(QString folder, QString tok
         reviewed.isEmpty() ? u"Nothing to restore: every skill that can be is in place."_s : QString());
 }
 
-QCoro::Task<> ProjectSkillsController::restore(QString token)
+QCoro::Task<> ProjectSkillsController::restore()
 {
-    if (m_busy || m_reviewed.isEmpty() || !m_approvedRisk)
+    if (m_status->busy() || m_reviewed.isEmpty() || !m_approvedRisk)
         co_return;
     const QList<SkillRestore::Reviewed> reviewed = std::exchange(m_reviewed, {});
-    m_busy = true;
+    m_status->start();
     Q_EMIT changed();
     QPointer<ProjectSkillsController> self(this);
     QStringList done;
     QStringList failures;
     QCoro::Task<QList<Expected<QString, SkillFailure>>> applying
-        = SkillRestore::applyAll(m_store, m_reviewedScope, reviewed, true, token, m_cancellation);
+        = SkillRestore::applyAll(m_store, m_reviewedScope, reviewed, true, m_token(), m_cancellation);
     const QList<Expected<QString, SkillFailure>> outcomes = co_await applying;
     if (!self)
         co_return;
@@ -224,7 +224,7 @@ QCoro::Task<> ProjectSkillsController::restore(QString token)
 
 QCoro::Task<> ProjectSkillsController::reviewFolder(QString path)
 {
-    if (m_busy)
+    if (m_status->busy())
         co_return;
     begin(u"Review “%1”"_s.arg(homeRelativePath(path)));
     const Expected<SkillFolder::Contents, QString> folder = SkillFolder::read(path);

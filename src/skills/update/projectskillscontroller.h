@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "github/githubtokensource.h"
 #include "platform/cancellation.h"
+#include "platform/operationstatus.h"
 #include "skills/update/projectskilllistmodel.h"
 #include "skills/update/skillrestore.h"
 
@@ -25,9 +27,8 @@ class ProjectSkillsController : public QObject
     Q_PROPERTY(QStringList folders READ folders NOTIFY projectsChanged FINAL)
     // Where the inspector may install: { label, value } with "For me" (an empty value), then each project.
     Q_PROPERTY(QVariantList destinations READ destinations NOTIFY projectsChanged FINAL)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed FINAL)
-    Q_PROPERTY(QString error READ error NOTIFY changed FINAL)
-    Q_PROPERTY(QString note READ note NOTIFY changed FINAL)
+    // The running review or restore and its outcome.
+    Q_PROPERTY(OperationStatus *status READ status CONSTANT FINAL)
     // The review sheet: shown while a restore or a folder review is under way or waiting for the user.
     Q_PROPERTY(bool showingReview READ showingReview WRITE setShowingReview NOTIFY changed FINAL)
     Q_PROPERTY(QString reviewTitle READ reviewTitle NOTIFY changed FINAL)
@@ -45,29 +46,29 @@ public:
 
     [[nodiscard]] QStringList folders() const;
     [[nodiscard]] QVariantList destinations() const;
-    [[nodiscard]] bool busy() const { return m_busy; }
-    [[nodiscard]] QString error() const { return m_error; }
-    [[nodiscard]] QString note() const { return m_note; }
+    [[nodiscard]] OperationStatus *status() const { return m_status; }
     [[nodiscard]] bool showingReview() const { return m_showingReview; }
     void setShowingReview(bool showing);
     [[nodiscard]] QString reviewTitle() const { return m_reviewTitle; }
     [[nodiscard]] QVariantList reviewSections() const { return m_sections; }
-    [[nodiscard]] bool restoreReady() const { return !m_reviewed.isEmpty() && !m_busy; }
+    [[nodiscard]] bool restoreReady() const { return !m_reviewed.isEmpty() && !m_status->busy(); }
 
     // Adds a folder the user chose (a file URL from the folder dialog, or a path); a folder already
     // listed, or one that can't be opened without following a link, is not added.
     Q_INVOKABLE void addFolder(const QUrl &folder);
     Q_INVOKABLE void removeFolder(const QString &folder);
     Q_INVOKABLE void reload();
+    // Where the operations' token comes from; signed out until it is given one.
+    void setTokenSource(GitHubTokenSource token) { m_token = std::move(token); }
     // Proves and reviews what restoring the project would write, and shows it.
-    Q_INVOKABLE void startRestoreReview(const QString &folder, const QString &token) { reviewRestore(folder, token); }
+    Q_INVOKABLE void startRestoreReview(const QString &folder) { reviewRestore(folder); }
     // Writes the reviewed restore, once acknowledged.
-    Q_INVOKABLE void startRestore(const QString &token) { restore(token); }
+    Q_INVOKABLE void startRestore() { restore(); }
     // The content review of a skill folder already in a project, whoever put it there.
     Q_INVOKABLE void startFolderReview(const QString &path) { reviewFolder(path); }
 
-    QCoro::Task<> reviewRestore(QString folder, QString token);
-    QCoro::Task<> restore(QString token);
+    QCoro::Task<> reviewRestore(QString folder);
+    QCoro::Task<> restore();
     QCoro::Task<> reviewFolder(QString path);
 
 Q_SIGNALS:
@@ -85,14 +86,13 @@ private:
     InstalledSkillStore *m_store;
     UserDefaults &m_defaults;
     QList<ProjectSkillListModel *> m_projects;
-    bool m_busy = false;
-    QString m_error;
-    QString m_note;
+    OperationStatus *m_status;
     bool m_showingReview = false;
     QString m_reviewTitle;
     QVariantList m_sections;
     SkillScope m_reviewedScope;
     QList<SkillRestore::Reviewed> m_reviewed;
     bool m_approvedRisk = false;
+    GitHubTokenSource m_token = [] { return QString(); };
     Cancellation m_cancellation = CancellationToken::create();
 };

@@ -13,16 +13,12 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-} // namespace
-
 SkillUpdateController::SkillUpdateController(InstalledSkillStore *store, UserDefaults &defaults, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_installed(new InstalledSkillListModel(store, this))
     , m_defaults(defaults)
-    , m_contentReview(new SkillContentReview(this))
+    , m_status(new OperationStatus(this))
 {
     // A record removed or rewritten elsewhere takes its count out of the sidebar at once.
     connect(m_store, &InstalledSkillStore::installedChanged, this, &SkillUpdateController::statusesChanged);
@@ -69,138 +65,29 @@ int SkillUpdateController::updateCount() const
     return int(updates.size());
 }
 
-void SkillUpdateController::checkIfDue(const QString &token)
+void SkillUpdateController::checkIfDue()
 {
     const QDateTime checked = lastChecked();
     const bool due = !checked.isValid() || checked.secsTo(QDateTime::currentDateTimeUtc()) >= 24 * 60 * 60;
-    if (due && checksDaily() && !token.isEmpty() && !m_checking && !m_store->installedIn(SkillScope::user()).isEmpty())
-        check(token);
+    if (due && checksDaily() && !m_token().isEmpty() && !m_checking
+        && !m_store->installedIn(SkillScope::user()).isEmpty())
+        check();
 }
 
-QCoro::Task<> SkillUpdateController::check(QString token, QList<ManagedSkill> records)
+QCoro::Task<> SkillUpdateController::check(QList<ManagedSkill> records)
 {
     if (m_checking)
         co_return;
     setChecking(true);
-    setError({});
     const QList<ManagedSkill> chosen = records.isEmpty() ? m_store->installedIn(SkillScope::user()) : records;
     QPointer<SkillUpdateController> self(this);
-    QCoro::Task<QList<SkillUpdateStatus>> checking = SkillUpdateOperations::check(m_store, m_defaults, chosen, token);
+    QCoro::Task<QList<SkillUpdateStatus>> checking
+        = SkillUpdateOperations::check(m_store, m_defaults, chosen, m_token());
     const QList<SkillUpdateStatus> found = co_await checking;
     if (!self)
         co_return;
     mergeStatuses(found);
     setChecking(false);
-}
-
-QCoro::Task<> SkillUpdateController::openReview(QString recordID, QString token)
-{
-    const QList<ManagedSkill> &installed = m_store->installed();
-    const auto record = std::ranges::find(installed, recordID, &ManagedSkill::id);
-    if (record == installed.end())
-        co_return;
-    QCoro::Task<> reviewing = reviewUpdate(m_store->installedTogether(*record), token);
-    co_await reviewing;
-}
-
-QCoro::Task<> SkillUpdateController::reviewUpdate(QList<ManagedSkill> records, QString token)
-{
-    if (records.isEmpty() || m_updating)
-        co_return;
-    clearReview();
-    setError({});
-    setNote({});
-    m_reviewBusy = true;
-    setShowingReview(true);
-    Q_EMIT reviewChanged();
-
-    QPointer<SkillUpdateController> self(this);
-    const Cancellation cancellation = m_cancellation;
-    QCoro::Task<Expected<SkillUpdateOperations::Reviewed, SkillFailure>> reviewing
-        = SkillUpdateOperations::review(m_store, records, token, cancellation);
-    Expected<SkillUpdateOperations::Reviewed, SkillFailure> reviewed = co_await reviewing;
-    if (!self || cancellation->isCancelled())
-        co_return;
-    m_reviewBusy = false; // busy until the diffs are there too, so the sheet never shows a review without them
-    if (!reviewed) {
-        m_reviewError = SkillUpdateOperations::reviewFailedText(reviewed.error());
-        Q_EMIT reviewChanged();
-        co_return;
-    }
-    m_plan = reviewed->plan;
-    m_review = std::move(reviewed->proposal);
-    m_blobs = std::move(reviewed->blobs);
-    Q_EMIT reviewChanged();
-
-    const SkillInspection latest{records.first().repository, m_plan->latestCommit.sha, {m_plan->latest}};
-    QCoro::Task<> reading = m_contentReview->run(latest, m_plan->latest, token, m_blobs);
-    co_await reading;
-    if (self && m_contentReview->result() && !m_contentReview->result()->findings.isEmpty())
-        setApprovedRisk(false);
-}
-
-QCoro::Task<> SkillUpdateController::update(QString token)
-{
-    if (!m_plan || m_updating || m_reviewBusy)
-        co_return;
-    setError({});
-    setNote({});
-    VerifiedBlobs known = m_blobs;
-    known.insert(m_contentReview->verifiedBlobs());
-    const SkillUpdateCheck::Plan plan = *m_plan;
-    setUpdating(true);
-    QPointer<SkillUpdateController> self(this);
-    QCoro::Task<std::optional<SkillFailure>> applying = SkillUpdateOperations::apply(
-        m_store, {plan, known, m_approvedRisk, m_contentReview->finished()}, token, m_cancellation);
-    const std::optional<SkillFailure> failure = co_await applying;
-    if (!self)
-        co_return;
-    if (failure) {
-        setError(failure->description());
-    } else {
-        setNote(SkillUpdateOperations::doneNote(plan));
-        mergeStatuses(SkillUpdateOperations::statusesAfter(plan));
-        setShowingReview(false);
-    }
-    setUpdating(false);
-}
-
-void SkillUpdateController::cancel()
-{
-    m_contentReview->cancel();
-    m_cancellation->cancel();
-    m_cancellation = CancellationToken::create();
-}
-
-void SkillUpdateController::clearReview()
-{
-    cancel();
-    m_plan.reset();
-    m_review.reset();
-    m_blobs.clear();
-    m_reviewBusy = false;
-    m_reviewError.clear();
-    m_contentReview->clear();
-    setApprovedRisk(false);
-    Q_EMIT reviewChanged();
-}
-
-void SkillUpdateController::setShowingReview(bool showing)
-{
-    if (showing == m_showingReview)
-        return;
-    if (!showing && !m_updating)
-        clearReview();
-    m_showingReview = showing;
-    Q_EMIT showingReviewChanged();
-}
-
-void SkillUpdateController::setApprovedRisk(bool approved)
-{
-    if (approved == m_approvedRisk)
-        return;
-    m_approvedRisk = approved;
-    Q_EMIT approvedRiskChanged();
 }
 
 void SkillUpdateController::mergeStatuses(const QList<SkillUpdateStatus> &found)
@@ -222,22 +109,6 @@ void SkillUpdateController::setStatuses(const QList<SkillUpdateStatus> &statuses
     Q_EMIT statusesChanged();
 }
 
-void SkillUpdateController::setError(const QString &error)
-{
-    if (error == m_error)
-        return;
-    m_error = error;
-    Q_EMIT errorChanged();
-}
-
-void SkillUpdateController::setNote(const QString &note)
-{
-    if (note == m_note)
-        return;
-    m_note = note;
-    Q_EMIT noteChanged();
-}
-
 void SkillUpdateController::setChecking(bool checking)
 {
     if (checking == m_checking)
@@ -246,54 +117,23 @@ void SkillUpdateController::setChecking(bool checking)
     Q_EMIT checkingChanged();
 }
 
-void SkillUpdateController::setUpdating(bool updating)
-{
-    if (updating == m_updating)
-        return;
-    m_updating = updating;
-    Q_EMIT updatingChanged();
-}
-
-QVariant SkillUpdateController::reviewValue() const
-{
-    return m_review ? QVariant::fromValue(*m_review) : QVariant();
-}
-
 void SkillUpdateController::remove(ManagedSkill record)
 {
-    setListError({});
-    setListNote({});
+    m_status->start();
     if (const std::optional<SkillFailure> failure = m_store->remove(record))
-        setListError(failure->description());
+        m_status->fail(failure->description());
     else
-        setListNote(InstalledSkillStore::removedNote(record));
+        m_status->succeed(InstalledSkillStore::removedNote(record));
 }
 
 void SkillUpdateController::repairManifest()
 {
-    setListError({});
-    setListNote({});
+    m_status->start();
     const Expected<QString, QString> aside = m_store->repair(QDateTime::currentDateTime());
     if (aside)
-        setListNote(InstalledSkillStore::repairedNote(*aside));
+        m_status->succeed(InstalledSkillStore::repairedNote(*aside));
     else
-        setListError(aside.error());
-}
-
-void SkillUpdateController::setListError(const QString &error)
-{
-    if (error == m_listError)
-        return;
-    m_listError = error;
-    Q_EMIT listChanged();
-}
-
-void SkillUpdateController::setListNote(const QString &note)
-{
-    if (note == m_listNote)
-        return;
-    m_listNote = note;
-    Q_EMIT listChanged();
+        m_status->fail(aside.error());
 }
 
 void SkillUpdateController::setPendingRemoval(const std::optional<ManagedSkill> &skill)

@@ -17,20 +17,20 @@ ColumnLayout {
 
     spacing: 18
 
-    GitHubCatalogModel { id: catalog; platform: view.app.state.appsFor }
+    GitHubCatalogModel { id: catalog; platform: view.app.state.appsFor; account: view.app.account }
 
-    Component.onCompleted: catalog.refresh(kind, app.state.search, app.account.currentToken(), false)
+    Component.onCompleted: catalog.refresh(kind, app.state.search, false)
     Connections {
         target: view.app.state
-        function onSearchChanged() { catalog.schedule(view.kind, view.app.state.search, view.app.account.currentToken()) }
+        function onSearchChanged() { catalog.schedule(view.kind, view.app.state.search) }
         function onAppsForChanged() {
             if (view.isApps)
-                catalog.refresh(view.kind, view.app.state.search, view.app.account.currentToken(), false)
+                catalog.refresh(view.kind, view.app.state.search, false)
         }
     }
     Connections {
         target: view.app.account
-        function onProfileChanged() { catalog.refresh(view.kind, view.app.state.search, view.app.account.currentToken(), false) }
+        function onProfileChanged() { catalog.refresh(view.kind, view.app.state.search, false) }
     }
 
     RowLayout {
@@ -47,7 +47,7 @@ ColumnLayout {
             }
         }
         Item { Layout.fillWidth: true }
-        Spinner { running: catalog.loading; visible: catalog.loading; implicitWidth: 20; implicitHeight: 20 }
+        Spinner { running: catalog.status.busy; visible: catalog.status.busy; implicitWidth: 20; implicitHeight: 20 }
         Button {
             objectName: "refreshButton"
             implicitWidth: 27; implicitHeight: 27
@@ -55,7 +55,7 @@ ColumnLayout {
             ToolTip.visible: hovered
             ToolTip.delay: 600
             ToolTip.text: "Refresh GitHub results"
-            onClicked: catalog.refresh(view.kind, view.app.state.search, view.app.account.currentToken(), true)
+            onClicked: catalog.refresh(view.kind, view.app.state.search, true)
             background: Rectangle { radius: 8; color: VellPalette.surface; border.width: 1; border.color: VellPalette.line }
             contentItem: Item { Icon { anchors.centerIn: parent; name: "arrow.clockwise"; size: 13; color: VellPalette.ink } }
         }
@@ -79,11 +79,11 @@ ColumnLayout {
             objectName: "sortButton"
             choices: catalog.sortChoices.map(label => ({ label: label, value: label }))
             current: catalog.sort
-            onChosen: value => catalog.changeSort(value, view.app.account.currentToken())
+            onChosen: value => catalog.changeSort(value)
         }
     }
 
-    OutcomeMessage { failure: true; text: catalog.error; pixelSize: 13 }
+    OutcomeMessage { failure: true; text: catalog.status.error; pixelSize: 13 }
 
     AdaptiveGrid {
         visible: catalog.list.count > 0
@@ -101,7 +101,7 @@ ColumnLayout {
     }
 
     AdaptiveGrid {
-        visible: catalog.loading && catalog.list.count === 0
+        visible: catalog.status.busy && catalog.list.count === 0
         minimumColumnWidth: 240
         Repeater {
             model: 6
@@ -119,7 +119,7 @@ ColumnLayout {
 
     ColumnLayout {
         objectName: "emptyState"
-        visible: !catalog.loading && catalog.list.count === 0
+        visible: !catalog.status.busy && catalog.list.count === 0
         Layout.fillWidth: true
         Layout.topMargin: 24
         Layout.bottomMargin: 24
@@ -132,10 +132,10 @@ ColumnLayout {
 
     GlassPillButton {
         objectName: "showMore"
-        visible: catalog.hasMore && !catalog.loading && catalog.list.count > 0
+        visible: catalog.hasMore && !catalog.status.busy && catalog.list.count > 0
         text: "Show more from GitHub"
         symbol: "arrow.down.circle"
-        onClicked: catalog.loadMore(view.app.account.currentToken(), false)
+        onClicked: catalog.loadMore(false)
     }
 
     RowLayout {

@@ -62,7 +62,7 @@ AbstractButton {
                 ToolTip.text: "Review source and install skill"
                 // After the click has finished: a sheet that opens while the card still holds the
                 // pointer would leave the pointer with the card, under the sheet.
-                onClicked: Qt.callLater(() => card.app.installer.startInspect(card.skill.owner + "/" + card.skill.repo, card.app.account.currentToken()))
+                onClicked: Qt.callLater(() => card.app.installer.startInspect(card.skill.owner + "/" + card.skill.repo))
             }
         }
     }

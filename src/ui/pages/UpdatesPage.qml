@@ -47,7 +47,7 @@ ColumnLayout {
             text: "Check for updates"
             busy: panel.updater.checking
             enabled: !panel.updater.checking
-            onClicked: panel.updater.startCheck(panel.app.account.currentToken())
+            onClicked: panel.updater.startCheck()
         }
         GlassPillButton { objectName: "refreshInstalled"; text: "Refresh"; symbol: "arrow.clockwise"; onClicked: panel.skills.reload() }
     }
@@ -163,7 +163,7 @@ ColumnLayout {
                     visible: row.status === InstalledSkillListModel.UpdateAvailable
                     enabled: panel.skills.manifestProblem.length === 0
                     text: "Update"; symbol: "arrow.down.to.line.compact"
-                    onClicked: panel.updater.startReview(row.record.id, panel.app.account.currentToken())
+                    onClicked: panel.app.updateReview.startReview(row.record.id)
                 }
                 GlassNavigationButton {
                     symbol: "folder"
@@ -182,14 +182,14 @@ ColumnLayout {
 
     OutcomeMessage {
         objectName: "installedMessage"
-        failure: panel.updater.listError.length > 0
-        text: failure ? panel.updater.listError : panel.updater.listNote
+        failure: panel.updater.status.error.length > 0
+        text: failure ? panel.updater.status.error : panel.updater.status.note
         pixelSize: 13
     }
     OutcomeMessage {
         objectName: "updateMessage"
-        failure: panel.updater.error.length > 0 && !panel.updater.showingReview
-        text: failure ? panel.updater.error : panel.updater.note
+        failure: panel.app.updateReview.status.error.length > 0 && !panel.app.updateReview.showingReview
+        text: failure ? panel.app.updateReview.status.error : panel.app.updateReview.status.note
         pixelSize: 13
     }
 
@@ -217,9 +217,9 @@ ColumnLayout {
                 GlassPillButton {
                     objectName: "restoreProject"
                     visible: project.modelData.restorable
-                    enabled: panel.skills.manifestProblem.length === 0 && !panel.projects.busy
+                    enabled: panel.skills.manifestProblem.length === 0 && !panel.projects.status.busy
                     text: "Restore"; symbol: "arrow.down.to.line.compact"
-                    onClicked: panel.projects.startRestoreReview(project.modelData.folder, panel.app.account.currentToken())
+                    onClicked: panel.projects.startRestoreReview(project.modelData.folder)
                 }
                 GlassNavigationButton {
                     symbol: "arrow.clockwise"
@@ -308,7 +308,7 @@ ColumnLayout {
                             objectName: "reviewOnDisk"
                             visible: locked.state !== ProjectSkillListModel.MissingHere
                             text: "Review"; symbol: "shield.lefthalf.filled"
-                            enabled: !panel.projects.busy
+                            enabled: !panel.projects.status.busy
                             onClicked: panel.projects.startFolderReview(locked.path)
                         }
                         GlassNavigationButton {
@@ -347,8 +347,8 @@ ColumnLayout {
     }
     OutcomeMessage {
         objectName: "projectMessage"
-        failure: panel.projects.error.length > 0 && !panel.projects.showingReview
-        text: failure ? panel.projects.error : ""
+        failure: panel.projects.status.error.length > 0 && !panel.projects.showingReview
+        text: failure ? panel.projects.status.error : ""
         pixelSize: 13
     }
     FolderDialog {

@@ -17,7 +17,7 @@ Sheet {
     title: "Your account"
     symbol: "person.crop.circle"
     visible: app.state.showAccount
-    onCloseRequested: app.state.showAccount = false
+    onCloseRequested: app.state.sheets.close(LumarinSheets.Account)
 
     // The identity card.
     ColumnLayout {

@@ -23,10 +23,10 @@ Sheet {
     preferredHeight: 646
     title: "Inspect & install"
     // The loading line goes once the inspection has ended; a failure speaks for itself in the body.
-    subtitle: hasScan ? scan.repository : installer.busy ? "Reading GitHub source…" : ""
+    subtitle: hasScan ? scan.repository : installer.status.busy ? "Reading GitHub source…" : ""
     symbol: "checkmark.shield"
     visible: installer.showingInspector
-    onCloseRequested: installer.showingInspector = false
+    onCloseRequested: app.state.sheets.close(LumarinSheets.Inspector)
 
     // An acknowledgement always belongs to the skill currently chosen, and so does the content review.
     Connections {
@@ -45,20 +45,20 @@ Sheet {
     // Asking again for the review of the skill under review, or already reviewed, changes nothing.
     function reviewChosenSkill() {
         if (sheet.hasCandidate)
-            sheet.installer.startReview(sheet.app.account.currentToken())
+            sheet.installer.startReview()
     }
 
     component Label: Text { color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold }
 
     SheetState {
-        visible: sheet.installer.busy && !sheet.hasScan
+        visible: sheet.installer.status.busy && !sheet.hasScan
         working: true
         detail: "Examining SKILL.md, dependencies, file types and immutable GitHub references."
     }
     SheetState {
         objectName: "nothingToShow"
-        visible: !sheet.installer.busy && !sheet.hasScan
-        headline: sheet.installer.error.length > 0 ? sheet.installer.error : "No installable skills found"
+        visible: !sheet.installer.status.busy && !sheet.hasScan
+        headline: sheet.installer.status.error.length > 0 ? sheet.installer.status.error : "No installable skills found"
         detail: "No files were changed."
     }
 
@@ -153,7 +153,7 @@ Sheet {
             Accessible.name: "Skills"
             onActiveFocusChanged: if (activeFocus) currentIndex = Math.max(0, model.rowOfPath(sheet.installer.selectedPath))
             function choose() {
-                if (currentItem && !sheet.installer.busy)
+                if (currentItem && !sheet.installer.status.busy)
                     sheet.installer.selectedPath = currentItem.path
             }
             Keys.onReturnPressed: choose()
@@ -191,7 +191,7 @@ Sheet {
                     width: skillEntry.width - 8
                     implicitHeight: 28
                     focusPolicy: Qt.NoFocus
-                    enabled: !sheet.installer.busy
+                    enabled: !sheet.installer.status.busy
                     onClicked: {
                         skillList.currentIndex = skillEntry.index
                         sheet.installer.selectedPath = path
@@ -278,7 +278,7 @@ Sheet {
                 ChoiceButton {
                     objectName: "destination"
                     visible: sheet.app.projects.folders.length > 0
-                    enabled: !sheet.installer.busy
+                    enabled: !sheet.installer.status.busy
                     choices: sheet.app.projects.destinations
                     current: sheet.installer.destination
                     onChosen: value => sheet.installer.destination = value
@@ -294,7 +294,7 @@ Sheet {
                         required property var modelData
                         readonly property bool chosen: sheet.installer.selectedTargets.indexOf(modelData.name) >= 0
                         objectName: "target-" + modelData.name
-                        enabled: !sheet.installer.busy
+                        enabled: !sheet.installer.status.busy
                         implicitHeight: 32
                         leftPadding: 12; rightPadding: 14
                         hoverEnabled: true
@@ -408,8 +408,8 @@ Sheet {
             checked: sheet.installer.approvedRisk
             onToggled: sheet.installer.approvedRisk = checked
         },
-        OutcomeMessage { objectName: "inspectorError"; visible: sheet.hasScan && text.length > 0; failure: true; text: sheet.installer.error },
-        OutcomeMessage { objectName: "inspectorNote"; text: sheet.installer.note },
+        OutcomeMessage { objectName: "inspectorError"; visible: sheet.hasScan && text.length > 0; failure: true; text: sheet.installer.status.error },
+        OutcomeMessage { objectName: "inspectorNote"; text: sheet.installer.status.note },
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
@@ -424,11 +424,11 @@ Sheet {
             GlassPillButton {
                 objectName: "installButton"
                 visible: !sheet.installer.installed
-                text: sheet.installer.busy && sheet.hasScan ? "Installing…" : "Install skill"
-                busy: sheet.installer.busy && sheet.hasScan
+                text: sheet.installer.status.busy && sheet.hasScan ? "Installing…" : "Install skill"
+                busy: sheet.installer.status.busy && sheet.hasScan
                 symbol: "arrow.down.to.line.compact"
-                enabled: !sheet.installer.busy && sheet.installer.approvedRisk && sheet.installer.contentReview.finished && sheet.installer.selectedTargets.length > 0 && sheet.hasCandidate
-                onClicked: sheet.installer.startInstall(sheet.app.account.currentToken())
+                enabled: !sheet.installer.status.busy && sheet.installer.approvedRisk && sheet.installer.contentReview.finished && sheet.installer.selectedTargets.length > 0 && sheet.hasCandidate
+                onClicked: sheet.installer.startInstall()
             }
         }
     ]

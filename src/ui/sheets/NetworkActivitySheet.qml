@@ -21,7 +21,7 @@ Sheet {
     subtitle: log.count === 1 ? "1 request in this run" : log.count + " requests in this run"
     symbol: "globe.americas"
     visible: app.state.showNetworkActivity
-    onCloseRequested: app.state.showNetworkActivity = false
+    onCloseRequested: app.state.sheets.close(LumarinSheets.NetworkActivity)
 
     Text {
         objectName: "budgetLine"

@@ -18,13 +18,13 @@ Sheet {
     preferredWidth: 720
     preferredHeight: 560
     title: projects.reviewTitle
-    subtitle: projects.restoreReady || projects.busy ? "Every file proven by its git blob id before it is read." : ""
+    subtitle: projects.restoreReady || projects.status.busy ? "Every file proven by its git blob id before it is read." : ""
     symbol: "shield.lefthalf.filled"
     visible: projects.showingReview
-    onCloseRequested: projects.showingReview = false
+    onCloseRequested: app.state.sheets.close(LumarinSheets.ProjectReview)
 
     SheetState {
-        visible: sheet.projects.busy && sheet.projects.reviewSections.length === 0
+        visible: sheet.projects.status.busy && sheet.projects.reviewSections.length === 0
         working: true
         detail: "Reading the lock and proving each file against its commit…"
     }
@@ -80,8 +80,8 @@ Sheet {
         },
         OutcomeMessage {
             objectName: "projectReviewOutcome"
-            failure: sheet.projects.error.length > 0
-            text: failure ? sheet.projects.error : sheet.projects.note
+            failure: sheet.projects.status.error.length > 0
+            text: failure ? sheet.projects.status.error : sheet.projects.status.note
         },
         RowLayout {
             Layout.fillWidth: true
@@ -99,8 +99,8 @@ Sheet {
                 visible: sheet.projects.restoreReady
                 text: "Restore"
                 symbol: "arrow.down.to.line.compact"
-                enabled: sheet.projects.approvedRisk && !sheet.projects.busy
-                onClicked: sheet.projects.startRestore(sheet.app.account.currentToken())
+                enabled: sheet.projects.approvedRisk && !sheet.projects.status.busy
+                onClicked: sheet.projects.startRestore()
             }
         }
     ]

@@ -22,10 +22,10 @@ Sheet {
     preferredHeight: 640
     title: "GitHub release"
     // The loading line goes once the inspection has ended; a failure speaks for itself in the body.
-    subtitle: hasInspection ? inspection.repository : downloads.busy ? "Checking official release assets…" : ""
+    subtitle: hasInspection ? inspection.repository : downloads.status.busy ? "Checking official release assets…" : ""
     symbol: "shippingbox.and.arrow.backward"
     visible: downloads.showingRelease
-    onCloseRequested: downloads.showingRelease = false
+    onCloseRequested: app.state.sheets.close(LumarinSheets.Release)
 
     function typeSymbol(kind) {
         switch (kind) {
@@ -37,14 +37,14 @@ Sheet {
     }
 
     SheetState {
-        visible: sheet.downloads.busy && !sheet.hasInspection
+        visible: sheet.downloads.status.busy && !sheet.hasInspection
         working: true
         detail: sheet.forMac ? "Finding published Mac downloads on GitHub" : "Finding published Linux downloads on GitHub"
     }
     SheetState {
         objectName: "noRelease"
-        visible: !sheet.downloads.busy && !sheet.hasInspection
-        headline: sheet.downloads.error.length > 0 ? sheet.downloads.error : "No installable release found"
+        visible: !sheet.downloads.status.busy && !sheet.hasInspection
+        headline: sheet.downloads.status.error.length > 0 ? sheet.downloads.status.error : "No installable release found"
         detail: "Use GitHub to inspect source and other release options."
     }
 
@@ -156,8 +156,8 @@ Sheet {
     }
 
     actions: [
-        OutcomeMessage { objectName: "releaseError"; visible: sheet.hasInspection && text.length > 0; failure: true; text: sheet.downloads.error },
-        OutcomeMessage { objectName: "releaseNote"; text: sheet.downloads.note },
+        OutcomeMessage { objectName: "releaseError"; visible: sheet.hasInspection && text.length > 0; failure: true; text: sheet.downloads.status.error },
+        OutcomeMessage { objectName: "releaseNote"; text: sheet.downloads.status.note },
         RowLayout {
             objectName: "provenance"
             visible: sheet.downloads.provenance.length > 0
@@ -186,10 +186,10 @@ Sheet {
             GlassPillButton {
                 objectName: "downloadButton"
                 visible: !sheet.saved
-                text: sheet.downloads.busy ? "Downloading…" : "Download package"
-                busy: sheet.downloads.busy
+                text: sheet.downloads.status.busy ? "Downloading…" : "Download package"
+                busy: sheet.downloads.status.busy
                 symbol: "arrow.down.to.line"
-                enabled: !sheet.downloads.busy && sheet.downloads.selectedAsset !== undefined && sheet.downloads.selectedAsset !== null
+                enabled: !sheet.downloads.status.busy && sheet.downloads.selectedAsset !== undefined && sheet.downloads.selectedAsset !== null
                 onClicked: sheet.downloads.startDownload()
             }
         }

@@ -34,7 +34,7 @@ Sheet {
     preferredHeight: 510
     title: isApp ? "App on GitHub" : "Skill repository"
     visible: hasRepo
-    onCloseRequested: app.state.selectedRepo = null
+    onCloseRequested: app.state.sheets.close(LumarinSheets.RepoDetails)
 
     RowLayout {
         spacing: 14
@@ -139,13 +139,12 @@ Sheet {
             symbol: "checkmark.shield"
             onClicked: {
                 const repository = sheet.repo.full_name
-                const token = sheet.app.account.currentToken()
                 const isApp = sheet.isApp // read before the selection, and with it the kind, is cleared
                 sheet.app.state.selectedRepo = null // this sheet goes first
                 if (isApp)
-                    sheet.app.downloads.startInspect(repository, token)
+                    sheet.app.downloads.startInspect(repository)
                 else
-                    sheet.app.installer.startInspect(repository, token)
+                    sheet.app.installer.startInspect(repository)
             }
         }
         GlassPillButton {

@@ -24,7 +24,7 @@ Sheet {
     title: "Skill details"
     smallTitle: true
     visible: hasSkill
-    onCloseRequested: app.state.selected = null
+    onCloseRequested: app.state.sheets.close(LumarinSheets.SkillDetails)
 
     RowLayout {
         spacing: 18
@@ -118,9 +118,8 @@ Sheet {
             text: "Inspect & install"; symbol: "checkmark.shield"
             onClicked: {
                 const repository = sheet.skill.owner + "/" + sheet.skill.repo
-                const token = sheet.app.account.currentToken()
                 sheet.app.state.selected = null // this sheet goes first
-                sheet.app.installer.startInspect(repository, token)
+                sheet.app.installer.startInspect(repository)
             }
         }
         GlassPillButton {

@@ -12,9 +12,9 @@ Sheet {
     id: sheet
 
     required property LumarinApp app
-    readonly property var updater: app.updater
+    readonly property SkillUpdateReviewController updater: app.updateReview
     readonly property var review: updater.review
-    readonly property bool hasReview: review !== undefined && review !== null
+    readonly property bool hasReview: updater.hasReview
     readonly property var file: hasReview && files.currentIndex >= 0 && files.currentIndex < review.files.length
         ? review.files[files.currentIndex] : null
 
@@ -24,19 +24,19 @@ Sheet {
     subtitle: hasReview ? review.skillName + " from " + review.repository : "Comparing with the newest commit…"
     symbol: "arrow.clockwise"
     visible: updater.showingReview
-    onCloseRequested: updater.showingReview = false
+    onCloseRequested: app.state.sheets.close(LumarinSheets.UpdateReview)
 
     component Label: Text { color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold }
 
     SheetState {
-        visible: sheet.updater.reviewBusy
+        visible: sheet.updater.reviewStatus.busy
         working: true
         detail: "Comparing the installed files with the newest commit, every file proven by its blob id."
     }
     SheetState {
         objectName: "updateUnavailable"
-        visible: !sheet.updater.reviewBusy && !sheet.hasReview
-        headline: sheet.updater.reviewError
+        visible: !sheet.updater.reviewStatus.busy && !sheet.hasReview
+        headline: sheet.updater.reviewStatus.error
         detail: "No files were changed."
     }
 
@@ -202,7 +202,7 @@ Sheet {
             checked: sheet.updater.approvedRisk
             onToggled: sheet.updater.approvedRisk = checked
         },
-        OutcomeMessage { objectName: "updateError"; failure: true; text: sheet.hasReview ? sheet.updater.error : "" },
+        OutcomeMessage { objectName: "updateError"; failure: true; text: sheet.hasReview ? sheet.updater.status.error : "" },
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
@@ -213,11 +213,11 @@ Sheet {
             GlassPillButton { text: "Cancel"; onClicked: sheet.updater.showingReview = false }
             GlassPillButton {
                 objectName: "updateButton"
-                text: sheet.updater.updating ? "Updating…" : "Update skill"
-                busy: sheet.updater.updating
+                text: sheet.updater.status.busy ? "Updating…" : "Update skill"
+                busy: sheet.updater.status.busy
                 symbol: "arrow.down.to.line.compact"
-                enabled: sheet.hasReview && !sheet.updater.updating && sheet.updater.approvedRisk && sheet.updater.contentReview.finished
-                onClicked: sheet.updater.startUpdate(sheet.app.account.currentToken())
+                enabled: sheet.hasReview && !sheet.updater.status.busy && sheet.updater.approvedRisk && sheet.updater.contentReview.finished
+                onClicked: sheet.updater.startUpdate()
             }
         }
     ]

@@ -83,7 +83,8 @@ private:
     void inspect(const FakeGitRepository &repository, const QString &token = {})
     {
         m_github.serveRepository(u"octo/skills"_s, repository);
-        awaitTask(m_installer->inspect(u"octo/skills"_s, token));
+        m_installer->setTokenSource([token] { return token; });
+        awaitTask(m_installer->inspect(u"octo/skills"_s));
     }
     [[nodiscard]] QString treePath(const FakeGitRepository &repository) const
     {
@@ -115,10 +116,10 @@ void TestSkillInspection::rootSkillTakesItsCompanionFolders()
     const QString commit = repository.commit();
     inspect(repository, u"gho_token"_s);
 
-    QCOMPARE(m_installer->error(), QString());
-    QVERIFY(!m_installer->busy());
+    QCOMPARE(m_installer->status()->error(), QString());
+    QVERIFY(!m_installer->status()->busy());
     QVERIFY(m_installer->showingInspector());
-    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->status()->error()));
     const SkillInspection scan = *m_installer->scan();
     QCOMPARE(scan.repository, u"octo/skills"_s);
     QCOMPARE(scan.commitSHA, commit);
@@ -158,7 +159,7 @@ void TestSkillInspection::nestedSkillsAreSortedByName()
     repository.commit();
     inspect(repository);
 
-    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->status()->error()));
     const SkillInspection scan = *m_installer->scan();
     QCOMPARE(names(scan), (QStringList{u"a-skill"_s, u"b-skill"_s}));
     QCOMPARE(m_installer->selectedPath(), u"skills/b/inner"_s);
@@ -185,13 +186,13 @@ void TestSkillInspection::linksAndSubmodulesAreNeverOffered()
         repository.addSubmodule(u"bad/vendor"_s);
     repository.commit();
     inspect(repository);
-    QCOMPARE(m_installer->error(), noValidSkill);
+    QCOMPARE(m_installer->status()->error(), noValidSkill);
     QVERIFY(!m_installer->scan());
 
     repository.addFile(u"good/SKILL.md"_s, skillMarkdown(u"good"_s));
     repository.commit();
     inspect(repository);
-    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->status()->error()));
     QCOMPARE(names(*m_installer->scan()), QStringList{u"good"_s});
 }
 
@@ -218,7 +219,7 @@ void TestSkillInspection::repeatInspectionCostsOnlyWhatChanged()
     const auto unlimited = qScopeGuard([this] { m_github.enforceRateLimit(0, 0); });
     m_github.enforceRateLimit(60, 60);
     inspect(repository, token);
-    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->status()->error()));
     const int left = m_github.remainingAllowance();
 
     m_github.clearRequests();
@@ -227,7 +228,7 @@ void TestSkillInspection::repeatInspectionCostsOnlyWhatChanged()
         [&records](const GitHubRequestRecord &record) { records.append(record); });
     const auto unlogged = qScopeGuard([logging] { disconnect(logging); });
     inspect(repository, token);
-    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->status()->error()));
     QCOMPARE(m_github.remainingAllowance(), left - spent);
     QCOMPARE(m_github.requests().size(), 5); // and the archive, asked again, with its download
     const QStringList conditional{u"/repos/octo/skills"_s, u"/repos/octo/skills/commits/main"_s, treePath(repository)};
@@ -243,7 +244,7 @@ void TestSkillInspection::repeatInspectionCostsOnlyWhatChanged()
     repository.addFile(u"notes.md"_s, "new\n");
     repository.commit();
     inspect(repository);
-    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->status()->error()));
     QCOMPARE(m_installer->scan()->commitSHA, repository.head());
 }
 
@@ -256,7 +257,7 @@ void TestSkillInspection::everySkillOfACollectionComesFromOneArchive()
     repository.commit();
     inspect(repository);
 
-    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->status()->error()));
     const SkillInspection scan = *m_installer->scan();
     QCOMPARE(scan.candidates.size(), 900);
     QCOMPARE(scan.skillFileCount, 900);
@@ -326,7 +327,7 @@ void TestSkillInspection::realLayoutsAreOffered()
     repository.commit();
     inspect(repository);
 
-    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->status()->error()));
     QStringList offered;
     QStringList described;
     for (const SkillCandidate &candidate : m_installer->scan()->candidates) {
@@ -360,7 +361,7 @@ void TestSkillInspection::anArchiveOfAnotherCommitProvesNothing()
         FakeReply::raw(200, repository.tarball(before), "application/x-gzip"));
     inspect(repository);
 
-    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->status()->error()));
     QCOMPARE(m_installer->scan()->commitSHA, after);
     for (const SkillCandidate &candidate : m_installer->scan()->candidates)
         QCOMPARE(candidate.description, u"The "_s + candidate.name + u" skill"_s);
@@ -427,7 +428,7 @@ void TestSkillInspection::theOuterCapIsSaid()
         api, treePath(repository), FakeReply::json(QJsonObject{{u"tree"_s, entries}, {u"truncated"_s, false}}));
     inspect(repository);
 
-    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->status()->error()));
     const SkillInspection scan = *m_installer->scan();
     QCOMPARE(scan.candidates.size(), 5'000);
     QCOMPARE(scan.candidates.last().path, u"skills/s4999"_s);
@@ -465,7 +466,7 @@ void TestSkillInspection::totalSizeLimitIsExact()
     if (offered)
         QCOMPARE(m_installer->scan()->candidates.first().totalBytes(), 12'000'000);
     else
-        QCOMPARE(m_installer->error(), noValidSkill);
+        QCOMPARE(m_installer->status()->error(), noValidSkill);
 }
 
 void TestSkillInspection::skillWithoutDescriptionIsSkipped()
@@ -475,7 +476,7 @@ void TestSkillInspection::skillWithoutDescriptionIsSkipped()
     repository.addFile(u"b/SKILL.md"_s, skillMarkdown(u"loud"_s));
     repository.commit();
     inspect(repository);
-    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->status()->error()));
     QCOMPARE(names(*m_installer->scan()), QStringList{u"loud"_s});
 }
 
@@ -495,7 +496,7 @@ void TestSkillInspection::branchNamesAreEscapedForThePath()
     repository.addFile(u"SKILL.md"_s, skillMarkdown(u"branchy"_s));
     repository.commit();
     inspect(repository);
-    QCOMPARE(m_installer->error(), QString());
+    QCOMPARE(m_installer->status()->error(), QString());
     const auto commits = std::ranges::find_if(m_github.requests(),
         [](const FakeRequest &request) { return request.path.startsWith(u"/repos/octo/skills/commits/"_s); });
     QVERIFY(commits != m_github.requests().cend());
@@ -534,7 +535,7 @@ void TestSkillInspection::brokenBlobsAreSkipped()
             skillMarkdown(u"victim"_s, u"\xff\xfe"_s).replace("\xc3\xbf\xc3\xbe", "\xff\xfe"));
     m_github.override(api, u"/repos/octo/skills/git/blobs/"_s + blobSha, FakeReply::json(blob));
     inspect(repository);
-    QCOMPARE(m_installer->error(), noValidSkill);
+    QCOMPARE(m_installer->status()->error(), noValidSkill);
 }
 
 void TestSkillInspection::failures_data()
@@ -605,17 +606,17 @@ void TestSkillInspection::failures()
     m_github.setArchivesAvailable(step != u"blob"_s); // the SKILL.md from its blob, not the archive
     const auto restored = qScopeGuard([this] { m_github.setArchivesAvailable(true); });
     inspect(repository);
-    QCOMPARE(m_installer->error(), error);
+    QCOMPARE(m_installer->status()->error(), error);
     QVERIFY(!m_installer->scan());
-    QVERIFY(!m_installer->busy());
+    QVERIFY(!m_installer->status()->busy());
 }
 
 void TestSkillInspection::invalidRepositoryIsRefusedBeforeAnyRequest()
 {
-    awaitTask(m_installer->inspect(u"octo/../etc"_s, {}));
-    QCOMPARE(m_installer->error(), u"This is not a valid GitHub owner/repository."_s);
+    awaitTask(m_installer->inspect(u"octo/../etc"_s));
+    QCOMPARE(m_installer->status()->error(), u"This is not a valid GitHub owner/repository."_s);
     QVERIFY(m_installer->showingInspector());
-    QVERIFY(!m_installer->busy());
+    QVERIFY(!m_installer->status()->busy());
     QVERIFY(m_github.requests().isEmpty());
 }
 
@@ -629,14 +630,14 @@ void TestSkillInspection::newInspectionClearsThePreviousResultAtOnce()
     m_installer->setTargetSelected(SkillTarget::Cursor, true);
 
     m_github.serveRepository(u"octo/skills"_s, repository);
-    auto running = m_installer->inspect(u"octo/skills"_s, {});
+    auto running = m_installer->inspect(u"octo/skills"_s);
     QVERIFY(!m_installer->scan());
     QVERIFY(!m_installer->approvedRisk());
-    QVERIFY(m_installer->busy());
+    QVERIFY(m_installer->status()->busy());
     QCOMPARE(m_installer->selectedPath(), u"."_s);
     awaitTask(std::move(running));
     QVERIFY(m_installer->selectedTargets().contains(SkillTarget::Cursor));
-    QVERIFY(!m_installer->busy());
+    QVERIFY(!m_installer->status()->busy());
 }
 
 QTEST_GUILESS_MAIN(TestSkillInspection)

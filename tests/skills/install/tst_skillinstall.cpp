@@ -104,7 +104,7 @@ private:
     // A review whose fetch fails leaves the installation refused, with nothing written; false when it
     // does not.
     [[nodiscard]] bool reviewFailsAndNothingInstalls(const QString &error);
-    void install() { awaitTask(m_installer->install({})); }
+    void install() { awaitTask(m_installer->install()); }
     [[nodiscard]] qsizetype blobRequests() const;
     [[nodiscard]] QStringList stagingFolders() const;
 
@@ -147,13 +147,13 @@ void TestSkillInstall::cleanup()
 
 bool TestSkillInstall::prepare(const QList<SkillTarget> &targets, bool reviewed)
 {
-    awaitTask(m_installer->inspect(u"octo/pdf"_s, {}));
-    HELPER_VERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    awaitTask(m_installer->inspect(u"octo/pdf"_s));
+    HELPER_VERIFY2(m_installer->scan(), qPrintable(m_installer->status()->error()));
     for (SkillTarget target : SkillTargets::all)
         m_installer->setTargetSelected(target, targets.contains(target));
     // Nothing installs before the content review has read every file; its proven bytes stay.
     if (reviewed) {
-        awaitTask(m_installer->reviewSelected({}));
+        awaitTask(m_installer->reviewSelected());
         HELPER_VERIFY2(m_installer->contentReview()->finished(), qPrintable(m_installer->contentReview()->error()));
     }
     m_installer->setApprovedRisk(true);
@@ -164,11 +164,11 @@ bool TestSkillInstall::prepare(const QList<SkillTarget> &targets, bool reviewed)
 bool TestSkillInstall::reviewFailsAndNothingInstalls(const QString &error)
 {
     const QStringList before = contentSnapshot(m_root->path());
-    awaitTask(m_installer->reviewSelected({}));
+    awaitTask(m_installer->reviewSelected());
     HELPER_COMPARE(m_installer->contentReview()->error(), u"The files couldn't be reviewed: "_s + error);
     m_installer->setApprovedRisk(true);
     install();
-    HELPER_COMPARE(m_installer->error(),
+    HELPER_COMPARE(m_installer->status()->error(),
         blocked + u"The content review of these files hasn't finished. Nothing is written before it has."_s);
     HELPER_COMPARE(contentSnapshot(m_root->path()), before);
     HELPER_VERIFY(!QFileInfo::exists(m_store->manifestPath()));
@@ -196,9 +196,9 @@ void TestSkillInstall::installsProvenFilesForEachAgentThenRemovesThem()
 {
     QVERIFY(prepare({SkillTarget::Cursor, SkillTarget::Claude}));
     install();
-    QCOMPARE(m_installer->error(), QString());
-    QCOMPARE(m_installer->note(), u"Installed pdf-tools for Claude Code, Cursor. No downloaded code was executed."_s);
-    QVERIFY(!m_installer->busy());
+    QCOMPARE(m_installer->status()->error(), QString());
+    QCOMPARE(m_installer->status()->note(), u"Installed pdf-tools for Claude Code, Cursor. No downloaded code was executed."_s);
+    QVERIFY(!m_installer->status()->busy());
 
     for (SkillTarget target : {SkillTarget::Claude, SkillTarget::Cursor}) {
         const QString folder = skillFolder(target);
@@ -247,7 +247,7 @@ void TestSkillInstall::installsProvenFilesForEachAgentThenRemovesThem()
 void TestSkillInstall::doesNothingWithoutATarget()
 {
     QVERIFY(prepare({}));
-    QSignalSpy busy(m_installer.get(), &SkillInstallController::busyChanged);
+    QSignalSpy busy(m_installer->status(), &OperationStatus::busyChanged);
     install();
     QCOMPARE(busy.count(), 0);
     QCOMPARE(blobRequests(), 0);
@@ -348,9 +348,9 @@ void TestSkillInstall::refusals()
     const QStringList before = contentSnapshot(m_root->path());
 
     install();
-    QCOMPARE(m_installer->error(), QString(error).replace(u"HOME"_s, home()));
-    QCOMPARE(m_installer->note(), QString());
-    QVERIFY(!m_installer->busy());
+    QCOMPARE(m_installer->status()->error(), QString(error).replace(u"HOME"_s, home()));
+    QCOMPARE(m_installer->status()->note(), QString());
+    QVERIFY(!m_installer->status()->busy());
     QCOMPARE(contentSnapshot(m_root->path()), before);
     QVERIFY(m_store->installed().isEmpty());
     QVERIFY(!QFileInfo::exists(m_store->manifestPath()));
@@ -362,7 +362,7 @@ void TestSkillInstall::refusals()
 void TestSkillInstall::reviewedFilesAreNotFetchedAgain()
 {
     QVERIFY(prepare({SkillTarget::Claude}, false));
-    awaitTask(m_installer->reviewSelected({}));
+    awaitTask(m_installer->reviewSelected());
     const SkillContentReview *review = m_installer->contentReview();
     QVERIFY(review->done());
     QCOMPARE(blobRequests(), 4);
@@ -375,7 +375,7 @@ void TestSkillInstall::reviewedFilesAreNotFetchedAgain()
     m_installer->setApprovedRisk(true);
     m_github.clearRequests();
     install();
-    QCOMPARE(m_installer->error(), QString());
+    QCOMPARE(m_installer->status()->error(), QString());
     QCOMPARE(blobRequests(), 0);
     QCOMPARE(readFile(skillFolder(SkillTarget::Claude) + u"/docs/a.md"_s), QByteArray(69'997, 'a') + "\xe2\x80\x8b");
 }
@@ -427,7 +427,7 @@ void TestSkillInstall::unwritableManifestRollsBackBothFolders()
     QVERIFY(writeFile(home() + u"/.local/share/Lumarin"_s, "in the way"));
     const QStringList before = contentSnapshot(m_root->path());
     install();
-    QVERIFY(!m_installer->error().isEmpty());
+    QVERIFY(!m_installer->status()->error().isEmpty());
     QVERIFY(m_store->installed().isEmpty());
     QCOMPARE(contentSnapshot(m_root->path()), before);
 }
@@ -471,16 +471,16 @@ void TestSkillInstall::anOutcomeLastsUntilTheChoiceChanges()
     QVERIFY(prepare({SkillTarget::Claude}));
     install();
     QVERIFY(m_installer->installed());
-    QVERIFY(m_installer->note().startsWith(u"Installed pdf-tools"_s));
+    QVERIFY(m_installer->status()->note().startsWith(u"Installed pdf-tools"_s));
     m_installer->setTargetSelected(SkillTarget::Codex, true);
     QVERIFY(!m_installer->installed());
-    QCOMPARE(m_installer->note(), QString());
+    QCOMPARE(m_installer->status()->note(), QString());
 
     install(); // Claude Code has it already
-    QVERIFY(m_installer->error().startsWith(u"A skill already exists at "_s));
+    QVERIFY(m_installer->status()->error().startsWith(u"A skill already exists at "_s));
     QVERIFY(!m_installer->installed());
     m_installer->setTargetSelected(SkillTarget::Claude, false);
-    QCOMPARE(m_installer->error(), QString());
+    QCOMPARE(m_installer->status()->error(), QString());
     install();
     QVERIFY(m_installer->installed());
     QVERIFY(QFileInfo::exists(skillFolder(SkillTarget::Codex) + u"/SKILL.md"_s));
@@ -504,8 +504,8 @@ void TestSkillInstall::aChoiceMadeWhileInstallingIsRefused()
     pair.addFile(u"skills/csv/SKILL.md"_s, "---\nname: csv-tools\ndescription: Read tables\n---\nRead them.\n");
     pair.commit();
     m_github.serveRepository(u"octo/pair"_s, pair);
-    awaitTask(m_installer->inspect(u"octo/pair"_s, {}));
-    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    awaitTask(m_installer->inspect(u"octo/pair"_s));
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->status()->error()));
     QString pdf;
     QString csv;
     for (const SkillCandidate &candidate : m_installer->scan()->candidates)
@@ -514,14 +514,14 @@ void TestSkillInstall::aChoiceMadeWhileInstallingIsRefused()
     m_installer->setSelectedPath(pdf);
     for (SkillTarget target : SkillTargets::all)
         m_installer->setTargetSelected(target, target == SkillTarget::Claude);
-    awaitTask(m_installer->reviewSelected({}));
+    awaitTask(m_installer->reviewSelected());
     QVERIFY(m_installer->contentReview()->finished());
     m_installer->setApprovedRisk(true);
     const QString project = m_root->filePath(u"project"_s);
     QVERIFY(QDir().mkpath(project));
 
-    QCoro::Task<> installing = m_installer->install({});
-    QVERIFY(m_installer->busy());
+    QCoro::Task<> installing = m_installer->install();
+    QVERIFY(m_installer->status()->busy());
     if (change == u"skill"_s)
         m_installer->setSelectedPath(csv);
     else if (change == u"agent"_s)
@@ -530,8 +530,8 @@ void TestSkillInstall::aChoiceMadeWhileInstallingIsRefused()
         m_installer->setDestination(project);
     awaitTask(std::move(installing));
 
-    QVERIFY(!m_installer->busy());
-    QCOMPARE(m_installer->note(), u"Installed pdf-tools for Claude Code. No downloaded code was executed."_s);
+    QVERIFY(!m_installer->status()->busy());
+    QCOMPARE(m_installer->status()->note(), u"Installed pdf-tools for Claude Code. No downloaded code was executed."_s);
     QVERIFY(m_installer->installed());
     QCOMPARE(m_installer->selectedCandidate().value_or(SkillCandidate()).name, u"pdf-tools"_s);
     QCOMPARE(m_installer->selectedTargets(), QSet<SkillTarget>{SkillTarget::Claude});
@@ -547,21 +547,21 @@ void TestSkillInstall::aChoiceMadeWhileInstallingIsRefused()
 void TestSkillInstall::anInspectionStartedWhileInstallingOwnsTheSheet()
 {
     QVERIFY(prepare({SkillTarget::Claude}));
-    QCoro::Task<> installing = m_installer->install({});
-    QVERIFY(m_installer->busy());
-    QCoro::Task<> inspecting = m_installer->inspect(u"octo/pdf"_s, {});
+    QCoro::Task<> installing = m_installer->install();
+    QVERIFY(m_installer->status()->busy());
+    QCoro::Task<> inspecting = m_installer->inspect(u"octo/pdf"_s);
     bool idleWithoutScan = false;
-    const auto watch = connect(m_installer.get(), &SkillInstallController::busyChanged, this,
-        [&] { idleWithoutScan = idleWithoutScan || (!m_installer->busy() && !m_installer->scan()); });
+    const auto watch = connect(m_installer->status(), &OperationStatus::busyChanged, this,
+        [&] { idleWithoutScan = idleWithoutScan || (!m_installer->status()->busy() && !m_installer->scan()); });
     const auto disconnectAtEnd = qScopeGuard([&watch] { disconnect(watch); });
     awaitTask(std::move(installing));
     awaitTask(std::move(inspecting));
 
     QVERIFY(!idleWithoutScan);
-    QVERIFY(!m_installer->busy());
+    QVERIFY(!m_installer->status()->busy());
     QVERIFY(m_installer->scan());
-    QCOMPARE(m_installer->note(), QString());
-    QCOMPARE(m_installer->error(), QString());
+    QCOMPARE(m_installer->status()->note(), QString());
+    QCOMPARE(m_installer->status()->error(), QString());
     QVERIFY(QFileInfo::exists(skillFolder(SkillTarget::Claude) + u"/SKILL.md"_s)); // it did install
 }
 
@@ -569,10 +569,10 @@ void TestSkillInstall::secondInstallForTheSameAgentIsRefused()
 {
     QVERIFY(prepare({SkillTarget::Claude}));
     install();
-    QCOMPARE(m_installer->error(), QString());
+    QCOMPARE(m_installer->status()->error(), QString());
     QVERIFY(QDir(skillFolder(SkillTarget::Claude)).removeRecursively());
     install();
-    QCOMPARE(m_installer->error(), u"Already managed for Claude Code. Remove the old install first."_s);
+    QCOMPARE(m_installer->status()->error(), u"Already managed for Claude Code. Remove the old install first."_s);
 }
 
 void TestSkillInstall::removal_data()
@@ -604,7 +604,7 @@ void TestSkillInstall::removal()
     QFETCH(QString, error);
     QVERIFY(prepare({SkillTarget::Claude}));
     install();
-    QVERIFY2(!m_store->installed().isEmpty(), qPrintable(m_installer->error()));
+    QVERIFY2(!m_store->installed().isEmpty(), qPrintable(m_installer->status()->error()));
     ManagedSkill record = m_store->installed().first();
     const QString folder = skillFolder(SkillTarget::Claude);
 
@@ -669,7 +669,7 @@ void TestSkillInstall::removalThroughSwappedLinksDeletesNothingElse()
     QFETCH(QString, error);
     QVERIFY(prepare({SkillTarget::Claude}));
     install();
-    QVERIFY2(!m_store->installed().isEmpty(), qPrintable(m_installer->error()));
+    QVERIFY2(!m_store->installed().isEmpty(), qPrintable(m_installer->status()->error()));
     const ManagedSkill record = m_store->installed().first();
 
     // The attacker moves the genuine skill elsewhere and points the recorded name at other files.
@@ -898,14 +898,14 @@ void TestSkillInstall::namesGitKeepsApartAreInstalledAndVerified()
     twins.commit();
     m_github.serveRepository(u"octo/twins"_s, twins);
 
-    awaitTask(m_installer->inspect(u"octo/twins"_s, {}));
-    QVERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    awaitTask(m_installer->inspect(u"octo/twins"_s));
+    QVERIFY2(m_installer->scan(), qPrintable(m_installer->status()->error()));
     for (SkillTarget target : SkillTargets::all)
         m_installer->setTargetSelected(target, target == SkillTarget::Claude);
-    awaitTask(m_installer->reviewSelected({}));
+    awaitTask(m_installer->reviewSelected());
     m_installer->setApprovedRisk(true);
     install();
-    QVERIFY2(m_installer->error().isEmpty(), qPrintable(m_installer->error()));
+    QVERIFY2(m_installer->status()->error().isEmpty(), qPrintable(m_installer->status()->error()));
     const QString copy = home() + u"/.claude/skills/notes/"_s;
     QCOMPARE(readFile(copy + composed), composed.toUtf8() + '\n');
     QCOMPARE(readFile(copy + decomposed), decomposed.toUtf8() + '\n');

@@ -323,7 +323,7 @@ void TestSkillListModels::projectFoldersAreRememberedOnce()
         projects.addFolder(QUrl::fromLocalFile(home.path() + u"/a"_s));
         projects.addFolder(QUrl::fromLocalFile(home.path() + u"/a/"_s)); // the same folder
         projects.addFolder(QUrl::fromLocalFile(home.path() + u"/linked"_s));
-        QVERIFY(!projects.error().isEmpty());
+        QVERIFY(!projects.status()->error().isEmpty());
         QCOMPARE(projects.folders(), QStringList{home.path() + u"/a"_s});
         QCOMPARE(projects.destinations().size(), 2); // "For me" and the project
     }

@@ -11,6 +11,7 @@
 #include "skills/local/skillmanifest.h"
 #include "skills/update/skillupdate.h"
 #include "skills/update/skillupdatecontroller.h"
+#include "skills/update/skillupdatereviewcontroller.h"
 #include "skills/update/unifieddiff.h"
 #include <QJsonDocument>
 #include <sys/file.h>
@@ -93,6 +94,7 @@ private:
     std::unique_ptr<InstalledSkillStore> m_store;
     std::unique_ptr<SkillInstallController> m_installer;
     std::unique_ptr<SkillUpdateController> m_updater;
+    std::unique_ptr<SkillUpdateReviewController> m_updateReview;
 };
 
 void TestSkillUpdates::initTestCase()
@@ -109,6 +111,7 @@ void TestSkillUpdates::init()
     m_store = std::make_unique<InstalledSkillStore>(home());
     m_installer = std::make_unique<SkillInstallController>(m_store.get());
     m_updater = std::make_unique<SkillUpdateController>(m_store.get(), *m_defaults);
+    m_updateReview = std::make_unique<SkillUpdateReviewController>(m_store.get(), m_updater.get());
     m_github.clearOverrides();
 
     m_repository = std::make_unique<FakeGitRepository>();
@@ -122,6 +125,7 @@ void TestSkillUpdates::init()
 
 void TestSkillUpdates::cleanup()
 {
+    m_updateReview.reset();
     m_updater.reset();
     m_installer.reset();
 }
@@ -133,24 +137,24 @@ void TestSkillUpdates::serve(const QString &repository)
 
 bool TestSkillUpdates::install(const QString &repository, const QString &skill, const QList<SkillTarget> &targets)
 {
-    awaitTask(m_installer->inspect(repository, {}));
-    HELPER_VERIFY2(m_installer->scan(), qPrintable(m_installer->error()));
+    awaitTask(m_installer->inspect(repository));
+    HELPER_VERIFY2(m_installer->scan(), qPrintable(m_installer->status()->error()));
     for (const SkillCandidate &candidate : m_installer->scan()->candidates) {
         if (candidate.name == skill)
             m_installer->setSelectedPath(candidate.path);
     }
     for (SkillTarget target : SkillTargets::all)
         m_installer->setTargetSelected(target, targets.contains(target));
-    awaitTask(m_installer->reviewSelected({}));
+    awaitTask(m_installer->reviewSelected());
     m_installer->setApprovedRisk(true);
-    awaitTask(m_installer->install({}));
-    HELPER_VERIFY2(m_installer->error().isEmpty(), qPrintable(m_installer->error()));
+    awaitTask(m_installer->install());
+    HELPER_VERIFY2(m_installer->status()->error().isEmpty(), qPrintable(m_installer->status()->error()));
     return true;
 }
 
 QList<SkillUpdateStatus> TestSkillUpdates::check()
 {
-    awaitTask(m_updater->check({}));
+    awaitTask(m_updater->check());
     return m_updater->statuses();
 }
 
@@ -359,10 +363,10 @@ void TestSkillUpdates::reviewsAndAppliesAnUpdateForEveryAgent()
     m_repository->commit();
     const QString newCommit = m_repository->head();
 
-    awaitTask(m_updater->openReview(before.first().id, {}));
-    QVERIFY2(m_updater->reviewError().isEmpty(), qPrintable(m_updater->reviewError()));
-    QVERIFY2(m_updater->review(), qPrintable(m_updater->error()));
-    const SkillUpdateProposal review = *m_updater->review();
+    awaitTask(m_updateReview->openReview(before.first().id));
+    QVERIFY2(m_updateReview->reviewStatus()->error().isEmpty(), qPrintable(m_updateReview->reviewStatus()->error()));
+    QVERIFY2(m_updateReview->review(), qPrintable(m_updateReview->status()->error()));
+    const SkillUpdateProposal review = *m_updateReview->review();
     QCOMPARE(review.agents, QStringList({u"Codex"_s, u"Cursor"_s}));
     QCOMPARE(review.compareUrl, u"https://github.com/octo/pdf/compare/"_s + oldCommit + u"..."_s + newCommit);
     QCOMPARE(review.summary, u"1 added, 2 changed, 1 removed"_s);
@@ -375,12 +379,12 @@ void TestSkillUpdates::reviewsAndAppliesAnUpdateForEveryAgent()
     QCOMPARE(review.files[0].diff, u"@@ -0,0 +1,2 @@\n+#!/bin/sh\n+echo hi\n"_s);
     const auto newNote = std::ranges::find_if(review.notes, [](const SkillUpdateNote &note) { return note.isNew; });
     QVERIFY(newNote != review.notes.end()); // the script and sudo are new since the installed version
-    QVERIFY(m_updater->contentReview()->done());
+    QVERIFY(m_updateReview->contentReview()->done());
 
-    m_updater->setApprovedRisk(true);
-    awaitTask(m_updater->update({}));
-    QCOMPARE(m_updater->error(), QString());
-    QCOMPARE(m_updater->note(),
+    m_updateReview->setApprovedRisk(true);
+    awaitTask(m_updateReview->update());
+    QCOMPARE(m_updateReview->status()->error(), QString());
+    QCOMPARE(m_updateReview->status()->note(),
         u"Updated pdf-tools for Codex, Cursor to "_s + newCommit.left(12) + u". No downloaded code was executed."_s);
     for (SkillTarget target : {SkillTarget::Codex, SkillTarget::Cursor}) {
         QCOMPARE(readFile(folder(target) + u"/guide.md"_s), QByteArray("one\n2\nthree\n"));
@@ -413,9 +417,9 @@ void TestSkillUpdates::updateIsRefusedUntilAcknowledged()
     m_repository->addFile(u"skills/pdf/guide.md"_s, "changed\n");
     m_repository->commit();
     const QStringList before = agentFolders();
-    awaitTask(m_updater->openReview(m_store->installed().first().id, {}));
-    awaitTask(m_updater->update({}));
-    QCOMPARE(m_updater->error(), u"Review the changes and acknowledge the risks first."_s);
+    awaitTask(m_updateReview->openReview(m_store->installed().first().id));
+    awaitTask(m_updateReview->update());
+    QCOMPARE(m_updateReview->status()->error(), u"Review the changes and acknowledge the risks first."_s);
     QCOMPARE(agentFolders(), before);
 }
 
@@ -606,10 +610,10 @@ void TestSkillUpdates::editedFolderIsNeverReplaced()
     std::optional<SkillFailure> failure;
     if (throughTheWindow) {
         QVERIFY(writeFile(edit, "mine\n"));
-        awaitTask(m_updater->openReview(records.first().id, {}));
-        m_updater->setApprovedRisk(true);
-        awaitTask(m_updater->update({}));
-        QCOMPARE(m_updater->error(), edited);
+        awaitTask(m_updateReview->openReview(records.first().id));
+        m_updateReview->setApprovedRisk(true);
+        awaitTask(m_updateReview->update());
+        QCOMPARE(m_updateReview->status()->error(), edited);
     } else {
         const Expected<SkillUpdateCheck::Plan, SkillFailure> planned = plan();
         QVERIFY2(planned, failureText(planned).constData());
@@ -657,7 +661,8 @@ void TestSkillUpdates::dailyCheck()
         m_defaults->setString(SkillUpdateController::lastCheckKey,
             QDateTime::currentDateTimeUtc().addSecs(-3600 * hoursSinceLastCheck).toString(Qt::ISODate));
     m_updater->setChecksDaily(daily);
-    m_updater->checkIfDue(token);
+    m_updater->setTokenSource([token] { return token; });
+    m_updater->checkIfDue();
     QCOMPARE(m_updater->checking(), checks);
     QTRY_VERIFY(!m_updater->checking());
 }
