@@ -2,6 +2,7 @@
 #include "app/lumarinapp.h"
 #include "cli/commandline.h"
 #include "cli/lumarinterminal.h"
+#include "platform/cryptolibrary.h"
 #include "platform/networkconfiguration.h"
 #include "platform/userdefaults.h"
 #include "ui/lumarinscreens.h"
@@ -26,6 +27,7 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    CryptoLibrary::initialise(); // before Qt's TLS or a digest first uses OpenSSL, in both front ends
     // "lumarin <command>" runs in the terminal without a display; no arguments open the window.
     QStringList arguments;
     for (int index = 1; index < argc; ++index)
