@@ -8,6 +8,7 @@
 #include "app/vellpage.h"
 #include "github/githubcatalogmodel.h"
 #include "github/githubcontentkind.h"
+#include "platform/tone.h"
 #include "skills/core/skilltarget.h"
 #include "skills/install/skillcandidatelistmodel.h"
 #include "skills/local/otherskilllistmodel.h"
@@ -33,6 +34,12 @@ Q_NAMESPACE
 QML_FOREIGN_NAMESPACE(AppPlatforms)
 QML_NAMED_ELEMENT(AppPlatform)
 } // namespace AppPlatformForeign
+
+namespace ToneForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(Tones)
+QML_NAMED_ELEMENT(Tone)
+} // namespace ToneForeign
 
 namespace ContentKindForeign {
 Q_NAMESPACE

@@ -27,15 +27,6 @@ Sheet {
     visible: downloads.showingRelease
     onCloseRequested: downloads.showingRelease = false
 
-    function typeSymbol(kind) {
-        switch (kind) {
-        case "dmg": return "opticaldiscdrive"
-        case "pkg": case "deb": case "rpm": return "shippingbox"
-        case "appimage": return "app"
-        default: return "archivebox"
-        }
-    }
-
     SheetState {
         visible: sheet.downloads.busy && !sheet.hasInspection
         working: true
@@ -110,7 +101,7 @@ Sheet {
                 }
                 contentItem: RowLayout {
                     spacing: 12
-                    Icon { Layout.leftMargin: 14; name: sheet.typeSymbol(row.modelData.kind); size: 20; color: row.chosen ? VellPalette.aqua : VellPalette.lavender }
+                    Icon { Layout.leftMargin: 14; name: PackageKindTable.symbol(row.modelData.kind); size: 20; color: row.chosen ? VellPalette.aqua : VellPalette.lavender }
                     ColumnLayout {
                         spacing: 2
                         Layout.fillWidth: true
