@@ -124,9 +124,9 @@ ApplicationWindow {
     readonly property bool loaded: incubating === 0 && pageReady
     property bool started: false
     property QtObject tray: null
-    readonly property bool trayAvailable: tray ? tray.available : false
+    readonly property bool trayAvailable: tray ? tray.available : false // qmllint disable type
     onTrayAvailableChanged: Desktop.keepRunningWithoutWindows(trayAvailable) // the tray can bring the window back
-    onFrameSwapped: if (!started) Qt.callLater(() => { window.started = true })
+    onFrameSwapped: if (!started) Qt.callLater(() => { window.started = true }) // qmllint disable type
     onStartedChanged: {
         page.show()
         incubate("components/TrayPanel.qml", {appState: window.appState}, tray => {

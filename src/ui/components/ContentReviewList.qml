@@ -32,7 +32,7 @@ ColumnLayout {
         modal: true
         padding: 16
         background: Rectangle { radius: 14; color: VellPalette.popupSurface; border.width: 1; border.color: VellPalette.line }
-        contentItem: ColumnLayout {
+        contentItem: ColumnLayout { // qmllint disable deferred-property-id
             spacing: 10
             RowLayout {
                 Text { id: excerptTitle; textFormat: Text.PlainText; color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideMiddle }

@@ -127,7 +127,8 @@ Sheet {
                     FocusRing {
                         controlRadius: 14
                         shown: skillFilter.activeFocus
-                            && [Qt.TabFocusReason, Qt.BacktabFocusReason, Qt.ShortcutFocusReason].indexOf(skillFilter.focusReason) >= 0
+                            && (skillFilter.focusReason === Qt.TabFocusReason || skillFilter.focusReason === Qt.BacktabFocusReason
+                                || skillFilter.focusReason === Qt.ShortcutFocusReason)
                     }
                 }
             }

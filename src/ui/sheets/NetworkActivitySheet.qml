@@ -47,7 +47,7 @@ Sheet {
         model: sheet.log
         ScrollBar.vertical: OverlayScrollBar { parent: list; x: list.width - width; height: list.height }
         // Newest at the bottom, in view as it arrives.
-        onCountChanged: Qt.callLater(positionViewAtEnd)
+        onCountChanged: Qt.callLater(positionViewAtEnd) // qmllint disable type
         delegate: RowLayout {
             id: row
             required property string time
