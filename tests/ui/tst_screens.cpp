@@ -61,6 +61,7 @@ private Q_SLOTS:
     void mainWindowLoadsEveryPageWithoutErrors();
     void firstFrameFontsAreOpenedAhead();
     void commandsNavigateLikeTheSidebar();
+    void settingsNamesADevelopmentBuild();
     void sidebarMenuAndHeadingNameEachPageAlike_data();
     void sidebarMenuAndHeadingNameEachPageAlike();
     void trayRowReopensTheClosedWindowOnItsPage();
@@ -362,6 +363,19 @@ void TestScreens::commandsNavigateLikeTheSidebar()
     app.state()->setShowAccount(false);
     QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
     QCOMPARE(app.state()->page(), VellPage::Discover);
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
+}
+
+void TestScreens::settingsNamesADevelopmentBuild()
+{
+    LumarinApp &app = *m_app;
+    app.state()->setPage(VellPage::Settings);
+    QVERIFY(loadMain(app));
+    QObject *line = nullptr;
+    QTRY_VERIFY((line = findQuietly(u"versionLine"_s)));
+    // Only the package's build, made with LUMARIN_PACKAGED, calls itself anything else.
+    const QString version = QCoreApplication::applicationVersion().section(u'.', 0, 1);
+    QCOMPARE(line->property("text").toString(), u"Version %1 · Development build"_s.arg(version));
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 
