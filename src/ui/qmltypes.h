@@ -10,6 +10,7 @@
 #include "github/githubcontentkind.h"
 #include "platform/tone.h"
 #include "skills/core/skilltarget.h"
+#include "skills/inspect/skillcontentreview.h"
 #include "skills/install/skillcandidatelistmodel.h"
 #include "skills/local/otherskilllistmodel.h"
 #include "skills/update/projectskillscontroller.h"
@@ -137,6 +138,13 @@ struct SkillCandidateListModelForeign {
     QML_FOREIGN(SkillCandidateListModel)
     QML_NAMED_ELEMENT(SkillCandidateListModel)
     QML_UNCREATABLE("Owned by the inspector's controller")
+};
+
+struct SkillContentReviewForeign {
+    Q_GADGET
+    QML_FOREIGN(SkillContentReview)
+    QML_NAMED_ELEMENT(SkillContentReview)
+    QML_UNCREATABLE("Owned by the controller whose files it reviews")
 };
 
 struct SkillInstallControllerForeign {

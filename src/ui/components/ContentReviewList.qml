@@ -12,7 +12,7 @@ import Lumarin
 ColumnLayout {
     id: list
 
-    required property var review
+    required property SkillContentReview review
 
     Layout.fillWidth: true
     spacing: 4
@@ -58,7 +58,7 @@ ColumnLayout {
         Text { textFormat: Text.PlainText; text: list.review.progress; color: VellPalette.muted; font.pixelSize: 11 }
     }
     Repeater {
-        model: list.review.findings.slice(0, 20)
+        model: list.review.findings.slice(0, 20) // qmllint disable type
         AbstractButton {
             id: finding
             required property var modelData

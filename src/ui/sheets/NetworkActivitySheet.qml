@@ -12,7 +12,7 @@ Sheet {
     id: sheet
 
     required property LumarinApp app
-    readonly property var log: app.requestLog
+    readonly property GitHubRequestLog log: app.requestLog
 
     objectName: "networkActivity"
     preferredWidth: 760

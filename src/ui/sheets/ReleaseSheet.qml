@@ -11,10 +11,10 @@ Sheet {
     id: sheet
 
     required property LumarinApp app
-    readonly property var downloads: app.downloads
+    readonly property AppDownloadCenter downloads: app.downloads
     readonly property var inspection: downloads.inspection
     readonly property bool hasInspection: inspection !== undefined && inspection !== null
-    readonly property bool saved: downloads.revealURL.toString().length > 0
+    readonly property bool saved: String(downloads.revealURL).length > 0
     readonly property bool forMac: downloads.platform === AppPlatform.MacOS
 
     objectName: "releaseSheet"
