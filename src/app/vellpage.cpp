@@ -1,53 +1,46 @@
 // SPDX-License-Identifier: MIT
 #include "vellpage.h"
 
-using namespace Qt::StringLiterals;
+#include <algorithm>
+
+namespace {
+// The table lists the pages in their enumeration's order, so a page's row is its value.
+constexpr bool inOrder()
+{
+    for (std::size_t i = 0; i < VellPages::table.size(); ++i) {
+        if (VellPages::table[i].page != VellPages::all[i])
+            return false;
+    }
+    return VellPages::table.size() == VellPages::all.size();
+}
+static_assert(inOrder());
+} // namespace
+
+const VellPages::Info &VellPages::info(VellPage page)
+{
+    return table[std::size_t(page)];
+}
 
 QString VellPages::rawValue(VellPage page)
 {
-    switch (page) {
-    case VellPage::Home:
-        return u"Discover"_s;
-    case VellPage::Discover:
-        return u"Skills"_s;
-    case VellPage::Apps:
-        return u"Apps"_s;
-    case VellPage::Saved:
-        return u"My Library"_s;
-    case VellPage::Updates:
-        return u"Updates"_s;
-    case VellPage::Settings:
-        return u"Settings"_s;
-    }
-    Q_UNREACHABLE();
-    return {};
+    return info(page).title.toString();
 }
 
 QString VellPages::symbol(VellPage page)
 {
-    switch (page) {
-    case VellPage::Home:
-        return u"house.fill"_s;
-    case VellPage::Discover:
-        return u"sparkles"_s;
-    case VellPage::Apps:
-        return u"app.badge"_s;
-    case VellPage::Saved:
-        return u"square.stack.3d.up"_s;
-    case VellPage::Updates:
-        return u"arrow.down.to.line.compact"_s;
-    case VellPage::Settings:
-        return u"gearshape"_s;
-    }
-    Q_UNREACHABLE();
-    return {};
+    return info(page).symbol.toString();
+}
+
+QString VellPages::subtitle(VellPage page, AppPlatform platform)
+{
+    const Info &facts = info(page);
+    if (platform == AppPlatform::MacOS && !facts.macSubtitle.isEmpty())
+        return facts.macSubtitle.toString();
+    return facts.subtitle.toString();
 }
 
 std::optional<VellPage> VellPages::fromRawValue(QStringView text)
 {
-    for (VellPage page : all) {
-        if (rawValue(page) == text)
-            return page;
-    }
-    return std::nullopt;
+    const auto found = std::ranges::find(table, text, &Info::title);
+    return found == table.end() ? std::nullopt : std::optional(found->page);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/appplatform.h"
+
 #include <QObject>
 #include <QString>
 
@@ -15,11 +17,37 @@ Q_NAMESPACE
 enum class VellPage { Home, Discover, Apps, Saved, Updates, Settings };
 Q_ENUM_NS(VellPage)
 
+// What the sidebar, the menu and the heading above a page show of it.
+struct Info {
+    VellPage page;
+    QStringView title;       // also what the settings remember as the last page
+    QStringView symbol;      // the sidebar row's icon
+    QStringView shortcut;    // the menu command's key sequence
+    QStringView subtitle;    // the line under the heading; the home page has no heading
+    QStringView macSubtitle; // the line while the apps half is for a Mac, when it differs
+};
+
+inline constexpr std::array table{
+    Info{VellPage::Home, u"Discover", u"house.fill", u"Ctrl+1", u"", u""},
+    Info{VellPage::Discover, u"Skills", u"sparkles", u"Ctrl+2",
+        u"Powerful capabilities for Codex, Claude, Cursor, and more.", u""},
+    Info{VellPage::Apps, u"Apps", u"app.badge", u"Ctrl+3", u"Independent Linux software, straight from GitHub.",
+        u"Independent Mac software, straight from GitHub."},
+    Info{VellPage::Saved, u"My Library", u"square.stack.3d.up", u"Ctrl+4",
+        u"Your favorite finds in one beautiful place.", u""},
+    Info{VellPage::Updates, u"Updates", u"arrow.down.to.line.compact", u"Ctrl+5",
+        u"Manage the skills you've installed with Lumarin.", u""},
+    Info{VellPage::Settings, u"Settings", u"gearshape", u"Ctrl+,", u"Quiet controls. Everything in its place.", u""},
+};
+
 inline constexpr std::array all{
     VellPage::Home, VellPage::Discover, VellPage::Apps, VellPage::Saved, VellPage::Updates, VellPage::Settings};
 
+[[nodiscard]] const Info &info(VellPage page);
 [[nodiscard]] QString rawValue(VellPage page);
 [[nodiscard]] QString symbol(VellPage page);
+// The line under the page's heading while the apps half is for `platform`.
+[[nodiscard]] QString subtitle(VellPage page, AppPlatform platform);
 // Exact, case-sensitive match of a raw value; any other text names no page.
 [[nodiscard]] std::optional<VellPage> fromRawValue(QStringView text);
 } // namespace VellPages

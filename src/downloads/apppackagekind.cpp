@@ -2,8 +2,11 @@
 #include "apppackagekind.h"
 
 #include <QFileInfo>
+#include <QList>
 #include <QRegularExpression>
 #include <QSysInfo>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -60,21 +63,31 @@ AppHost AppHost::thisComputer()
 const QList<AppPackageKind> &AppPackageKinds::forPlatform(AppPlatform platform)
 {
     static const QList<AppPackageKind> mac{
-        {u"dmg"_s, u"DMG"_s, u".dmg"_s, Family::DiskImage},
-        {u"zip"_s, u"ZIP"_s, u".zip"_s, Family::Archive},
-        {u"pkg"_s, u"PKG"_s, u".pkg"_s, Family::Installer},
+        {u"dmg"_s, u"DMG"_s, u".dmg"_s, Family::DiskImage, u"opticaldiscdrive"_s},
+        {u"zip"_s, u"ZIP"_s, u".zip"_s, Family::Archive, u"archivebox"_s},
+        {u"pkg"_s, u"PKG"_s, u".pkg"_s, Family::Installer, u"shippingbox"_s},
     };
     static const QList<AppPackageKind> linux{
-        {u"appimage"_s, u"AppImage"_s, u".appimage"_s, Family::AppImage},
-        {u"deb"_s, u"DEB"_s, u".deb"_s, Family::SystemPackage},
-        {u"rpm"_s, u"RPM"_s, u".rpm"_s, Family::SystemPackage},
-        {u"tar.gz"_s, u"TAR.GZ"_s, u".tar.gz"_s, Family::Archive},
-        {u"tgz"_s, u"TGZ"_s, u".tgz"_s, Family::Archive},
-        {u"tar.xz"_s, u"TAR.XZ"_s, u".tar.xz"_s, Family::Archive},
-        {u"tar.zst"_s, u"TAR.ZST"_s, u".tar.zst"_s, Family::Archive},
-        {u"zip"_s, u"ZIP"_s, u".zip"_s, Family::Archive},
+        {u"appimage"_s, u"AppImage"_s, u".appimage"_s, Family::AppImage, u"app"_s},
+        {u"deb"_s, u"DEB"_s, u".deb"_s, Family::SystemPackage, u"shippingbox"_s},
+        {u"rpm"_s, u"RPM"_s, u".rpm"_s, Family::SystemPackage, u"shippingbox"_s},
+        {u"tar.gz"_s, u"TAR.GZ"_s, u".tar.gz"_s, Family::Archive, u"archivebox"_s},
+        {u"tgz"_s, u"TGZ"_s, u".tgz"_s, Family::Archive, u"archivebox"_s},
+        {u"tar.xz"_s, u"TAR.XZ"_s, u".tar.xz"_s, Family::Archive, u"archivebox"_s},
+        {u"tar.zst"_s, u"TAR.ZST"_s, u".tar.zst"_s, Family::Archive, u"archivebox"_s},
+        {u"zip"_s, u"ZIP"_s, u".zip"_s, Family::Archive, u"archivebox"_s},
     };
     return platform == AppPlatform::MacOS ? mac : linux;
+}
+
+QString AppPackageKinds::symbol(const QString &id)
+{
+    for (AppPlatform platform : {AppPlatform::Linux, AppPlatform::MacOS}) {
+        const QList<AppPackageKind> &kinds = forPlatform(platform);
+        if (const auto kind = std::ranges::find(kinds, id, &AppPackageKind::id); kind != kinds.end())
+            return kind->symbol;
+    }
+    return u"archivebox"_s;
 }
 
 std::optional<AppPackageKind> AppPackageKinds::match(const QString &name, AppPlatform platform)

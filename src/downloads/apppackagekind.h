@@ -41,6 +41,7 @@ struct AppPackageKind {
     QString label;  // "DMG", "AppImage", "DEB", "TAR.GZ"…
     QString suffix; // the lower-cased end of the file name, with its dot
     Family family = Family::Archive;
+    QString symbol; // the icon the release sheet shows beside a package of this kind
 
     bool operator==(const AppPackageKind &) const = default;
 };
@@ -48,6 +49,8 @@ struct AppPackageKind {
 namespace AppPackageKinds {
 // macOS: DMG, ZIP, PKG. Linux: AppImage, DEB, RPM and portable archives.
 [[nodiscard]] const QList<AppPackageKind> &forPlatform(AppPlatform platform);
+// The symbol of the kind with this id on either platform; an archive's for an id no platform knows.
+[[nodiscard]] QString symbol(const QString &id);
 // The kind a file name offers on `platform`, or none. On Linux, checksums, signatures, source and
 // debug-symbol archives are never packages, and an archive counts only when its name says "linux".
 [[nodiscard]] std::optional<AppPackageKind> match(const QString &name, AppPlatform platform);

@@ -15,20 +15,15 @@ ApplicationWindow {
     readonly property LumarinState appState: app.state
     // A sheet is up: page commands wait, so the page behind it never changes unseen.
     readonly property bool sheetOpen: appState.sheets.anyOpen
-    // Each page's file, the properties it is made with besides `app`, and its heading (Discover has none).
+    // Each page's file and the properties it is made with besides `app`; its title and subtitle come
+    // from the pages' table.
     readonly property var pages: ({
         [VellPage.Home]: {file: "pages/DiscoverPage.qml", properties: {}},
-        [VellPage.Discover]: {file: "pages/SkillsPage.qml", properties: {},
-            title: "Skills", subtitle: "Powerful capabilities for Codex, Claude, Cursor, and more."},
-        [VellPage.Apps]: {file: "components/CatalogView.qml", properties: {kind: GitHubContentKind.Apps},
-            title: "Apps", subtitle: "Independent Linux software, straight from GitHub.",
-            macSubtitle: "Independent Mac software, straight from GitHub."},
-        [VellPage.Saved]: {file: "pages/LibraryPage.qml", properties: {},
-            title: "My Library", subtitle: "Your favorite finds in one beautiful place."},
-        [VellPage.Updates]: {file: "pages/UpdatesPage.qml", properties: {},
-            title: "Updates", subtitle: "Manage the skills you've installed with Lumarin."},
-        [VellPage.Settings]: {file: "pages/SettingsPage.qml", properties: {},
-            title: "Settings", subtitle: "Quiet controls. Everything in its place."}
+        [VellPage.Discover]: {file: "pages/SkillsPage.qml", properties: {}},
+        [VellPage.Apps]: {file: "components/CatalogView.qml", properties: {kind: GitHubContentKind.Apps}},
+        [VellPage.Saved]: {file: "pages/LibraryPage.qml", properties: {}},
+        [VellPage.Updates]: {file: "pages/UpdatesPage.qml", properties: {}},
+        [VellPage.Settings]: {file: "pages/SettingsPage.qml", properties: {}}
     })
 
     title: "Lumarin"
@@ -98,8 +93,8 @@ ApplicationWindow {
                     visible: window.appState.page !== VellPage.Home
                     Layout.topMargin: 12
                     spacing: 5
-                    Text { textFormat: Text.PlainText; text: page.shown.title ?? ""; color: VellPalette.ink; font.pixelSize: 29; font.weight: Font.DemiBold; font.letterSpacing: -0.8 }
-                    Text { textFormat: Text.PlainText; text: (window.appState.appsFor === AppPlatform.MacOS ? page.shown.macSubtitle : undefined) ?? page.shown.subtitle ?? ""; color: VellPalette.muted; font.pixelSize: 13 }
+                    Text { objectName: "pageTitle"; textFormat: Text.PlainText; text: VellPageTable.title(window.appState.page); color: VellPalette.ink; font.pixelSize: 29; font.weight: Font.DemiBold; font.letterSpacing: -0.8 }
+                    Text { objectName: "pageSubtitle"; textFormat: Text.PlainText; text: VellPageTable.subtitle(window.appState.page, window.appState.appsFor); color: VellPalette.muted; font.pixelSize: 13 }
                 }
 
                 // Pages load by address, so only the page shown is compiled and made. The first is made
@@ -126,9 +121,9 @@ ApplicationWindow {
     readonly property bool loaded: incubating === 0 && pageReady
     property bool started: false
     property QtObject tray: null
-    readonly property bool trayAvailable: tray ? tray.available : false
+    readonly property bool trayAvailable: tray ? tray.available : false // qmllint disable type
     onTrayAvailableChanged: Desktop.keepRunningWithoutWindows(trayAvailable) // the tray can bring the window back
-    onFrameSwapped: if (!started) Qt.callLater(() => { window.started = true })
+    onFrameSwapped: if (!started) Qt.callLater(() => { window.started = true }) // qmllint disable type
     onStartedChanged: {
         page.show()
         incubate("components/TrayPanel.qml", {appState: window.appState}, tray => {

@@ -8,10 +8,13 @@
 #include "app/vellpage.h"
 #include "github/githubcatalogmodel.h"
 #include "github/githubcontentkind.h"
+#include "platform/tone.h"
 #include "skills/core/skilltarget.h"
+#include "skills/inspect/skillcontentreview.h"
 #include "skills/install/skillcandidatelistmodel.h"
 #include "skills/local/otherskilllistmodel.h"
 #include "skills/update/projectskillscontroller.h"
+#include "skills/update/skillupdateproposal.h"
 
 #include <QtQml/qqml.h>
 
@@ -33,6 +36,12 @@ Q_NAMESPACE
 QML_FOREIGN_NAMESPACE(AppPlatforms)
 QML_NAMED_ELEMENT(AppPlatform)
 } // namespace AppPlatformForeign
+
+namespace ToneForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(Tones)
+QML_NAMED_ELEMENT(Tone)
+} // namespace ToneForeign
 
 namespace ContentKindForeign {
 Q_NAMESPACE
@@ -97,6 +106,14 @@ struct InstalledSkillListModelForeign {
     QML_UNCREATABLE("Owned by the skill update controller")
 };
 
+// The update sheet's review, a value read from its controller.
+struct SkillUpdateProposalForeign {
+    Q_GADGET
+    QML_FOREIGN(SkillUpdateProposal)
+    QML_VALUE_TYPE(skillUpdateProposal)
+    QML_UNCREATABLE("Made by the update review")
+};
+
 struct ProjectSkillListModelForeign {
     Q_GADGET
     QML_FOREIGN(ProjectSkillListModel)
@@ -130,6 +147,13 @@ struct SkillCandidateListModelForeign {
     QML_FOREIGN(SkillCandidateListModel)
     QML_NAMED_ELEMENT(SkillCandidateListModel)
     QML_UNCREATABLE("Owned by the inspector's controller")
+};
+
+struct SkillContentReviewForeign {
+    Q_GADGET
+    QML_FOREIGN(SkillContentReview)
+    QML_NAMED_ELEMENT(SkillContentReview)
+    QML_UNCREATABLE("Owned by the controller whose files it reviews")
 };
 
 struct SkillInstallControllerForeign {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/lumarinapp.h"
 #include "demodata.h"
+#include "downloads/apppackagekind.h"
 #include "fakegithub.h"
 #include "github/account/githubkeychain.h"
 #include "platform/userdefaults.h"
@@ -60,6 +61,9 @@ private Q_SLOTS:
     void mainWindowLoadsEveryPageWithoutErrors();
     void firstFrameFontsAreOpenedAhead();
     void commandsNavigateLikeTheSidebar();
+    void settingsNamesADevelopmentBuild();
+    void sidebarMenuAndHeadingNameEachPageAlike_data();
+    void sidebarMenuAndHeadingNameEachPageAlike();
     void trayRowReopensTheClosedWindowOnItsPage();
     void trayCountsSavedSkillsOnly();
     void catalogLoadsOncePerVisitAndFollowsItsControls();
@@ -242,6 +246,10 @@ void TestScreens::everySymbolNameResolves()
     }
     for (VellPage page : VellPages::all)
         names.append(VellPages::symbol(page));
+    for (AppPlatform platform : {AppPlatform::Linux, AppPlatform::MacOS}) {
+        for (const AppPackageKind &kind : AppPackageKinds::forPlatform(platform))
+            names.append(kind.symbol);
+    }
     for (SkillTarget target : SkillTargets::all)
         names.append(SkillTargets::symbol(target));
     for (const SkillItem &skill : SampleCatalog::skills())
@@ -355,6 +363,84 @@ void TestScreens::commandsNavigateLikeTheSidebar()
     app.state()->setShowAccount(false);
     QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
     QCOMPARE(app.state()->page(), VellPage::Discover);
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
+}
+
+void TestScreens::settingsNamesADevelopmentBuild()
+{
+    LumarinApp &app = *m_app;
+    app.state()->setPage(VellPage::Settings);
+    QVERIFY(loadMain(app));
+    QObject *line = nullptr;
+    QTRY_VERIFY((line = findQuietly(u"versionLine"_s)));
+    // Only the package's build, made with LUMARIN_PACKAGED, calls itself anything else.
+    const QString version = QCoreApplication::applicationVersion().section(u'.', 0, 1);
+    QCOMPARE(line->property("text").toString(), u"Version %1 · Development build"_s.arg(version));
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
+}
+
+void TestScreens::sidebarMenuAndHeadingNameEachPageAlike_data()
+{
+    QTest::addColumn<VellPage>("page");
+    for (const VellPages::Info &info : VellPages::table)
+        QTest::newRow(info.title.toUtf8().constData()) << info.page;
+}
+
+void TestScreens::sidebarMenuAndHeadingNameEachPageAlike()
+{
+    QFETCH(VellPage, page);
+    const VellPages::Info &info = VellPages::info(page);
+    LumarinApp &app = *m_app;
+    app.state()->setPage(page);
+    QQuickWindow *window = loadMain(app);
+    QVERIFY(window);
+
+    // The sidebar's row for the page.
+    QObject *sidebar = find(u"sidebar"_s);
+    QVERIFY(sidebar);
+    const auto inSidebar = [sidebar](QQuickItem *item) {
+        for (; item; item = item->parentItem()) {
+            if (item == sidebar)
+                return true;
+        }
+        return false;
+    };
+    QList<QObject *> rows;
+    visit([&](QObject *object) {
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (item && item->property("page").toInt() == int(page) && item->property("symbol").isValid()
+            && inSidebar(item))
+            rows.append(item);
+        return true;
+    });
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first()->property("title").toString(), info.title.toString());
+    QCOMPARE(rows.first()->property("symbol").toString(), info.symbol.toString());
+    QVERIFY(rows.first()->property("selected").toBool());
+
+    // The heading above it; the first page has none.
+    auto *title = qobject_cast<QQuickItem *>(find(u"pageTitle"_s));
+    QVERIFY(title);
+    QCOMPARE(title->isVisible(), page != VellPage::Home);
+    if (page != VellPage::Home) {
+        QCOMPARE(title->property("text").toString(), info.title.toString());
+        QCOMPARE(find(u"pageSubtitle"_s)->property("text").toString(), info.subtitle.toString());
+    }
+
+    // The menu's command, with the shortcut that works while the menu is closed.
+    QMetaObject::invokeMethod(find(u"appMenuButton"_s), "clicked");
+    QTRY_VERIFY(findQuietly(u"appMenu"_s));
+    QStringList commands;
+    visit([&](QObject *object) {
+        if (object->property("hint").toString() == info.shortcut.toString())
+            commands.append(object->property("text").toString());
+        return true;
+    });
+    QCOMPARE(commands, QStringList{info.title.toString()});
+    QMetaObject::invokeMethod(find(u"appMenu"_s), "close");
+    app.state()->setPage(page == VellPage::Home ? VellPage::Settings : VellPage::Home);
+    QTest::keySequence(window, QKeySequence(info.shortcut.toString()));
+    QCOMPARE(app.state()->page(), page);
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
 
@@ -619,7 +705,8 @@ void TestScreens::checkReviewAndUpdateThroughTheUpdatesPage()
     QVERIFY(!qobject_cast<QQuickItem *>(find(u"updatesBadge"_s))->parentItem()->isVisible());
     QVERIFY(QFile(m_home.path() + u"/.agents/skills/notes-kit/SKILL.md"_s).size() > 0);
 
-    const std::optional<SkillFailure> removal = app.installedSkills()->remove(app.installedSkills()->installed().first());
+    const std::optional<SkillFailure> removal
+        = app.installedSkills()->remove(app.installedSkills()->installed().first());
     QVERIFY2(!removal, qPrintable(removal ? removal->description() : QString()));
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(u'\n')));
 }
@@ -731,8 +818,9 @@ void TestScreens::picturesDrawOrShowTheirFallbackThroughSheets()
             const QString owner = picture->property("source").toUrl().path().section(u'/', -1);
             const QPointF inside = picture->mapToScene(QPointF(picture->width() * 0.15, picture->height() * 0.15));
             auto *fallback = picture->parentItem()->findChild<QQuickItem *>(u"artworkFallback"_s);
-            found.insert(owner, {picture->property("painted").toBool(), fallback->isVisible(),
-                frame.pixelColor((inside * frame.devicePixelRatio()).toPoint())});
+            found.insert(owner,
+                {picture->property("painted").toBool(), fallback->isVisible(),
+                    frame.pixelColor((inside * frame.devicePixelRatio()).toPoint())});
             return false;
         });
         return found;

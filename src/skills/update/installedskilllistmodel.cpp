@@ -99,6 +99,8 @@ QVariant InstalledSkillListModel::data(const QModelIndex &index, int role) const
         return status ? status->detail() : QString();
     case StaleRole:
         return stale(record);
+    case ToneRole:
+        return int(status ? status->tone() : Tone::Neutral);
     }
     return {};
 }
@@ -106,5 +108,5 @@ QVariant InstalledSkillListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> InstalledSkillListModel::roleNames() const
 {
     return {{RecordRole, "record"}, {RecordIdRole, "recordId"}, {StatusRole, "status"}, {StatusTextRole, "statusText"},
-        {StatusDetailRole, "statusDetail"}, {StaleRole, "stale"}};
+        {StatusDetailRole, "statusDetail"}, {StaleRole, "stale"}, {ToneRole, "tone"}};
 }

@@ -8,9 +8,9 @@
 
 class InstalledSkillStore;
 
-// The skills Lumarin installed for the user (a project's are listed with its lock), one row per record, each with what the last check found for it. A
-// status belongs to the install it was found for: once the record moved to another commit (an update
-// or a reinstall since), the status is stale and the row reads as unchecked.
+// The skills Lumarin installed for the user (a project's are listed with its lock), one row per record, each with what
+// the last check found for it. A status belongs to the install it was found for: once the record moved to another
+// commit (an update or a reinstall since), the status is stale and the row reads as unchecked.
 class InstalledSkillListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -26,6 +26,7 @@ public:
         StatusTextRole,   // "Update available", …; empty while unchecked
         StatusDetailRole, // the counts of an update, or why a check failed
         StaleRole,        // a status was found, but for an earlier install of this record
+        ToneRole,         // Tone: the colour the status is shown in
     };
     Q_ENUM(Role)
 

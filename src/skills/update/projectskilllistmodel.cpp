@@ -3,6 +3,9 @@
 
 #include "skills/local/installedskillstore.h"
 
+#include <algorithm>
+#include <array>
+
 using namespace Qt::StringLiterals;
 using Action = SkillRestore::Step::Action;
 
@@ -116,6 +119,8 @@ QVariant ProjectSkillListModel::data(const QModelIndex &index, int role) const
         return homeRelativePath(path);
     case RecordRole:
         return row.record ? QVariant::fromValue(*row.record) : QVariant();
+    case ToneRole:
+        return int(stateTone(row.state));
     }
     return {};
 }
@@ -123,24 +128,41 @@ QVariant ProjectSkillListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> ProjectSkillListModel::roleNames() const
 {
     return {{NameRole, "name"}, {AgentRole, "agent"}, {StateRole, "state"}, {StateTextRole, "stateText"},
-        {DetailRole, "detail"}, {PathRole, "path"}, {DisplayPathRole, "displayPath"}, {RecordRole, "record"}};
+        {DetailRole, "detail"}, {PathRole, "path"}, {DisplayPathRole, "displayPath"}, {RecordRole, "record"},
+        {ToneRole, "tone"}};
 }
+
+namespace {
+struct StateInfo {
+    ProjectSkillListModel::State state;
+    QStringView text;
+    Tone tone;
+};
+
+using State = ProjectSkillListModel::State;
+constexpr std::array states{
+    StateInfo{State::Installed, u"Installed", Tone::Positive},
+    StateInfo{State::MissingHere, u"Missing here", Tone::Accent},
+    StateInfo{State::Differs, u"Differs", Tone::Caution},
+    StateInfo{State::EditedHere, u"Edited here", Tone::Caution},
+    StateInfo{State::UpdateAvailable, u"Update available", Tone::Accent},
+    StateInfo{State::NotLocked, u"Not in the lock", Tone::Caution},
+};
+
+const StateInfo &infoOf(State state)
+{
+    const auto found = std::ranges::find(states, state, &StateInfo::state);
+    Q_ASSERT(found != states.end());
+    return *found;
+}
+} // namespace
 
 QString ProjectSkillListModel::stateText(State state)
 {
-    switch (state) {
-    case State::Installed:
-        return u"Installed"_s;
-    case State::MissingHere:
-        return u"Missing here"_s;
-    case State::Differs:
-        return u"Differs"_s;
-    case State::EditedHere:
-        return u"Edited here"_s;
-    case State::UpdateAvailable:
-        return u"Update available"_s;
-    case State::NotLocked:
-        return u"Not in the lock"_s;
-    }
-    return {};
+    return infoOf(state).text.toString();
+}
+
+Tone ProjectSkillListModel::stateTone(State state)
+{
+    return infoOf(state).tone;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/tone.h"
 #include "skills/core/skillscope.h"
 #include "skills/update/skillrestore.h"
 
@@ -34,6 +35,7 @@ public:
         PathRole,      // the copy's folder
         DisplayPathRole,
         RecordRole, // Lumarin's record of the copy, when it installed it; else undefined
+        ToneRole,   // Tone: the colour the state is shown in
     };
     Q_ENUM(Role)
 
@@ -51,6 +53,7 @@ public:
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
     [[nodiscard]] static QString stateText(State state);
+    [[nodiscard]] static Tone stateTone(State state);
 
 Q_SIGNALS:
     void changed();

@@ -1,25 +1,45 @@
 // SPDX-License-Identifier: MIT
 #include "skillupdatestatus.h"
 
+#include <algorithm>
+#include <array>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+using State = SkillUpdateStatus::State;
+
+struct StateInfo {
+    State state;
+    QStringView text;
+    Tone tone;
+};
+
+constexpr std::array states{
+    StateInfo{State::UpToDate, u"Up to date", Tone::Positive},
+    StateInfo{State::UpdateAvailable, u"Update available", Tone::Accent},
+    StateInfo{State::EditedHere, u"Edited here", Tone::Caution},
+    StateInfo{State::Missing, u"Missing", Tone::Caution},
+    StateInfo{State::MovedUpstream, u"Moved or removed upstream", Tone::Caution},
+    StateInfo{State::CouldNotCheck, u"Couldn't check", Tone::Neutral},
+};
+
+const StateInfo &infoOf(State state)
+{
+    const auto found = std::ranges::find(states, state, &StateInfo::state);
+    Q_ASSERT(found != states.end());
+    return *found;
+}
+} // namespace
 
 QString SkillUpdateStatus::text() const
 {
-    switch (state) {
-    case State::UpToDate:
-        return u"Up to date"_s;
-    case State::UpdateAvailable:
-        return u"Update available"_s;
-    case State::EditedHere:
-        return u"Edited here"_s;
-    case State::Missing:
-        return u"Missing"_s;
-    case State::MovedUpstream:
-        return u"Moved or removed upstream"_s;
-    case State::CouldNotCheck:
-        return u"Couldn't check"_s;
-    }
-    return {};
+    return infoOf(state).text.toString();
+}
+
+Tone SkillUpdateStatus::tone() const
+{
+    return infoOf(state).tone;
 }
 
 QString SkillUpdateStatus::key() const

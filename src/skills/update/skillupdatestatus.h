@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/tone.h"
 #include "skills/core/skillfilechanges.h"
 #include "skills/core/skillrecords.h"
 
@@ -36,6 +37,7 @@ public:
 
     // "Up to date", "Update available", "Edited here", "Missing", "Moved or removed upstream", "Couldn't check"
     [[nodiscard]] QString text() const;
+    [[nodiscard]] Tone tone() const;
     // The counts of an update, or the failure of a check; empty otherwise.
     [[nodiscard]] QString detail() const;
     [[nodiscard]] bool updateAvailable() const { return state == State::UpdateAvailable; }

@@ -10,9 +10,8 @@ import Lumarin
 Menu {
     id: commandMenu
 
-    required property Item button
-    required property var commands
-    signal chosen(var command)
+    required property AppMenuButton button
+    required property MenuCommandModel commands
 
     objectName: "appMenu"
     x: button.width - width
@@ -32,10 +31,14 @@ Menu {
     Instantiator {
         model: commandMenu.commands
         delegate: CommandMenuItem {
-            required property var modelData
-            text: modelData.title
-            hint: modelData.sequence
-            onTriggered: commandMenu.chosen(modelData)
+            id: entry
+            required property string title
+            required property string shortcut
+            required property int command
+            required property int page
+            text: entry.title
+            hint: entry.shortcut
+            onTriggered: commandMenu.button.run(entry.command, entry.page)
         }
         onObjectAdded: (index, item) => commandMenu.insertItem(index, item)
         onObjectRemoved: (index, item) => commandMenu.removeItem(item)

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQml.Models
 import QtQuick.Templates as T
@@ -14,25 +16,16 @@ GlassNavigationButton {
     // Page commands are ignored while a sheet covers the page.
     property bool sheetOpen: false
     // Made on first use from its own file, so the window neither compiles nor makes it before its first frame.
-    property QtObject menu: null
-    readonly property var commands: [
-        { title: "Search Lumarin", sequence: "Ctrl+K", page: -1 },
-        { title: "Discover", sequence: "Ctrl+1", page: VellPage.Home },
-        { title: "Skills", sequence: "Ctrl+2", page: VellPage.Discover },
-        { title: "Apps", sequence: "Ctrl+3", page: VellPage.Apps },
-        { title: "My Library", sequence: "Ctrl+4", page: VellPage.Saved },
-        { title: "Updates", sequence: "Ctrl+5", page: VellPage.Updates },
-        { title: "Settings", sequence: "Ctrl+,", page: VellPage.Settings },
-        { title: "Network activity", sequence: "Ctrl+Shift+N", page: -2 }
-    ]
+    property T.Menu menu: null
+    readonly property MenuCommandModel commands: MenuCommandModel {}
 
-    function run(command) {
-        if (command.page === -2)
+    function run(command: int, page: int) {
+        if (command === MenuCommandModel.NetworkActivity)
             appState.showNetworkActivity = true
-        else if (command.page < 0)
+        else if (command === MenuCommandModel.Search)
             appState.showSearch = true
         else if (!sheetOpen)
-            appState.page = command.page
+            appState.page = page
     }
 
     objectName: "appMenuButton"
@@ -42,7 +35,6 @@ GlassNavigationButton {
     onClicked: {
         if (!menu) {
             menu = Qt.createComponent(Qt.resolvedUrl("AppMenu.qml")).createObject(button, {button: button, commands: button.commands})
-            menu.chosen.connect(button.run)
         }
         menu.open()
     }
@@ -50,10 +42,13 @@ GlassNavigationButton {
     Instantiator {
         model: button.commands
         delegate: Shortcut {
-            required property var modelData
-            sequence: modelData.sequence
+            id: entry
+            required property string shortcut
+            required property int command
+            required property int page
             context: Qt.ApplicationShortcut
-            onActivated: button.run(modelData)
+            sequence: entry.shortcut
+            onActivated: button.run(entry.command, entry.page)
         }
     }
     Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: Qt.quit() }

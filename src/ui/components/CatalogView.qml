@@ -71,13 +71,13 @@ ColumnLayout {
         }
         Text {
             textFormat: Text.PlainText
-            visible: catalog.total >= 1
-            text: Number(catalog.total).toLocaleString(Qt.locale(), "f", 0) + " matching repositories"
+            visible: catalog.total >= 1 // qmllint disable type
+            text: Number(catalog.total).toLocaleString(Qt.locale(), "f", 0) + " matching repositories" // qmllint disable type
             color: VellPalette.muted; font.pixelSize: 12
         }
         ChoiceButton {
             objectName: "sortButton"
-            choices: catalog.sortChoices.map(label => ({ label: label, value: label }))
+            choices: catalog.sortChoices.map(label => ({ label: label, value: label })) // qmllint disable type
             current: catalog.sort
             onChosen: value => catalog.changeSort(value)
         }

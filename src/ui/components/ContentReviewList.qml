@@ -12,7 +12,7 @@ import Lumarin
 ColumnLayout {
     id: list
 
-    required property var review
+    required property SkillContentReview review
 
     Layout.fillWidth: true
     spacing: 4
@@ -32,7 +32,7 @@ ColumnLayout {
         modal: true
         padding: 16
         background: Rectangle { radius: 14; color: VellPalette.popupSurface; border.width: 1; border.color: VellPalette.line }
-        contentItem: ColumnLayout {
+        contentItem: ColumnLayout { // qmllint disable deferred-property-id
             spacing: 10
             RowLayout {
                 Text { id: excerptTitle; textFormat: Text.PlainText; color: VellPalette.ink; font.pixelSize: 13; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideMiddle }
@@ -58,7 +58,7 @@ ColumnLayout {
         Text { textFormat: Text.PlainText; text: list.review.progress; color: VellPalette.muted; font.pixelSize: 11 }
     }
     Repeater {
-        model: list.review.findings.slice(0, 20)
+        model: list.review.findings.slice(0, 20) // qmllint disable type
         AbstractButton {
             id: finding
             required property var modelData

@@ -16,11 +16,11 @@ Canvas {
     property url requested
 
     function request() {
-        if (requested.toString().length > 0 && requested.toString() !== source.toString())
+        if (String(requested).length > 0 && String(requested) !== String(source))
             unloadImage(requested)
         requested = source
         painted = false
-        if (source.toString().length === 0)
+        if (String(source).length === 0)
             return requestPaint()
         if (isImageLoaded(source))
             requestPaint()

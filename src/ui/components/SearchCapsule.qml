@@ -20,7 +20,8 @@ Rectangle {
     FocusRing {
         objectName: "searchRing"
         shown: input.activeFocus
-            && [Qt.TabFocusReason, Qt.BacktabFocusReason, Qt.ShortcutFocusReason].indexOf(input.focusReason) >= 0
+            && (input.focusReason === Qt.TabFocusReason || input.focusReason === Qt.BacktabFocusReason
+                || input.focusReason === Qt.ShortcutFocusReason)
     }
 
     RowLayout {

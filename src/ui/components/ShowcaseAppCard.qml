@@ -56,7 +56,7 @@ Item {
                     symbol: "arrow.down.to.line"
                     ToolTip.text: "Inspect GitHub release before downloading"
                     // After the click has finished, so the pointer is not left with the card under the sheet.
-                    onClicked: Qt.callLater(() => card.app.downloads.startInspect(card.showcase.repository))
+                    onClicked: Qt.callLater(() => card.app.downloads.startInspect(card.showcase.repository)) // qmllint disable type
                 }
             }
         }

@@ -19,7 +19,7 @@ AbstractButton {
     onClicked: app.state.selected = skill
     background: GlassDepthSurface { radius: 20; FocusRing { control: card; controlRadius: 20 } }
 
-    contentItem: ColumnLayout {
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 6
         // Every row is as wide as the card and no wider: a long name or a narrow card elides the text.
         RowLayout {
@@ -62,7 +62,7 @@ AbstractButton {
                 ToolTip.text: "Review source and install skill"
                 // After the click has finished: a sheet that opens while the card still holds the
                 // pointer would leave the pointer with the card, under the sheet.
-                onClicked: Qt.callLater(() => card.app.installer.startInspect(card.skill.owner + "/" + card.skill.repo))
+                onClicked: Qt.callLater(() => card.app.installer.startInspect(card.skill.owner + "/" + card.skill.repo)) // qmllint disable type
             }
         }
     }

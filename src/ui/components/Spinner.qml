@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Lumarin
 
@@ -20,13 +22,14 @@ Item {
         Repeater {
             model: 8
             Rectangle {
+                id: dot
                 required property int index
                 readonly property real size: Math.max(2, spinner.width / 6)
-                width: size; height: size; radius: size / 2
+                width: dot.size; height: dot.size; radius: dot.size / 2
                 color: VellPalette.lavender
-                opacity: 0.2 + 0.8 * (index / 7)
-                x: spinner.width / 2 - size / 2 + Math.cos(index * Math.PI / 4) * (spinner.width / 2 - size / 2)
-                y: spinner.height / 2 - size / 2 + Math.sin(index * Math.PI / 4) * (spinner.height / 2 - size / 2)
+                opacity: 0.2 + 0.8 * (dot.index / 7)
+                x: spinner.width / 2 - dot.size / 2 + Math.cos(dot.index * Math.PI / 4) * (spinner.width / 2 - dot.size / 2)
+                y: spinner.height / 2 - dot.size / 2 + Math.sin(dot.index * Math.PI / 4) * (spinner.height / 2 - dot.size / 2)
             }
         }
         RotationAnimator on rotation {

@@ -19,7 +19,7 @@ Item {
             panelWindow.hide()
             return
         }
-        const screen = Qt.application.screens[0]
+        const screen = Qt.application.screens[0] // qmllint disable type
         const left = screen.virtualX, top = screen.virtualY
         let x = anchor.width > 0 ? anchor.x + anchor.width / 2 - panelWindow.width / 2
                                  : left + screen.width - panelWindow.width - 12

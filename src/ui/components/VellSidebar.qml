@@ -28,8 +28,8 @@ Rectangle {
     component NavRow: T.ItemDelegate {
         id: row
         required property int page
-        required property string title
-        required property string symbol
+        readonly property string title: VellPageTable.title(page)
+        readonly property string symbol: VellPageTable.symbol(page)
         readonly property bool selected: sidebar.appState.page === page
         width: parent.width
         implicitHeight: 43
@@ -48,7 +48,7 @@ Rectangle {
         }
         // A row's own children (a count badge) go at its right end.
         default property alias trailing: rowContent.data
-        contentItem: Item {
+        contentItem: Item { // qmllint disable deferred-property-id
             id: rowContent
             Icon {
                 name: row.symbol
@@ -123,11 +123,11 @@ Rectangle {
         y: brand.y + brand.height + 32
         width: parent.width - 22
         spacing: 6
-        NavRow { page: VellPage.Home; title: "Discover"; symbol: "house.fill" }
-        NavRow { page: VellPage.Discover; title: "Skills"; symbol: "sparkles" }
-        NavRow { page: VellPage.Apps; title: "Apps"; symbol: "app.badge" }
+        NavRow { page: VellPage.Home }
+        NavRow { page: VellPage.Discover }
+        NavRow { page: VellPage.Apps }
         NavRow {
-            page: VellPage.Saved; title: "My Library"; symbol: "square.stack.3d.up"
+            page: VellPage.Saved
             CountBadge { count: sidebar.savedCount; textName: "libraryBadge"; Accessible.name: count + " saved" }
         }
     }
@@ -147,10 +147,10 @@ Rectangle {
         width: parent.width - 22
         spacing: 6
         NavRow {
-            page: VellPage.Updates; title: "Updates"; symbol: "arrow.down.to.line.compact"
+            page: VellPage.Updates
             CountBadge { count: sidebar.updateCount; textName: "updatesBadge"; Accessible.name: count + " updates available" }
         }
-        NavRow { page: VellPage.Settings; title: "Settings"; symbol: "gearshape" }
+        NavRow { page: VellPage.Settings }
     }
 
     T.AbstractButton {
@@ -162,7 +162,7 @@ Rectangle {
         height: 65
         onClicked: sidebar.appState.showAccount = true
         background: GlassDepthSurface { radius: 16; FocusRing { control: accountCard; controlRadius: 16 } }
-        contentItem: Item {
+        contentItem: Item { // qmllint disable deferred-property-id
             id: cardContent
             Rectangle {
                 id: avatar

@@ -12,7 +12,7 @@ ColumnLayout {
     id: landing
 
     required property LumarinApp app
-    readonly property var appState: app.state
+    readonly property LumarinState appState: app.state
     readonly property var categories: [
         { title: "AI Agents", symbol: "sparkles", color: Qt.rgba(0.62, 0.42, 0.99, 1), page: VellPage.Discover, filter: "All" },
         { title: "Development", symbol: "chevron.left.forwardslash.chevron.right", color: Qt.rgba(0.27, 0.60, 1.00, 1), page: VellPage.Discover, filter: "Development" },

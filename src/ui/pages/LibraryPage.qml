@@ -11,7 +11,7 @@ ColumnLayout {
     id: page
 
     required property LumarinApp app
-    readonly property var appState: app.state
+    readonly property LumarinState appState: app.state
     // By name, plain case-sensitive comparison.
     readonly property GitHubRepoListModel repos: appState.savedRepoList
 

@@ -112,7 +112,8 @@ ColumnLayout {
         message: "Native desktop marketplace companion, currently under active development."
         Text {
             textFormat: Text.PlainText
-            text: "Version " + Qt.application.version.split(".").slice(0, 2).join(".") + " · Development build"
+            objectName: "versionLine"
+            text: BuildInfo.versionLine
             color: VellPalette.muted; font.pixelSize: 11
         }
     }

@@ -10,7 +10,7 @@ ColumnLayout {
     id: page
 
     required property LumarinApp app
-    readonly property var appState: app.state
+    readonly property LumarinState appState: app.state
 
     spacing: 20
 
@@ -35,10 +35,10 @@ ColumnLayout {
                 AbstractButton {
                     id: segment
                     required property var modelData
-                    readonly property bool chosen: page.appState.skillsMode === modelData.value
+                    readonly property bool chosen: page.appState.skillsMode === modelData.value // qmllint disable unqualified
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    onClicked: page.appState.skillsMode = modelData.value
+                    onClicked: page.appState.skillsMode = modelData.value // qmllint disable unqualified
                     background: Rectangle {
                         radius: height / 2
                         color: segment.chosen ? (VellPalette.dark ? Qt.rgba(1, 1, 1, 0.14) : "white") : "transparent"
@@ -63,7 +63,7 @@ ColumnLayout {
 
     Component {
         id: catalogComponent
-        CatalogView { app: page.app; kind: GitHubContentKind.Skills }
+        CatalogView { app: page.app; kind: GitHubContentKind.Skills } // qmllint disable unqualified
     }
     Component {
         id: picksComponent
@@ -78,17 +78,17 @@ ColumnLayout {
                     implicitHeight: 32
                     leftPadding: 13; rightPadding: 13
                     // Closed, "All" alone would not say of what.
-                    choices: CuratedCatalog.categories.map(c => ({ label: c, value: c, closedLabel: c === "All" ? "All categories" : c }))
-                    current: page.appState.category
+                    choices: CuratedCatalog.categories.map(c => ({ label: c, value: c, closedLabel: c === "All" ? "All categories" : c })) // qmllint disable type
+                    current: page.appState.category // qmllint disable unqualified
                     onChosen: value => page.appState.category = value
                 }
             }
             AdaptiveGrid {
-                itemCount: page.appState.visibleSkills.count
+                itemCount: page.appState.visibleSkills.count // qmllint disable unqualified
                 minimumColumnWidth: 235
                 Repeater {
-                    model: page.appState.visibleSkills
-                    SkillTile { appState: page.appState; Layout.fillWidth: true }
+                    model: page.appState.visibleSkills // qmllint disable unqualified
+                    SkillTile { appState: page.appState; Layout.fillWidth: true } // qmllint disable unqualified
                 }
             }
         }

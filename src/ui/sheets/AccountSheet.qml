@@ -9,7 +9,7 @@ Sheet {
     id: sheet
 
     required property LumarinApp app
-    readonly property var account: app.account
+    readonly property GitHubAccount account: app.account
     readonly property var profile: account.profile
 
     preferredWidth: 490

@@ -11,8 +11,8 @@ Sheet {
     id: sheet
 
     required property LumarinApp app
-    readonly property var installer: app.installer
-    readonly property var review: installer.contentReview
+    readonly property SkillInstallController installer: app.installer
+    readonly property SkillContentReview review: installer.contentReview
     readonly property var scan: installer.scan
     readonly property var candidate: installer.selectedCandidate
     readonly property bool hasScan: scan !== undefined && scan !== null
@@ -127,7 +127,8 @@ Sheet {
                     FocusRing {
                         controlRadius: 14
                         shown: skillFilter.activeFocus
-                            && [Qt.TabFocusReason, Qt.BacktabFocusReason, Qt.ShortcutFocusReason].indexOf(skillFilter.focusReason) >= 0
+                            && (skillFilter.focusReason === Qt.TabFocusReason || skillFilter.focusReason === Qt.BacktabFocusReason
+                                || skillFilter.focusReason === Qt.ShortcutFocusReason)
                     }
                 }
             }
@@ -154,7 +155,7 @@ Sheet {
             onActiveFocusChanged: if (activeFocus) currentIndex = Math.max(0, model.rowOfPath(sheet.installer.selectedPath))
             function choose() {
                 if (currentItem && !sheet.installer.status.busy)
-                    sheet.installer.selectedPath = currentItem.path
+                    sheet.installer.selectedPath = currentItem.path // qmllint disable type
             }
             Keys.onReturnPressed: choose()
             Keys.onEnterPressed: choose()

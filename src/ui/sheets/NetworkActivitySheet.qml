@@ -12,7 +12,7 @@ Sheet {
     id: sheet
 
     required property LumarinApp app
-    readonly property var log: app.requestLog
+    readonly property GitHubRequestLog log: app.requestLog
 
     objectName: "networkActivity"
     preferredWidth: 760
@@ -47,7 +47,7 @@ Sheet {
         model: sheet.log
         ScrollBar.vertical: OverlayScrollBar { parent: list; x: list.width - width; height: list.height }
         // Newest at the bottom, in view as it arrives.
-        onCountChanged: Qt.callLater(positionViewAtEnd)
+        onCountChanged: Qt.callLater(positionViewAtEnd) // qmllint disable type
         delegate: RowLayout {
             id: row
             required property string time

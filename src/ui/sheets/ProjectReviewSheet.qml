@@ -13,7 +13,7 @@ Sheet {
     id: sheet
 
     required property LumarinApp app
-    readonly property var projects: app.projects
+    readonly property ProjectSkillsController projects: app.projects
 
     preferredWidth: 720
     preferredHeight: 560

@@ -11,10 +11,10 @@ Sheet {
     id: sheet
 
     required property LumarinApp app
-    readonly property var downloads: app.downloads
+    readonly property AppDownloadCenter downloads: app.downloads
     readonly property var inspection: downloads.inspection
     readonly property bool hasInspection: inspection !== undefined && inspection !== null
-    readonly property bool saved: downloads.revealURL.toString().length > 0
+    readonly property bool saved: String(downloads.revealURL).length > 0
     readonly property bool forMac: downloads.platform === AppPlatform.MacOS
 
     objectName: "releaseSheet"
@@ -26,15 +26,6 @@ Sheet {
     symbol: "shippingbox.and.arrow.backward"
     visible: downloads.showingRelease
     onCloseRequested: app.state.sheets.close(LumarinSheets.Release)
-
-    function typeSymbol(kind) {
-        switch (kind) {
-        case "dmg": return "opticaldiscdrive"
-        case "pkg": case "deb": case "rpm": return "shippingbox"
-        case "appimage": return "app"
-        default: return "archivebox"
-        }
-    }
 
     SheetState {
         visible: sheet.downloads.status.busy && !sheet.hasInspection
@@ -110,7 +101,7 @@ Sheet {
                 }
                 contentItem: RowLayout {
                     spacing: 12
-                    Icon { Layout.leftMargin: 14; name: sheet.typeSymbol(row.modelData.kind); size: 20; color: row.chosen ? VellPalette.aqua : VellPalette.lavender }
+                    Icon { Layout.leftMargin: 14; name: PackageKindTable.symbol(row.modelData.kind); size: 20; color: row.chosen ? VellPalette.aqua : VellPalette.lavender }
                     ColumnLayout {
                         spacing: 2
                         Layout.fillWidth: true

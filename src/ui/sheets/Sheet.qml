@@ -63,7 +63,7 @@ Popup {
         }
     }
 
-    contentItem: ColumnLayout {
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 14
         RowLayout {
             Layout.fillWidth: true

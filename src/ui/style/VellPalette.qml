@@ -33,6 +33,13 @@ QtObject {
         if (paletteName === "aqua") return aqua
         return fixed
     }
+    // The colour of a status's tone.
+    function tone(value: int): color {
+        if (value === Tone.Accent) return lavender
+        if (value === Tone.Positive) return aqua
+        if (value === Tone.Caution) return peach
+        return muted
+    }
     function alpha(c: color, opacity: real): color { return Qt.rgba(c.r, c.g, c.b, opacity) }
     // An accent used as text. On the light page a pale accent is darkened, keeping its hue, until it
     // reads at 4.5:1 against white; the dark page keeps it as it is.

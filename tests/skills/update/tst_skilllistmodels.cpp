@@ -72,6 +72,8 @@ class TestSkillListModels : public QObject
 private Q_SLOTS:
     void installedRowsCarryTheirCurrentStatus();
     void installedRowsFollowTheManifest();
+    void installedRowsTakeTheToneOfTheirStatus_data();
+    void installedRowsTakeTheToneOfTheirStatus();
     void inspectedSkillsAreGroupedByTheirFoldersParent();
     void inspectedSkillsMatchEveryWordOfTheFilter_data();
     void inspectedSkillsMatchEveryWordOfTheFilter();
@@ -184,6 +186,37 @@ void TestSkillListModels::installedRowsCarryTheirCurrentStatus()
     }
 }
 
+void TestSkillListModels::installedRowsTakeTheToneOfTheirStatus_data()
+{
+    using State = SkillUpdateStatus::State;
+    QTest::addColumn<State>("state");
+    QTest::addColumn<bool>("stale");
+    QTest::addColumn<Tone>("tone");
+    QTest::newRow("update available") << State::UpdateAvailable << false << Tone::Accent;
+    QTest::newRow("up to date") << State::UpToDate << false << Tone::Positive;
+    QTest::newRow("edited here") << State::EditedHere << false << Tone::Caution;
+    QTest::newRow("missing") << State::Missing << false << Tone::Caution;
+    QTest::newRow("moved upstream") << State::MovedUpstream << false << Tone::Caution;
+    QTest::newRow("could not check") << State::CouldNotCheck << false << Tone::Neutral;
+    QTest::newRow("found for an earlier install") << State::UpdateAvailable << true << Tone::Neutral;
+}
+
+void TestSkillListModels::installedRowsTakeTheToneOfTheirStatus()
+{
+    QFETCH(SkillUpdateStatus::State, state);
+    QFETCH(bool, stale);
+    QFETCH(Tone, tone);
+    QTemporaryDir home;
+    InstalledSkillStore store(home.path());
+    const QString now(40, u'a');
+    const ManagedSkill installed = record(u"A"_s, u"alpha"_s, now);
+    QCOMPARE(SkillManifest::write(store.manifestPath(), {installed}), std::nullopt);
+    store.reload();
+    InstalledSkillListModel model(&store);
+    model.setStatuses({statusOf(installed, stale ? QString(40, u'e') : now, state)});
+    QCOMPARE(role(model, 0, InstalledSkillListModel::ToneRole).toInt(), int(tone));
+}
+
 void TestSkillListModels::installedRowsFollowTheManifest()
 {
     QTemporaryDir home;
@@ -255,15 +288,15 @@ void TestSkillListModels::otherSkillsAreReadWhenAskedAndRefiltered()
     QCOMPARE(model.rowCount(), 3);
 }
 
-
 namespace {
 
 // A locked skill whose files are written into the agent folders named.
 ProjectLock::Entry lockedSkill(const QString &project, const QString &name, const QStringList &folders)
 {
-    const QMap<QString, QByteArray> contents{{u"SKILL.md"_s, QString(u"---\nname: "_s + name + u"\ndescription: D\n---\n"_s).toUtf8()}};
-    ProjectLock::Entry entry{name, u"octo/"_s + name, u"."_s, QString(40, u'c'), {SkillTarget::Claude, SkillTarget::Codex},
-        DirectoryDigest::of(contents).value_or(QString()), {}};
+    const QMap<QString, QByteArray> contents{
+        {u"SKILL.md"_s, QString(u"---\nname: "_s + name + u"\ndescription: D\n---\n"_s).toUtf8()}};
+    ProjectLock::Entry entry{name, u"octo/"_s + name, u"."_s, QString(40, u'c'),
+        {SkillTarget::Claude, SkillTarget::Codex}, DirectoryDigest::of(contents).value_or(QString()), {}};
     for (auto it = contents.cbegin(); it != contents.cend(); ++it) {
         entry.files.append({it.key(), QString::fromLatin1(GitBlobHasher::digest(it.value())), it.value().size()});
         for (const QString &folder : folders)
@@ -297,9 +330,9 @@ void TestSkillListModels::projectRowsTellEachCopysState()
         rows.append(role(model, row, ProjectSkillListModel::NameRole).toString() + u' '
             + role(model, row, ProjectSkillListModel::AgentRole).toString() + u' '
             + role(model, row, ProjectSkillListModel::StateTextRole).toString());
-    QCOMPARE(rows, (QStringList{u"notes Claude Code Installed"_s, u"notes Codex Missing here"_s,
-                       u"style Claude Code Installed"_s, u"style Codex Differs"_s,
-                       u"unlocked Claude Code Not in the lock"_s}));
+    QCOMPARE(rows,
+        (QStringList{u"notes Claude Code Installed"_s, u"notes Codex Missing here"_s, u"style Claude Code Installed"_s,
+            u"style Codex Differs"_s, u"unlocked Claude Code Not in the lock"_s}));
     QCOMPARE(role(model, 3, ProjectSkillListModel::StateRole).toInt(), int(State::Differs));
     QVERIFY(role(model, 3, ProjectSkillListModel::DetailRole).toString().contains(u"Modified: SKILL.md"_s));
     QVERIFY(model.restorable());
