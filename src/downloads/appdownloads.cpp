@@ -3,6 +3,7 @@
 
 #include "downloads/appchecksumfile.h"
 #include "downloads/appdownloadrecord.h"
+#include "downloads/appimagesignature.h"
 #include "downloads/apppackagesecurity.h"
 #include "github/boundedbody.h"
 #include "github/githubattestations.h"
@@ -27,6 +28,11 @@
 #include <QtConcurrent>
 
 using namespace Qt::StringLiterals;
+
+QString AppDownloadOptions::gnupgHome() const
+{
+    return recordPath ? QFileInfo(*recordPath).absolutePath() + u"/gnupg"_s : QString();
+}
 
 namespace AppDownloads {
 
@@ -211,7 +217,37 @@ DownloadedApp recordOf(const AppSavedPackage &saved, const AppReleaseAsset &asse
     const AppProcessor processor = AppPackageKinds::processor(asset.name);
     return DownloadedApp{inspection.repository, inspection.release.tag_name, asset.name, saved.kind.id,
         processor == AppProcessor::Unknown ? QString() : AppPackageKinds::processorLabel(processor), advertisedSha256,
-        saved.sha256, asset.size, saved.path, QDateTime::currentDateTimeUtc(), saved.checks, {}};
+        saved.sha256, asset.size, saved.path, QDateTime::currentDateTimeUtc(), saved.checks, saved.signingKey};
+}
+
+// A signature that doesn't verify, or one by another key than the one that first signed this
+// repository's AppImages, refuses the download.
+std::optional<QString> signatureRefusal(
+    const AppImageSignature::Verdict &signature, const AppRecordContents &recorded, const QString &repository)
+{
+    if (signature.state == AppImageSignature::Verdict::State::Invalid)
+        return signature.failure + u" Nothing was saved."_s;
+    const QString kept = recorded.signingKeys.value(repository);
+    if (signature.state == AppImageSignature::Verdict::State::Verified && !kept.isEmpty()
+        && kept != signature.fingerprint)
+        return u"This AppImage is signed with the key %1, not with the key %2 that signed %3's AppImages before. "
+               u"Nothing was saved."_s.arg(signature.fingerprint, kept, repository);
+    return std::nullopt;
+}
+
+void describeSignature(AppSavedPackage &saved, const AppImageSignature::Verdict &signature,
+    const AppRecordContents &recorded, const QString &repository)
+{
+    const QString kept = recorded.signingKeys.value(repository);
+    if (signature.state == AppImageSignature::Verdict::State::Verified)
+        saved.checks.append(kept.isEmpty()
+                ? u"The AppImage's signature verifies with the key it carries, %1. Lumarin keeps this key for %2: "
+                  u"a later AppImage signed with another key is refused."_s.arg(signature.fingerprint, repository)
+                : u"The AppImage is signed with %1, the key that signed %2's AppImages before."_s.arg(
+                    signature.fingerprint, repository));
+    else if (saved.kind.id == u"appimage"_s && !kept.isEmpty())
+        saved.warning = u"This AppImage is not signed, though %1 signed its AppImages before with the key %2."_s.arg(
+            repository, kept);
 }
 
 } // namespace
@@ -316,6 +352,16 @@ QCoro::Task<Expected<AppSavedPackage, AppDownloadError>> download(AppReleaseAsse
                 listed.fileName, AppChecksumFile::label(listed.listed->algorithm))));
     if (!facts.signatureMatches)
         co_return Unexpected(AppDownloadError::package(wordsFor(platform).wrongFormat));
+    AppImageSignature::Verdict signature;
+    if (record && kind->id == u"appimage"_s) {
+        const QFuture<AppImageSignature::Verdict> verifying
+            = QtConcurrent::run(AppImageSignature::verify, path, options.gnupgHome());
+        signature = co_await verifying;
+        if (cancelled())
+            co_return Unexpected(AppDownloadError::cancelled());
+    }
+    if (const std::optional<QString> refusal = signatureRefusal(signature, recorded, inspection.repository))
+        co_return Unexpected(AppDownloadError::package(*refusal));
     if (const std::optional<DownloadedApp> before
         = recorded.changedUnderTag(inspection.repository, inspection.release.tag_name, asset.name, *facts.sha256);
         before && !options.acceptChanged)
@@ -326,7 +372,9 @@ QCoro::Task<Expected<AppSavedPackage, AppDownloadError>> download(AppReleaseAsse
         co_return Unexpected(savedName.error());
     transfer.file->setAutoRemove(false); // it has a new name now; nothing is left to delete
     AppSavedPackage saved{*savedName, QDir::cleanPath(downloadRoot) + u'/' + *savedName, *facts.sha256, *kind,
-        savedNote(platform, downloadRoot), checksApplied(inspection, advertised, listed), {}};
+        savedNote(platform, downloadRoot), checksApplied(inspection, advertised, listed), {}, signature.fingerprint,
+        {}};
+    describeSignature(saved, signature, recorded, inspection.repository);
     if (record) {
         const DownloadedApp app
             = recordOf(saved, asset, inspection, advertised ? expected : listedSha256(listed, saved));

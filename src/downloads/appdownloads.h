@@ -22,6 +22,8 @@ struct AppSavedPackage {
     AppPackageKind kind;
     QString note;          // "Downloaded to …", in the words of the platform it was saved for
     QStringList checks;    // each check that applied, in the sheet's words
+    QString warning;       // an AppImage unsigned where the repository signed before; empty otherwise
+    QString signingKey;    // the fingerprint of the key that signed an AppImage; empty when unsigned
     QString recordFailure; // why the record of downloaded apps could not take it; empty when it did
 
     // A DEB or RPM, which the desktop's software installer opens.
@@ -33,6 +35,9 @@ struct AppDownloadOptions {
     std::optional<QString> recordPath; // the record of downloaded apps to check against and add to
     bool acceptChanged = false;        // the user saw the file changed under the same tag and wants it
     QString replacing;                 // an update: the recorded app saved at this path becomes the new one
+
+    // Lumarin's own GnuPG home, beside the record: AppImage signatures are checked there.
+    [[nodiscard]] QString gnupgHome() const;
 };
 
 // The operations of app downloads, which the release sheet's controller and the terminal share. A

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "appimagesigner.h"
 #include "awaittask.h"
 #include "downloads/appchecksumfile.h"
 #include "downloads/appdownloadrecord.h"
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void checksFiveAppsInFiveRequestsThenFree();
     void localStatesNeedNoRequest();
     void updateSavesBesideTheOldFile();
+    void appImageSignaturesKeepTheFirstKey();
 
 private:
     [[nodiscard]] QString root() const { return m_home.filePath(u"Downloads/Lumarin"_s); }
@@ -411,6 +413,48 @@ void TestAppRecord::updateSavesBesideTheOldFile()
     const auto again = awaitTask(AppUpdates::update(contents->apps.first(), recordPath(), {}, false));
     QVERIFY(!again);
     QCOMPARE(again.error().description(), u"Tool-2.0-x86_64.AppImage is up to date."_s);
+}
+
+void TestAppRecord::appImageSignaturesKeepTheFirstKey()
+{
+    const AppImageSigner release(u"Tool Releases <releases@tool.example>"_s);
+    const AppImageSigner other(u"Someone Else <other@elsewhere.example>"_s);
+    QVERIFY(!release.fingerprint().isEmpty() && !other.fingerprint().isEmpty());
+    const auto publish = [this](const QString &tag, const QByteArray &bytes) {
+        const QString name = u"Tool-%1-x86_64.AppImage"_s.arg(tag.mid(1));
+        return download(u"tool/tool"_s, tag, {{name, bytes, u"sha256:"_s + sha256(bytes)}}, name);
+    };
+
+    const auto first = publish(u"v1.0"_s, release.signedAppImage("hsqs 1.0"));
+    QVERIFY2(first, qPrintable(failureOf(first)));
+    QVERIFY(first->checks.contains(
+        u"The AppImage's signature verifies with the key it carries, %1. Lumarin keeps "
+        u"this key for tool/tool: a later AppImage signed with another key is refused."_s.arg(release.fingerprint())));
+    QCOMPARE(AppDownloadRecord(recordPath()).read()->signingKeys.value(u"tool/tool"_s), release.fingerprint());
+    // The private keyring is Lumarin's own, beside the record.
+    QVERIFY(QFileInfo(m_data.filePath(u"Lumarin/gnupg"_s)).isDir());
+
+    const auto again = publish(u"v1.1"_s, release.signedAppImage("hsqs 1.1"));
+    QVERIFY2(again, qPrintable(failureOf(again)));
+    QVERIFY(again->warning.isEmpty());
+
+    const auto swapped = publish(u"v1.2"_s, other.signedAppImage("hsqs 1.2"));
+    QVERIFY(!swapped);
+    QCOMPARE(swapped.error().description(),
+        u"This AppImage is signed with the key %1, not with the key %2 that signed tool/tool's AppImages before. "
+        u"Nothing was saved."_s.arg(other.fingerprint(), release.fingerprint()));
+    QVERIFY(!QFileInfo::exists(root() + u"/Tool-1.2-x86_64.AppImage"_s));
+
+    const auto forged = publish(u"v1.3"_s, release.wronglySignedAppImage("hsqs 1.3"));
+    QVERIFY(!forged);
+    QCOMPARE(
+        forged.error().description(), u"The AppImage's signature does not match its contents. Nothing was saved."_s);
+
+    const auto unsignedAfter = publish(u"v1.4"_s, appImage("1.4"));
+    QVERIFY2(unsignedAfter, qPrintable(failureOf(unsignedAfter)));
+    QCOMPARE(unsignedAfter->warning,
+        u"This AppImage is not signed, though tool/tool signed its AppImages before with the key %1."_s.arg(
+            release.fingerprint()));
 }
 
 QTEST_GUILESS_MAIN(TestAppRecord)

@@ -116,9 +116,13 @@ int AppCommands::saved(
         return fail(result.error().description());
     if (!result->recordFailure.isEmpty())
         m_err << clean(result->recordFailure) << Qt::endl;
+    if (!result->warning.isEmpty())
+        m_err << "Warning: " << clean(result->warning) << Qt::endl;
     if (invocation.json) {
         QJsonObject json{{u"note"_s, result->note}, {u"file"_s, result->path},
             {u"checks"_s, QJsonArray::fromStringList(result->checks)}};
+        if (!result->warning.isEmpty())
+            json.insert(u"warning"_s, result->warning);
         if (!provenance.isEmpty())
             json.insert(u"provenance"_s, provenance);
         print(json);
