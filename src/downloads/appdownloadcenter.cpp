@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "appdownloadcenter.h"
 
+#include "downloads/appdownloadrecord.h"
 #include "platform/workspace.h"
 
 #include <QPointer>
@@ -11,7 +12,25 @@ AppDownloadCenter::AppDownloadCenter(std::optional<QString> downloadRoot, QObjec
     : QObject(parent)
     , m_downloadRoot(downloadRoot.value_or(AppDownloads::defaultRoot()))
     , m_workspace(&Workspace::system())
+    , m_recordPath(AppDownloadRecord::defaultPath())
+    , m_apps(new RecordedAppListModel(m_recordPath, this))
 {
+}
+
+void AppDownloadCenter::setRecordPath(const QString &path)
+{
+    m_recordPath = path;
+    delete m_apps;
+    m_apps = new RecordedAppListModel(m_recordPath, this);
+}
+
+void AppDownloadCenter::setChecks(const QStringList &checks, const QString &changedWarning)
+{
+    if (checks == m_checks && changedWarning == m_changedWarning)
+        return;
+    m_checks = checks;
+    m_changedWarning = changedWarning;
+    Q_EMIT checksChanged();
 }
 
 AppDownloadCenter::~AppDownloadCenter()
@@ -27,6 +46,7 @@ QCoro::Task<> AppDownloadCenter::inspect(QString repository, QString token)
     setError({});
     setRevealURL({});
     setProvenance({});
+    setChecks({}, {});
     ++m_generation;
     setBusy(true);
     setShowingRelease(true);
@@ -57,19 +77,26 @@ QCoro::Task<> AppDownloadCenter::download()
     setNote({});
     setRevealURL({});
     setProvenance({});
+    setChecks({}, {});
     ++m_generation;
 
     QPointer<AppDownloadCenter> self(this);
+    const AppDownloadOptions options{m_recordPath, std::exchange(m_acceptChanged, false), {}};
     QCoro::Task<Expected<AppSavedPackage, AppDownloadError>> downloading
-        = AppDownloads::download(*asset, *m_inspection, m_downloadRoot, m_lifetime);
+        = AppDownloads::download(*asset, *m_inspection, m_downloadRoot, m_lifetime, options);
     const Expected<AppSavedPackage, AppDownloadError> saved = co_await downloading;
     if (!self)
         co_return;
-    if (!saved) {
+    if (!saved && saved.error().kind() == AppDownloadError::Kind::Changed)
+        setChecks({}, saved.error().description());
+    else if (!saved)
         setError(saved.error().description());
+    if (!saved) {
         setBusy(false);
         co_return;
     }
+    setChecks(saved->checks, {});
+    m_apps->reload();
     m_savedSha256 = saved->sha256;
     recordSaved(*saved);
     setBusy(false);
@@ -110,7 +137,12 @@ void AppDownloadCenter::recordSaved(const AppSavedPackage &saved)
     if (m_downloadHistory.size() > historyLimit)
         m_downloadHistory.resize(historyLimit);
     Q_EMIT downloadHistoryChanged();
-    setNote(saved.note);
+    QString note = saved.note;
+    for (const QString &addition : {saved.warning, saved.recordFailure}) {
+        if (!addition.isEmpty())
+            note += u' ' + addition;
+    }
+    setNote(note);
 }
 
 std::optional<AppReleaseAsset> AppDownloadCenter::selectedAsset() const

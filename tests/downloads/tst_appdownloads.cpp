@@ -145,6 +145,7 @@ private:
     void makeCenter(const QString &root, AppPlatform platform = AppPlatform::MacOS)
     {
         m_center = std::make_unique<AppDownloadCenter>(root);
+        m_center->setRecordPath(m_home.filePath(u"data/Lumarin/downloaded-apps.json"_s));
         m_center->setPlatform(platform);
         m_center->setHost({AppProcessor::X86_64, PackageSystem::Dpkg});
     }
@@ -166,6 +167,7 @@ void TestAppDownloads::initTestCase()
 void TestAppDownloads::init()
 {
     QDir(m_home.filePath(u"Downloads"_s)).removeRecursively();
+    QDir(m_home.filePath(u"data"_s)).removeRecursively();
     makeCenter(m_home.filePath(u"Downloads/Lumarin"_s));
     m_github.clearOverrides();
     m_github.clearRequests();
