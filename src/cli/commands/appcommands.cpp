@@ -100,40 +100,49 @@ QCoro::Task<int> AppCommands::download(Invocation invocation)
         = AppDownloads::download(*asset, *inspection, AppDownloads::defaultRoot(), m_context.cancellation(), options);
     const Expected<AppSavedPackage, AppDownloadError> result = co_await downloading;
     if (!result)
-        co_return saved(invocation, result, {});
+        co_return refused(result.error());
     // The saved file is told at once; GitHub's build report on it follows when GitHub answers.
+    tellSaved(invocation, *result);
     QCoro::Task<QString> report = AppDownloads::buildReport(inspection->repository, result->sha256, token());
     const QString provenance = co_await report;
-    co_return saved(invocation, result, provenance);
+    co_return tellReport(invocation, *result, provenance);
 }
 
-int AppCommands::saved(
-    const Invocation &invocation, const Expected<AppSavedPackage, AppDownloadError> &result, const QString &provenance)
+int AppCommands::refused(const AppDownloadError &error)
 {
-    if (!result && result.error().kind() == AppDownloadError::Kind::Changed)
-        return fail(result.error().description() + u" Nothing was saved; download it anyway with --accept-changed."_s);
-    if (!result)
-        return fail(result.error().description());
-    if (!result->recordFailure.isEmpty())
-        m_err << clean(result->recordFailure) << Qt::endl;
-    if (!result->warning.isEmpty())
-        m_err << "Warning: " << clean(result->warning) << Qt::endl;
+    if (error.kind() == AppDownloadError::Kind::Changed)
+        return fail(error.description() + u" Nothing was saved; download it anyway with --accept-changed."_s);
+    return fail(error.description());
+}
+
+void AppCommands::tellSaved(const Invocation &invocation, const AppSavedPackage &saved)
+{
+    if (!saved.recordFailure.isEmpty())
+        m_err << clean(saved.recordFailure) << Qt::endl;
+    if (!saved.warning.isEmpty())
+        m_err << "Warning: " << clean(saved.warning) << Qt::endl;
+    if (invocation.json)
+        return;
+    m_out << clean(saved.note) << "\n" << clean(saved.path) << "\n";
+    for (const QString &check : saved.checks)
+        m_out << clean(check) << "\n";
+    m_out.flush();
+}
+
+int AppCommands::tellReport(const Invocation &invocation, const AppSavedPackage &saved, const QString &provenance)
+{
     if (invocation.json) {
-        QJsonObject json{{u"note"_s, result->note}, {u"file"_s, result->path},
-            {u"checks"_s, QJsonArray::fromStringList(result->checks)}};
-        if (!result->warning.isEmpty())
-            json.insert(u"warning"_s, result->warning);
+        QJsonObject json{
+            {u"note"_s, saved.note}, {u"file"_s, saved.path}, {u"checks"_s, QJsonArray::fromStringList(saved.checks)}};
+        if (!saved.warning.isEmpty())
+            json.insert(u"warning"_s, saved.warning);
         if (!provenance.isEmpty())
             json.insert(u"provenance"_s, provenance);
         print(json);
-        return CommandLine::Success;
-    }
-    m_out << clean(result->note) << "\n" << clean(result->path) << "\n";
-    for (const QString &check : result->checks)
-        m_out << clean(check) << "\n";
-    if (!provenance.isEmpty())
+    } else if (!provenance.isEmpty()) {
         m_out << clean(provenance) << "\n";
-    m_out.flush();
+        m_out.flush();
+    }
     return CommandLine::Success;
 }
 
@@ -212,9 +221,11 @@ QCoro::Task<int> AppCommands::update(Invocation invocation)
     QCoro::Task<Expected<AppSavedPackage, AppDownloadError>> updating = AppUpdates::update(
         *app, record.path(), token(), invocation.isSet(u"accept-changed"_s), m_context.cancellation());
     const Expected<AppSavedPackage, AppDownloadError> result = co_await updating;
-    if (result)
-        m_err << "The old file stays at " << clean(app->path) << "." << Qt::endl;
-    co_return saved(invocation, result, {});
+    if (!result)
+        co_return refused(result.error());
+    m_err << "The old file stays at " << clean(app->path) << "." << Qt::endl;
+    tellSaved(invocation, *result);
+    co_return tellReport(invocation, *result, {});
 }
 
 int AppCommands::repairRecord(const Invocation &invocation)

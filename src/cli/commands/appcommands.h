@@ -24,9 +24,12 @@ public:
     int repairRecord(const CommandLine::Invocation &invocation);
 
 private:
-    // Tells what a saved download proved, or why it was refused ("--accept-changed" for a changed file).
-    int saved(const CommandLine::Invocation &invocation, const Expected<AppSavedPackage, AppDownloadError> &saved,
-        const QString &provenance);
+    // Tells why a download was refused ("--accept-changed" for a file changed under its tag).
+    int refused(const AppDownloadError &error);
+    // Tells the saved file and what it proved at once, warnings on standard error.
+    void tellSaved(const CommandLine::Invocation &invocation, const AppSavedPackage &saved);
+    // GitHub's build report on it once GitHub answered; with --json, the whole result.
+    int tellReport(const CommandLine::Invocation &invocation, const AppSavedPackage &saved, const QString &provenance);
     // The latest release, for --platform or the "Apps for" setting; none after printing why not.
     QCoro::Task<std::optional<AppReleaseInspection>> findRelease(CommandLine::Invocation invocation);
     // The package named with --asset, else the one offered first; none after printing why not.
