@@ -55,6 +55,9 @@ QString checkVerify(const Invocation &invocation)
     return invocation.agents().size() == 1 ? QString() : u"Name one agent with --agent."_s;
 }
 
+const OptionSpec acceptChangedOption{u"accept-changed"_s, {},
+    u"saves a release's file that changed since you downloaded it under the same tag"_s};
+
 QString checkPlatform(const Invocation &invocation)
 {
     if (invocation.isSet(u"platform"_s) && !AppPlatforms::fromKey(invocation.value(u"platform"_s).toLower()))
@@ -315,9 +318,30 @@ const QList<CommandSpec> &commands()
             {platformOption}, checkPlatform},
         {Command::AppDownload, {u"app"_s, u"download"_s}, {u"OWNER/REPO"_s}, {}, u"Download and verify a package"_s,
             u"Downloads a package of the latest stable release into the download folder after checking its "
-            u"origin, size, SHA-256 and format. The package is never opened or run."_s,
-            {{u"asset"_s, u"NAME"_s, u"the package's file name (the one offered first by default)"_s}, platformOption},
+            u"origin, size, SHA-256 (GitHub's, else the release's checksum file's) and format, and records it. "
+            u"The package is never opened or run."_s,
+            {{u"asset"_s, u"NAME"_s, u"the package's file name (the one offered first by default)"_s}, platformOption,
+                acceptChangedOption},
             checkPlatform},
+        {Command::AppList, {u"app"_s, u"list"_s}, {}, {}, u"List the apps Lumarin downloaded"_s,
+            u"Lists the packages Lumarin downloaded and recorded: repository, release, file and where it was saved."_s,
+            {}, {}},
+        {Command::AppCheck, {u"app"_s, u"check"_s}, {}, u"[OWNER/REPO]"_s, u"Check downloaded apps for updates"_s,
+            u"Tells for each recorded app whether a newer stable release has a package of the same kind for "
+            u"its processor (Update available), it is Up to date, its saved file changed here (Changed here) or "
+            u"is gone (Missing). One conditional request per repository; nothing is downloaded or changed."_s,
+            {}, {}},
+        {Command::AppUpdate, {u"app"_s, u"update"_s}, {u"NAME"_s}, {}, u"Download the newer package of a recorded app"_s,
+            u"Downloads the package that updates a recorded app (its file name, path or repository) with every "
+            u"check a download has, and saves it beside the old file under its own name; the old file is never "
+            u"replaced and stays where it is. The record moves to the new version."_s,
+            {acceptChangedOption}, {}},
+        {Command::AppRepairRecord, {u"app"_s, u"repair-record"_s}, {}, {},
+            u"Keep an unreadable record of downloaded apps aside and start a new one"_s,
+            u"When the record of downloaded apps can't be read, Lumarin records no download. This moves it "
+            u"aside, unchanged, under a dated name beside it, and starts an empty record; no downloaded file is "
+            u"touched."_s,
+            {}, {}},
         {Command::AccountStatus, {u"account"_s, u"status"_s}, {}, {}, u"Show the GitHub sign-in"_s,
             u"Shows whether Lumarin is signed in to GitHub, and as whom."_s, {}, {}},
         {Command::AccountLogin, {u"account"_s, u"login"_s}, {}, {}, u"Sign in to GitHub"_s,

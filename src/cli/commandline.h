@@ -29,6 +29,10 @@ enum class Command {
     SkillRestore,
     AppInspect,
     AppDownload,
+    AppList,
+    AppCheck,
+    AppUpdate,
+    AppRepairRecord,
     AccountStatus,
     AccountLogin,
     AccountLogout,
@@ -74,8 +78,7 @@ inline const QStringList agentNames{QStringLiteral("codex"), QStringLiteral("cla
 inline const QStringList kinds{QStringLiteral("skills"), QStringLiteral("apps")};
 inline const QStringList sorts{QStringLiteral("best"), QStringLiteral("stars"), QStringLiteral("updated")};
 // The options every command takes.
-inline const QList<OptionSpec> sharedOptions{
-    {QStringLiteral("json"), {}, QStringLiteral("prints the result as JSON")},
+inline const QList<OptionSpec> sharedOptions{{QStringLiteral("json"), {}, QStringLiteral("prints the result as JSON")},
     {QStringLiteral("verbose"), {}, QStringLiteral("tells every request to GitHub on standard error")},
     {QStringLiteral("help"), {}, QStringLiteral("shows this help")}};
 

@@ -88,6 +88,14 @@ QCoro::Task<int> LumarinCommands::dispatch(Invocation invocation)
         co_return co_await m_apps.inspect(invocation);
     case Command::AppDownload:
         co_return co_await m_apps.download(invocation);
+    case Command::AppList:
+        co_return m_apps.list(invocation);
+    case Command::AppCheck:
+        co_return co_await m_apps.check(invocation);
+    case Command::AppUpdate:
+        co_return co_await m_apps.update(invocation);
+    case Command::AppRepairRecord:
+        co_return m_apps.repairRecord(invocation);
     case Command::AccountStatus:
         co_return co_await m_account.status(invocation);
     case Command::AccountLogin:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "appdownloadcenter.h"
 
+#include "downloads/appdownloadrecord.h"
 #include "platform/workspace.h"
 
 #include <QPointer>
@@ -12,7 +13,25 @@ AppDownloadCenter::AppDownloadCenter(std::optional<QString> downloadRoot, QObjec
     , m_downloadRoot(downloadRoot.value_or(AppDownloads::defaultRoot()))
     , m_status(new OperationStatus(this))
     , m_workspace(&Workspace::system())
+    , m_recordPath(AppDownloadRecord::defaultPath())
+    , m_apps(new RecordedAppListModel(m_recordPath, this))
 {
+}
+
+void AppDownloadCenter::setRecordPath(const QString &path)
+{
+    m_recordPath = path;
+    delete m_apps;
+    m_apps = new RecordedAppListModel(m_recordPath, this);
+}
+
+void AppDownloadCenter::setChecks(const QStringList &checks, const QString &changedWarning)
+{
+    if (checks == m_checks && changedWarning == m_changedWarning)
+        return;
+    m_checks = checks;
+    m_changedWarning = changedWarning;
+    Q_EMIT checksChanged();
 }
 
 AppDownloadCenter::~AppDownloadCenter()
@@ -26,6 +45,7 @@ QCoro::Task<> AppDownloadCenter::inspect(QString repository)
     setSelectedAssetID(std::nullopt);
     setRevealURL({});
     setProvenance({});
+    setChecks({}, {});
     ++m_generation;
     m_status->start();
     setShowingRelease(true);
@@ -54,21 +74,36 @@ QCoro::Task<> AppDownloadCenter::download()
     m_status->start();
     setRevealURL({});
     setProvenance({});
+    setChecks({}, {});
     ++m_generation;
 
     QPointer<AppDownloadCenter> self(this);
+    const AppDownloadOptions options{m_recordPath, std::exchange(m_acceptChanged, false), {}};
     QCoro::Task<Expected<AppSavedPackage, AppDownloadError>> downloading
-        = AppDownloads::download(*asset, *m_inspection, m_downloadRoot, m_lifetime);
+        = AppDownloads::download(*asset, *m_inspection, m_downloadRoot, m_lifetime, options);
     const Expected<AppSavedPackage, AppDownloadError> saved = co_await downloading;
     if (!self)
         co_return;
     if (!saved) {
-        m_status->fail(saved.error().description());
+        // A file changed under its tag is a question for the user, not a failure.
+        if (saved.error().kind() == AppDownloadError::Kind::Changed) {
+            setChecks({}, saved.error().description());
+            m_status->stop();
+        } else {
+            m_status->fail(saved.error().description());
+        }
         co_return;
     }
+    setChecks(saved->checks, {});
+    m_apps->reload();
     m_savedSha256 = saved->sha256;
     recordSaved(*saved);
-    m_status->succeed(saved->note);
+    QString note = saved->note;
+    for (const QString &addition : {saved->warning, saved->recordFailure}) {
+        if (!addition.isEmpty())
+            note += u' ' + addition;
+    }
+    m_status->succeed(note);
 }
 
 QCoro::Task<> AppDownloadCenter::downloadAndReport()

@@ -3,6 +3,7 @@
 
 #include "downloads/appdownloads.h"
 #include "downloads/apprelease.h"
+#include "downloads/recordedapplistmodel.h"
 #include "github/githubtokensource.h"
 #include "platform/appplatform.h"
 #include "platform/cancellation.h"
@@ -39,6 +40,13 @@ class AppDownloadCenter : public QObject
     Q_PROPERTY(QString provenance READ provenance NOTIFY provenanceChanged FINAL)
     // The saved file is a DEB or RPM, which the desktop's software installer opens.
     Q_PROPERTY(bool savedOpensInInstaller READ savedOpensInInstaller NOTIFY revealURLChanged FINAL)
+    // Each check that applied to the saved file, in the sheet's words: GitHub's digest, the release's
+    // checksum file, the AppImage's signature and key, an immutable release.
+    Q_PROPERTY(QStringList checks READ checks NOTIFY checksChanged FINAL)
+    // "This release's file changed since you downloaded it on …"; the sheet asks before saving it.
+    Q_PROPERTY(QString changedWarning READ changedWarning NOTIFY checksChanged FINAL)
+    // The recorded downloads, for the Updates page.
+    Q_PROPERTY(RecordedAppListModel *apps READ apps CONSTANT FINAL)
 
 public:
     static constexpr qsizetype historyLimit = 30;
@@ -64,10 +72,19 @@ public:
     // Where a saved package is opened; the desktop by default.
     void setWorkspace(Workspace &workspace) { m_workspace = &workspace; }
     [[nodiscard]] QString provenance() const { return m_provenance; }
+    [[nodiscard]] QStringList checks() const { return m_checks; }
+    [[nodiscard]] QString changedWarning() const { return m_changedWarning; }
+    [[nodiscard]] RecordedAppListModel *apps() const { return m_apps; }
+    // The record of downloaded apps every saved package goes into; Lumarin's own by default.
+    void setRecordPath(const QString &path);
     [[nodiscard]] bool savedOpensInInstaller() const { return !m_revealURL.isEmpty() && m_savedOpensInInstaller; }
 
     // Where the operations' token comes from; signed out until it is given one.
-    void setTokenSource(GitHubTokenSource token) { m_tokenSource = std::move(token); }
+    void setTokenSource(GitHubTokenSource token)
+    {
+        m_apps->setTokenSource(token);
+        m_tokenSource = std::move(token);
+    }
 
     // Opens the release sheet at once and looks up the latest release.
     QCoro::Task<> inspect(QString repository);
@@ -78,6 +95,12 @@ public:
     // For the screens, which start an operation and watch the properties instead of waiting.
     Q_INVOKABLE void startInspect(const QString &repository) { inspect(repository); }
     Q_INVOKABLE void startDownload() { downloadAndReport(); }
+    // After the sheet showed the changed-file warning: downloads the file the release has now.
+    Q_INVOKABLE void startAcceptingChanged()
+    {
+        m_acceptChanged = true;
+        downloadAndReport();
+    }
     // Hands the saved DEB or RPM to the desktop's default handler, its software installer; nothing else.
     Q_INVOKABLE void openSavedPackage();
 
@@ -89,12 +112,14 @@ Q_SIGNALS:
     void downloadHistoryChanged();
     void platformChanged();
     void provenanceChanged();
+    void checksChanged();
 
 private:
     // Asks GitHub once whether it keeps a build provenance for the saved file, and shows it.
     QCoro::Task<> lookUpProvenance(QString sha256, QString token);
     void recordSaved(const AppSavedPackage &saved);
     void setProvenance(const QString &provenance);
+    void setChecks(const QStringList &checks, const QString &changedWarning);
 
     void setInspection(const std::optional<AppReleaseInspection> &inspection);
     void setRevealURL(const QUrl &url);
@@ -118,6 +143,11 @@ private:
     GitHubTokenSource m_tokenSource = [] { return QString(); };
     QString m_token; // the inspection's, for the provenance lookup after its download
     bool m_savedOpensInInstaller = false;
+    QString m_recordPath;
+    bool m_acceptChanged = false; // for the one download the user confirmed
+    QStringList m_checks;
+    QString m_changedWarning;
+    RecordedAppListModel *m_apps;
     quint64 m_generation = 0; // every inspection and download starts a new one; late answers are dropped
     // A download in flight checks and saves nothing more once the sheet's controller is gone.
     Cancellation m_lifetime = CancellationToken::create();

@@ -13,6 +13,8 @@ public:
         Destination, // the download folder can't take it safely; the package is not at fault
         Platform,    // network and file-system failures, in the platform's own words
         Cancelled,   // whoever asked is gone; nothing was saved
+        Changed,     // the release's file is not the one downloaded before under the same tag; saved only
+                     // once the user accepts it
     };
 
     static AppDownloadError release(const QString &text) { return {Kind::Release, text}; }
@@ -20,6 +22,7 @@ public:
     static AppDownloadError destination(const QString &text) { return {Kind::Destination, text}; }
     static AppDownloadError platform(const QString &text) { return {Kind::Platform, text}; }
     static AppDownloadError cancelled() { return {Kind::Cancelled, {}}; }
+    static AppDownloadError changed(const QString &text) { return {Kind::Changed, text}; }
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] QString description() const { return m_text; }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "appdownloads.h"
 
+#include "downloads/appchecksumfile.h"
+#include "downloads/appdownloadrecord.h"
+#include "downloads/appimagesignature.h"
 #include "downloads/apppackagesecurity.h"
 #include "github/boundedbody.h"
-#include "github/replywait.h"
 #include "github/githubattestations.h"
 #include "github/githubdirectsession.h"
 #include "github/githubjson.h"
@@ -11,7 +13,9 @@
 #include "github/githubreply.h"
 #include "github/githubrequests.h"
 #include "github/releasetransfer.h"
+#include "github/replywait.h"
 #include "platform/homepath.h"
+#include "platform/regularfile.h"
 #include "platform/text.h"
 #include "platform/xattrs.h"
 
@@ -24,6 +28,11 @@
 #include <QtConcurrent>
 
 using namespace Qt::StringLiterals;
+
+QString AppDownloadOptions::gnupgHome() const
+{
+    return recordPath ? QFileInfo(*recordPath).absolutePath() + u"/gnupg"_s : QString();
+}
 
 namespace AppDownloads {
 
@@ -139,7 +148,115 @@ Expected<QString, AppDownloadError> saveInFolder(const QString &path, const QUrl
     return savedName;
 }
 
+// The checksum the release's own checksum file lists for an asset GitHub advertised no digest for.
+struct ListedChecksum {
+    std::optional<AppChecksumFile::Listed> listed; // none: no checksum file names the asset
+    QString fileName;
+};
+
+// Fetches the release's checksum files that could name the asset, bounded and from the release's own
+// download path, until one does. A file that names it with two digests, or that can't be fetched,
+// refuses the download: the check it offers would be skipped.
+QCoro::Task<Expected<ListedChecksum, AppDownloadError>> checksumFromRelease(
+    AppReleaseAsset asset, AppReleaseInspection inspection)
+{
+    for (const AppReleaseAsset &file : AppChecksumFile::candidates(inspection.release.assets, asset.name)) {
+        const QUrl url(file.browser_download_url, QUrl::StrictMode);
+        if (!onReleasePath(url, inspection.repository))
+            continue;
+        const QString unavailable
+            = u"The release's checksum file “%1” couldn't be fetched. Nothing was saved."_s.arg(file.name);
+        QCoro::Task<ReleaseTransfer> fetching = ReleaseTransfer::fetch(url, file.size);
+        const ReleaseTransfer transfer = co_await fetching;
+        if (transfer.transportError)
+            co_return Unexpected(AppDownloadError::platform(*transfer.transportError));
+        if (transfer.status != 200 || transfer.exceededSize || !transfer.file || transfer.file->size() != file.size)
+            co_return Unexpected(AppDownloadError::package(unavailable));
+        const std::optional<QByteArray> bytes
+            = RegularFile::read(transfer.file->fileName(), AppChecksumFile::sizeLimit);
+        if (!bytes)
+            co_return Unexpected(AppDownloadError::package(unavailable));
+        const AppChecksumFile::Finding finding = AppChecksumFile::lookUp(*bytes, file.name, asset.name);
+        if (finding.conflicting)
+            co_return Unexpected(AppDownloadError::package(
+                u"The release's checksum file “%1” lists two different checksums for this file. Nothing was saved."_s
+                    .arg(file.name)));
+        if (finding.listed)
+            co_return ListedChecksum{finding.listed, file.name};
+    }
+    co_return ListedChecksum{};
+}
+
+QString listedSha256(const ListedChecksum &listed, const AppSavedPackage &saved)
+{
+    // A SHA-512 list proved the same bytes whose SHA-256 was taken.
+    return listed.listed ? saved.sha256 : QString();
+}
+
+QString changedText(const DownloadedApp &before, const QString &now)
+{
+    return u"This release's file changed since you downloaded it on %1: SHA-256 was %2, now %3."_s.arg(
+        before.downloadedAt.toLocalTime().toString(u"yyyy-MM-dd"_s), before.sha256, now);
+}
+
+QStringList checksApplied(const AppReleaseInspection &inspection, bool advertised, const ListedChecksum &listed)
+{
+    QStringList checks;
+    if (advertised)
+        checks.append(u"GitHub's SHA-256 digest for this file matches."_s);
+    if (listed.listed)
+        checks.append(checksumFileText(listed.listed->algorithm));
+    if (inspection.release.immutable)
+        checks.append(u"GitHub marks this release immutable: its tag and files can no longer be changed."_s);
+    return checks;
+}
+
+DownloadedApp recordOf(const AppSavedPackage &saved, const AppReleaseAsset &asset,
+    const AppReleaseInspection &inspection, const QString &advertisedSha256)
+{
+    const AppProcessor processor = AppPackageKinds::processor(asset.name);
+    return DownloadedApp{inspection.repository, inspection.release.tag_name, asset.name, saved.kind.id,
+        processor == AppProcessor::Unknown ? QString() : AppPackageKinds::processorLabel(processor), advertisedSha256,
+        saved.sha256, asset.size, saved.path, QDateTime::currentDateTimeUtc(), saved.checks, saved.signingKey};
+}
+
+// A signature that doesn't verify, or one by another key than the one that first signed this
+// repository's AppImages, refuses the download.
+std::optional<QString> signatureRefusal(
+    const AppImageSignature::Verdict &signature, const AppRecordContents &recorded, const QString &repository)
+{
+    if (signature.state == AppImageSignature::Verdict::State::Invalid)
+        return signature.failure + u" Nothing was saved."_s;
+    const QString kept = recorded.signingKeys.value(repository);
+    if (signature.state == AppImageSignature::Verdict::State::Verified && !kept.isEmpty()
+        && kept != signature.fingerprint)
+        return u"This AppImage is signed with the key %1, not with the key %2 that signed %3's AppImages before. "
+               u"Nothing was saved."_s.arg(signature.fingerprint, kept, repository);
+    return std::nullopt;
+}
+
+void describeSignature(AppSavedPackage &saved, const AppImageSignature::Verdict &signature,
+    const AppRecordContents &recorded, const QString &repository)
+{
+    const QString kept = recorded.signingKeys.value(repository);
+    if (signature.state == AppImageSignature::Verdict::State::Verified)
+        saved.checks.append(kept.isEmpty()
+                ? u"The AppImage's signature verifies with the key it carries, %1. Lumarin keeps this key for %2: "
+                  u"a later AppImage signed with another key is refused."_s.arg(signature.fingerprint, repository)
+                : u"The AppImage is signed with %1, the key that signed %2's AppImages before."_s.arg(
+                    signature.fingerprint, repository));
+    else if (saved.kind.id == u"appimage"_s && !kept.isEmpty())
+        saved.warning = u"This AppImage is not signed, though %1 signed its AppImages before with the key %2."_s.arg(
+            repository, kept);
+}
+
 } // namespace
+
+QString checksumFileText(AppChecksumFile::Algorithm algorithm)
+{
+    return u"The release's checksum file lists this file's %1. This shows the file is the one the release "
+           u"lists, not who built it."_s.arg(AppChecksumFile::label(algorithm));
+}
 
 QString defaultRoot()
 {
@@ -162,8 +279,8 @@ QCoro::Task<Expected<AppReleaseInspection, AppDownloadError>> inspectLatest(
     co_return readRelease(GitHubReply::read(*reply, body), repository, platform, host);
 }
 
-QCoro::Task<Expected<AppSavedPackage, AppDownloadError>> download(
-    AppReleaseAsset asset, AppReleaseInspection inspection, QString downloadRoot, Cancellation cancellation)
+QCoro::Task<Expected<AppSavedPackage, AppDownloadError>> download(AppReleaseAsset asset,
+    AppReleaseInspection inspection, QString downloadRoot, Cancellation cancellation, AppDownloadOptions options)
 {
     const auto cancelled = [&cancellation] { return cancellation && cancellation->isCancelled(); };
     const AppPlatform platform = inspection.platform;
@@ -174,8 +291,34 @@ QCoro::Task<Expected<AppSavedPackage, AppDownloadError>> download(
     if (!onReleasePath(url, inspection.repository))
         co_return Unexpected(
             AppDownloadError::package(u"This asset is not hosted at the expected GitHub release path."_s));
+    // A record that can't be read can't say whether this file changed under its tag, nor take it.
+    std::optional<AppDownloadRecord> record;
+    AppRecordContents recorded;
+    if (options.recordPath) {
+        record.emplace(*options.recordPath);
+        Expected<AppRecordContents, QString> contents = record->read();
+        if (!contents)
+            co_return Unexpected(AppDownloadError::destination(contents.error()));
+        recorded = std::move(contents).value();
+    }
 
-    const ReleaseTransfer transfer = co_await ReleaseTransfer::fetch(url, asset.size);
+    const bool advertised = asset.hasSha256();
+    const QString expected = advertised ? asset.digest->mid(7).toLower() : QString();
+    if (advertised && expected.size() != 64)
+        co_return Unexpected(AppDownloadError::package(u"Invalid release checksum."_s));
+    ListedChecksum listed;
+    if (!advertised) {
+        QCoro::Task<Expected<ListedChecksum, AppDownloadError>> looking = checksumFromRelease(asset, inspection);
+        Expected<ListedChecksum, AppDownloadError> found = co_await looking;
+        if (!found)
+            co_return Unexpected(found.error());
+        listed = std::move(found).value();
+    }
+    if (cancelled())
+        co_return Unexpected(AppDownloadError::cancelled());
+
+    QCoro::Task<ReleaseTransfer> fetching = ReleaseTransfer::fetch(url, asset.size);
+    const ReleaseTransfer transfer = co_await fetching;
     if (cancelled())
         co_return Unexpected(AppDownloadError::cancelled());
     // The temporary file is removed with `transfer` on every way out, unless it was saved.
@@ -187,17 +330,13 @@ QCoro::Task<Expected<AppSavedPackage, AppDownloadError>> download(
         co_return Unexpected(
             AppDownloadError::package(u"The downloaded file does not match GitHub's advertised size."_s));
 
-    const QString path = transfer.file->fileName();
-    const bool advertised = asset.hasSha256();
-    const QString expected = advertised ? asset.digest->mid(7).toLower() : QString();
-    if (advertised && expected.size() != 64)
-        co_return Unexpected(AppDownloadError::package(u"Invalid release checksum."_s));
-
     // Hashing a package of hundreds of megabytes happens off the main thread; the window stays live.
     // The hash is taken even when GitHub advertised none: it names the file in the provenance lookup.
     // (The future is made outside the co_await: GCC 12 frees temporaries of a co_await expression early.)
+    const QString path = transfer.file->fileName();
+    const bool wantsSha512 = listed.listed && listed.listed->algorithm == AppChecksumFile::Algorithm::Sha512;
     const QFuture<AppPackageSecurity::PackageFacts> examination
-        = QtConcurrent::run(AppPackageSecurity::examine, path, kind->id, true);
+        = QtConcurrent::run(AppPackageSecurity::examine, path, kind->id, true, wantsSha512);
     const AppPackageSecurity::PackageFacts facts = co_await examination;
     if (cancelled())
         co_return Unexpected(AppDownloadError::cancelled());
@@ -207,15 +346,42 @@ QCoro::Task<Expected<AppSavedPackage, AppDownloadError>> download(
         co_return Unexpected(AppDownloadError::platform(u"Couldn't read the downloaded package."_s));
     if (advertised && *facts.sha256 != expected)
         co_return Unexpected(AppDownloadError::package(u"Release SHA-256 checksum mismatch."_s));
+    if (listed.listed && (wantsSha512 ? *facts.sha512 : *facts.sha256) != listed.listed->hex)
+        co_return Unexpected(AppDownloadError::package(
+            u"The release's checksum file “%1” lists another %2 for this file. Nothing was saved."_s.arg(
+                listed.fileName, AppChecksumFile::label(listed.listed->algorithm))));
     if (!facts.signatureMatches)
         co_return Unexpected(AppDownloadError::package(wordsFor(platform).wrongFormat));
+    AppImageSignature::Verdict signature;
+    if (record && kind->id == u"appimage"_s) {
+        const QFuture<AppImageSignature::Verdict> verifying
+            = QtConcurrent::run(AppImageSignature::verify, path, options.gnupgHome());
+        signature = co_await verifying;
+        if (cancelled())
+            co_return Unexpected(AppDownloadError::cancelled());
+    }
+    if (const std::optional<QString> refusal = signatureRefusal(signature, recorded, inspection.repository))
+        co_return Unexpected(AppDownloadError::package(*refusal));
+    if (const std::optional<DownloadedApp> before
+        = recorded.changedUnderTag(inspection.repository, inspection.release.tag_name, asset.name, *facts.sha256);
+        before && !options.acceptChanged)
+        co_return Unexpected(AppDownloadError::changed(changedText(*before, *facts.sha256)));
 
     const Expected<QString, AppDownloadError> savedName = saveInFolder(path, url, asset, *kind, platform, downloadRoot);
     if (!savedName)
         co_return Unexpected(savedName.error());
     transfer.file->setAutoRemove(false); // it has a new name now; nothing is left to delete
-    co_return AppSavedPackage{*savedName, QDir::cleanPath(downloadRoot) + u'/' + *savedName, *facts.sha256, *kind,
-        savedNote(platform, downloadRoot)};
+    AppSavedPackage saved{*savedName, QDir::cleanPath(downloadRoot) + u'/' + *savedName, *facts.sha256, *kind,
+        savedNote(platform, downloadRoot), checksApplied(inspection, advertised, listed), {}, signature.fingerprint,
+        {}};
+    describeSignature(saved, signature, recorded, inspection.repository);
+    if (record) {
+        const DownloadedApp app
+            = recordOf(saved, asset, inspection, advertised ? expected : listedSha256(listed, saved));
+        if (const std::optional<QString> failure = record->recordDownload(app, options.replacing))
+            saved.recordFailure = *failure;
+    }
+    co_return saved;
 }
 
 QCoro::Task<QString> buildReport(QString repository, QString sha256, QString token)

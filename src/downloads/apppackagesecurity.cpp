@@ -133,13 +133,14 @@ bool expectedSignature(const QString &path, const QString &type)
     return false;
 }
 
-PackageFacts examine(const QString &path, const QString &type, bool wantsHash)
+PackageFacts examine(const QString &path, const QString &type, bool wantsHash, bool wantsSha512)
 {
     PackageFacts facts;
     if (wantsHash) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
             Digest sha256(Digest::Algorithm::Sha256);
+            Digest sha512(Digest::Algorithm::Sha512);
             QByteArray buffer(65'536, Qt::Uninitialized);
             for (;;) {
                 const qint64 count = file.read(buffer.data(), buffer.size());
@@ -150,9 +151,13 @@ PackageFacts examine(const QString &path, const QString &type, bool wantsHash)
                 if (count == 0)
                     break;
                 sha256.update(QByteArrayView(buffer.constData(), count));
+                if (wantsSha512)
+                    sha512.update(QByteArrayView(buffer.constData(), count));
             }
             if (!facts.readFailed)
                 facts.sha256 = QString::fromLatin1(sha256.finalHex());
+            if (!facts.readFailed && wantsSha512)
+                facts.sha512 = QString::fromLatin1(sha512.finalHex());
         }
     }
     facts.signatureMatches = expectedSignature(path, type);

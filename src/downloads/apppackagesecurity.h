@@ -27,11 +27,13 @@ inline constexpr qsizetype maxNameBytes = 244;
 // What a worker thread learns from a downloaded file; the download judges it in its fixed order.
 struct PackageFacts {
     std::optional<QString> sha256; // absent: not asked for, or the file could not be opened
+    std::optional<QString> sha512; // only when asked for, as for a release's SHA-512 checksum file
     bool readFailed = false;
     bool signatureMatches = false;
 };
-// Streams the file through SHA-256 when `wantsHash` and checks its magic bytes for `type`.
-[[nodiscard]] PackageFacts examine(const QString &path, const QString &type, bool wantsHash);
+// Streams the file through SHA-256 when `wantsHash` (and SHA-512 too when `wantsSha512`) and checks
+// its magic bytes for `type`.
+[[nodiscard]] PackageFacts examine(const QString &path, const QString &type, bool wantsHash, bool wantsSha512 = false);
 // The download folder, opened and created (mode 0700) piece by piece below the home folder without
 // following any symbolic link; invalid when it lies outside home, deeper than 14 levels, or behind a link.
 [[nodiscard]] Fd secureDirectory(const QString &folder);

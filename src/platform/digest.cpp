@@ -6,7 +6,10 @@
 Digest::Digest(Algorithm algorithm)
     : m_context(EVP_MD_CTX_new(), &EVP_MD_CTX_free)
 {
-    EVP_DigestInit_ex(m_context.get(), algorithm == Algorithm::Sha1 ? EVP_sha1() : EVP_sha256(), nullptr);
+    const EVP_MD *method = algorithm == Algorithm::Sha1 ? EVP_sha1()
+        : algorithm == Algorithm::Sha256                ? EVP_sha256()
+                                                        : EVP_sha512();
+    EVP_DigestInit_ex(m_context.get(), method, nullptr);
 }
 
 Digest::~Digest() = default;

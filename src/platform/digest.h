@@ -8,11 +8,11 @@
 
 struct evp_md_ctx_st;
 
-// SHA-1 and SHA-256 through OpenSSL, which uses the processor's hashing instructions where it has them.
+// SHA-1, SHA-256 and SHA-512 through OpenSSL, which uses the processor's hashing instructions where it has them.
 class Digest
 {
 public:
-    enum class Algorithm { Sha1, Sha256 };
+    enum class Algorithm { Sha1, Sha256, Sha512 };
 
     explicit Digest(Algorithm algorithm);
     ~Digest();

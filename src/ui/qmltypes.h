@@ -170,6 +170,13 @@ struct AppDownloadCenterForeign {
     QML_UNCREATABLE("Owned by LumarinApp")
 };
 
+struct RecordedAppListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(RecordedAppListModel)
+    QML_NAMED_ELEMENT(RecordedAppListModel)
+    QML_UNCREATABLE("Owned by the download center")
+};
+
 struct SkillUpdateControllerForeign {
     Q_GADGET
     QML_FOREIGN(SkillUpdateController)

@@ -2,12 +2,14 @@
 #include "cli/commandline.h"
 #include "cli/terminaltext.h"
 #include "demodata.h"
+#include "elfappimage.h"
 #include "fakegithub.h"
 #include "privatekeyring.h"
 #include "skilllayouts.h"
 #include "terminalrunner.h"
 #include "testfiles.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -56,6 +58,7 @@ private Q_SLOTS:
     void interruptStopsAtOnce_data();
     void interruptStopsAtOnce();
     void downloadSavesAVerifiedPackage();
+    void recordedAppsAreCheckedAndUpdatedBesideTheOldFile();
     void unsafePackageIsRefused();
     void searchGathersPagesInTheChosenOrder();
     void searchListsEachRepositoryOnce();
@@ -585,6 +588,46 @@ void TestTerminal::downloadSavesAVerifiedPackage()
     QCOMPARE(missing.err, u"No AppImage, DEB, RPM, or Linux archive assets available in this release.\n"_s);
     const Run wrongPlatform = run({u"app"_s, u"inspect"_s, u"jordanbaird/Ice"_s, u"--platform"_s, u"windows"_s});
     QCOMPARE(wrongPlatform.exitCode, 2);
+}
+
+void TestTerminal::recordedAppsAreCheckedAndUpdatedBesideTheOldFile()
+{
+    const auto publish = [this](const QString &tag, const QByteArray &payload) {
+        const QByteArray bytes = elfAppImage({}, QByteArray("hsqs") + payload.leftJustified(4000, '.'));
+        const QString name = u"Tool-%1-x86_64.AppImage"_s.arg(tag.mid(1));
+        const QByteArray sums
+            = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "  " + name.toUtf8() + "\n";
+        m_github.publishRelease(u"tool/tool"_s, tag, {{name, bytes, std::nullopt}, {u"SHA256SUMS"_s, sums, std::nullopt}});
+        return bytes;
+    };
+    const QString folder = home() + u"/Downloads/Lumarin/"_s;
+    const QByteArray first = publish(u"v1.2"_s, "first build");
+    const Run downloaded = run({u"app"_s, u"download"_s, u"tool/tool"_s});
+    QCOMPARE(downloaded.exitCode, 0);
+    QVERIFY2(downloaded.out.contains(u"The release's checksum file lists this file's SHA-256. This shows the file is "
+                                     u"the one the release lists, not who built it.\n"_s),
+        qPrintable(downloaded.out));
+    QCOMPARE(run({u"app"_s, u"list"_s, u"--json"_s}).json().toArray().size(), 1);
+
+    // Another file under the same tag is refused until the user accepts it; the first stays.
+    publish(u"v1.2"_s, "rebuilt under the same tag");
+    const Run changed = run({u"app"_s, u"download"_s, u"tool/tool"_s});
+    QCOMPARE(changed.exitCode, 1);
+    QVERIFY2(changed.err.contains(u"This release's file changed since you downloaded it on "_s), qPrintable(changed.err));
+    QVERIFY(changed.err.contains(u"download it anyway with --accept-changed"_s));
+    QCOMPARE(filesUnder(folder), QStringList{u"Tool-1.2-x86_64.AppImage"_s});
+
+    const QByteArray next = publish(u"v2.0"_s, "second version");
+    const Run checked = run({u"app"_s, u"check"_s});
+    QCOMPARE(checked.exitCode, 0);
+    QCOMPARE(checked.out,
+        u"Tool-1.2-x86_64.AppImage  tool/tool v1.2  Update available: Tool-2.0-x86_64.AppImage (v2.0)\n"_s);
+    const Run updated = run({u"app"_s, u"update"_s, u"Tool-1.2-x86_64.AppImage"_s});
+    QCOMPARE(updated.exitCode, 0);
+    QCOMPARE(readFile(folder + u"Tool-2.0-x86_64.AppImage"_s), next);
+    QCOMPARE(readFile(folder + u"Tool-1.2-x86_64.AppImage"_s), first);
+    QCOMPARE(run({u"app"_s, u"check"_s, u"tool/tool"_s}).out,
+        u"Tool-2.0-x86_64.AppImage  tool/tool v2.0  Up to date\n"_s);
 }
 
 void TestTerminal::unsafePackageIsRefused()

@@ -110,6 +110,7 @@ private Q_SLOTS:
     void downloadFailures_data();
     void downloadFailures();
     void existingFileIsNeverReplaced();
+    void sheetAsksBeforeSavingAFileChangedUnderItsTag();
     void aDownloadWhoseCenterIsGoneSavesNothing();
     void savesAcrossFileSystemsWithItsMarks();
     void unsafeDownloadFolders_data();
@@ -149,6 +150,7 @@ private:
     void makeCenter(const QString &root, AppPlatform platform = AppPlatform::MacOS)
     {
         m_center = std::make_unique<AppDownloadCenter>(root);
+        m_center->setRecordPath(m_home.filePath(u"data/Lumarin/downloaded-apps.json"_s));
         m_center->setPlatform(platform);
         m_center->setHost({AppProcessor::X86_64, PackageSystem::Dpkg});
     }
@@ -170,6 +172,7 @@ void TestAppDownloads::initTestCase()
 void TestAppDownloads::init()
 {
     QDir(m_home.filePath(u"Downloads"_s)).removeRecursively();
+    QDir(m_home.filePath(u"data"_s)).removeRecursively();
     makeCenter(m_home.filePath(u"Downloads/Lumarin"_s));
     m_github.clearOverrides();
     m_github.clearRequests();
@@ -625,6 +628,27 @@ void TestAppDownloads::existingFileIsNeverReplaced()
     const QString saved = m_center->revealURL().toLocalFile();
     QVERIFY2(QRegularExpression(u"/Maccy-[0-9A-F]{8}-[0-9A-F]\\.zip$"_s).match(saved).hasMatch(), qPrintable(saved));
     QCOMPARE(readFile(saved), zipPackage());
+}
+
+void TestAppDownloads::sheetAsksBeforeSavingAFileChangedUnderItsTag()
+{
+    const QByteArray first = zipPackage();
+    QVERIFY(downloadPackage({u"Maccy.zip"_s, first, u"sha256:"_s + sha256(first)}));
+    QCOMPARE(m_center->checks(), QStringList{u"GitHub's SHA-256 digest for this file matches."_s});
+    QCOMPARE(m_center->apps()->rowCount(), 1);
+
+    const QByteArray rebuilt = zipPackage(5000);
+    QVERIFY(downloadPackage({u"Maccy.zip"_s, rebuilt, u"sha256:"_s + sha256(rebuilt)}));
+    QVERIFY2(m_center->changedWarning().startsWith(u"This release's file changed since you downloaded it on "_s),
+        qPrintable(m_center->changedWarning()));
+    QCOMPARE(m_center->status()->error(), QString());
+    QCOMPARE(savedFiles(), QStringList{u"Maccy.zip"_s});
+
+    m_center->startAcceptingChanged();
+    QTRY_VERIFY(!m_center->revealURL().isEmpty());
+    QCOMPARE(m_center->changedWarning(), QString());
+    QCOMPARE(readFile(m_center->revealURL().toLocalFile()), rebuilt);
+    QCOMPARE(readFile(m_center->downloadRoot() + u"/Maccy.zip"_s), first);
 }
 
 void TestAppDownloads::unsafeDownloadFolders_data()

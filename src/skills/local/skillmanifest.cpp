@@ -2,22 +2,11 @@
 #include "skillmanifest.h"
 
 #include "platform/atomicfile.h"
-#include "platform/fd.h"
-#include "platform/regularfile.h"
+#include "platform/sharedrecordfile.h"
 #include "skills/local/projectlock.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -25,42 +14,22 @@ namespace SkillManifest {
 
 namespace {
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 QString damaged(const QString &path, const QString &reason)
 {
     return u"The record of installed skills “%1” can't be read (%2). Lumarin changes no skill until it is "
-           u"repaired: “Start a new list” in Updates, or “lumarin skill repair-manifest”, keeps it aside."_s.arg(path, reason);
-}
-
-// Why an existing manifest can't be read, for the message that names it.
-QString unreadableReason(const QString &path)
-{
-    struct stat info = {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return systemError();
-    if (S_ISLNK(info.st_mode))
-        return u"it is a link"_s;
-    if (!S_ISREG(info.st_mode))
-        return u"it is not a regular file"_s;
-    if (info.st_size > sizeLimit)
-        return u"it is larger than %1 MB"_s.arg(sizeLimit / 1'000'000);
-    return u"it couldn't be read"_s;
+           u"repaired: “Start a new list” in Updates, or “lumarin skill repair-manifest”, keeps it aside."_s.arg(
+               path, reason);
 }
 
 Expected<QList<ManagedSkill>, QString> readRecords(const QString &path)
 {
-    struct stat info = {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT)
-        return QList<ManagedSkill>{};
-    const std::optional<QByteArray> bytes = RegularFile::read(path, sizeLimit);
+    const Expected<std::optional<QByteArray>, QString> bytes = SharedRecordFile::read(path, sizeLimit);
     if (!bytes)
-        return Unexpected(damaged(path, unreadableReason(path)));
+        return Unexpected(damaged(path, bytes.error()));
+    if (!*bytes)
+        return QList<ManagedSkill>{};
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(**bytes, &error);
     if (error.error != QJsonParseError::NoError)
         return Unexpected(damaged(path, error.errorString()));
     if (!document.isArray())
@@ -76,25 +45,6 @@ Expected<QList<ManagedSkill>, QString> readRecords(const QString &path)
     return decoded;
 }
 
-// Held for one read-modify-write; closing the descriptor releases the lock, also if the process dies.
-Expected<Fd, QString> lockBeside(const QString &path)
-{
-    const QByteArray lockPath = QFile::encodeName(path + u".lock"_s);
-    Fd lock(::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
-    struct stat info = {};
-    if (!lock || ::fstat(lock.get(), &info) != 0)
-        return Unexpected(u"The manifest's lock file “%1” couldn't be opened: %2"_s.arg(QFile::decodeName(lockPath), systemError()));
-    if (!S_ISREG(info.st_mode))
-        return Unexpected(u"The manifest's lock file “%1” is not a regular file."_s.arg(QFile::decodeName(lockPath)));
-    int locked = -1;
-    do {
-        locked = ::flock(lock.get(), LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0)
-        return Unexpected(systemError());
-    return lock;
-}
-
 } // namespace
 
 Expected<QList<ManagedSkill>, QString> read(const QString &path)
@@ -104,13 +54,7 @@ Expected<QList<ManagedSkill>, QString> read(const QString &path)
 
 Expected<Lock, QString> lock(const QString &path)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return Unexpected(u"Couldn't create the folder “%1”."_s.arg(folder));
-    Expected<Fd, QString> fd = lockBeside(path);
-    if (!fd)
-        return Unexpected(fd.error());
-    return Lock(std::move(fd).value(), path);
+    return SharedRecordFile::lock(path);
 }
 
 Expected<QList<ManagedSkill>, QString> update(const QString &path, const Change &change)
@@ -152,20 +96,9 @@ Expected<QString, QString> repair(const QString &path, const QDateTime &now)
     if (readRecords(path))
         return Unexpected(u"The record of installed skills can be read; there is nothing to repair."_s);
 
-    const QFileInfo manifest(path);
-    const QString stem = manifest.absolutePath() + u'/' + manifest.completeBaseName() + u".damaged-"_s
-        + now.toString(u"yyyyMMdd-HHmmss"_s);
-    // Never over an earlier copy: a second repair in the same second gets a number.
-    QString aside = stem + u".json"_s;
-    for (int attempt = 2; ::renameat2(AT_FDCWD, QFile::encodeName(path).constData(), AT_FDCWD,
-                              QFile::encodeName(aside).constData(), RENAME_NOREPLACE) != 0;
-         ++attempt) {
-        if (errno != EEXIST || attempt > 100)
-            return Unexpected(QString(u"The record of installed skills couldn't be moved aside: "_s + systemError()));
-        aside = stem + u'-' + QString::number(attempt) + u".json"_s;
-    }
-    if (const std::optional<QString> failure = AtomicFile::replace(path, "[]"))
-        return Unexpected(*failure);
+    const Expected<QString, QString> aside = SharedRecordFile::moveAside(*held, now, "[]");
+    if (!aside)
+        return Unexpected(QString(u"The record of installed skills couldn't be moved aside: "_s + aside.error()));
     return aside;
 }
 

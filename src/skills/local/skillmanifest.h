@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/expected.h"
-#include "platform/fd.h"
+#include "platform/sharedrecordfile.h"
 #include "skills/core/skillrecords.h"
 
 #include <QDateTime>
@@ -23,23 +23,9 @@ inline constexpr qint64 sizeLimit = 8'000'000;
 
 using Change = std::function<void(QList<ManagedSkill> &)>;
 
-// The exclusive lock on the manifest, held for a read-modify-write, or from a final check through
-// the change it allows so that no other process's change comes in between. Closing releases it, also
-// when the process dies.
-class Lock
-{
-public:
-    explicit Lock(Fd fd, QString path)
-        : m_fd(std::move(fd))
-        , m_path(std::move(path))
-    {
-    }
-    [[nodiscard]] const QString &path() const { return m_path; }
-
-private:
-    Fd m_fd;
-    QString m_path;
-};
+// The exclusive lock on the manifest, held for a read-modify-write or from a final check through the
+// change it allows.
+using Lock = SharedRecordFile::Lock;
 
 // Waits for the lock on the manifest at `path`, creating its folder when missing.
 [[nodiscard]] Expected<Lock, QString> lock(const QString &path);

@@ -357,6 +357,8 @@ ColumnLayout {
         onAccepted: panel.projects.addFolder(selectedFolder)
     }
 
+    RecordedAppsSection { Layout.fillWidth: true; apps: panel.app.downloads.apps }
+
     // Skills other tools put into the agent folders: shown, revealed, never removed.
     ColumnLayout {
         objectName: "otherSkills"

@@ -149,6 +149,18 @@ Sheet {
     actions: [
         OutcomeMessage { objectName: "releaseError"; visible: sheet.hasInspection && text.length > 0; failure: true; text: sheet.downloads.status.error },
         OutcomeMessage { objectName: "releaseNote"; text: sheet.downloads.status.note },
+        Repeater {
+            objectName: "appliedChecks"
+            model: sheet.downloads.checks
+            delegate: Text { required property string modelData; Layout.fillWidth: true; textFormat: Text.PlainText; text: modelData; color: VellPalette.muted; font.pixelSize: 12; wrapMode: Text.Wrap }
+        },
+        RowLayout {
+            objectName: "changedWarning"
+            visible: sheet.downloads.changedWarning.length > 0
+            Layout.fillWidth: true
+            OutcomeMessage { failure: true; text: sheet.downloads.changedWarning; Layout.fillWidth: true }
+            GlassPillButton { text: "Download anyway"; enabled: !sheet.downloads.status.busy; onClicked: sheet.downloads.startAcceptingChanged() }
+        },
         RowLayout {
             objectName: "provenance"
             visible: sheet.downloads.provenance.length > 0

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+#include "elfsections.h"
+
+#include <QFile>
+
+#include <elf.h>
+
+#include <cstring>
+
+namespace ElfSections {
+
+namespace {
+
+template<typename T>
+std::optional<T> readAt(QFile &file, qint64 offset)
+{
+    T value{};
+    if (offset < 0 || !file.seek(offset) || file.read(reinterpret_cast<char *>(&value), sizeof(T)) != sizeof(T))
+        return std::nullopt;
+    return value;
+}
+
+// Reads the section headers of one ELF class: Ehdr and Shdr are Elf32_* or Elf64_*.
+template<typename Ehdr, typename Shdr>
+std::optional<QList<Section>> readClass(QFile &file)
+{
+    const std::optional<Ehdr> header = readAt<Ehdr>(file, 0);
+    if (!header || header->e_shentsize != sizeof(Shdr) || header->e_shnum > maxSections
+        || header->e_shstrndx >= header->e_shnum)
+        return std::nullopt;
+    const qint64 fileSize = file.size();
+    QList<Shdr> headers;
+    for (int i = 0; i < header->e_shnum; ++i) {
+        const std::optional<Shdr> section
+            = readAt<Shdr>(file, qint64(header->e_shoff) + qint64(i) * qint64(sizeof(Shdr)));
+        if (!section)
+            return std::nullopt;
+        headers.append(*section);
+    }
+    const Shdr &names = headers.at(header->e_shstrndx);
+    if (qint64(names.sh_offset) > fileSize || qint64(names.sh_size) > fileSize - qint64(names.sh_offset)
+        || names.sh_size > 1'000'000 || !file.seek(qint64(names.sh_offset)))
+        return std::nullopt;
+    const QByteArray table = file.read(qint64(names.sh_size));
+    QList<Section> sections;
+    for (const Shdr &section : std::as_const(headers)) {
+        if (section.sh_name >= quint64(table.size()))
+            return std::nullopt;
+        const char *start = table.constData() + section.sh_name;
+        const QByteArray name(start, qsizetype(strnlen(start, size_t(table.size() - section.sh_name))));
+        // A section without bytes in the file (SHT_NOBITS) has nothing to read.
+        const qint64 size = section.sh_type == SHT_NOBITS ? 0 : qint64(section.sh_size);
+        if (qint64(section.sh_offset) > fileSize || size > fileSize - qint64(section.sh_offset))
+            return std::nullopt;
+        sections.append(Section{name, qint64(section.sh_offset), size});
+    }
+    return sections;
+}
+
+} // namespace
+
+std::optional<QList<Section>> read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray ident = file.read(EI_NIDENT);
+    if (ident.size() != EI_NIDENT || std::memcmp(ident.constData(), ELFMAG, SELFMAG) != 0
+        || ident.at(EI_DATA) != ELFDATA2LSB)
+        return std::nullopt;
+    if (ident.at(EI_CLASS) == ELFCLASS64)
+        return readClass<Elf64_Ehdr, Elf64_Shdr>(file);
+    if (ident.at(EI_CLASS) == ELFCLASS32)
+        return readClass<Elf32_Ehdr, Elf32_Shdr>(file);
+    return std::nullopt;
+}
+
+std::optional<QByteArray> contents(const QString &path, const QByteArray &name, qint64 limit)
+{
+    const std::optional<QList<Section>> sections = read(path);
+    if (!sections)
+        return std::nullopt;
+    for (const Section &section : *sections) {
+        if (section.name != name)
+            continue;
+        QFile file(path);
+        if (section.size > limit || !file.open(QIODevice::ReadOnly) || !file.seek(section.offset))
+            return std::nullopt;
+        const QByteArray bytes = file.read(section.size);
+        if (bytes.size() != section.size)
+            return std::nullopt;
+        return bytes;
+    }
+    return std::nullopt;
+}
+
+} // namespace ElfSections
