@@ -76,8 +76,8 @@ private Q_SLOTS:
     void checkVerifyAndUpdate();
 
 private:
-    Run run(const QStringList &arguments, const QHash<QString, QString> &environment = {},
-        const QString &interruptAt = {})
+    Run run(
+        const QStringList &arguments, const QHash<QString, QString> &environment = {}, const QString &interruptAt = {})
     {
         return runner().run(arguments, environment, interruptAt);
     }
@@ -141,8 +141,8 @@ void TestTerminal::terminalText()
     // In JSON the same characters become JSON escapes, and the document still means the same text.
     const QByteArray json = TerminalText::escapeJson(QJsonDocument(QJsonArray{remote}).toJson());
     for (const char32_t c : QString::fromUtf8(json).toUcs4())
-        QVERIFY(c == U'\n' || (c >= 0x20 && c != 0x7f && QChar::category(c) != QChar::Other_Format
-                                   && !(c >= 0x80 && c <= 0x9f)));
+        QVERIFY(c == U'\n'
+            || (c >= 0x20 && c != 0x7f && QChar::category(c) != QChar::Other_Format && !(c >= 0x80 && c <= 0x9f)));
     QCOMPARE(QJsonDocument::fromJson(json).array().first().toString(), remote);
 }
 
@@ -159,13 +159,14 @@ void TestTerminal::parsing_data()
     QTest::newRow("app commands") << QStringList{u"app"_s, u"-h"_s} << 0 << u"app download OWNER/REPO"_s;
     QTest::newRow("account commands") << QStringList{u"account"_s, u"--help"_s} << 0 << u"account logout"_s;
     QTest::newRow("manual page") << QStringList{u"--manual-page"_s} << 0 << u".B lumarin skill remove NAME"_s;
-    QTest::newRow("fish completions") << QStringList{u"--completion"_s, u"fish"_s} << 0
-                                      << u"-l agent -r -a \"codex claude cursor\""_s;
-    QTest::newRow("completions of another shell") << QStringList{u"--completion"_s, u"tcsh"_s} << 2
-                                                  << u"Completions are made for bash, zsh and fish."_s;
+    QTest::newRow("fish completions")
+        << QStringList{u"--completion"_s, u"fish"_s} << 0
+        << u"-l agent -r -a \"codex claude cursor gemini copilot opencode windsurf amp goose kiro roo\""_s;
+    QTest::newRow("completions of another shell")
+        << QStringList{u"--completion"_s, u"tcsh"_s} << 2 << u"Completions are made for bash, zsh and fish."_s;
     QTest::newRow("unknown command") << QStringList{u"skills"_s, u"list"_s} << 2 << u"Unknown command “skills list”"_s;
     QTest::newRow("unknown option") << QStringList{u"skill"_s, u"list"_s, u"--every"_s} << 2
-                                     << u"Unknown option 'every'"_s;
+                                    << u"Unknown option 'every'"_s;
     QTest::newRow("missing repository") << QStringList{u"skill"_s, u"inspect"_s} << 2
                                         << u"Usage: lumarin skill inspect OWNER/REPO"_s;
     QTest::newRow("extra argument") << QStringList{u"app"_s, u"inspect"_s, u"a/b"_s, u"c/d"_s} << 2 << u"Usage:"_s;
@@ -182,12 +183,13 @@ void TestTerminal::parsing_data()
                                            << u"Name at least one agent with --agent."_s;
     QTest::newRow("empty project") << QStringList{u"skill"_s, u"list"_s, u"--project"_s, u""_s} << 2
                                    << u"Name one project folder with --project."_s;
-    QTest::newRow("two projects") << QStringList{u"skill"_s, u"restore"_s, u"--project"_s, u"a"_s, u"--project"_s, u"b"_s}
-                                  << 2 << u"Name one project folder with --project."_s;
+    QTest::newRow("two projects") << QStringList{u"skill"_s, u"restore"_s, u"--project"_s, u"a"_s, u"--project"_s,
+        u"b"_s} << 2 << u"Name one project folder with --project."_s;
     QTest::newRow("frozen restore accepting risks") << QStringList{u"skill"_s, u"restore"_s, u"--frozen"_s,
         u"--accept-risks"_s} << 2 << u"--frozen changes nothing"_s;
-    QTest::newRow("unknown agent") << QStringList{u"skill"_s, u"remove"_s, u"x"_s, u"--agent"_s, u"vim"_s} << 2
-                                   << u"Unknown agent “vim”. Use codex, claude or cursor."_s;
+    QTest::newRow("unknown agent")
+        << QStringList{u"skill"_s, u"remove"_s, u"x"_s, u"--agent"_s, u"vim"_s} << 2
+        << u"Unknown agent “vim”. Use codex, claude, cursor, gemini, copilot, opencode, windsurf, amp, goose, kiro or roo."_s;
     QTest::newRow("search words") << QStringList{u"search"_s, u"skills"_s, u"pdf"_s, u"tools"_s, u"--json"_s} << -1
                                   << u"pdf tools"_s;
     QTest::newRow("several agents") << QStringList{u"skill"_s, u"install"_s, u"a/b"_s, u"--skill"_s, u"x"_s,
@@ -378,7 +380,8 @@ void TestTerminal::installRefusals()
     QCOMPARE(refused.exitCode, 1);
     QVERIFY2(refused.err.contains(QString(error).replace(u"HOME"_s, home())), qPrintable(refused.err));
     // Only the content review, which the user sees before any decision, reaches standard output.
-    QVERIFY2(refused.out.isEmpty() || refused.out.startsWith(u"Content review of pdf-tools:\n"_s), qPrintable(refused.out));
+    QVERIFY2(
+        refused.out.isEmpty() || refused.out.startsWith(u"Content review of pdf-tools:\n"_s), qPrintable(refused.out));
     QCOMPARE(filesUnder(home()), before);
     QCOMPARE(run({u"skill"_s, u"list"_s, u"--json"_s}).json().toArray().size(), 0);
     if (setup == u"folder"_s) { // a refused destination costs no request for the skill's files
@@ -392,9 +395,10 @@ void TestTerminal::installListAndTamperEvidentRemoval()
     const Run installed = run({u"skill"_s, u"install"_s, skills, u"--skill"_s, u"skills/pdf-tools"_s, u"--agent"_s,
         u"codex"_s, u"--agent"_s, u"claude"_s, u"--accept-risks"_s});
     QCOMPARE(installed.exitCode, 0);
-    QCOMPARE(installed.out, u"Content review of pdf-tools:\n  No hidden characters, hidden comments, download-and-run "
-                            u"lines or credential paths found.\nInstalled pdf-tools for Claude Code, Codex. No "
-                            u"downloaded code was executed.\n"_s);
+    QCOMPARE(installed.out,
+        u"Content review of pdf-tools:\n  No hidden characters, hidden comments, download-and-run "
+        u"lines or credential paths found.\nInstalled pdf-tools for Claude Code, Codex. No "
+        u"downloaded code was executed.\n"_s);
     QVERIFY2(installed.err.startsWith(u"• "_s), qPrintable(installed.err)); // the accepted notes are still shown
     // Cursor would read both copies, but the install is not for Cursor: no note about it.
     QVERIFY2(!installed.err.contains(u"will load"_s), qPrintable(installed.err));
@@ -465,7 +469,9 @@ void TestTerminal::interruptStopsAtOnce()
         m_github.override(u"api.github.com"_s, slowPath, FakeReply::json(*blob).slow(30s));
     } else if (phase == u"update"_s) {
         QCOMPARE(run({u"skill"_s, u"install"_s, skills, u"--skill"_s, u"pdf-tools"_s, u"--agent"_s, u"claude"_s,
-                     u"--accept-risks"_s}).exitCode, 0);
+                         u"--accept-risks"_s})
+                     .exitCode,
+            0);
         arguments = {u"skill"_s, u"update"_s, u"pdf-tools"_s, u"--accept-risks"_s};
         m_github.clearRequests();
     }
@@ -488,7 +494,9 @@ void TestTerminal::interruptStopsAtOnce()
 void TestTerminal::damagedManifestRefusesChangesUntilRepaired()
 {
     QCOMPARE(run({u"skill"_s, u"install"_s, skills, u"--skill"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s,
-                  u"--accept-risks"_s}).exitCode, 0);
+                     u"--accept-risks"_s})
+                 .exitCode,
+        0);
     const QString manifest = m_root->path() + u"/xdg_data_home/Lumarin/installed-skills.json"_s;
     const QByteArray damaged = readFile(manifest).replace("\"fileCount\":", "\"fileCount\":\"");
     QVERIFY(writeFile(manifest, damaged));
@@ -496,7 +504,8 @@ void TestTerminal::damagedManifestRefusesChangesUntilRepaired()
 
     const QList<QStringList> refusedCommands{
         {u"skill"_s, u"list"_s},
-        {u"skill"_s, u"install"_s, skills, u"--skill"_s, u"pdf-tools"_s, u"--agent"_s, u"claude"_s, u"--accept-risks"_s},
+        {u"skill"_s, u"install"_s, skills, u"--skill"_s, u"pdf-tools"_s, u"--agent"_s, u"claude"_s,
+            u"--accept-risks"_s},
         {u"skill"_s, u"remove"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s},
         {u"skill"_s, u"update"_s, u"pdf-tools"_s, u"--accept-risks"_s},
         {u"skill"_s, u"check"_s},
@@ -538,8 +547,9 @@ void TestTerminal::downloadSavesAVerifiedPackage()
     QCOMPARE(linux.exitCode, 0);
     QCOMPARE(linux.json()[u"file"_s].toString(), home() + u"/Downloads/Lumarin/"_s + deb);
     QVERIFY(!QFileInfo(home() + u"/Downloads/Lumarin/"_s + deb).isExecutable());
-    QVERIFY2(linux.json()[u"provenance"_s].toString().startsWith(u"GitHub reports this file was built by "
-                                                               u"localsend/localsend/.github/workflows/release.yml"_s),
+    QVERIFY2(
+        linux.json()[u"provenance"_s].toString().startsWith(u"GitHub reports this file was built by "
+                                                            u"localsend/localsend/.github/workflows/release.yml"_s),
         qPrintable(linux.out));
     QVERIFY(!linux.json()[u"note"_s].toString().contains(u"macOS"_s));
 
@@ -608,12 +618,13 @@ void TestTerminal::partlyRateLimitedSearchPrintsWhatArrived()
 // A repository description can carry terminal escape sequences: they are shown, never obeyed.
 void TestTerminal::remoteControlCharactersAreEscaped()
 {
-    const QString hostile = u"Clipboard \x1b]52;c;cm0gLXJmIH4=\x07 clear \x1b[2J\u009b31m and \u202Egnp.exe \u200B\x7f"_s;
+    const QString hostile
+        = u"Clipboard \x1b]52;c;cm0gLXJmIH4=\x07 clear \x1b[2J\u009b31m and \u202Egnp.exe \u200B\x7f"_s;
     QJsonObject repo = FakeGitHub::repository(77, u"mallory/escapes"_s);
     repo[u"description"_s] = hostile;
     m_github.override(u"api.github.com"_s, u"/search/repositories"_s,
-        FakeReply::json(QJsonObject{{u"total_count"_s, 1}, {u"incomplete_results"_s, false},
-            {u"items"_s, QJsonArray{repo}}}),
+        FakeReply::json(
+            QJsonObject{{u"total_count"_s, 1}, {u"incomplete_results"_s, false}, {u"items"_s, QJsonArray{repo}}}),
         -1);
 
     const Run text = run({u"search"_s, u"apps"_s, u"escapes"_s});
@@ -650,7 +661,8 @@ void TestTerminal::reviewReadsEveryFileOfTheSkill()
     const Run withoutSkill = run({u"skill"_s, u"inspect"_s, skills, u"--review"_s});
     QCOMPARE(withoutSkill.exitCode, 2);
 
-    const Run json = run({u"skill"_s, u"inspect"_s, skills, u"--skill"_s, u"frontend-design"_s, u"--review"_s, u"--json"_s});
+    const Run json
+        = run({u"skill"_s, u"inspect"_s, skills, u"--skill"_s, u"frontend-design"_s, u"--review"_s, u"--json"_s});
     QCOMPARE(json.exitCode, 0);
     QCOMPARE(json.json()[u"skill"_s].toString(), u"frontend-design"_s);
     QVERIFY(json.json()[u"findings"_s].toArray().isEmpty());
@@ -759,8 +771,8 @@ void TestTerminal::reviewOfACloneLeavesOutVersionControl()
 void TestTerminal::concurrentInstallsKeepEveryRecord()
 {
     const auto install = [](const QString &skill) {
-        return QStringList{u"skill"_s, u"install"_s, skills, u"--skill"_s, skill, u"--agent"_s, u"codex"_s,
-            u"--accept-risks"_s};
+        return QStringList{
+            u"skill"_s, u"install"_s, skills, u"--skill"_s, skill, u"--agent"_s, u"codex"_s, u"--accept-risks"_s};
     };
     const auto remove = [](const QString &name) {
         return QStringList{u"skill"_s, u"remove"_s, name, u"--agent"_s, u"codex"_s};
@@ -815,7 +827,8 @@ void TestTerminal::signInStatusAndSignOut()
     QCOMPARE(status.json()[u"profile"_s][u"login"_s].toString(), u"octocat"_s);
     // Every request is told on standard error, and never with the token that went with it.
     QVERIFY2(status.err.contains(u"  GET  api.github.com/user  200  "_s), qPrintable(status.err));
-    QVERIFY(!status.err.contains(QLatin1String(DemoData::token)) && !status.out.contains(QLatin1String(DemoData::token)));
+    QVERIFY(
+        !status.err.contains(QLatin1String(DemoData::token)) && !status.out.contains(QLatin1String(DemoData::token)));
     QVERIFY(!m_github.requestsTo(u"/user"_s).isEmpty());
     QCOMPARE(m_github.requestsTo(u"/user"_s).last().header("Authorization"), QByteArray("Bearer ") + DemoData::token);
 
@@ -840,8 +853,8 @@ void TestTerminal::requestBudgetIsShownAndRespected()
     const Run refused = run({u"skill"_s, u"install"_s, DemoData::bigSkillRepository, u"--skill"_s, u"big-skill"_s,
         u"--agent"_s, u"codex"_s, u"--accept-risks"_s, u"--verbose"_s});
     QCOMPARE(refused.exitCode, 1);
-    QVERIFY2(refused.err.contains(u"This needs about 1 GitHub request, and 0 are left until "_s),
-        qPrintable(refused.err));
+    QVERIFY2(
+        refused.err.contains(u"This needs about 1 GitHub request, and 0 are left until "_s), qPrintable(refused.err));
     QVERIFY(refused.err.contains(u"Sign in to GitHub to raise the limit to 5,000 requests an hour."_s));
     QVERIFY(m_github.requestsTo(u"/repos/bench/big/tarball/"_s + bigSkill->head()).isEmpty());
     QVERIFY(!QFileInfo::exists(home() + u"/.agents/skills/big-skill"_s));
@@ -886,11 +899,10 @@ void TestTerminal::signInWithoutAKeyringKeepsNoToken()
         QVERIFY2(!readFile(m_root->path() + file).contains(DemoData::token), qPrintable(file));
 }
 
-
 void TestTerminal::checkVerifyAndUpdate()
 {
     QCOMPARE(run({u"skill"_s, u"install"_s, skills, u"--skill"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s,
-                 u"--agent"_s, u"claude"_s, u"--accept-risks"_s})
+                     u"--agent"_s, u"claude"_s, u"--accept-risks"_s})
                  .exitCode,
         0);
     const Run current = run({u"skill"_s, u"check"_s, u"--json"_s});
@@ -923,7 +935,8 @@ void TestTerminal::checkVerifyAndUpdate()
     // --diff writes standard unified diffs, and nothing else, to standard output.
     const Run unaccepted = run({u"skill"_s, u"update"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s, u"--diff"_s});
     QCOMPARE(unaccepted.exitCode, 1);
-    QVERIFY2(unaccepted.out.startsWith(u"--- a/scripts/split.py\n+++ b/scripts/split.py\n@@ "_s), qPrintable(unaccepted.out));
+    QVERIFY2(unaccepted.out.startsWith(u"--- a/scripts/split.py\n+++ b/scripts/split.py\n@@ "_s),
+        qPrintable(unaccepted.out));
     QVERIFY2(unaccepted.out.contains(u"\n+print('split pages', sys.argv)\n"_s), qPrintable(unaccepted.out));
     QVERIFY(!unaccepted.err.contains(u"+print"_s));
     QVERIFY(unaccepted.err.endsWith(u"Review the changes and acknowledge the risks first.\n"_s));
@@ -935,8 +948,7 @@ void TestTerminal::checkVerifyAndUpdate()
     QVERIFY(apply.waitForFinished());
     QVERIFY2(apply.exitCode() == 0, apply.readAllStandardError().constData());
 
-    const Run updated
-        = run({u"skill"_s, u"update"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s, u"--accept-risks"_s});
+    const Run updated = run({u"skill"_s, u"update"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s, u"--accept-risks"_s});
     QCOMPARE(updated.exitCode, 0);
     QCOMPARE(updated.out,
         u"Updated pdf-tools for Codex to "_s + repository.head().left(12) + u". No downloaded code was executed.\n"_s);
@@ -944,7 +956,8 @@ void TestTerminal::checkVerifyAndUpdate()
         QByteArray("import sys\nprint('split pages', sys.argv)\n"));
 
     // A current copy is skipped, not a failure, so the other agents' copies still get their turn.
-    const Run alreadyCurrent = run({u"skill"_s, u"update"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s, u"--accept-risks"_s});
+    const Run alreadyCurrent
+        = run({u"skill"_s, u"update"_s, u"pdf-tools"_s, u"--agent"_s, u"codex"_s, u"--accept-risks"_s});
     QCOMPARE(alreadyCurrent.exitCode, 0);
     QCOMPARE(alreadyCurrent.out, u"pdf-tools for Codex is up to date.\n"_s);
 

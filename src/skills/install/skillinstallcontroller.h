@@ -36,8 +36,14 @@ class SkillInstallController : public QObject
     Q_PROPERTY(QString destinationPreview READ destinationPreview NOTIFY destinationPreviewChanged FINAL)
     // Where the skill goes: empty for the user's own agent folders ("For me"), else a project folder.
     Q_PROPERTY(QString destination READ destination WRITE setDestination NOTIFY destinationPreviewChanged FINAL)
-    // Every agent in declaration order, as { target, name, symbol }, for the target toggles.
-    Q_PROPERTY(QVariantList targets READ targetList CONSTANT FINAL)
+    // The agents to choose from, as { target, name, symbol, present }: those that seem present on this
+    // computer first, then the rest of the table once `moreAgents` is set (the first three and the chosen
+    // ones are always shown).
+    Q_PROPERTY(QVariantList targets READ targetList NOTIFY targetsChanged FINAL)
+    Q_PROPERTY(bool moreAgents READ moreAgents WRITE setMoreAgents NOTIFY targetsChanged FINAL)
+    // "One copy in ~/.agents/skills, read by Codex and Gemini CLI.", for each folder that serves more
+    // than one chosen agent.
+    Q_PROPERTY(QStringList copyNotes READ copyNotes NOTIFY destinationPreviewChanged FINAL)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged FINAL)
     Q_PROPERTY(QString note READ note NOTIFY noteChanged FINAL)
     // The chosen skill is installed for the chosen agents: the sheet's story is done until the choice changes.
@@ -96,6 +102,7 @@ public:
     void setFetchesInFlight(int count);
 
 Q_SIGNALS:
+    void targetsChanged();
     void showingInspectorChanged();
     void busyChanged();
     void scanChanged();
@@ -119,7 +126,10 @@ private:
     [[nodiscard]] QVariant scanValue() const;
     [[nodiscard]] QVariant selectedCandidateValue() const;
     [[nodiscard]] QStringList selectedTargetNames() const;
-    [[nodiscard]] static QVariantList targetList();
+    [[nodiscard]] QVariantList targetList() const;
+    [[nodiscard]] bool moreAgents() const { return m_moreAgents; }
+    void setMoreAgents(bool more);
+    [[nodiscard]] QStringList copyNotes() const;
 
     InstalledSkillStore *m_store;
     bool m_showingInspector = false;
@@ -132,6 +142,7 @@ private:
     QString m_error;
     QString m_note;
     bool m_approvedRisk = false;
+    bool m_moreAgents = false;
     SkillContentReview *m_review = nullptr;
     SkillCandidateListModel *m_skills = nullptr;
     Cancellation m_cancellation = CancellationToken::create();

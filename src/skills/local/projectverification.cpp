@@ -18,7 +18,8 @@ namespace {
 Placement place(int projectFd, const ProjectLock::Entry &entry, SkillTarget agent)
 {
     Placement placement{entry.name, agent, Placement::State::Missing, {}, {}};
-    const QStringList pieces = SkillTargets::pathComponent(agent).split(u'/') << entry.name;
+    // Project folders sit directly below the project, so the pieces start at the project's descriptor.
+    const QStringList pieces = AgentFolders::place(agent, QString(), true).pieces << entry.name;
     if (SecureSkillFS::isAbsent(projectFd, pieces))
         return placement;
     Fd skillFolder(::dup(projectFd));

@@ -220,7 +220,8 @@ void TestSkillListModels::otherSkillsMatchTheSearchText()
     InventorySkill skill;
     skill.name = u"hand-made"_s;
     skill.description = u"Written by hand"_s;
-    skill.folder = SkillTarget::Claude;
+    skill.folder = AgentFolders::AgentFolder::Claude;
+    skill.readers = {SkillTarget::Claude};
     QCOMPARE(OtherSkillListModel::matches(skill, filter), matches);
 }
 
@@ -253,15 +254,15 @@ void TestSkillListModels::otherSkillsAreReadWhenAskedAndRefiltered()
     QCOMPARE(model.rowCount(), 3);
 }
 
-
 namespace {
 
 // A locked skill whose files are written into the agent folders named.
 ProjectLock::Entry lockedSkill(const QString &project, const QString &name, const QStringList &folders)
 {
-    const QMap<QString, QByteArray> contents{{u"SKILL.md"_s, QString(u"---\nname: "_s + name + u"\ndescription: D\n---\n"_s).toUtf8()}};
-    ProjectLock::Entry entry{name, u"octo/"_s + name, u"."_s, QString(40, u'c'), {SkillTarget::Claude, SkillTarget::Codex},
-        DirectoryDigest::of(contents).value_or(QString()), {}};
+    const QMap<QString, QByteArray> contents{
+        {u"SKILL.md"_s, QString(u"---\nname: "_s + name + u"\ndescription: D\n---\n"_s).toUtf8()}};
+    ProjectLock::Entry entry{name, u"octo/"_s + name, u"."_s, QString(40, u'c'),
+        {SkillTarget::Claude, SkillTarget::Codex}, DirectoryDigest::of(contents).value_or(QString()), {}};
     for (auto it = contents.cbegin(); it != contents.cend(); ++it) {
         entry.files.append({it.key(), QString::fromLatin1(GitBlobHasher::digest(it.value())), it.value().size()});
         for (const QString &folder : folders)
@@ -295,9 +296,9 @@ void TestSkillListModels::projectRowsTellEachCopysState()
         rows.append(role(model, row, ProjectSkillListModel::NameRole).toString() + u' '
             + role(model, row, ProjectSkillListModel::AgentRole).toString() + u' '
             + role(model, row, ProjectSkillListModel::StateTextRole).toString());
-    QCOMPARE(rows, (QStringList{u"notes Claude Code Installed"_s, u"notes Codex Missing here"_s,
-                       u"style Claude Code Installed"_s, u"style Codex Differs"_s,
-                       u"unlocked Claude Code Not in the lock"_s}));
+    QCOMPARE(rows,
+        (QStringList{u"notes Claude Code Installed"_s, u"notes Codex Missing here"_s, u"style Claude Code Installed"_s,
+            u"style Codex Differs"_s, u"unlocked Claude Code Not in the lock"_s}));
     QCOMPARE(role(model, 3, ProjectSkillListModel::StateRole).toInt(), int(State::Differs));
     QVERIFY(role(model, 3, ProjectSkillListModel::DetailRole).toString().contains(u"Modified: SKILL.md"_s));
     QVERIFY(model.restorable());
