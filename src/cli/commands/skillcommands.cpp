@@ -247,7 +247,8 @@ int SkillCommands::list(const Invocation &invocation)
     for (const ManagedSkill &skill : installed)
         m_out << skillLine(skill) << "\n";
     if (!others.isEmpty())
-        m_out << "\nOther skills on this computer (Lumarin never changes these):\n";
+        m_out << (scope.isProject() ? "\nOther skills in this project (Lumarin never changes these):\n"
+                                    : "\nOther skills on this computer (Lumarin never changes these):\n");
     for (const InventorySkill &skill : others) {
         m_out << clean(skill.name) << "  " << skill.agent() << "  " << clean(skill.displayPath()) << "\n    "
               << (skill.readable ? QString() : clean(skill.description) + u"; "_s) << clean(skill.sourceText());
@@ -335,7 +336,8 @@ QCoro::Task<int> SkillCommands::check(Invocation invocation)
         co_return fail(u"Lumarin has not installed “%1” for the agents named."_s.arg(name));
     QList<SkillUpdateStatus> statuses;
     if (!records.isEmpty())
-        statuses = co_await SkillUpdateOperations::check(m_app.installedSkills(), UserDefaults::standard(), records, token());
+        statuses = co_await SkillUpdateOperations::check(
+            m_app.installedSkills(), UserDefaults::standard(), records, token());
 
     QJsonArray entries;
     for (const ManagedSkill &record : records) {
@@ -445,7 +447,8 @@ QCoro::Task<Expected<QString, QString>> SkillCommands::updateTogether(
     co_return SkillUpdateOperations::doneNote(reviewed->plan);
 }
 
-QCoro::Task<Expected<SkillInspection, SkillFailure>> SkillCommands::inspectRepository(QString repository, QString wanted)
+QCoro::Task<Expected<SkillInspection, SkillFailure>> SkillCommands::inspectRepository(
+    QString repository, QString wanted)
 {
     const CommandContext::Running running(m_context);
     co_return co_await SkillInspector::inspect(repository, token(), m_context.cancellation(), wanted);
@@ -469,10 +472,12 @@ QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> SkillCommands::installS
         m_app.installedSkills(), std::move(request), token(), m_context.cancellation());
 }
 
-QCoro::Task<Expected<SkillUpdateOperations::Reviewed, SkillFailure>> SkillCommands::reviewUpdate(QList<ManagedSkill> records)
+QCoro::Task<Expected<SkillUpdateOperations::Reviewed, SkillFailure>> SkillCommands::reviewUpdate(
+    QList<ManagedSkill> records)
 {
     const CommandContext::Running running(m_context);
-    co_return co_await SkillUpdateOperations::review(m_app.installedSkills(), records, token(), m_context.cancellation());
+    co_return co_await SkillUpdateOperations::review(
+        m_app.installedSkills(), records, token(), m_context.cancellation());
 }
 
 QCoro::Task<std::optional<SkillFailure>> SkillCommands::applyUpdate(SkillUpdateOperations::Request request)

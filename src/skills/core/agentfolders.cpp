@@ -4,7 +4,6 @@
 #include "platform/homepath.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -204,11 +203,11 @@ QStringList copyLines(const QList<SkillTarget> &agents, const QString &root, boo
     return lines;
 }
 
-bool seemsPresent(SkillTarget which, const QString &root)
+QString presenceFolder(SkillTarget which, const QString &root)
 {
     const AgentInfo &info = agent(which);
     const Place where = under(info.presenceBase, root, info.presencePath, Environment::forRoot(root));
-    return QFileInfo(where.pieces.isEmpty() ? where.base : where.path()).isDir();
+    return where.pieces.isEmpty() ? where.base : where.path();
 }
 
 QStringList duplicateNotes(const QString &name, const QList<SkillTarget> &agents, const QList<Root> &roots)

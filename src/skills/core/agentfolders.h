@@ -156,8 +156,8 @@ struct Place {
 // "One copy in ~/.agents/skills, read by Codex, Gemini CLI and GitHub Copilot.", one line per folder
 // that serves more than one of `agents`.
 [[nodiscard]] QStringList copyLines(const QList<SkillTarget> &agents, const QString &root, bool project);
-// Whether the agent's own configuration folder exists under the user's home `root`.
-[[nodiscard]] bool seemsPresent(SkillTarget agent, const QString &root);
+// Where the agent's own configuration folder is, whose presence shows it is used on this computer.
+[[nodiscard]] QString presenceFolder(SkillTarget agent, const QString &root);
 // "Codex, Cursor and Gemini CLI".
 [[nodiscard]] QString namesText(const QList<SkillTarget> &agents);
 // How a folder is written for people: "~/.agents/skills" or the project's path.

@@ -256,7 +256,7 @@ QVariantList SkillInstallController::targetList() const
     QVariantList present;
     QVariantList rest;
     for (SkillTarget target : SkillTargets::all) {
-        const bool seen = AgentFolders::seemsPresent(target, m_store->rootHome());
+        const bool seen = SkillInventory::seemsPresent(target, m_store->rootHome());
         const bool firstThree
             = target == SkillTarget::Codex || target == SkillTarget::Claude || target == SkillTarget::Cursor;
         if (!seen && !firstThree && !m_moreAgents && !m_selectedTargets.contains(target))

@@ -154,6 +154,11 @@ QString InventorySkill::agent() const
 
 namespace SkillInventory {
 
+bool seemsPresent(SkillTarget agent, const QString &rootHome)
+{
+    return QFileInfo(AgentFolders::presenceFolder(agent, rootHome)).isDir();
+}
+
 QString globalLockPath(const QString &rootHome)
 {
     const bool realHome = QDir::cleanPath(rootHome) == QDir::cleanPath(QDir::homePath());

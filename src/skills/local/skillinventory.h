@@ -65,6 +65,8 @@ struct Listing {
 // The folders under `root` that hold an entry called `name` (a folder, file or link).
 [[nodiscard]] QList<AgentFolders::AgentFolder> foldersHolding(
     const QString &root, const QString &name, bool project = false);
+// Whether the agent's own configuration folder exists in the user's home `rootHome`.
+[[nodiscard]] bool seemsPresent(SkillTarget agent, const QString &rootHome);
 // Where the skills CLI keeps its global lock: $XDG_STATE_HOME/skills/.skill-lock.json, else
 // ~/.agents/.skill-lock.json.
 [[nodiscard]] QString globalLockPath(const QString &rootHome);
