@@ -3,6 +3,10 @@
 
 #include "skills/local/directorydigest.h"
 #include "skills/local/secureskillfs.h"
+#include "skills/local/skillinventory.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -60,6 +64,22 @@ QList<Placement> verify(const QString &projectPath, const QList<ProjectLock::Ent
         }
     }
     return placements;
+}
+
+QList<Unlocked> unlocked(const QString &projectPath, const QList<ProjectLock::Entry> &entries)
+{
+    QStringList locked;
+    for (const ProjectLock::Entry &entry : entries) {
+        for (SkillTarget agent : entry.agents)
+            locked.append(QDir::cleanPath(AgentFolders::place(agent, projectPath, true).path() + u'/' + entry.name));
+    }
+    QList<Unlocked> found;
+    for (const InventorySkill &skill : SkillInventory::list(projectPath, {}, true).skills) {
+        if (!locked.contains(QDir::cleanPath(skill.path)))
+            found.append(
+                {QFileInfo(skill.path).fileName(), QDir(projectPath).relativeFilePath(skill.path), skill.agent()});
+    }
+    return found;
 }
 
 bool allExact(const QList<Placement> &placements)
