@@ -23,7 +23,13 @@ Placement place(int projectFd, const ProjectLock::Entry &entry, SkillTarget agen
 {
     Placement placement{entry.name, agent, Placement::State::Missing, {}, {}};
     // Project folders sit directly below the project, so the pieces start at the project's descriptor.
-    const QStringList pieces = AgentFolders::place(agent, QString(), true).pieces << entry.name;
+    const AgentFolders::Place folder = AgentFolders::place(agent, QString(), true);
+    if (folder.pieces.isEmpty()) {
+        placement.state = Placement::State::Differs;
+        placement.blocked = u"%1 reads no folder in a project."_s.arg(SkillTargets::rawValue(agent));
+        return placement;
+    }
+    const QStringList pieces = QStringList(folder.pieces) << entry.name;
     if (SecureSkillFS::isAbsent(projectFd, pieces))
         return placement;
     Fd skillFolder(::dup(projectFd));
