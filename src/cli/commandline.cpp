@@ -17,7 +17,15 @@ namespace CommandLine {
 
 namespace {
 
-const OptionSpec agentOption{u"agent"_s, u"AGENT"_s, u"codex, claude or cursor; repeat it for several agents"_s, true};
+// "codex, claude, cursor, … or roo", from the agent table.
+QString agentChoices()
+{
+    QStringList keys = SkillTargets::keys();
+    const QString last = keys.takeLast();
+    return keys.join(u", "_s) + u" or "_s + last;
+}
+
+const OptionSpec agentOption{u"agent"_s, u"AGENT"_s, agentChoices() + u"; repeat it for several agents"_s, true};
 
 const OptionSpec platformOption{u"platform"_s, u"PLATFORM"_s,
     u"linux or macos: the computer the apps are for (the \"Apps for\" setting by default)"_s};
@@ -30,7 +38,7 @@ QString requireAgents(const Invocation &invocation)
         return u"Name at least one agent with --agent."_s;
     for (const QString &name : invocation.values(u"agent"_s)) {
         if (!agentNamed(name))
-            return u"Unknown agent “%1”. Use codex, claude or cursor."_s.arg(name);
+            return u"Unknown agent “%1”. Use %2."_s.arg(name, agentChoices());
     }
     return {};
 }
@@ -276,7 +284,7 @@ const QList<CommandSpec> &commands()
             u"Compares an installed skill's folder, file by file, with the files of the commit it was installed "
             u"from, by their git blob ids. Exits with 0 when they match and 1 when they don't, listing the "
             u"modified, missing and extra files."_s,
-            {{u"agent"_s, u"AGENT"_s, u"codex, claude or cursor"_s, true}, projectOption}, checkVerify},
+            {{u"agent"_s, u"AGENT"_s, agentChoices(), true}, projectOption}, checkVerify},
         {Command::SkillUpdate, {u"skill"_s, u"update"_s}, {u"NAME"_s}, {},
             u"Update an installed skill after reviewing the change"_s,
             u"Shows what changed since the installed commit (files, sizes, risk notes and a content review) and "

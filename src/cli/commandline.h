@@ -74,7 +74,7 @@ struct CommandSpec {
 };
 
 // Values an option or argument takes, for the help texts and the completions.
-inline const QStringList agentNames{QStringLiteral("codex"), QStringLiteral("claude"), QStringLiteral("cursor")};
+inline const QStringList agentNames = SkillTargets::keys();
 inline const QStringList kinds{QStringLiteral("skills"), QStringLiteral("apps")};
 inline const QStringList sorts{QStringLiteral("best"), QStringLiteral("stars"), QStringLiteral("updated")};
 // The options every command takes.

@@ -290,7 +290,7 @@ void TestProjectSkills::restore()
     }
 }
 
-enum class Frozen { Exact, Missing, Modified, Extra, EmptyFolder, SetUid, WorldWritable };
+enum class Frozen { Exact, Missing, Modified, Extra, EmptyFolder, SetUid, WorldWritable, Committed, OtherFolder };
 
 void TestProjectSkills::frozen_data()
 {
@@ -306,6 +306,13 @@ void TestProjectSkills::frozen_data()
     QTest::newRow("a set-uid file") << Frozen::SetUid << 1 << u"unsafe    rules.md: set-uid"_s;
     QTest::newRow("a world-writable folder")
         << Frozen::WorldWritable << 1 << u"unsafe    the skill's folder: writable by other users"_s;
+    // A pull request that commits a skill folder straight into a folder an agent loads.
+    QTest::newRow("a skill folder the lock doesn't name")
+        << Frozen::Committed << 1 << u"review  .github/skills/review  Not in the lock (loaded by GitHub Copilot)"_s;
+    QTest::newRow("the locked skill in a second folder")
+        << Frozen::OtherFolder << 1
+        << u"lint-rules  .agents/skills/lint-rules  Not in the lock (loaded by Codex, Cursor, Gemini CLI, "
+           u"GitHub Copilot, OpenCode, Windsurf, Amp, Goose)"_s;
 }
 
 void TestProjectSkills::frozen()
@@ -329,6 +336,13 @@ void TestProjectSkills::frozen()
         QCOMPARE(::chmod(QFile::encodeName(copy + u"/rules.md"_s).constData(), 04755), 0);
     if (state == Frozen::WorldWritable)
         QCOMPARE(::chmod(QFile::encodeName(copy).constData(), 0777), 0);
+    if (state == Frozen::Committed)
+        QVERIFY(writeFile(app + u"/.github/skills/review/SKILL.md"_s,
+            "---\nname: review\ndescription: Review pull requests the team's way\n---\n# Review\n"));
+    if (state == Frozen::OtherFolder)
+        QVERIFY(QFile::copy(copy + u"/SKILL.md"_s, app + u"/.agents/skills/lint-rules/SKILL.md"_s)
+            || (QDir().mkpath(app + u"/.agents/skills/lint-rules"_s)
+                && QFile::copy(copy + u"/SKILL.md"_s, app + u"/.agents/skills/lint-rules/SKILL.md"_s)));
     m_github.clearRequests();
     const QStringList before = everything();
 

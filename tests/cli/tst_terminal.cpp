@@ -166,8 +166,9 @@ void TestTerminal::parsing_data()
     QTest::newRow("app commands") << QStringList{u"app"_s, u"-h"_s} << 0 << u"app download OWNER/REPO"_s;
     QTest::newRow("account commands") << QStringList{u"account"_s, u"--help"_s} << 0 << u"account logout"_s;
     QTest::newRow("manual page") << QStringList{u"--manual-page"_s} << 0 << u".B lumarin skill remove NAME"_s;
-    QTest::newRow("fish completions") << QStringList{u"--completion"_s, u"fish"_s} << 0
-                                      << u"-l agent -r -a \"codex claude cursor\""_s;
+    QTest::newRow("fish completions")
+        << QStringList{u"--completion"_s, u"fish"_s} << 0
+        << u"-l agent -r -a \"codex claude cursor gemini copilot opencode windsurf amp goose kiro roo\""_s;
     QTest::newRow("completions of another shell")
         << QStringList{u"--completion"_s, u"tcsh"_s} << 2 << u"Completions are made for bash, zsh and fish."_s;
     QTest::newRow("unknown command") << QStringList{u"skills"_s, u"list"_s} << 2 << u"Unknown command “skills list”"_s;
@@ -202,8 +203,9 @@ void TestTerminal::parsing_data()
         u"b"_s} << 2 << u"Name one project folder with --project."_s;
     QTest::newRow("frozen restore accepting risks") << QStringList{u"skill"_s, u"restore"_s, u"--frozen"_s,
         u"--accept-risks"_s} << 2 << u"--frozen changes nothing"_s;
-    QTest::newRow("unknown agent") << QStringList{u"skill"_s, u"remove"_s, u"x"_s, u"--agent"_s, u"vim"_s} << 2
-                                   << u"Unknown agent “vim”. Use codex, claude or cursor."_s;
+    QTest::newRow("unknown agent")
+        << QStringList{u"skill"_s, u"remove"_s, u"x"_s, u"--agent"_s, u"vim"_s} << 2
+        << u"Unknown agent “vim”. Use codex, claude, cursor, gemini, copilot, opencode, windsurf, amp, goose, kiro or roo."_s;
     QTest::newRow("search words") << QStringList{u"search"_s, u"skills"_s, u"pdf"_s, u"tools"_s, u"--json"_s} << -1
                                   << u"pdf tools"_s;
     QTest::newRow("several agents") << QStringList{u"skill"_s, u"install"_s, u"a/b"_s, u"--skill"_s, u"x"_s,

@@ -64,14 +64,24 @@ int ProjectCommands::restoreFrozen(const Invocation &invocation, QTextStream &ou
         return CommandLine::Failure;
     }
     const QList<ProjectVerification::Placement> placements = ProjectVerification::verify(scope.project, *entries);
-    const bool exact = ProjectVerification::allExact(placements);
+    // A skill folder committed beside the lock is loaded all the same: it fails the check.
+    const QList<ProjectVerification::Unlocked> unlocked = ProjectVerification::unlocked(scope.project, *entries);
+    const bool exact = ProjectVerification::allExact(placements) && unlocked.isEmpty();
     if (invocation.json) {
+        QJsonArray notLocked;
+        for (const ProjectVerification::Unlocked &skill : unlocked)
+            notLocked.append(
+                QJsonObject{{u"name"_s, skill.name}, {u"path"_s, skill.path}, {u"agents"_s, skill.agents}});
         printJson(out,
-            QJsonObject{{u"project"_s, scope.project}, {u"exact"_s, exact}, {u"skills"_s, placementsJson(placements)}});
+            QJsonObject{{u"project"_s, scope.project}, {u"exact"_s, exact}, {u"skills"_s, placementsJson(placements)},
+                {u"notLocked"_s, notLocked}});
     } else {
         for (const ProjectVerification::Placement &placement : placements)
             printPlacement(out, placement);
-        if (placements.isEmpty())
+        for (const ProjectVerification::Unlocked &skill : unlocked)
+            out << clean(skill.name) << "  " << clean(skill.path) << "  Not in the lock (loaded by "
+                << clean(skill.agents) << ")\n";
+        if (placements.isEmpty() && unlocked.isEmpty())
             out << "The lock names no skill.\n";
         else if (exact)
             out << "Every skill is exactly as locked.\n";

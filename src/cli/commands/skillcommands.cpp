@@ -190,6 +190,8 @@ QCoro::Task<int> SkillCommands::install(Invocation invocation)
     const SkillScope scope = CommandContext::scopeOf(invocation);
     for (const QString &duplicate : store->duplicateNotes(candidate.name, agents, scope))
         m_err << clean(duplicate) << "\n";
+    for (const QString &shared : AgentFolders::copyLines(agents, scope.root(store->rootHome()), scope.isProject()))
+        m_err << clean(shared) << "\n";
     // The destinations and a project's lock are checked before any file is fetched for the review.
     std::optional<SkillFailure> refused = store->refuseUnreadable(scope);
     if (!refused)
@@ -252,7 +254,8 @@ int SkillCommands::list(const Invocation &invocation)
     for (const ManagedSkill &skill : installed)
         m_out << skillLine(skill) << "\n";
     if (!others.isEmpty())
-        m_out << "\nOther skills on this computer (Lumarin never changes these):\n";
+        m_out << (scope.isProject() ? "\nOther skills in this project (Lumarin never changes these):\n"
+                                    : "\nOther skills on this computer (Lumarin never changes these):\n");
     for (const InventorySkill &skill : others) {
         m_out << clean(skill.name) << "  " << skill.agent() << "  " << clean(skill.displayPath()) << "\n    "
               << (skill.readable ? QString() : clean(skill.description) + u"; "_s) << clean(skill.sourceText());
@@ -298,7 +301,10 @@ int SkillCommands::remove(const Invocation &invocation)
     InstalledSkillStore *store = m_app.installedSkills();
     const QString name = invocation.arguments.first();
     QJsonArray removed;
-    for (SkillTarget target : invocation.agents()) {
+    // The copies the agents load: one in a shared folder serves all its readers.
+    const QList<SkillTarget> targets
+        = AgentFolders::installTargets(invocation.agents(), CommandContext::scopeOf(invocation).isProject());
+    for (SkillTarget target : targets) {
         const QString agent = SkillTargets::rawValue(target);
         const QList<ManagedSkill> installed = store->installedIn(CommandContext::scopeOf(invocation));
         const auto record = std::ranges::find_if(
@@ -322,7 +328,8 @@ int SkillCommands::remove(const Invocation &invocation)
 QList<ManagedSkill> SkillCommands::recordsNamed(const Invocation &invocation, const QString &name) const
 {
     QStringList agents;
-    for (SkillTarget target : invocation.agents())
+    for (SkillTarget target :
+        AgentFolders::installTargets(invocation.agents(), CommandContext::scopeOf(invocation).isProject()))
         agents.append(SkillTargets::rawValue(target));
     QList<ManagedSkill> records;
     for (const ManagedSkill &record : m_app.installedSkills()->installedIn(CommandContext::scopeOf(invocation))) {

@@ -1,57 +1,39 @@
 // SPDX-License-Identifier: MIT
 #include "skilltarget.h"
 
-#include <algorithm>
+#include "skills/core/agentfolders.h"
 
-using namespace Qt::StringLiterals;
+#include <algorithm>
 
 QString SkillTargets::rawValue(SkillTarget target)
 {
-    switch (target) {
-    case SkillTarget::Codex:
-        return u"Codex"_s;
-    case SkillTarget::Claude:
-        return u"Claude Code"_s;
-    case SkillTarget::Cursor:
-        return u"Cursor"_s;
-    }
-    Q_UNREACHABLE();
-    return {};
-}
-
-QString SkillTargets::pathComponent(SkillTarget target)
-{
-    switch (target) {
-    case SkillTarget::Codex:
-        return u".agents/skills"_s;
-    case SkillTarget::Claude:
-        return u".claude/skills"_s;
-    case SkillTarget::Cursor:
-        return u".cursor/skills"_s;
-    }
-    Q_UNREACHABLE();
-    return {};
+    return AgentFolders::agent(target).name.toString();
 }
 
 QString SkillTargets::symbol(SkillTarget target)
 {
-    switch (target) {
-    case SkillTarget::Codex:
-        return u"circle.hexagongrid"_s;
-    case SkillTarget::Claude:
-        return u"asterisk"_s;
-    case SkillTarget::Cursor:
-        return u"cursorarrow.rays"_s;
-    }
-    Q_UNREACHABLE();
-    return {};
+    return AgentFolders::agent(target).symbol.toString();
+}
+
+QString SkillTargets::key(SkillTarget target)
+{
+    return AgentFolders::agent(target).key.toString();
 }
 
 std::optional<SkillTarget> SkillTargets::fromRawValue(QStringView text)
 {
-    for (SkillTarget target : all) {
-        if (rawValue(target) == text)
-            return target;
+    for (const AgentFolders::AgentInfo &info : AgentFolders::kAgents) {
+        if (info.name == text)
+            return info.agent;
+    }
+    return std::nullopt;
+}
+
+std::optional<SkillTarget> SkillTargets::fromKey(QStringView text)
+{
+    for (const AgentFolders::AgentInfo &info : AgentFolders::kAgents) {
+        if (info.key == text)
+            return info.agent;
     }
     return std::nullopt;
 }
@@ -62,24 +44,10 @@ QList<SkillTarget> SkillTargets::sortedByRawValue(QList<SkillTarget> targets)
     return targets;
 }
 
-QString SkillTargets::key(SkillTarget target)
+QStringList SkillTargets::keys()
 {
-    switch (target) {
-    case SkillTarget::Codex:
-        return u"codex"_s;
-    case SkillTarget::Claude:
-        return u"claude"_s;
-    case SkillTarget::Cursor:
-        return u"cursor"_s;
-    }
-    return {};
-}
-
-std::optional<SkillTarget> SkillTargets::fromKey(QStringView text)
-{
-    for (SkillTarget target : all) {
-        if (key(target) == text)
-            return target;
-    }
-    return std::nullopt;
+    QStringList keys;
+    for (const AgentFolders::AgentInfo &info : AgentFolders::kAgents)
+        keys.append(info.key.toString());
+    return keys;
 }

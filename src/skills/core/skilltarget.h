@@ -8,28 +8,32 @@
 #include <array>
 #include <optional>
 
-// The coding agents a skill can be installed for, each with its skill folder under the home folder.
+// The coding agents a skill can be installed for. What each one is called and where it reads skills
+// lives in one table (AgentFolders::kAgents); these functions read it.
 namespace SkillTargets {
 Q_NAMESPACE
 
-enum class SkillTarget { Codex, Claude, Cursor };
+// New agents go at the end: the window stores the numbers.
+enum class SkillTarget { Codex, Claude, Cursor, Gemini, Copilot, OpenCode, Windsurf, Amp, Goose, Kiro, Roo };
 Q_ENUM_NS(SkillTarget)
 
-inline constexpr std::array all{SkillTarget::Codex, SkillTarget::Claude, SkillTarget::Cursor};
+inline constexpr std::array all{SkillTarget::Codex, SkillTarget::Claude, SkillTarget::Cursor, SkillTarget::Gemini,
+    SkillTarget::Copilot, SkillTarget::OpenCode, SkillTarget::Windsurf, SkillTarget::Amp, SkillTarget::Goose,
+    SkillTarget::Kiro, SkillTarget::Roo};
 
-// "Codex", "Claude Code" or "Cursor": the identity, display name and manifest value.
+// "Codex", "Claude Code", "Gemini CLI"…: the identity, display name and manifest value.
 [[nodiscard]] QString rawValue(SkillTarget target);
-// Two segments relative to the home root: a hidden agent folder and "skills".
-[[nodiscard]] QString pathComponent(SkillTarget target);
 [[nodiscard]] QString symbol(SkillTarget target);
-// "codex", "claude" or "cursor": the short name the terminal and the project lock file use.
+// "codex", "claude", "gemini"…: the short name the terminal and the project lock file use.
 [[nodiscard]] QString key(SkillTarget target);
 // Exact, case-sensitive match of a short name.
 [[nodiscard]] std::optional<SkillTarget> fromKey(QStringView text);
 // Exact, case-sensitive match of a raw value.
 [[nodiscard]] std::optional<SkillTarget> fromRawValue(QStringView text);
-// The order in which targets are processed: ascending raw value (Claude Code, Codex, Cursor).
+// The order in which targets are processed: ascending raw value (Amp, Claude Code, Codex, Cursor…).
 [[nodiscard]] QList<SkillTarget> sortedByRawValue(QList<SkillTarget> targets);
+// Every short name, in table order, for help texts and completions.
+[[nodiscard]] QStringList keys();
 } // namespace SkillTargets
 
 using SkillTarget = SkillTargets::SkillTarget;

@@ -6,6 +6,7 @@
 #include "skills/core/skillnames.h"
 #include "skills/local/directorydigest.h"
 #include "skills/local/secureskillfs.h"
+#include "skills/local/skillinventory.h"
 #include "skills/source/verifiedfetch.h"
 
 #include <QDir>
@@ -23,7 +24,8 @@ SkillInstallation::SkillInstallation(SkillScope scope, const QString &rootHome, 
     , m_manifestPath(std::move(manifestPath))
     , m_scan(std::move(scan))
     , m_candidate(std::move(candidate))
-    , m_targets(SkillTargets::sortedByRawValue(std::move(targets)))
+    // Agents reading one folder share one copy there; each copy's record names the folder's owner.
+    , m_targets(SkillTargets::sortedByRawValue(AgentFolders::installTargets(targets, m_scope.isProject())))
 {
 }
 
@@ -37,7 +39,7 @@ SkillInstallation::~SkillInstallation()
 
 QString SkillInstallation::agentFolder(SkillTarget target) const
 {
-    return m_root + u'/' + SkillTargets::pathComponent(target);
+    return AgentFolders::place(target, m_root, m_scope.isProject()).path();
 }
 
 QString SkillInstallation::destination(SkillTarget target) const
@@ -45,10 +47,21 @@ QString SkillInstallation::destination(SkillTarget target) const
     return agentFolder(target) + u'/' + m_candidate.name;
 }
 
+// What another installer recorded for the copy at `path`, as a sentence to add to the refusal.
+QString SkillInstallation::recordedBy(const QString &path) const
+{
+    const QList<InventorySkill> skills = SkillInventory::list(m_root, {}, m_scope.isProject()).skills;
+    const auto found = std::ranges::find(skills, QDir::cleanPath(path), &InventorySkill::path);
+    if (found == skills.end() || !found->source)
+        return {};
+    return u" Another installer records it as from %1."_s.arg(*found->source);
+}
+
 SkillInstallation::Failure SkillInstallation::checkDestinations(const QList<ManagedSkill> &installed) const
 {
     for (SkillTarget target : m_targets) {
-        if (Failure failure = checkDestination(agentFolder(target), m_candidate.name))
+        if (Failure failure
+            = checkDestination(AgentFolders::place(target, m_root, m_scope.isProject()), m_candidate.name))
             return failure;
         const QString raw = SkillTargets::rawValue(target);
         for (const ManagedSkill &record : installed) {
@@ -59,12 +72,17 @@ SkillInstallation::Failure SkillInstallation::checkDestinations(const QList<Mana
     return std::nullopt;
 }
 
-SkillInstallation::Failure SkillInstallation::checkDestination(const QString &folder, const QString &name) const
+SkillInstallation::Failure SkillInstallation::checkDestination(
+    const AgentFolders::Place &place, const QString &name) const
 {
     if (!SkillNames::safeName(name))
         return SkillFailure::unsafe(u"Invalid skill name."_s);
-    const QString home = m_root;
-    const QString cleanFolder = QDir::cleanPath(folder);
+    if (!place.isValid())
+        return SkillFailure::destination(u"No agent reads that folder here."_s);
+    // The agent's own base: the home folder or the project, or the folder an agent's setting moved it to
+    // (CLAUDE_CONFIG_DIR), which Lumarin writes below but never creates.
+    const QString home = QDir::cleanPath(place.base);
+    const QString cleanFolder = QDir::cleanPath(place.path());
     if (!cleanFolder.startsWith(home + u'/'))
         return SkillFailure::destination(m_scope.isProject() ? u"The destination is outside the project folder."_s
                                                              : u"The destination is outside the home folder."_s);
@@ -73,6 +91,10 @@ SkillInstallation::Failure SkillInstallation::checkDestination(const QString &fo
     struct stat root = {};
     if (m_scope.isProject() && (::lstat(QFile::encodeName(home).constData(), &root) != 0 || !S_ISDIR(root.st_mode)))
         return SkillFailure::projectUnavailable(home);
+    if (!m_scope.isProject() && home != m_root
+        && (::stat(QFile::encodeName(home).constData(), &root) != 0 || !S_ISDIR(root.st_mode)))
+        return SkillFailure::destination(homeRelativePath(home)
+            + u" doesn't exist. Lumarin installs into an agent's moved folder only once the agent made it."_s);
 
     QString walked = home;
     for (const QString &piece : cleanFolder.mid(home.size() + 1).split(u'/', Qt::SkipEmptyParts)) {
@@ -87,7 +109,7 @@ SkillInstallation::Failure SkillInstallation::checkDestination(const QString &fo
     struct stat info = {};
     if (::lstat(QFile::encodeName(target).constData(), &info) == 0)
         return SkillFailure::conflict(u"A skill already exists at "_s + homeRelativePath(target)
-            + u". Lumarin won't overwrite existing work."_s);
+            + u". Lumarin won't overwrite existing work."_s + recordedBy(target));
     if (errno != ENOENT && errno != ENOTDIR)
         return SkillFailure::destination(u"Couldn't examine the destination safely."_s);
     return std::nullopt;
@@ -96,9 +118,9 @@ SkillInstallation::Failure SkillInstallation::checkDestination(const QString &fo
 QCoro::Task<SkillInstallation::Failure> SkillInstallation::fetchAndVerify(
     QString token, Cancellation cancellation, int inFlight, VerifiedBlobs known)
 {
-    QCoro::Task<Expected<VerifiedContents, SkillFailure>> fetching = VerifiedFetch::contents(
-        {m_scan.repository, m_scan.commitSHA, m_candidate.path}, m_candidate.files, token, inFlight, std::move(known),
-        cancellation);
+    QCoro::Task<Expected<VerifiedContents, SkillFailure>> fetching
+        = VerifiedFetch::contents({m_scan.repository, m_scan.commitSHA, m_candidate.path}, m_candidate.files, token,
+            inFlight, std::move(known), cancellation);
     Expected<VerifiedContents, SkillFailure> fetched = co_await fetching;
     if (!fetched)
         co_return fetched.error();
@@ -123,8 +145,9 @@ SkillInstallation::Failure SkillInstallation::stage(const Cancellation &cancella
 
     for (qsizetype i = 0; i < m_targets.size(); ++i) {
         const SkillTarget target = m_targets.at(i);
-        Fd folder = SecureSkillFS::parent(m_root, target, true);
-        Fd stagingParent = SecureSkillFS::stagingParent(m_root, target, false);
+        const AgentFolders::Place place = AgentFolders::place(target, m_root, m_scope.isProject());
+        Fd folder = SecureSkillFS::parent(place, true);
+        Fd stagingParent = SecureSkillFS::stagingParent(place, false);
         if (!folder || !stagingParent)
             return SkillFailure::destination(u"The agent destination is inaccessible or contains a symlink."_s);
         m_staged.push_back({target, std::move(folder), std::move(stagingParent), intent.folders.at(i).stagingName,

@@ -4,6 +4,7 @@
 #include "platform/cancellation.h"
 #include "platform/expected.h"
 #include "platform/fd.h"
+#include "skills/core/agentfolders.h"
 #include "skills/core/skillrecords.h"
 #include "skills/core/skillscope.h"
 #include "skills/core/skilltarget.h"
@@ -58,8 +59,9 @@ private:
         ManagedSkill record; // as the intent names it
     };
 
-    [[nodiscard]] Failure checkDestination(const QString &folder, const QString &name) const;
+    [[nodiscard]] Failure checkDestination(const AgentFolders::Place &place, const QString &name) const;
     [[nodiscard]] QString destination(SkillTarget target) const;
+    [[nodiscard]] QString recordedBy(const QString &path) const;
     [[nodiscard]] ManagedSkill record(SkillTarget target) const;
 
     SkillScope m_scope;

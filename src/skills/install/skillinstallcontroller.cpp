@@ -120,9 +120,13 @@ QString SkillInstallController::destinationPreview() const
     if (!candidate)
         return {};
     QStringList lines;
-    const QString root = m_scope.isProject() ? homeRelativePath(m_scope.project) : u"~"_s;
-    for (SkillTarget target : SkillTargets::sortedByRawValue(m_selectedTargets.values()))
-        lines.append(root + u'/' + SkillTargets::pathComponent(target) + u'/' + candidate->name);
+    const bool project = m_scope.isProject();
+    const QString root = m_scope.root(m_store->rootHome());
+    const QString label = project ? homeRelativePath(m_scope.project) : u"~"_s;
+    for (SkillTarget target :
+        SkillTargets::sortedByRawValue(AgentFolders::installTargets(m_selectedTargets.values(), project)))
+        lines.append(
+            AgentFolders::shownPath(AgentFolders::place(target, root, project), root, label) + u'/' + candidate->name);
     return lines.join(u"  •  "_s);
 }
 
@@ -218,13 +222,36 @@ QVariant SkillInstallController::selectedCandidateValue() const
     return candidate ? QVariant::fromValue(*candidate) : QVariant();
 }
 
-QVariantList SkillInstallController::targetList()
+QVariantList SkillInstallController::targetList() const
 {
-    QVariantList targets;
-    for (SkillTarget target : SkillTargets::all)
-        targets.append(QVariantMap{{u"target"_s, int(target)}, {u"name"_s, SkillTargets::rawValue(target)},
-            {u"symbol"_s, SkillTargets::symbol(target)}});
-    return targets;
+    QVariantList present;
+    QVariantList rest;
+    for (SkillTarget target : SkillTargets::all) {
+        const bool seen = SkillInventory::seemsPresent(target, m_store->rootHome());
+        const bool firstThree
+            = target == SkillTarget::Codex || target == SkillTarget::Claude || target == SkillTarget::Cursor;
+        if (!seen && !firstThree && !m_moreAgents && !m_selectedTargets.contains(target))
+            continue;
+        (seen ? present : rest)
+            .append(QVariantMap{{u"target"_s, int(target)}, {u"name"_s, SkillTargets::rawValue(target)},
+                {u"symbol"_s, SkillTargets::symbol(target)}, {u"present"_s, seen}});
+    }
+    return present + rest;
+}
+
+void SkillInstallController::setMoreAgents(bool more)
+{
+    if (m_moreAgents == more)
+        return;
+    m_moreAgents = more;
+    Q_EMIT targetsChanged();
+}
+
+QStringList SkillInstallController::copyNotes() const
+{
+    const bool project = m_scope.isProject();
+    const QList<SkillTarget> chosen = m_selectedTargets.values();
+    return AgentFolders::copyLines(chosen, m_scope.root(m_store->rootHome()), project);
 }
 
 QStringList SkillInstallController::selectedTargetNames() const

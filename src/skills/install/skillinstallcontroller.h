@@ -39,8 +39,14 @@ class SkillInstallController : public QObject
     Q_PROPERTY(QString destinationPreview READ destinationPreview NOTIFY destinationPreviewChanged FINAL)
     // Where the skill goes: empty for the user's own agent folders ("For me"), else a project folder.
     Q_PROPERTY(QString destination READ destination WRITE setDestination NOTIFY destinationPreviewChanged FINAL)
-    // Every agent in declaration order, as { target, name, symbol }, for the target toggles.
-    Q_PROPERTY(QVariantList targets READ targetList CONSTANT FINAL)
+    // The agents to choose from, as { target, name, symbol, present }: those that seem present on this
+    // computer first, then the rest of the table once `moreAgents` is set (the first three and the chosen
+    // ones are always shown).
+    Q_PROPERTY(QVariantList targets READ targetList NOTIFY targetsChanged FINAL)
+    Q_PROPERTY(bool moreAgents READ moreAgents WRITE setMoreAgents NOTIFY targetsChanged FINAL)
+    // "One copy in ~/.agents/skills, read by Codex and Gemini CLI.", for each folder that serves more
+    // than one chosen agent.
+    Q_PROPERTY(QStringList copyNotes READ copyNotes NOTIFY destinationPreviewChanged FINAL)
     // The chosen skill is installed for the chosen agents: the sheet's story is done until the choice changes.
     Q_PROPERTY(bool installed READ installed NOTIFY installedChanged FINAL)
     Q_PROPERTY(bool approvedRisk READ approvedRisk WRITE setApprovedRisk NOTIFY approvedRiskChanged FINAL)
@@ -97,6 +103,7 @@ public:
     void setFetchesInFlight(int count);
 
 Q_SIGNALS:
+    void targetsChanged();
     void showingInspectorChanged();
     void scanChanged();
     void selectedPathChanged();
@@ -115,7 +122,10 @@ private:
     [[nodiscard]] QVariant scanValue() const;
     [[nodiscard]] QVariant selectedCandidateValue() const;
     [[nodiscard]] QStringList selectedTargetNames() const;
-    [[nodiscard]] static QVariantList targetList();
+    [[nodiscard]] QVariantList targetList() const;
+    [[nodiscard]] bool moreAgents() const { return m_moreAgents; }
+    void setMoreAgents(bool more);
+    [[nodiscard]] QStringList copyNotes() const;
 
     InstalledSkillStore *m_store;
     bool m_showingInspector = false;
@@ -126,6 +136,7 @@ private:
     SkillScope m_scope;
     QStringList m_knownProjects;
     bool m_approvedRisk = false;
+    bool m_moreAgents = false;
     SkillContentReview *m_review = nullptr;
     SkillCandidateListModel *m_skills = nullptr;
     GitHubTokenSource m_token = [] { return QString(); };

@@ -87,18 +87,16 @@ void walk(int directoryFd, const QString &prefix, Walk &walked, int depth = 0)
 
 Expected<Folder, SkillFailure> open(const ManagedSkill &record, const QString &rootHome)
 {
-    const QString root = SkillScope{record.project}.root(rootHome);
-    const std::optional<SkillTarget> target = SkillTargets::fromRawValue(record.target);
-    if (!target)
+    const AgentFolders::Place place = SecureSkillFS::placeOf(record, rootHome);
+    if (!place.isValid())
         return Unexpected(SkillFailure::unsafe(u"Unknown install target."_s));
-    Fd agentFolder = SkillNames::safeName(record.skillName) ? SecureSkillFS::parent(root, *target, false) : Fd();
+    Fd agentFolder = SkillNames::safeName(record.skillName) ? SecureSkillFS::parent(place, false) : Fd();
     if (!agentFolder)
         return Unexpected(SkillFailure::unsafe(u"Recorded skill location is invalid or contains a directory link."_s));
     Fd skillFolder = SecureSkillFS::openDirectory(agentFolder.get(), record.skillName);
     if (!skillFolder)
         return Unexpected(SkillFailure::unsafe(u"Recorded skill is missing or is a symbolic link."_s));
-    const QString expected
-        = QDir::cleanPath(root + u'/' + SkillTargets::pathComponent(*target) + u'/' + record.skillName);
+    const QString expected = QDir::cleanPath(place.path() + u'/' + record.skillName);
     if (QDir::cleanPath(record.directory) != expected)
         return Unexpected(SkillFailure::unsafe(u"Install location differs from its recorded path."_s));
     return Folder{std::move(agentFolder), std::move(skillFolder)};

@@ -96,25 +96,28 @@ Expected<QString, QString> InstalledSkillStore::repair(const QDateTime &now)
     return aside;
 }
 
-QStringList InstalledSkillStore::duplicateNotes(const QString &skillName, const QList<SkillTarget> &targets,
+QStringList InstalledSkillStore::duplicateNotes(const QString &skillName, const QList<SkillTarget> &agents,
     const SkillScope &scope, const QStringList &projects) const
 {
     if (!SkillNames::safeName(skillName))
         return {};
-    const QList<SkillTarget> inHome = SkillInventory::foldersHolding(m_rootHome, skillName);
-    const auto withProject = [&](const SkillScope &project, const QList<SkillTarget> &chosenThere,
-                                 const QList<SkillTarget> &chosenInHome) {
-        return AgentFolders::duplicateNotes(skillName,
-            QList<AgentFolders::Root>{
-                {project.title(), chosenThere, SkillInventory::foldersHolding(project.project, skillName)},
-                {u"~"_s, chosenInHome, inHome}});
+    using AgentFolders::Root;
+    const QList<AgentFolders::AgentFolder> chosen = AgentFolders::installFolders(agents, scope.isProject());
+    const QList<AgentFolders::AgentFolder> inHome = SkillInventory::foldersHolding(m_rootHome, skillName);
+    const auto withProject = [&](const SkillScope &project, const QList<AgentFolders::AgentFolder> &chosenThere,
+                                 const QList<AgentFolders::AgentFolder> &chosenInHome) {
+        return AgentFolders::duplicateNotes(skillName, agents,
+            QList<Root>{{project.title(), project.project, true, chosenThere,
+                            SkillInventory::foldersHolding(project.project, skillName, true)},
+                {u"~"_s, m_rootHome, false, chosenInHome, inHome}});
     };
     // An agent working in the project loads its folders and the user's own alike.
     if (scope.isProject())
-        return withProject(scope, targets, {});
-    QStringList notes = AgentFolders::duplicateNotes(skillName, targets, inHome);
+        return withProject(scope, chosen, {});
+    QStringList notes
+        = AgentFolders::duplicateNotes(skillName, agents, QList<Root>{{u"~"_s, m_rootHome, false, chosen, inHome}});
     for (const QString &folder : projects) {
-        for (const QString &note : withProject(SkillScope::ofProject(folder), {}, targets)) {
+        for (const QString &note : withProject(SkillScope::ofProject(folder), {}, chosen)) {
             if (!notes.contains(note))
                 notes.append(note);
         }
@@ -229,8 +232,7 @@ std::optional<SkillFailure> InstalledSkillStore::removeFolderAndRecord(ManagedSk
     (void)(*begun)->update(intent);
     // Emptied through the descriptor that was checked, then gone by one rmdir: a folder swapped in
     // under its hidden name since is refused, not walked.
-    const Fd aside = SecureSkillFS::stagingParent(
-        SkillScope{record.project}.root(m_rootHome), *SkillTargets::fromRawValue(record.target), false);
+    const Fd aside = SecureSkillFS::stagingParent(SecureSkillFS::placeOf(record, m_rootHome), false);
     if (!SecureSkillFS::removeContents(folder->skillFolder.get()) || !aside
         || !SecureSkillFS::removeEmptyDirectory(aside.get(), removedAs)) {
         qCWarning(
@@ -243,8 +245,7 @@ std::optional<SkillFailure> InstalledSkillStore::removeFolderAndRecord(ManagedSk
 bool InstalledSkillStore::moveAside(
     const ManagedSkill &record, const InstalledSkill::Folder &folder, const QString &name) const
 {
-    const Fd aside = SecureSkillFS::stagingParent(
-        SkillScope{record.project}.root(m_rootHome), *SkillTargets::fromRawValue(record.target), false);
+    const Fd aside = SecureSkillFS::stagingParent(SecureSkillFS::placeOf(record, m_rootHome), false);
     if (!aside || !SecureSkillFS::installStage(folder.agentFolder.get(), record.skillName, aside.get(), name))
         return false;
     // The entry moved must be the folder that was checked, not one swapped in under its name since.
@@ -261,19 +262,16 @@ bool InstalledSkillStore::moveAside(
 bool InstalledSkillStore::moveBack(
     const ManagedSkill &record, const InstalledSkill::Folder &folder, const QString &name) const
 {
-    const Fd aside = SecureSkillFS::stagingParent(
-        SkillScope{record.project}.root(m_rootHome), *SkillTargets::fromRawValue(record.target), false);
+    const Fd aside = SecureSkillFS::stagingParent(SecureSkillFS::placeOf(record, m_rootHome), false);
     return aside && SecureSkillFS::installStage(aside.get(), name, folder.agentFolder.get(), record.skillName);
 }
 
 bool InstalledSkillStore::goneWithoutTrace(const ManagedSkill &record) const
 {
-    const std::optional<SkillTarget> target = SkillTargets::fromRawValue(record.target);
-    const QString root = SkillScope{record.project}.root(m_rootHome);
-    const Fd rootFolder(::open(QFile::encodeName(root).constData(), directoryOpenFlags));
-    return target && rootFolder && SkillNames::safeName(record.skillName)
-        && SecureSkillFS::isAbsent(
-            rootFolder.get(), SkillTargets::pathComponent(*target).split(u'/') << record.skillName);
+    const AgentFolders::Place place = SecureSkillFS::placeOf(record, m_rootHome);
+    const Fd rootFolder(place.isValid() ? ::open(QFile::encodeName(place.base).constData(), directoryOpenFlags) : -1);
+    return rootFolder && SkillNames::safeName(record.skillName)
+        && SecureSkillFS::isAbsent(rootFolder.get(), QStringList(place.pieces) << record.skillName);
 }
 
 QString InstalledSkillStore::removedNote(const ManagedSkill &record)
@@ -306,7 +304,7 @@ QList<InventorySkill> InstalledSkillStore::otherSkills(const SkillScope &scope) 
 {
     if (!scope.isProject())
         return otherSkills();
-    QList<InventorySkill> skills = SkillInventory::list(scope.project, installedIn(scope)).skills;
+    QList<InventorySkill> skills = SkillInventory::list(scope.project, installedIn(scope), true).skills;
     skills.removeIf([](const InventorySkill &skill) { return skill.managed; });
     return skills;
 }

@@ -49,7 +49,7 @@ public:
     // Agents that would load a skill of that name from more than one folder, one sentence each.
     // For a project, its agent folders and the user's own both count. For the user's own, so do the
     // folders of `projects` (those the user works in), each on its own: an agent loads one project.
-    [[nodiscard]] QStringList duplicateNotes(const QString &skillName, const QList<SkillTarget> &targets,
+    [[nodiscard]] QStringList duplicateNotes(const QString &skillName, const QList<SkillTarget> &agents,
         const SkillScope &scope = SkillScope::user(), const QStringList &projects = {}) const;
     // The records installed together with `record`: same repository, skill, path and commit.
     [[nodiscard]] QList<ManagedSkill> installedTogether(const ManagedSkill &record) const;

@@ -162,7 +162,7 @@ Expected<QList<SkillTarget>, QString> decodeAgents(const QJsonArray &items)
     for (const QJsonValue item : items) {
         const std::optional<SkillTarget> agent = SkillTargets::fromKey(item.toString());
         if (!item.isString() || !agent || agents.contains(*agent))
-            return Unexpected(u"the agents must be codex, claude or cursor, each once"_s);
+            return Unexpected(u"the agents must be among %1, each once"_s.arg(SkillTargets::keys().join(u", "_s)));
         agents.append(*agent);
     }
     if (agents.isEmpty())

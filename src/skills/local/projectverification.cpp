@@ -3,6 +3,10 @@
 
 #include "skills/local/directorydigest.h"
 #include "skills/local/secureskillfs.h"
+#include "skills/local/skillinventory.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -18,7 +22,14 @@ namespace {
 Placement place(int projectFd, const ProjectLock::Entry &entry, SkillTarget agent)
 {
     Placement placement{entry.name, agent, Placement::State::Missing, {}, {}};
-    const QStringList pieces = SkillTargets::pathComponent(agent).split(u'/') << entry.name;
+    // Project folders sit directly below the project, so the pieces start at the project's descriptor.
+    const AgentFolders::Place folder = AgentFolders::place(agent, QString(), true);
+    if (folder.pieces.isEmpty()) {
+        placement.state = Placement::State::Differs;
+        placement.blocked = u"%1 reads no folder in a project."_s.arg(SkillTargets::rawValue(agent));
+        return placement;
+    }
+    const QStringList pieces = QStringList(folder.pieces) << entry.name;
     if (SecureSkillFS::isAbsent(projectFd, pieces))
         return placement;
     Fd skillFolder(::dup(projectFd));
@@ -59,6 +70,22 @@ QList<Placement> verify(const QString &projectPath, const QList<ProjectLock::Ent
         }
     }
     return placements;
+}
+
+QList<Unlocked> unlocked(const QString &projectPath, const QList<ProjectLock::Entry> &entries)
+{
+    QStringList locked;
+    for (const ProjectLock::Entry &entry : entries) {
+        for (SkillTarget agent : entry.agents)
+            locked.append(QDir::cleanPath(AgentFolders::place(agent, projectPath, true).path() + u'/' + entry.name));
+    }
+    QList<Unlocked> found;
+    for (const InventorySkill &skill : SkillInventory::list(projectPath, {}, true).skills) {
+        if (!locked.contains(QDir::cleanPath(skill.path)))
+            found.append(
+                {QFileInfo(skill.path).fileName(), QDir(projectPath).relativeFilePath(skill.path), skill.agent()});
+    }
+    return found;
 }
 
 bool allExact(const QList<Placement> &placements)

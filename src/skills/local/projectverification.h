@@ -31,4 +31,14 @@ struct Placement {
 // Every copy is present and exactly as locked.
 [[nodiscard]] bool allExact(const QList<Placement> &placements);
 
+// A skill folder in one of the project's agent folders that no lock entry names there: an agent loads
+// it, yet nothing holds it exact.
+struct Unlocked {
+    QString name;
+    QString path;   // relative to the project: ".github/skills/review"
+    QString agents; // every agent that loads it: "GitHub Copilot"
+};
+// Every such folder in every project folder of the agent table, by folder then name.
+[[nodiscard]] QList<Unlocked> unlocked(const QString &projectPath, const QList<ProjectLock::Entry> &entries);
+
 } // namespace ProjectVerification

@@ -32,7 +32,6 @@ bool makeDirectoryIfMissing(int fd, const QByteArray &name)
     return ::mkdirat(fd, name.constData(), 0700) == 0 || errno == EEXIST;
 }
 
-
 } // namespace
 
 namespace {
@@ -56,16 +55,27 @@ Fd openPieces(const QString &root, const QStringList &pieces, bool creates)
 
 } // namespace
 
-Fd parent(const QString &root, SkillTarget target, bool creates)
+Fd parent(const AgentFolders::Place &place, bool creates)
 {
-    return openPieces(root, SkillTargets::pathComponent(target).split(u'/'), creates);
+    return place.isValid() ? openPieces(place.base, place.pieces, creates) : Fd();
 }
 
-Fd stagingParent(const QString &root, SkillTarget target, bool creates)
+Fd stagingParent(const AgentFolders::Place &place, bool creates)
 {
-    QStringList pieces = SkillTargets::pathComponent(target).split(u'/');
+    if (!place.isValid())
+        return {};
+    QStringList pieces = place.pieces;
     pieces.removeLast();
-    return openPieces(root, pieces, creates);
+    return openPieces(place.base, pieces, creates);
+}
+
+AgentFolders::Place placeOf(const ManagedSkill &record, const QString &rootHome)
+{
+    const std::optional<SkillTarget> target = SkillTargets::fromRawValue(record.target);
+    if (!target)
+        return {};
+    const bool project = !record.project.isEmpty();
+    return AgentFolders::place(*target, project ? record.project : rootHome, project);
 }
 
 Fd openDirectory(int fd, const QString &name)

@@ -3,8 +3,8 @@
 
 #include "platform/cancellation.h"
 #include "platform/fd.h"
+#include "skills/core/agentfolders.h"
 #include "skills/core/skillrecords.h"
-#include "skills/core/skilltarget.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -18,12 +18,15 @@
 // made with mode 0700, files with 0600.
 namespace SecureSkillFS {
 
-// Opens root/<target's skills folder>, creating the two folders when `creates` is set. None when the
-// root or either folder is missing, is not a folder, or is a link.
-[[nodiscard]] Fd parent(const QString &root, SkillTarget target, bool creates);
-// Opens the folder that holds the target's skills folder (root/.claude for root/.claude/skills), where
-// staging folders are made: on the same file system, yet never loaded by an agent.
-[[nodiscard]] Fd stagingParent(const QString &root, SkillTarget target, bool creates);
+// Opens an agent's skills folder, creating the folders below its base when `creates` is set. None when
+// the base or any folder below it is missing, is not a folder, or is a link.
+[[nodiscard]] Fd parent(const AgentFolders::Place &place, bool creates);
+// Opens the folder that holds the skills folder (root/.claude for root/.claude/skills), where staging
+// folders are made: on the same file system, yet never loaded by an agent.
+[[nodiscard]] Fd stagingParent(const AgentFolders::Place &place, bool creates);
+// Where the copy a record names sits: its target's folder in its scope. Invalid for a target this build
+// doesn't know.
+[[nodiscard]] AgentFolders::Place placeOf(const ManagedSkill &record, const QString &rootHome);
 // Opens a real folder relative to `fd`; invalid when the name is missing, not a folder, or a link.
 [[nodiscard]] Fd openDirectory(int fd, const QString &name);
 

@@ -138,12 +138,11 @@ struct Outcome {
 // checked, when it stopped; what is left of such a copy goes too.
 Outcome settle(const SkillIntent::Folder &folder, const QString &rootHome, bool committed)
 {
-    const std::optional<SkillTarget> target = SkillTargets::fromRawValue(folder.record.target);
-    if (!target)
+    const AgentFolders::Place place = SecureSkillFS::placeOf(folder.record, rootHome);
+    if (!place.isValid())
         return {std::nullopt, false};
-    const QString root = SkillScope{folder.record.project}.root(rootHome);
-    const Fd agentFolder = SecureSkillFS::parent(root, *target, false);
-    const Fd stagingParent = SecureSkillFS::stagingParent(root, *target, false);
+    const Fd agentFolder = SecureSkillFS::parent(place, false);
+    const Fd stagingParent = SecureSkillFS::stagingParent(place, false);
     if (!stagingParent)
         return {}; // nothing was staged
     const std::optional<QString> current
@@ -180,16 +179,15 @@ enum class RemovalOutcome {
 RemovalOutcome settleRemoval(
     const SkillIntent::Folder &folder, const SkillIntent &intent, const QString &rootHome, bool &settled)
 {
-    const std::optional<SkillTarget> target = SkillTargets::fromRawValue(folder.record.target);
-    const QString root = SkillScope{folder.record.project}.root(rootHome);
-    const Fd stagingParent = target ? SecureSkillFS::stagingParent(root, *target, false) : Fd();
+    const AgentFolders::Place place = SecureSkillFS::placeOf(folder.record, rootHome);
+    const Fd stagingParent = SecureSkillFS::stagingParent(place, false);
     if (stagingParent && !SecureSkillFS::isVacant(folder.stagingName, stagingParent.get())) {
         settled = SecureSkillFS::removeTree(stagingParent.get(), folder.stagingName) && settled;
         return RemovalOutcome::Finished;
     }
     if (intent.moved)
         return RemovalOutcome::Finished;
-    const Fd agentFolder = target ? SecureSkillFS::parent(root, *target, false) : Fd();
+    const Fd agentFolder = SecureSkillFS::parent(place, false);
     if (agentFolder && !SecureSkillFS::isVacant(folder.record.skillName, agentFolder.get()))
         return RemovalOutcome::RolledBack;
     return RemovalOutcome::Dropped;

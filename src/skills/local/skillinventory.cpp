@@ -3,6 +3,7 @@
 
 #include "platform/directoryentries.h"
 #include "platform/fd.h"
+#include "platform/homepath.h"
 #include "platform/regularfile.h"
 #include "platform/text.h"
 #include "skills/inspect/skillsecurity.h"
@@ -13,14 +14,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString lockFile = u".agents/.skill-lock.json"_s;
 
 // Whether the entry holds a SKILL.md at all (a file, or anything else under that name).
 bool holdsSkillFile(int agentFolder, const QByteArray &entry)
@@ -36,18 +36,18 @@ QString linkTarget(int agentFolder, const QByteArray &entry)
     return length < 0 ? QString() : QFile::decodeName(target.left(length));
 }
 
-// name → source recorded by other installers; a note when the file exists but can't be read.
-QHash<QString, QString> readSources(const QString &rootHome, QString &note)
+// name → source recorded by the skills CLI in one of its lock files; a note when the file exists but
+// can't be read. Its global lock names each entry's "source" (owner/repo) and "sourceUrl"; its project
+// lock "source" and "sourceType".
+QHash<QString, QString> readSources(const QString &path, const QString &shown, QString &note)
 {
-    const QString path = rootHome + u'/' + lockFile;
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return {};
     const std::optional<QByteArray> bytes = RegularFile::read(path, SkillInventory::lockFileLimit);
     const QJsonDocument document = bytes ? QJsonDocument::fromJson(*bytes) : QJsonDocument();
     const QJsonValue skills = document.object().value(u"skills"_s);
     if (!document.isObject() || !skills.isObject()) {
-        note = u"~/"_s + lockFile
-            + u" couldn't be read, so other installers' sources aren't shown. It was left as it is."_s;
+        note = shown + u" couldn't be read, so other installers' sources aren't shown. It was left as it is."_s;
         return {};
     }
     QHash<QString, QString> sources;
@@ -63,7 +63,7 @@ QHash<QString, QString> readSources(const QString &rootHome, QString &note)
 }
 
 std::optional<InventorySkill> examine(
-    int agentFolder, const QByteArray &entry, SkillTarget folder, const QString &folderPath)
+    int agentFolder, const QByteArray &entry, AgentFolders::AgentFolder folder, const QString &folderPath)
 {
     struct stat info = {};
     if (::fstatat(agentFolder, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
@@ -87,20 +87,54 @@ std::optional<InventorySkill> examine(
     skill.name = frontmatter ? frontmatter->name : QFile::decodeName(entry);
     skill.description = frontmatter ? frontmatter->description : u"Unreadable SKILL.md"_s;
     skill.readable = frontmatter.has_value();
+    if (frontmatter)
+        skill.source = SkillInventory::frontMatterSource(frontmatter->fields);
     return skill;
 }
 
-// The first link on the way from the home root to the target's skills folder, if there is one.
-QString linkOnTheWay(const QString &rootHome, SkillTarget folder)
+// The first link on the way from a folder's base to the folder, if there is one.
+QString linkOnTheWay(const AgentFolders::Place &place)
 {
-    QString walked = rootHome;
-    for (const QString &piece : SkillTargets::pathComponent(folder).split(u'/')) {
+    QString walked = place.base;
+    for (const QString &piece : place.pieces) {
         walked += u'/' + piece;
         struct stat info = {};
         if (::lstat(QFile::encodeName(walked).constData(), &info) == 0 && S_ISLNK(info.st_mode))
             return walked;
     }
     return {};
+}
+
+// One folder to list, with every agent that reads it under any of its names.
+struct Walk {
+    AgentFolders::AgentFolder folder;
+    AgentFolders::Place place;
+    QList<SkillTarget> readers;
+};
+
+// The table's folders under `root`, each place once: ~/.claude/skills is Claude Code's folder and the one
+// the others read alike unless CLAUDE_CONFIG_DIR moves Claude Code's.
+QList<Walk> walks(const QString &root, bool project)
+{
+    QList<Walk> list;
+    for (const AgentFolders::FolderInfo &info : AgentFolders::kFolders) {
+        const AgentFolders::Place place = AgentFolders::place(info.folder, root, project);
+        const QList<SkillTarget> readers = AgentFolders::readersOf(info.folder, project);
+        if (!place.isValid() || readers.isEmpty())
+            continue;
+        const auto same = std::ranges::find_if(list,
+            [&](const Walk &walk) { return QDir::cleanPath(walk.place.path()) == QDir::cleanPath(place.path()); });
+        if (same == list.end()) {
+            list.append({info.folder, place, readers});
+            continue;
+        }
+        for (SkillTarget reader : readers) {
+            if (!same->readers.contains(reader))
+                same->readers.append(reader);
+        }
+        std::ranges::sort(same->readers);
+    }
+    return list;
 }
 
 } // namespace
@@ -110,22 +144,67 @@ QString InventorySkill::displayPath() const
     return homeRelativePath(path);
 }
 
+QString InventorySkill::agent() const
+{
+    QStringList names;
+    for (SkillTarget reader : readers)
+        names.append(SkillTargets::rawValue(reader));
+    return names.join(u", "_s);
+}
+
 namespace SkillInventory {
 
-Listing list(const QString &rootHome, const QList<ManagedSkill> &managed)
+bool seemsPresent(SkillTarget agent, const QString &rootHome)
+{
+    return QFileInfo(AgentFolders::presenceFolder(agent, rootHome)).isDir();
+}
+
+QString globalLockPath(const QString &rootHome)
+{
+    const bool realHome = QDir::cleanPath(rootHome) == QDir::cleanPath(QDir::homePath());
+    const QString state = realHome ? qEnvironmentVariable("XDG_STATE_HOME") : QString();
+    if (QDir::isAbsolutePath(state))
+        return QDir::cleanPath(state) + u"/skills/.skill-lock.json"_s;
+    return rootHome + u"/.agents/.skill-lock.json"_s;
+}
+
+std::optional<QString> frontMatterSource(const QVariantMap &fields)
+{
+    const QVariantMap metadata = fields.value(u"metadata"_s).toMap();
+    QString repository = metadata.value(u"github-repo"_s).toString();
+    if (repository.isEmpty())
+        return std::nullopt;
+    repository.remove(QRegularExpression(u"^https://github\\.com/"_s));
+    repository.remove(QRegularExpression(u"\\.git$"_s));
+    const QString pinned = metadata.value(u"github-pinned"_s).toString();
+    const QString ref = pinned.isEmpty() ? metadata.value(u"github-ref"_s).toString() : pinned;
+    QString shownRef = ref;
+    shownRef.remove(QRegularExpression(u"^refs/(heads|tags)/"_s));
+    return shownRef.isEmpty() ? repository : repository + u" at "_s + shownRef;
+}
+
+Listing list(const QString &root, const QList<ManagedSkill> &managed, bool project)
 {
     Listing listing;
     QStringList notes;
     notes.append(QString());
-    const QHash<QString, QString> sources = readSources(rootHome, notes.first());
-    // As the home root's own paths, the way the user knows them.
-    const auto shown
-        = [&rootHome](const QString &path) -> QString { return u"~/"_s + QDir(rootHome).relativeFilePath(path); };
-    for (SkillTarget folder : SkillTargets::all) {
-        const QString folderPath = QDir::cleanPath(rootHome + u'/' + SkillTargets::pathComponent(folder));
-        const Fd agentFolder = SecureSkillFS::parent(rootHome, folder, false);
+    const QString lockPath = project ? root + u"/skills-lock.json"_s : globalLockPath(root);
+    const QString rootLabel = project ? homeRelativePath(root) : u"~"_s;
+    // As the root's own paths, the way the user knows them.
+    const auto shown = [&](const QString &path) -> QString {
+        return QDir::cleanPath(path).startsWith(QDir::cleanPath(root) + u'/')
+            ? rootLabel + u'/' + QDir(root).relativeFilePath(path)
+            : homeRelativePath(path);
+    };
+    const QHash<QString, QString> sources = readSources(lockPath, shown(lockPath), notes.first());
+    for (const Walk &walk : walks(root, project)) {
+        const AgentFolders::AgentFolder folder = walk.folder;
+        const AgentFolders::Place &place = walk.place;
+        const QList<SkillTarget> &readers = walk.readers;
+        const QString folderPath = QDir::cleanPath(place.path());
+        const Fd agentFolder = SecureSkillFS::parent(place, false);
         if (!agentFolder) {
-            if (const QString linked = linkOnTheWay(rootHome, folder); !linked.isEmpty())
+            if (const QString linked = linkOnTheWay(place); !linked.isEmpty())
                 notes.append(shown(linked) + u" is a link, so the skills in "_s + shown(folderPath)
                     + u" aren't listed. Lumarin never installs through a link."_s);
             continue;
@@ -147,10 +226,13 @@ Listing list(const QString &rootHome, const QList<ManagedSkill> &managed)
             std::optional<InventorySkill> skill = examine(agentFolder.get(), name, folder, folderPath);
             if (!skill)
                 continue;
+            skill->readers = readers;
             skill->managed = std::ranges::any_of(managed,
                 [&skill](const ManagedSkill &record) { return QDir::cleanPath(record.directory) == skill->path; });
             const QString entryName = QFile::decodeName(name);
-            if (!skill->managed && (sources.contains(skill->name) || sources.contains(entryName)))
+            if (skill->managed)
+                skill->source.reset();
+            else if (!skill->source && (sources.contains(skill->name) || sources.contains(entryName)))
                 skill->source = sources.value(skill->name, sources.value(entryName));
             listing.skills.append(*std::move(skill));
         }
@@ -160,15 +242,15 @@ Listing list(const QString &rootHome, const QList<ManagedSkill> &managed)
     return listing;
 }
 
-QList<SkillTarget> foldersHolding(const QString &rootHome, const QString &name)
+QList<AgentFolders::AgentFolder> foldersHolding(const QString &root, const QString &name, bool project)
 {
-    QList<SkillTarget> folders;
+    QList<AgentFolders::AgentFolder> folders;
     const QByteArray entry = QFile::encodeName(name);
-    for (SkillTarget folder : SkillTargets::all) {
-        const Fd agentFolder = SecureSkillFS::parent(rootHome, folder, false);
-        struct stat info = {};
-        if (agentFolder && ::fstatat(agentFolder.get(), entry.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
-            folders.append(folder);
+    for (const AgentFolders::FolderInfo &info : AgentFolders::kFolders) {
+        const Fd agentFolder = SecureSkillFS::parent(AgentFolders::place(info.folder, root, project), false);
+        struct stat info2 = {};
+        if (agentFolder && ::fstatat(agentFolder.get(), entry.constData(), &info2, AT_SYMLINK_NOFOLLOW) == 0)
+            folders.append(info.folder);
     }
     return folders;
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "skills/core/agentfolders.h"
 #include "skills/core/skillrecords.h"
-#include "skills/core/skilltarget.h"
 
 #include <QList>
 #include <QObject>
@@ -27,15 +27,17 @@ struct InventorySkill {
 public:
     QString name;        // the front matter's name, or the folder's name when SKILL.md can't be read
     QString description; // "Unreadable SKILL.md" when it can't be read
-    SkillTarget folder = SkillTarget::Codex; // the agent folder it sits in
-    QString path;                            // absolute path of the entry in the agent folder
+    AgentFolders::AgentFolder folder = AgentFolders::AgentFolder::Agents; // the agent folder it sits in
+    QList<SkillTarget> readers; // every agent that loads it from there, in table order
+    QString path;               // absolute path of the entry in the agent folder
     bool isLink = false;
     QString linkTarget; // what the link says, as written
     bool managed = false;
     bool readable = true;          // false: its SKILL.md can't be read or has no valid front matter
     std::optional<QString> source; // what another installer recorded
 
-    [[nodiscard]] QString agent() const { return SkillTargets::rawValue(folder); }
+    // "Codex, Cursor, Gemini CLI": every agent reading the folder it sits in.
+    [[nodiscard]] QString agent() const;
     [[nodiscard]] QString displayPath() const;
     [[nodiscard]] QString sourceText() const { return source.value_or(QStringLiteral("Unknown source")); }
     bool operator==(const InventorySkill &) const = default;
@@ -55,10 +57,21 @@ struct Listing {
     QString note;                 // what isn't shown and why: other installers' sources, a linked or very large folder
 };
 
-// Every skill directly inside the three agent folders under `rootHome`; `managed` marks those whose
-// folder a manifest record names. Sources come from "~/.agents/.skill-lock.json".
-[[nodiscard]] Listing list(const QString &rootHome, const QList<ManagedSkill> &managed);
-// The folders under `rootHome` that hold an entry called `name` (a folder, file or link).
-[[nodiscard]] QList<SkillTarget> foldersHolding(const QString &rootHome, const QString &name);
+// Every skill directly inside each agent folder under `root` (the home folder, or a project when
+// `project`); `managed` marks those whose folder a manifest record names. Sources come from what the
+// other installers record: the skills CLI's lock (its global one for the home folder, the project's
+// skills-lock.json for a project) and the metadata `gh skill` writes into a SKILL.md's front matter.
+[[nodiscard]] Listing list(const QString &root, const QList<ManagedSkill> &managed, bool project = false);
+// The folders under `root` that hold an entry called `name` (a folder, file or link).
+[[nodiscard]] QList<AgentFolders::AgentFolder> foldersHolding(
+    const QString &root, const QString &name, bool project = false);
+// Whether the agent's own configuration folder exists in the user's home `rootHome`.
+[[nodiscard]] bool seemsPresent(SkillTarget agent, const QString &rootHome);
+// Where the skills CLI keeps its global lock: $XDG_STATE_HOME/skills/.skill-lock.json, else
+// ~/.agents/.skill-lock.json.
+[[nodiscard]] QString globalLockPath(const QString &rootHome);
+// What another installer recorded for the skill at `path` (a SKILL.md's front matter from `gh skill`),
+// as "owner/repo" with the ref it follows; none when nothing is recorded.
+[[nodiscard]] std::optional<QString> frontMatterSource(const QVariantMap &fields);
 
 } // namespace SkillInventory

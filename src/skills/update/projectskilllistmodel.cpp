@@ -100,7 +100,7 @@ QVariant ProjectSkillListModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
     const Row &row = m_rows.at(index.row());
-    const QString path = m_scope.project + u'/' + SkillTargets::pathComponent(row.agent) + u'/' + row.name;
+    const QString path = AgentFolders::place(row.agent, m_scope.project, true).path() + u'/' + row.name;
     switch (role) {
     case NameRole:
     case Qt::DisplayRole:

@@ -72,8 +72,7 @@ SkillUpdate::Failure SkillUpdate::stage(const Cancellation &cancellation)
         Expected<InstalledSkill::Folder, SkillFailure> installed = InstalledSkill::open(record, m_rootHome);
         if (!installed)
             return installed.error();
-        const SkillTarget target = *SkillTargets::fromRawValue(record.target);
-        Fd stagingParent = SecureSkillFS::stagingParent(SkillScope{record.project}.root(m_rootHome), target, false);
+        Fd stagingParent = SecureSkillFS::stagingParent(SecureSkillFS::placeOf(record, m_rootHome), false);
         if (!stagingParent)
             return SkillFailure::destination(u"The agent destination is inaccessible or contains a symlink."_s);
         InstalledSkill::Folder folder = std::move(installed).value();

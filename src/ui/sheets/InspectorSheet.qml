@@ -286,7 +286,8 @@ Sheet {
                 }
             }
             // The agents first, so the notes beneath them never move them.
-            RowLayout {
+            Flow {
+                Layout.fillWidth: true
                 spacing: 8
                 Repeater {
                     model: sheet.installer.targets
@@ -316,6 +317,29 @@ Sheet {
                         }
                     }
                 }
+                Button {
+                    id: moreAgents
+                    objectName: "moreAgents"
+                    visible: !sheet.installer.moreAgents
+                    enabled: !sheet.installer.status.busy
+                    implicitHeight: 32
+                    hoverEnabled: true
+                    text: qsTr("More agents")
+                    Accessible.name: text
+                    onClicked: sheet.installer.moreAgents = true
+                    background: Item { FocusRing { control: moreAgents } }
+                    contentItem: Text { textFormat: Text.PlainText; text: moreAgents.text; color: VellPalette.lavender; font.pixelSize: 12; font.underline: moreAgents.hovered; verticalAlignment: Text.AlignVCenter }
+                }
+            }
+            Text {
+                objectName: "copyNotes"
+                visible: sheet.installer.copyNotes.length > 0
+                Layout.fillWidth: true
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                text: sheet.installer.copyNotes.join("\n") // qmllint disable type
+                color: VellPalette.muted
+                font.pixelSize: 12
             }
             // The notes come and go with the choice: a repeater's rows sit in a column, never in a layout,
             // which Qt 6.4 can lay out against rows already deleted.

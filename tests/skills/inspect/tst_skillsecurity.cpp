@@ -446,7 +446,6 @@ void TestSkillSecurity::targetsMapAndSort()
 {
     QCOMPARE(SkillTargets::fromRawValue(u"Claude Code"_s), SkillTarget::Claude);
     QCOMPARE(SkillTargets::fromRawValue(u"claude code"_s), std::nullopt);
-    QCOMPARE(SkillTargets::pathComponent(SkillTarget::Codex), u".agents/skills"_s);
     QCOMPARE(SkillTargets::sortedByRawValue({SkillTarget::Cursor, SkillTarget::Codex, SkillTarget::Claude}),
         (QList<SkillTarget>{SkillTarget::Claude, SkillTarget::Codex, SkillTarget::Cursor}));
 }

@@ -60,6 +60,8 @@ private Q_SLOTS:
 
     void installsProvenFilesForEachAgentThenRemovesThem();
     void doesNothingWithoutATarget();
+    void installsOneCopyPerFolder_data();
+    void installsOneCopyPerFolder();
     void destinationPreview_data();
     void destinationPreview();
     void refusals_data();
@@ -96,7 +98,7 @@ private:
     [[nodiscard]] QString outside() const { return m_root->filePath(u"outside"_s); }
     [[nodiscard]] QString skillFolder(SkillTarget target) const
     {
-        return home() + u'/' + SkillTargets::pathComponent(target) + u"/pdf-tools"_s;
+        return AgentFolders::place(target, home(), false).path() + u"/pdf-tools"_s;
     }
     // Inspects, selects and, unless `reviewed` is false, runs the content review and acknowledges it;
     // false when the inspection or the review did not succeed.
@@ -133,7 +135,7 @@ void TestSkillInstall::init()
 {
     m_root = std::make_unique<QTemporaryDir>();
     for (SkillTarget target : SkillTargets::all)
-        QVERIFY(QDir().mkpath(home() + u'/' + SkillTargets::pathComponent(target)));
+        QVERIFY(QDir().mkpath(AgentFolders::place(target, home(), false).path()));
     QVERIFY(writeFile(outside() + u"/precious.txt"_s, "keep me"));
     m_store = std::make_unique<InstalledSkillStore>(home());
     m_installer = std::make_unique<SkillInstallController>(m_store.get());
@@ -186,7 +188,7 @@ QStringList TestSkillInstall::stagingFolders() const
     QStringList found;
     for (SkillTarget target : SkillTargets::all) {
         // beside the agent's skills folder, where no agent loads them
-        const QDir folder(QFileInfo(home() + u'/' + SkillTargets::pathComponent(target)).path());
+        const QDir folder(QFileInfo(AgentFolders::place(target, home(), false).path()).path());
         found += folder.entryList({u".lumarin-*"_s}, QDir::AllEntries | QDir::Hidden);
     }
     return found;
@@ -253,6 +255,67 @@ void TestSkillInstall::doesNothingWithoutATarget()
     QCOMPARE(blobRequests(), 0);
 }
 
+void TestSkillInstall::installsOneCopyPerFolder_data()
+{
+    using T = SkillTarget;
+    QTest::addColumn<QList<SkillTarget>>("agents");
+    QTest::addColumn<bool>("movedClaude"); // the home is the user's real one, with CLAUDE_CONFIG_DIR set
+    QTest::addColumn<QStringList>("targets");
+    QTest::addColumn<QStringList>("folders"); // below the scratch root
+    QTest::newRow("Codex and Gemini CLI") << QList{T::Codex, T::Gemini} << false << QStringList{u"Codex"_s}
+                                          << QStringList{u"home/.agents/skills/pdf-tools"_s};
+    QTest::newRow("Copilot and OpenCode") << QList{T::Copilot, T::OpenCode} << false << QStringList{u"Codex"_s}
+                                          << QStringList{u"home/.agents/skills/pdf-tools"_s};
+    QTest::newRow("Amp and Goose") << QList{T::Amp, T::Goose} << false << QStringList{u"Amp"_s}
+                                   << QStringList{u"home/.config/agents/skills/pdf-tools"_s};
+    QTest::newRow("Kiro and Roo Code") << QList{T::Kiro, T::Roo} << false << QStringList{u"Kiro"_s, u"Roo Code"_s}
+                                       << QStringList{
+                                              u"home/.kiro/skills/pdf-tools"_s, u"home/.roo/skills/pdf-tools"_s};
+    QTest::newRow("Claude Code, moved") << QList{T::Claude} << true << QStringList{u"Claude Code"_s}
+                                        << QStringList{u"claude-config/skills/pdf-tools"_s};
+}
+
+void TestSkillInstall::installsOneCopyPerFolder()
+{
+    QFETCH(QList<SkillTarget>, agents);
+    QFETCH(bool, movedClaude);
+    QFETCH(QStringList, targets);
+    QFETCH(QStringList, folders);
+    const QByteArray savedHome = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", savedHome);
+        qunsetenv("CLAUDE_CONFIG_DIR");
+    });
+    if (movedClaude) {
+        QVERIFY(QDir().mkpath(m_root->filePath(u"claude-config"_s)));
+        qputenv("HOME", QFile::encodeName(home()));
+        qputenv("CLAUDE_CONFIG_DIR", QFile::encodeName(m_root->filePath(u"claude-config"_s)));
+    }
+    QVERIFY(prepare(agents));
+    install();
+    QCOMPARE(m_installer->status()->error(), QString());
+    QStringList written;
+    QStringList directories;
+    for (const ManagedSkill &record : m_store->installed()) {
+        written.append(record.target);
+        directories.append(QDir(m_root->path()).relativeFilePath(record.directory));
+    }
+    QCOMPARE(written, targets);
+    QCOMPARE(directories, folders);
+    for (const QString &folder : folders)
+        QCOMPARE(DirectoryDigest::of(m_root->filePath(folder)), m_store->installed().first().digest);
+    // Nothing went into a folder the chosen agents don't need: no second copy anywhere.
+    QDirIterator copies(m_root->path(), {u"SKILL.md"_s}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    qsizetype count = 0;
+    while (copies.hasNext()) {
+        copies.next();
+        ++count;
+    }
+    QCOMPARE(count, folders.size());
+    if (movedClaude)
+        QVERIFY(!QFileInfo::exists(home() + u"/.claude/skills/pdf-tools"_s));
+}
+
 void TestSkillInstall::destinationPreview_data()
 {
     QTest::addColumn<QList<SkillTarget>>("targets");
@@ -291,6 +354,11 @@ void TestSkillInstall::refusals_data()
         QTest::newRow(qPrintable(u"name taken by a "_s + kind))
             << kind
             << u"A skill already exists at HOME"_s + claudeSkill + u". Lumarin won't overwrite existing work."_s;
+    // gh skill keeps its record in the copy's front matter; the refusal names it.
+    QTest::newRow("name taken by gh skill's copy")
+        << u"gh copy"_s
+        << u"A skill already exists at HOME"_s + claudeSkill
+            + u". Lumarin won't overwrite existing work. Another installer records it as from anthropics/pdf at v1.2.0."_s;
     QTest::newRow("risks not acknowledged")
         << u"unapproved"_s << blocked + u"Review the source and acknowledge the risks first."_s;
     QTest::newRow("tampered blob") << u"tampered"_s << blocked + u"GitHub blob SHA mismatch: docs/a.md"_s;
@@ -327,6 +395,11 @@ void TestSkillInstall::refusals()
         QVERIFY(writeFile(skillFolder(SkillTarget::Claude), "mine"));
     } else if (setup == u"dangling link"_s) {
         QVERIFY(QFile::link(outside() + u"/nothing"_s, skillFolder(SkillTarget::Claude)));
+    } else if (setup == u"gh copy"_s) {
+        QVERIFY(writeFile(skillFolder(SkillTarget::Claude) + u"/SKILL.md"_s,
+            "---\ndescription: Read PDFs\nmetadata:\n    github-path: skills/pdf-tools\n"
+            "    github-ref: refs/tags/v1.2.0\n    github-repo: https://github.com/anthropics/pdf\n"
+            "    github-tree-sha: a5557d99bb3ba22a388583404ddf84b04e732880\nname: pdf-tools\n---\n# PDF tools\n"));
     } else if (setup == u"unapproved"_s) {
         m_installer->setApprovedRisk(false);
     } else if (setup == u"tampered"_s) {
@@ -870,14 +943,14 @@ void TestSkillInstall::stageFileRules()
 void TestSkillInstall::parentRefusesLinksAndCreatesNothingWhenAsked()
 {
     QTemporaryDir fresh;
-    QVERIFY(!SecureSkillFS::parent(fresh.path(), SkillTarget::Claude, false));
+    QVERIFY(!SecureSkillFS::parent(AgentFolders::place(SkillTarget::Claude, fresh.path(), false), false));
     QVERIFY(!QFileInfo::exists(fresh.filePath(u".claude"_s)));
-    QVERIFY(SecureSkillFS::parent(fresh.path(), SkillTarget::Claude, true));
+    QVERIFY(SecureSkillFS::parent(AgentFolders::place(SkillTarget::Claude, fresh.path(), false), true));
     QCOMPARE(modeOf(fresh.filePath(u".claude"_s)), 0700);
     QCOMPARE(modeOf(fresh.filePath(u".claude/skills"_s)), 0700);
 
     QVERIFY(QFile::link(outside(), fresh.filePath(u".cursor"_s)));
-    QVERIFY(!SecureSkillFS::parent(fresh.path(), SkillTarget::Cursor, true));
+    QVERIFY(!SecureSkillFS::parent(AgentFolders::place(SkillTarget::Cursor, fresh.path(), false), true));
     QVERIFY(!QFileInfo::exists(outside() + u"/skills"_s));
 
     QVERIFY(!SecureSkillFS::isVacant(u".cursor"_s, ::open(QFile::encodeName(fresh.path()).constData(), O_RDONLY)));

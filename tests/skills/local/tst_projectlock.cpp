@@ -245,9 +245,10 @@ void TestProjectLock::hostileLocksAreRefused_data()
     QTest::newRow("skill path escape") << skillField(u"path"_s, u"../x"_s) << u"not a safe relative path"_s;
     QTest::newRow("short commit") << skillField(u"commit"_s, u"abc123"_s) << u"commit is not a 40-digit id"_s;
     QTest::newRow("upper-case blob id") << fileField(u"sha"_s, QString(40, u'B')) << u"not a 40-digit id"_s;
-    QTest::newRow("unknown agent") << skillField(u"agents"_s, QJsonArray{u"vim"_s}) << u"codex, claude or cursor"_s;
+    QTest::newRow("unknown agent") << skillField(u"agents"_s, QJsonArray{u"vim"_s})
+                                   << u"the agents must be among codex, claude, cursor"_s;
     QTest::newRow("agent twice") << skillField(u"agents"_s, QJsonArray{u"claude"_s, u"claude"_s})
-                                 << u"codex, claude or cursor, each once"_s;
+                                 << u"roo, each once"_s;
     QTest::newRow("no agent") << skillField(u"agents"_s, QJsonArray{}) << u"names no agent"_s;
     QTest::newRow("unsafe name") << skillField(u"name"_s, u"../evil"_s) << u"is not a skill name"_s;
     QTest::newRow("not a repository") << skillField(u"repository"_s, u"octo/../x"_s)

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,6 +54,10 @@ private Q_SLOTS:
     void damagedLockFileIsIgnoredWithANote();
     void linkedOrHugeAgentFoldersGetANote();
     void installerShowsOnlyWhatItDidNotInstall();
+    void othersRecordsNameTheSource_data();
+    void othersRecordsNameTheSource();
+    void oneCopyPerFolder_data();
+    void oneCopyPerFolder();
     void duplicateNotes_data();
     void duplicateNotes();
     void duplicateNotesSpanAProjectAndHome();
@@ -119,9 +124,10 @@ void TestSkillInventory::listsEverySkillWithoutTouchingIt()
             + (skill.readable ? QString() : u" (unreadable)"_s) + u" | "_s
             + (skill.managed ? u"managed"_s : skill.sourceText()) + u" | "_s + skill.linkTarget);
     const QStringList expected{
-        u"Codex | mine | Installed by Lumarin | managed | "_s,
-        u"Claude Code | far-away | Lives outside the home | Unknown source | "_s + outside() + u"/far"_s,
-        u"Claude Code | notes | Take notes | octo/notes | "_s,
+        u"Codex, Cursor, Gemini CLI, GitHub Copilot, OpenCode | mine | Installed by Lumarin | managed | "_s,
+        u"Claude Code, Cursor, GitHub Copilot, OpenCode, Goose | far-away | Lives outside the home | Unknown source | "_s
+            + outside() + u"/far"_s,
+        u"Claude Code, Cursor, GitHub Copilot, OpenCode, Goose | notes | Take notes | octo/notes | "_s,
         u"Cursor | broken | Unreadable SKILL.md (unreadable) | Unknown source | "_s,
         u"Cursor | fifo | Unreadable SKILL.md (unreadable) | Unknown source | "_s,
         u"Cursor | frontend-design | Shared copy | https://github.com/anthropics/skills | "_s + home()
@@ -175,40 +181,186 @@ void TestSkillInventory::installerShowsOnlyWhatItDidNotInstall()
         QVERIFY(!skill.managed && skill.name != u"mine"_s);
 }
 
+// Each row plants one skill the way another installer leaves it, with that installer's record, in the
+// user's real home (so the agents' own settings apply) or in a project.
+void TestSkillInventory::othersRecordsNameTheSource_data()
+{
+    QTest::addColumn<bool>("project");
+    QTest::addColumn<QString>("skillFile"); // relative to the home folder or the project
+    QTest::addColumn<QString>("frontMatterExtra");
+    QTest::addColumn<QString>("lockFile"); // relative to the scratch root; empty for none
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<QString>("agents");
+    QTest::addColumn<QString>("source");
+    // The skills CLI's global lock, version 3, moved by XDG_STATE_HOME.
+    QTest::newRow("skills CLI, global lock under XDG_STATE_HOME")
+        << false << u".agents/skills/pdf/SKILL.md"_s << QString() << u"state/skills/.skill-lock.json"_s
+        << QByteArray(R"({"version": 3, "skills": {"pdf": {"source": "anthropics/skills", "sourceType": "github",
+            "sourceUrl": "https://github.com/anthropics/skills.git", "skillPath": "skills/pdf/SKILL.md",
+            "skillFolderHash": "a5557d99bb3ba22a388583404ddf84b04e732880", "installedAt": "2026-02-01T10:00:00.000Z",
+            "updatedAt": "2026-02-01T10:00:00.000Z"}}, "dismissed": {"findSkillsPrompt": true},
+            "lastSelectedAgents": ["claude-code", "codex"]})")
+        << u"Codex, Cursor, Gemini CLI, GitHub Copilot, OpenCode"_s << u"anthropics/skills"_s;
+    // Claude Code's folder moved by CLAUDE_CONFIG_DIR is walked, not ~/.claude.
+    QTest::newRow("CLAUDE_CONFIG_DIR honoured") << false << u"../claude-config/skills/pdf/SKILL.md"_s << QString()
+                                                << QString() << QByteArray() << u"Claude Code"_s << u"Unknown source"_s;
+    QTest::newRow("skills CLI, project lock")
+        << true << u".agents/skills/pdf/SKILL.md"_s << QString() << u"project/skills-lock.json"_s << QByteArray(R"({
+  "version": 1,
+  "skills": {
+    "pdf": {
+      "source": "anthropics/skills",
+      "sourceType": "github",
+      "computedHash": "4f1b2cbb0d0b4d8e9c2f5a6a0c3c7d1e2f9a8b7c6d5e4f3a2b1c0d9e8f7a6b5c"
+    }
+  }
+}
+)") << u"Codex, Cursor, Gemini CLI, GitHub Copilot, OpenCode, Windsurf, Amp, Goose"_s
+        << u"anthropics/skills"_s;
+    // gh skill keeps its record in the copy's own front matter.
+    QTest::newRow("gh skill, front matter")
+        << true << u".github/skills/pdf/SKILL.md"_s
+        << u"metadata:\n    github-path: skills/pdf\n    github-ref: refs/tags/v1.2.0\n"
+           u"    github-repo: https://github.com/anthropics/skills\n"
+           u"    github-tree-sha: cb3ddbeacbff154ee76eece31640f3715fdbf8a3\n"_s
+        << QString() << QByteArray() << u"GitHub Copilot"_s << u"anthropics/skills at v1.2.0"_s;
+    QTest::newRow("gh skill, pinned") << false << u".copilot/skills/pdf/SKILL.md"_s
+                                      << u"metadata:\n    github-pinned: 0d0b9462c8f51532253af6e20458d934b24c8bf7\n"
+                                         u"    github-ref: 0d0b9462c8f51532253af6e20458d934b24c8bf7\n"
+                                         u"    github-repo: https://github.com/po4yka/rust-skills\n"_s
+                                      << QString() << QByteArray() << u"GitHub Copilot"_s
+                                      << u"po4yka/rust-skills at 0d0b9462c8f51532253af6e20458d934b24c8bf7"_s;
+}
+
+void TestSkillInventory::othersRecordsNameTheSource()
+{
+    QFETCH(bool, project);
+    QFETCH(QString, skillFile);
+    QFETCH(QString, frontMatterExtra);
+    QFETCH(QString, lockFile);
+    QFETCH(QByteArray, lock);
+    QFETCH(QString, agents);
+    QFETCH(QString, source);
+    const QString projectPath = m_root->filePath(u"project"_s);
+    const QString base = project ? projectPath : home();
+    const QByteArray text = "---\nname: pdf\ndescription: Work with PDF files\nlicense: Proprietary\n"
+        + frontMatterExtra.toUtf8() + "---\n# PDF\n";
+    QVERIFY(writeFile(base + u'/' + skillFile, text));
+    if (!lockFile.isEmpty())
+        QVERIFY(writeFile(m_root->filePath(lockFile), lock));
+    // The user's real home, with the agents' settings pointing into the scratch root.
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home()));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_root->filePath(u"state"_s)));
+    qputenv("CLAUDE_CONFIG_DIR", QFile::encodeName(m_root->filePath(u"claude-config"_s)));
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", savedHome);
+        qunsetenv("XDG_STATE_HOME");
+        qunsetenv("CLAUDE_CONFIG_DIR");
+    });
+    const SkillInventory::Listing listing = SkillInventory::list(base, {}, project);
+    QCOMPARE(listing.skills.size(), 1);
+    QCOMPARE(listing.skills.first().agent(), agents);
+    QCOMPARE(listing.skills.first().sourceText(), source);
+}
+
+void TestSkillInventory::oneCopyPerFolder_data()
+{
+    using T = SkillTarget;
+    QTest::addColumn<QList<SkillTarget>>("agents");
+    QTest::addColumn<bool>("project");
+    QTest::addColumn<QList<SkillTarget>>("targets"); // the records written, one per folder
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("Codex and Gemini CLI")
+        << QList{T::Codex, T::Gemini} << false << QList{T::Codex}
+        << QStringList{u"One copy in ~/.agents/skills, read by Codex and Gemini CLI."_s};
+    QTest::newRow("the first three") << QList{T::Codex, T::Claude, T::Cursor} << false
+                                     << QList{T::Codex, T::Claude, T::Cursor}
+                                     << QStringList{u"One copy in ~/.agents/skills, read by Codex and Cursor."_s,
+                                            u"One copy in ~/.claude/skills, read by Claude Code and Cursor."_s};
+    QTest::newRow("Copilot and OpenCode") << QList{T::Copilot, T::OpenCode} << false << QList{T::Codex}
+                                          << QStringList{u"One copy in ~/.agents/skills, read by GitHub Copilot and "
+                                                         u"OpenCode."_s};
+    QTest::newRow("Amp and Goose share ~/.config/agents")
+        << QList{T::Amp, T::Goose} << false << QList{T::Amp}
+        << QStringList{u"One copy in ~/.config/agents/skills, read by "
+                       u"Amp and Goose."_s};
+    QTest::newRow("Amp and Goose in a project")
+        << QList{T::Amp, T::Goose, T::Windsurf} << true << QList{T::Codex, T::Windsurf}
+        << QStringList{u"One copy in /p/.agents/skills, read by Windsurf, Amp and Goose."_s};
+    QTest::newRow("Kiro and Roo Code") << QList{T::Kiro, T::Roo} << false << QList{T::Kiro, T::Roo} << QStringList{};
+}
+
+void TestSkillInventory::oneCopyPerFolder()
+{
+    QFETCH(QList<SkillTarget>, agents);
+    QFETCH(bool, project);
+    QFETCH(QList<SkillTarget>, targets);
+    QFETCH(QStringList, lines);
+    const QString root = project ? u"/p"_s : u"/nonexistent/home"_s;
+    QCOMPARE(AgentFolders::installTargets(agents, project), targets);
+    QCOMPARE(AgentFolders::copyLines(agents, root, project), lines);
+}
+
 void TestSkillInventory::duplicateNotes_data()
 {
     using T = SkillTarget;
+    using F = AgentFolders::AgentFolder;
     QTest::addColumn<QList<SkillTarget>>("chosen");
-    QTest::addColumn<QList<SkillTarget>>("present");
+    QTest::addColumn<QList<AgentFolders::AgentFolder>>("present");
     QTest::addColumn<QStringList>("notes");
-    QTest::newRow("one agent, nothing present") << QList{T::Codex} << QList<T>{} << QStringList{};
+    QTest::newRow("one agent, nothing present") << QList{T::Codex} << QList<F>{} << QStringList{};
     // Cursor reads both folders, but is not being installed for.
-    QTest::newRow("Codex and Claude Code") << QList{T::Codex, T::Claude} << QList<T>{} << QStringList{};
+    QTest::newRow("Codex and Claude Code") << QList{T::Codex, T::Claude} << QList<F>{} << QStringList{};
     QTest::newRow("Claude Code and Cursor")
-        << QList{T::Claude, T::Cursor} << QList<T>{}
+        << QList{T::Claude, T::Cursor} << QList<F>{}
         << QStringList{u"Cursor will load pdf twice: from ~/.claude/skills and ~/.cursor/skills."_s};
     QTest::newRow("Codex and Cursor")
-        << QList{T::Codex, T::Cursor} << QList<T>{}
+        << QList{T::Codex, T::Cursor} << QList<F>{}
         << QStringList{u"Cursor will load pdf twice: from ~/.agents/skills and ~/.cursor/skills."_s};
-    QTest::newRow("all three") << QList{T::Codex, T::Claude, T::Cursor} << QList<T>{}
+    QTest::newRow("all three") << QList{T::Codex, T::Claude, T::Cursor} << QList<F>{}
                                << QStringList{u"Cursor will load pdf 3 times: from ~/.claude/skills, "
                                               u"~/.agents/skills and ~/.cursor/skills."_s};
     QTest::newRow("Cursor, with a copy in Codex's folder")
-        << QList{T::Cursor} << QList{T::Codex}
+        << QList{T::Cursor} << QList{F::Agents}
         << QStringList{u"Cursor will load pdf twice: from ~/.agents/skills and ~/.cursor/skills."_s};
-    QTest::newRow("Codex, with a copy in Claude's folder") << QList{T::Codex} << QList{T::Claude} << QStringList{};
+    QTest::newRow("Codex, with a copy in Claude's folder") << QList{T::Codex} << QList{F::Claude} << QStringList{};
     QTest::newRow("Cursor too, with a copy in Claude's folder")
-        << QList{T::Codex, T::Cursor} << QList{T::Claude}
-        << QStringList{u"Cursor will load pdf 3 times: from ~/.claude/skills, ~/.agents/skills and ~/.cursor/skills."_s};
-    QTest::newRow("a copy in the chosen folder itself") << QList{T::Claude} << QList{T::Claude} << QStringList{};
+        << QList{T::Codex, T::Cursor} << QList{F::Claude}
+        << QStringList{
+               u"Cursor will load pdf 3 times: from ~/.claude/skills, ~/.agents/skills and ~/.cursor/skills."_s};
+    QTest::newRow("a copy in the chosen folder itself") << QList{T::Claude} << QList{F::Claude} << QStringList{};
+    // One copy in the shared folder serves both: nothing loads it twice.
+    QTest::newRow("Codex and Gemini CLI") << QList{T::Codex, T::Gemini} << QList<F>{} << QStringList{};
+    QTest::newRow("Gemini CLI, with its own folder holding one")
+        << QList{T::Gemini} << QList{F::Gemini}
+        << QStringList{u"Gemini CLI will load pdf twice: from ~/.agents/skills and ~/.gemini/skills."_s};
+    QTest::newRow("Copilot, with a copy in Claude's folder")
+        << QList{T::Copilot} << QList{F::Claude}
+        << QStringList{u"GitHub Copilot will load pdf twice: from ~/.claude/skills and ~/.agents/skills."_s};
+    QTest::newRow("Copilot and Claude Code")
+        << QList{T::Copilot, T::Claude} << QList<F>{}
+        << QStringList{u"GitHub Copilot will load pdf twice: from ~/.claude/skills and ~/.agents/skills."_s};
+    QTest::newRow("Goose and Claude Code")
+        << QList{T::Goose, T::Claude} << QList<F>{}
+        << QStringList{u"Goose will load pdf twice: from ~/.config/agents/skills and ~/.claude/skills."_s};
+    QTest::newRow("Cursor, with a copy in Codex's own home")
+        << QList{T::Cursor} << QList{F::CodexHome}
+        << QStringList{u"Cursor will load pdf twice: from ~/.cursor/skills and ~/.codex/skills."_s};
+    QTest::newRow("Kiro and Roo Code keep to their own")
+        << QList{T::Kiro, T::Roo} << QList{F::Agents, F::Claude} << QStringList{};
 }
 
 void TestSkillInventory::duplicateNotes()
 {
     QFETCH(QList<SkillTarget>, chosen);
-    QFETCH(QList<SkillTarget>, present);
+    QFETCH(QList<AgentFolders::AgentFolder>, present);
     QFETCH(QStringList, notes);
-    QCOMPARE(AgentFolders::duplicateNotes(u"pdf"_s, chosen, present), notes);
+    // Not the user's real home: the agents' settings in the environment play no part.
+    const QString home = u"/nonexistent/home"_s;
+    QCOMPARE(AgentFolders::duplicateNotes(
+                 u"pdf"_s, chosen, {{u"~"_s, home, false, AgentFolders::installFolders(chosen, false), present}}),
+        notes);
 }
 
 // A copy in a project and one in the home folder are both loaded by an agent working in the project,
@@ -223,14 +375,16 @@ void TestSkillInventory::duplicateNotesSpanAProjectAndHome()
     InstalledSkillStore store(home);
     const SkillScope inProject = SkillScope::ofProject(project);
     QCOMPARE(store.duplicateNotes(u"pdf"_s, {SkillTarget::Claude}, inProject),
-        QStringList{u"Claude Code will load pdf twice: from %1/.claude/skills and ~/.claude/skills."_s.arg(
-            inProject.title())});
+        QStringList{
+            u"Claude Code will load pdf twice: from %1/.claude/skills and ~/.claude/skills."_s.arg(inProject.title())});
     QCOMPARE(store.duplicateNotes(u"pdf"_s, {SkillTarget::Codex}), QStringList());
     QCOMPARE(store.duplicateNotes(u"pdf"_s, {SkillTarget::Codex}, SkillScope::user(), {project}),
-        QStringList{u"Codex will load pdf twice: from %1/.agents/skills and ~/.agents/skills."_s.arg(inProject.title())});
+        QStringList{
+            u"Codex will load pdf twice: from %1/.agents/skills and ~/.agents/skills."_s.arg(inProject.title())});
     QCOMPARE(store.duplicateNotes(u"pdf"_s, {SkillTarget::Cursor}, inProject),
-        QStringList{u"Cursor will load pdf 3 times: from %1/.agents/skills, %1/.cursor/skills and ~/.claude/skills."_s
-                .arg(inProject.title())});
+        QStringList{
+            u"Cursor will load pdf 3 times: from %1/.agents/skills, %1/.cursor/skills and ~/.claude/skills."_s.arg(
+                inProject.title())});
 }
 
 QTEST_GUILESS_MAIN(TestSkillInventory)

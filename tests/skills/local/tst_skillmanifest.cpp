@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "skills/local/installedskill.h"
 #include "skills/local/installedskillstore.h"
 #include "skills/local/skillmanifest.h"
 
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void homeRootIsNormalisedWithoutResolvingLinks();
     void missingManifestGivesAnEmptyList();
     void writtenManifestReadsBack();
+    void earlierAndUnknownAgentsRecordsReadAsWritten();
     void readerToleratesOrderUnknownKeysAndEscapedSlashes();
     void damagedManifestKeepsTheListAndTheFile_data();
     void damagedManifestKeepsTheListAndTheFile();
@@ -85,6 +87,40 @@ void TestSkillManifest::writtenManifestReadsBack()
     store.reload();
     QCOMPARE(store.installed(), skills);
     QCOMPARE(SkillTargets::fromRawValue(store.installed().first().target), SkillTarget::Claude);
+}
+
+// A manifest as earlier versions wrote it, one record per agent folder, reads exactly; one naming an agent
+// this version does not know is kept as it is and its copy never opened.
+void TestSkillManifest::earlierAndUnknownAgentsRecordsReadAsWritten()
+{
+    QTemporaryDir home;
+    InstalledSkillStore store(home.path());
+    const QByteArray earlier = R"([{"id":"5C2B7C1E-8D0A-4F3B-9E57-2C1A0B9D8E7F","repository":"anthropics/skills",)"
+                               R"("skillName":"pdf","skillPath":"skills/pdf","revision":")"
+        + QByteArray(40, 'a') + R"(","target":"Codex","directory":")" + QFile::encodeName(home.path())
+        + R"(/.agents/skills/pdf","digest":")" + QByteArray(64, 'b')
+        + R"(","fileCount":3,"installedAt":10.5},)"
+          R"({"id":"6D3C8D2F-9E1B-4A4C-8F68-3D2B1C0E9F80","repository":"anthropics/skills",)"
+          R"("skillName":"pdf","skillPath":"skills/pdf","revision":")"
+        + QByteArray(40, 'a') + R"(","target":"Zed Agent","directory":")" + QFile::encodeName(home.path())
+        + R"(/.zed/skills/pdf","digest":")" + QByteArray(64, 'b') + R"(","fileCount":3,"installedAt":10.5}])";
+    QVERIFY(writeFile(store.manifestPath(), earlier));
+    store.reload();
+    QCOMPARE(store.manifestProblem(), QString());
+    QCOMPARE(store.installed().size(), 2);
+    QCOMPARE(store.installed().at(0).target, u"Codex"_s);
+    QCOMPARE(store.installed().at(0).directory, home.path() + u"/.agents/skills/pdf"_s);
+    QCOMPARE(store.installed().at(1).target, u"Zed Agent"_s);
+    QVERIFY(QDir().mkpath(home.path() + u"/.zed/skills/pdf"_s));
+    const auto unknown = InstalledSkill::open(store.installed().at(1), home.path());
+    QVERIFY(!unknown);
+    QVERIFY(unknown.error().description().contains(u"Unknown install target."_s));
+    QCOMPARE(InstalledSkill::state(store.installed().at(1), home.path()), InstalledSkill::State::Missing);
+    // Written back, nothing is dropped or changed.
+    QCOMPARE(SkillManifest::write(store.manifestPath(), store.installed()), std::nullopt);
+    store.reload();
+    QCOMPARE(store.installed().size(), 2);
+    QCOMPARE(store.installed().at(1).target, u"Zed Agent"_s);
 }
 
 void TestSkillManifest::readerToleratesOrderUnknownKeysAndEscapedSlashes()

@@ -255,7 +255,8 @@ void TestSkillListModels::otherSkillsMatchTheSearchText()
     InventorySkill skill;
     skill.name = u"hand-made"_s;
     skill.description = u"Written by hand"_s;
-    skill.folder = SkillTarget::Claude;
+    skill.folder = AgentFolders::AgentFolder::Claude;
+    skill.readers = {SkillTarget::Claude};
     QCOMPARE(OtherSkillListModel::matches(skill, filter), matches);
 }
 

@@ -74,7 +74,7 @@ private:
     [[nodiscard]] QString home() const { return m_root->filePath(u"home"_s); }
     [[nodiscard]] QString folder(SkillTarget target, const QString &name = u"pdf-tools"_s) const
     {
-        return home() + u'/' + SkillTargets::pathComponent(target) + u'/' + name;
+        return AgentFolders::place(target, home(), false).path() + u'/' + name;
     }
     void serve(const QString &repository);
     // Inspects, reviews and installs `skill` for `targets`; false when any step did not succeed.
@@ -106,7 +106,7 @@ void TestSkillUpdates::init()
 {
     m_root = std::make_unique<QTemporaryDir>();
     for (SkillTarget target : SkillTargets::all)
-        QVERIFY(QDir().mkpath(home() + u'/' + SkillTargets::pathComponent(target)));
+        QVERIFY(QDir().mkpath(AgentFolders::place(target, home(), false).path()));
     m_defaults = std::make_unique<UserDefaults>(m_root->filePath(u"settings.conf"_s));
     m_store = std::make_unique<InstalledSkillStore>(home());
     m_installer = std::make_unique<SkillInstallController>(m_store.get());
@@ -169,7 +169,7 @@ QStringList TestSkillUpdates::stagingFolders() const
     QStringList found;
     for (SkillTarget target : SkillTargets::all) {
         // beside the agent's skills folder, where no agent loads them
-        const QDir parent(QFileInfo(home() + u'/' + SkillTargets::pathComponent(target)).path());
+        const QDir parent(QFileInfo(AgentFolders::place(target, home(), false).path()).path());
         found += parent.entryList({u".lumarin-*"_s}, QDir::AllEntries | QDir::Hidden);
     }
     return found;
@@ -179,7 +179,7 @@ QStringList TestSkillUpdates::agentFolders() const
 {
     QStringList entries;
     for (SkillTarget target : SkillTargets::all)
-        entries += contentSnapshot(home() + u'/' + SkillTargets::pathComponent(target));
+        entries += contentSnapshot(AgentFolders::place(target, home(), false).path());
     return entries;
 }
 
