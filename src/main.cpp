@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "app/applicationservice.h"
 #include "app/lumarinapp.h"
 #include "cli/commandline.h"
 #include "cli/lumarinterminal.h"
+#include "platform/desktopnotifications.h"
 #include "platform/networkconfiguration.h"
 #include "platform/userdefaults.h"
 #include "ui/lumarinscreens.h"
@@ -11,6 +13,7 @@
 #include "ui/windowsizing.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -33,10 +36,15 @@ int main(int argc, char *argv[])
     if (CommandLine::wantsCommand(arguments))
         return LumarinTerminal::exec(argc, argv);
 
+    const QVariantMap launch = ApplicationService::launchPlatformData();
     QApplication application(argc, argv); // widgets only for the tray icon on desktops without a D-Bus tray
     LumarinApp::nameTheApplication();
     // The desktop finds the icon and groups the windows through the installed desktop entry.
-    QGuiApplication::setDesktopFileName(u"com.lumarin.Lumarin"_s);
+    QGuiApplication::setDesktopFileName(ApplicationService::serviceName);
+    // One window per session: a second start brings the first forward and leaves.
+    ApplicationService service;
+    if (service.claim() == ApplicationService::Claim::Running)
+        return ApplicationService::activateRunning(launch) ? 0 : 1;
 
     NetworkConfiguration::fromEnvironment().install();
     LumarinScreens::readFontsAhead();
@@ -52,6 +60,11 @@ int main(int argc, char *argv[])
     if (!window)
         return 1;
     WindowSizing::applyOnce(*window, UserDefaults::standard());
+    service.setState(app->state());
+    service.setWindow(window);
+    DesktopNotifications notifications(QDBusConnection::sessionBus(), u"Lumarin"_s, ApplicationService::serviceName);
+    app->notifier()->start(window, &notifications);
+    QObject::connect(app->notifier(), &FinishedNotifier::openRequested, &service, &ApplicationService::bringForward);
 #ifdef LUMARIN_AUTOMATION
     UiAutomation::listenIfAsked(*window);
 #endif

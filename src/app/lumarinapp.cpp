@@ -35,12 +35,15 @@ LumarinApp::LumarinApp(Workspace &workspace, GitHubAccount::Identity identity, Q
     m_downloads = new AppDownloadCenter(std::nullopt, this);
     m_downloads->setWorkspace(workspace);
     m_downloads->setPlatform(m_state->appsFor());
-    connect(m_state, &LumarinState::appsForChanged, m_downloads, [this] { m_downloads->setPlatform(m_state->appsFor()); });
+    connect(
+        m_state, &LumarinState::appsForChanged, m_downloads, [this] { m_downloads->setPlatform(m_state->appsFor()); });
     m_updater = new SkillUpdateController(m_installedSkills, UserDefaults::standard(), this);
     m_projects = new ProjectSkillsController(m_installedSkills, UserDefaults::standard(), this);
     m_installer->setKnownProjects(m_projects->folders());
     connect(m_projects, &ProjectSkillsController::projectsChanged, m_installer,
         [this] { m_installer->setKnownProjects(m_projects->folders()); });
+    m_notifier = new FinishedNotifier(m_state, UserDefaults::standard(), this);
+    m_notifier->watch(m_installer, m_updater, m_projects, m_downloads);
     // The window checks for skill updates once a day, as soon as the signed-in identity is known.
     if (identity == GitHubAccount::Identity::LoadAtStart) {
         connect(m_account, &GitHubAccount::profileChanged, m_updater, [this] {

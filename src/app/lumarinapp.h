@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/finishednotifier.h"
 #include "app/lumarinstate.h"
 #include "downloads/appdownloadcenter.h"
 #include "github/account/githubaccount.h"
-#include "github/githubtokensource.h"
 #include "github/githubratelimit.h"
 #include "github/githubrequestlog.h"
+#include "github/githubtokensource.h"
 #include "skills/install/skillinstallcontroller.h"
 #include "skills/local/installedskillstore.h"
 #include "skills/update/projectskillscontroller.h"
@@ -29,6 +30,7 @@ class LumarinApp : public QObject
     Q_PROPERTY(AppDownloadCenter *downloads READ downloads CONSTANT FINAL)
     Q_PROPERTY(SkillUpdateController *updater READ updater CONSTANT FINAL)
     Q_PROPERTY(ProjectSkillsController *projects READ projects CONSTANT FINAL)
+    Q_PROPERTY(FinishedNotifier *notifier READ notifier CONSTANT FINAL)
     // GitHub's request budget and this run's requests, which every session reports to.
     Q_PROPERTY(GitHubRateLimit *rateLimit READ rateLimit CONSTANT FINAL)
     Q_PROPERTY(GitHubRequestLog *requestLog READ requestLog CONSTANT FINAL)
@@ -56,6 +58,7 @@ public:
     [[nodiscard]] AppDownloadCenter *downloads() const { return m_downloads; }
     [[nodiscard]] SkillUpdateController *updater() const { return m_updater; }
     [[nodiscard]] ProjectSkillsController *projects() const { return m_projects; }
+    [[nodiscard]] FinishedNotifier *notifier() const { return m_notifier; }
     [[nodiscard]] static GitHubRateLimit *rateLimit() { return &GitHubRateLimit::instance(); }
     [[nodiscard]] static GitHubRequestLog *requestLog() { return &GitHubRequestLog::instance(); }
 
@@ -67,4 +70,5 @@ private:
     AppDownloadCenter *m_downloads = nullptr;
     SkillUpdateController *m_updater = nullptr;
     ProjectSkillsController *m_projects = nullptr;
+    FinishedNotifier *m_notifier = nullptr;
 };

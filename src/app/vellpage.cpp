@@ -43,6 +43,35 @@ QString VellPages::symbol(VellPage page)
     return {};
 }
 
+QString VellPages::actionName(VellPage page)
+{
+    switch (page) {
+    case VellPage::Home:
+        return u"discover"_s;
+    case VellPage::Discover:
+        return u"skills"_s;
+    case VellPage::Apps:
+        return u"apps"_s;
+    case VellPage::Saved:
+        return u"library"_s;
+    case VellPage::Updates:
+        return u"updates"_s;
+    case VellPage::Settings:
+        return u"settings"_s;
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
+std::optional<VellPage> VellPages::fromActionName(QStringView name)
+{
+    for (VellPage page : all) {
+        if (actionName(page) == name)
+            return page;
+    }
+    return std::nullopt;
+}
+
 std::optional<VellPage> VellPages::fromRawValue(QStringView text)
 {
     for (VellPage page : all) {

@@ -22,6 +22,9 @@ inline constexpr std::array all{
 [[nodiscard]] QString symbol(VellPage page);
 // Exact, case-sensitive match of a raw value; any other text names no page.
 [[nodiscard]] std::optional<VellPage> fromRawValue(QStringView text);
+// The page's action name for the desktop (the launcher's and the notifications' "open this page").
+[[nodiscard]] QString actionName(VellPage page);
+[[nodiscard]] std::optional<VellPage> fromActionName(QStringView name);
 } // namespace VellPages
 
 using VellPage = VellPages::VellPage;

@@ -68,11 +68,13 @@ QCoro::Task<> AppDownloadCenter::download()
     if (!saved) {
         setError(saved.error().description());
         setBusy(false);
+        Q_EMIT downloadFinished(m_error, {});
         co_return;
     }
     m_savedSha256 = saved->sha256;
     recordSaved(*saved);
     setBusy(false);
+    Q_EMIT downloadFinished({}, m_note);
 }
 
 QCoro::Task<> AppDownloadCenter::downloadAndReport()

@@ -77,6 +77,7 @@ QCoro::Task<> SkillInstallController::install(QString token)
     else
         setError(records.error().description());
     setBusy(false);
+    Q_EMIT installFinished(m_error, m_note);
 }
 
 QCoro::Task<> SkillInstallController::reviewSelected(QString token)

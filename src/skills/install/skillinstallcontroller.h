@@ -105,6 +105,8 @@ Q_SIGNALS:
     void errorChanged();
     void noteChanged();
     void approvedRiskChanged();
+    // An installation ended: its error, or the note saying what was installed.
+    void installFinished(const QString &error, const QString &note);
 
 private:
     void setBusy(bool busy);

@@ -91,6 +91,7 @@ QCoro::Task<> SkillUpdateController::check(QString token, QList<ManagedSkill> re
         co_return;
     mergeStatuses(found);
     setChecking(false);
+    Q_EMIT checkFinished();
 }
 
 QCoro::Task<> SkillUpdateController::openReview(QString recordID, QString token)
@@ -163,6 +164,7 @@ QCoro::Task<> SkillUpdateController::update(QString token)
         setShowingReview(false);
     }
     setUpdating(false);
+    Q_EMIT updateFinished(m_error, m_note);
 }
 
 void SkillUpdateController::cancel()

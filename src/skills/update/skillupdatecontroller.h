@@ -116,6 +116,10 @@ Q_SIGNALS:
     void updatingChanged();
     void pendingRemovalChanged();
     void listChanged();
+    // A check ended, with the statuses it found merged in.
+    void checkFinished();
+    // An update ended: its error, or the note saying what was updated.
+    void updateFinished(const QString &error, const QString &note);
 
 private:
     // Replaces the statuses of the records in `found`, keeping the others'.

@@ -89,6 +89,12 @@ ColumnLayout {
             checked: page.app.updater.checksDaily
             onToggled: page.app.updater.checksDaily = checked
         }
+        CheckRow {
+            objectName: "notifyWhenDone"
+            text: "Notify me when downloads, installs, update checks and restores end while Lumarin is in the background"
+            checked: page.app.notifier.enabled
+            onToggled: page.app.notifier.enabled = checked
+        }
     }
     SettingsCard {
         objectName: "appsForSetting"
