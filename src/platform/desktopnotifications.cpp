@@ -10,11 +10,11 @@
 
 using namespace Qt::StringLiterals;
 
-DesktopNotifications::DesktopNotifications(QDBusConnection bus, QString appName, QString icon, QObject *parent)
+DesktopNotifications::DesktopNotifications(QDBusConnection bus, QString appName, QString appId, QObject *parent)
     : QObject(parent)
     , m_bus(std::move(bus))
     , m_appName(std::move(appName))
-    , m_icon(std::move(icon))
+    , m_appId(std::move(appId))
 {
     m_bus.connect(service, path, interface, u"ActivationToken"_s, this, SLOT(onActivationToken(uint, QString)));
     m_bus.connect(service, path, interface, u"ActionInvoked"_s, this, SLOT(onActionInvoked(uint, QString)));
@@ -26,8 +26,8 @@ void DesktopNotifications::show(const QString &summary, const QString &body, con
     QDBusMessage notify = QDBusMessage::createMethodCall(service, path, interface, u"Notify"_s);
     const QStringList actions{u"default"_s, tr("Open")};
     // The desktop entry lets the service group the notification under the application and its settings.
-    const QVariantMap hints{{u"desktop-entry"_s, m_icon}};
-    notify << m_appName << uint(0) << m_icon << summary << body << actions << hints << -1;
+    const QVariantMap hints{{u"desktop-entry"_s, m_appId}};
+    notify << m_appName << uint(0) << m_appId << summary << body << actions << hints << -1;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(notify), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, tag](QDBusPendingCallWatcher *call) {
         call->deleteLater();

@@ -18,8 +18,9 @@ public:
     static inline const QString path = QStringLiteral("/org/freedesktop/Notifications");
     static inline const QString interface = QStringLiteral("org.freedesktop.Notifications");
 
-    // `appName` and `icon` (an icon theme name) say whose notification it is.
-    DesktopNotifications(QDBusConnection bus, QString appName, QString icon, QObject *parent = nullptr);
+    // `appName` and `appId` say whose notification it is: the application's id names both its icon in
+    // the icon theme and its desktop entry.
+    DesktopNotifications(QDBusConnection bus, QString appName, QString appId, QObject *parent = nullptr);
 
     // Shows the notification; `tag` comes back in `clicked` when the user clicks it. Without a
     // notification service nothing is shown, and nothing fails.
@@ -36,7 +37,7 @@ private Q_SLOTS:
 private:
     QDBusConnection m_bus;
     QString m_appName;
-    QString m_icon;
+    QString m_appId;
     QHash<uint, QString> m_tags; // the shown notifications that may still be clicked
     QHash<uint, QString> m_tokens;
 };

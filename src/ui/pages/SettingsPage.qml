@@ -91,7 +91,7 @@ ColumnLayout {
         }
         CheckRow {
             objectName: "notifyWhenDone"
-            text: "Notify me when downloads, installs, update checks and restores end while Lumarin is in the background"
+            text: "Notify me when a download, install, update, update check or restore ends while Lumarin is in the background"
             checked: page.app.notifier.enabled
             onToggled: page.app.notifier.enabled = checked
         }
