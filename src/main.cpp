@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
+#include "app/applicationservice.h"
 #include "app/lumarinapp.h"
 #include "cli/commandline.h"
 #include "cli/lumarinterminal.h"
 #include "platform/cryptolibrary.h"
+#include "platform/desktopnotifications.h"
 #include "platform/networkconfiguration.h"
 #include "platform/userdefaults.h"
 #include "ui/lumarinscreens.h"
@@ -12,6 +14,7 @@
 #include "ui/windowsizing.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -35,10 +38,15 @@ int main(int argc, char *argv[])
     if (CommandLine::wantsCommand(arguments))
         return LumarinTerminal::exec(argc, argv);
 
+    const QVariantMap launch = ApplicationService::launchPlatformData();
     QApplication application(argc, argv); // widgets only for the tray icon on desktops without a D-Bus tray
     LumarinApp::nameTheApplication();
     // The desktop finds the icon and groups the windows through the installed desktop entry.
-    QGuiApplication::setDesktopFileName(u"com.lumarin.Lumarin"_s);
+    QGuiApplication::setDesktopFileName(ApplicationService::serviceName);
+    // One window per session: a second start brings the first forward and leaves.
+    ApplicationService service;
+    if (service.claim() == ApplicationService::Claim::Running)
+        return ApplicationService::activateRunning(launch) ? 0 : 1;
 
     NetworkConfiguration::fromEnvironment().install();
     LumarinScreens::readFontsAhead();
@@ -54,6 +62,11 @@ int main(int argc, char *argv[])
     if (!window)
         return 1;
     WindowSizing::applyOnce(*window, UserDefaults::standard());
+    service.setState(app->state());
+    service.setWindow(window);
+    DesktopNotifications notifications(QDBusConnection::sessionBus(), u"Lumarin"_s, ApplicationService::serviceName);
+    app->notifier()->start(window, &notifications);
+    QObject::connect(app->notifier(), &FinishedNotifier::openRequested, &service, &ApplicationService::bringForward);
 #ifdef LUMARIN_AUTOMATION
     UiAutomation::listenIfAsked(*window);
 #endif

@@ -67,6 +67,8 @@ LumarinApp::LumarinApp(Workspace &workspace, GitHubAccount::Identity identity, Q
     connect(m_projects, &ProjectSkillsController::projectsChanged, m_installer,
         [this] { m_installer->setKnownProjects(m_projects->folders()); });
     trackSheets();
+    m_notifier = new FinishedNotifier(m_state, UserDefaults::standard(), this);
+    m_notifier->watch(m_installer, m_updater, m_updateReview, m_projects, m_downloads);
     // The window checks for skill updates once a day, as soon as the signed-in identity is known.
     if (identity == GitHubAccount::Identity::LoadAtStart) {
         connect(m_account, &GitHubAccount::profileChanged, m_updater, [this] {

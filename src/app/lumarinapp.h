@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/finishednotifier.h"
 #include "app/lumarinstate.h"
 #include "downloads/appdownloadcenter.h"
 #include "github/account/githubaccount.h"
@@ -31,6 +32,7 @@ class LumarinApp : public QObject
     Q_PROPERTY(SkillUpdateController *updater READ updater CONSTANT FINAL)
     Q_PROPERTY(SkillUpdateReviewController *updateReview READ updateReview CONSTANT FINAL)
     Q_PROPERTY(ProjectSkillsController *projects READ projects CONSTANT FINAL)
+    Q_PROPERTY(FinishedNotifier *notifier READ notifier CONSTANT FINAL)
     // GitHub's request budget and this run's requests, which every session reports to.
     Q_PROPERTY(GitHubRateLimit *rateLimit READ rateLimit CONSTANT FINAL)
     Q_PROPERTY(GitHubRequestLog *requestLog READ requestLog CONSTANT FINAL)
@@ -56,6 +58,7 @@ public:
     [[nodiscard]] SkillUpdateController *updater() const { return m_updater; }
     [[nodiscard]] SkillUpdateReviewController *updateReview() const { return m_updateReview; }
     [[nodiscard]] ProjectSkillsController *projects() const { return m_projects; }
+    [[nodiscard]] FinishedNotifier *notifier() const { return m_notifier; }
     [[nodiscard]] static GitHubRateLimit *rateLimit() { return &GitHubRateLimit::instance(); }
     [[nodiscard]] static GitHubRequestLog *requestLog() { return &GitHubRequestLog::instance(); }
 
@@ -71,4 +74,5 @@ private:
     SkillUpdateController *m_updater = nullptr;
     SkillUpdateReviewController *m_updateReview = nullptr;
     ProjectSkillsController *m_projects = nullptr;
+    FinishedNotifier *m_notifier = nullptr;
 };

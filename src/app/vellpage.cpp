@@ -39,6 +39,20 @@ QString VellPages::subtitle(VellPage page, AppPlatform platform)
     return facts.subtitle.toString();
 }
 
+QString VellPages::actionName(VellPage page)
+{
+    return info(page).action.toString();
+}
+
+std::optional<VellPage> VellPages::fromActionName(QStringView name)
+{
+    for (VellPage page : all) {
+        if (actionName(page) == name)
+            return page;
+    }
+    return std::nullopt;
+}
+
 std::optional<VellPage> VellPages::fromRawValue(QStringView text)
 {
     const auto found = std::ranges::find(table, text, &Info::title);

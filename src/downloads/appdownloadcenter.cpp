@@ -91,6 +91,7 @@ QCoro::Task<> AppDownloadCenter::download()
             m_status->stop();
         } else {
             m_status->fail(saved.error().description());
+            Q_EMIT downloadFinished(m_status->error(), {});
         }
         co_return;
     }
@@ -104,6 +105,7 @@ QCoro::Task<> AppDownloadCenter::download()
             note += u' ' + addition;
     }
     m_status->succeed(note);
+    Q_EMIT downloadFinished({}, m_status->note());
 }
 
 QCoro::Task<> AppDownloadCenter::downloadAndReport()

@@ -113,6 +113,8 @@ Q_SIGNALS:
     void platformChanged();
     void provenanceChanged();
     void checksChanged();
+    // A download ended: its error, or the note saying where the package was saved.
+    void downloadFinished(const QString &error, const QString &note);
 
 private:
     // Asks GitHub once whether it keeps a build provenance for the saved file, and shows it.

@@ -121,6 +121,13 @@ struct ProjectSkillListModelForeign {
     QML_UNCREATABLE("Owned by ProjectSkillsController")
 };
 
+struct FinishedNotifierForeign {
+    Q_GADGET
+    QML_FOREIGN(FinishedNotifier)
+    QML_NAMED_ELEMENT(FinishedNotifier)
+    QML_UNCREATABLE("Owned by LumarinApp")
+};
+
 struct ProjectSkillsControllerForeign {
     Q_GADGET
     QML_FOREIGN(ProjectSkillsController)

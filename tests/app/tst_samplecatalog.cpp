@@ -44,10 +44,10 @@ void TestSampleCatalog::realEntries_data()
     QTest::addColumn<QString>("github");
     QTest::addColumn<QString>("category");
     QTest::addColumn<QStringList>("agents");
-    QTest::newRow("frontend-design") << u"frontend-design"_s << u"https://github.com/anthropics/skills"_s
-                                     << u"Design"_s << QStringList{u"Codex"_s, u"Claude"_s, u"Cursor"_s};
-    QTest::newRow("skill-creator") << u"skill-creator"_s << u"https://github.com/openai/skills"_s
-                                   << u"Development"_s << QStringList{u"Codex"_s};
+    QTest::newRow("frontend-design") << u"frontend-design"_s << u"https://github.com/anthropics/skills"_s << u"Design"_s
+                                     << QStringList{u"Codex"_s, u"Claude"_s, u"Cursor"_s};
+    QTest::newRow("skill-creator") << u"skill-creator"_s << u"https://github.com/openai/skills"_s << u"Development"_s
+                                   << QStringList{u"Codex"_s};
     QTest::newRow("agent-browser") << u"agent-browser"_s << u"https://github.com/vercel-labs/agent-browser"_s
                                    << u"Automation"_s << QStringList{u"Claude"_s, u"Codex"_s};
 }

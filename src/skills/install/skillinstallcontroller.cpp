@@ -41,7 +41,9 @@ QCoro::Task<> SkillInstallController::inspect(QString repository)
     setShowingInspector(true);
 
     QPointer<SkillInstallController> self(this);
-    const auto result = co_await SkillInspector::inspect(repository, m_token(), m_cancellation);
+    QCoro::Task<Expected<SkillInspection, SkillFailure>> inspecting
+        = SkillInspector::inspect(repository, m_token(), m_cancellation);
+    const Expected<SkillInspection, SkillFailure> result = co_await inspecting;
     if (!self || run != m_run)
         co_return;
     if (result) {
@@ -64,16 +66,20 @@ QCoro::Task<> SkillInstallController::install()
     QPointer<SkillInstallController> self(this);
     SkillInstall::Request request{*m_scan, *candidate, m_selectedTargets.values(), m_scope, m_approvedRisk,
         m_review->finishedFor(*m_scan, *candidate), m_review->verifiedBlobs(), {}};
-    const Expected<QList<ManagedSkill>, SkillFailure> records
-        = co_await SkillInstall::install(m_store, std::move(request), m_token(), m_cancellation, m_fetchesInFlight);
+    QCoro::Task<Expected<QList<ManagedSkill>, SkillFailure>> installing
+        = SkillInstall::install(m_store, std::move(request), m_token(), m_cancellation, m_fetchesInFlight);
+    const Expected<QList<ManagedSkill>, SkillFailure> records = co_await installing;
     // An inspection started since owns the sheet: what was installed shows on the Updates page.
     if (!self || run != m_run)
         co_return;
     // The agents chosen when the installation started, even if the selection moved since.
-    if (records)
+    if (records) {
         m_status->succeed(SkillInstall::doneNote(candidate->name, *records));
-    else
+        Q_EMIT installFinished({}, m_status->note());
+    } else {
         m_status->fail(records.error().description());
+        Q_EMIT installFinished(m_status->error(), {});
+    }
 }
 
 QCoro::Task<> SkillInstallController::reviewSelected()

@@ -111,6 +111,8 @@ Q_SIGNALS:
     void destinationPreviewChanged();
     void installedChanged();
     void approvedRiskChanged();
+    // An installation ended: its error, or the note saying what was installed.
+    void installFinished(const QString &error, const QString &note);
 
 private:
     void setScan(const std::optional<SkillInspection> &scan);

@@ -220,6 +220,7 @@ QCoro::Task<> ProjectSkillsController::restore()
     }
     reload();
     finish(failures.join(u'\n'), done.join(u'\n'));
+    Q_EMIT restoreFinished(failures.join(u'\n'), done.join(u'\n'));
 }
 
 QCoro::Task<> ProjectSkillsController::reviewFolder(QString path)

@@ -74,6 +74,8 @@ public:
 Q_SIGNALS:
     void projectsChanged();
     void changed();
+    // A restore ended: what failed, one skill a line, and what was written.
+    void restoreFinished(const QString &error, const QString &note);
 
 private:
     [[nodiscard]] QVariantList projectList() const;

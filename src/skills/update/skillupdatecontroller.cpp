@@ -88,6 +88,7 @@ QCoro::Task<> SkillUpdateController::check(QList<ManagedSkill> records)
         co_return;
     mergeStatuses(found);
     setChecking(false);
+    Q_EMIT checkFinished();
 }
 
 void SkillUpdateController::mergeStatuses(const QList<SkillUpdateStatus> &found)

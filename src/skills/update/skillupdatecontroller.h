@@ -79,6 +79,8 @@ Q_SIGNALS:
     void statusesChanged();
     void checksDailyChanged();
     void pendingRemovalChanged();
+    // A check ended, with the statuses it found merged in.
+    void checkFinished();
 
 private:
     void setStatuses(const QList<SkillUpdateStatus> &statuses);

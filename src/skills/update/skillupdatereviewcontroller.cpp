@@ -86,11 +86,13 @@ QCoro::Task<> SkillUpdateReviewController::update()
         co_return;
     if (failure) {
         m_status->fail(failure->description());
+        Q_EMIT updateFinished(m_status->error(), {});
         co_return;
     }
     m_list->mergeStatuses(SkillUpdateOperations::statusesAfter(plan));
     setShowingReview(false); // still busy: the closing sheet keeps showing what was updated
     m_status->succeed(SkillUpdateOperations::doneNote(plan));
+    Q_EMIT updateFinished({}, m_status->note());
 }
 
 void SkillUpdateReviewController::cancel()

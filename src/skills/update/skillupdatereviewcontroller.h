@@ -66,6 +66,8 @@ Q_SIGNALS:
     void showingReviewChanged();
     void reviewChanged();
     void approvedRiskChanged();
+    // An update ended: its error, or the note saying what was updated.
+    void updateFinished(const QString &error, const QString &note);
 
 private:
     void clearReview();

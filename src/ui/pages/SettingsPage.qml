@@ -89,6 +89,12 @@ ColumnLayout {
             checked: page.app.updater.checksDaily
             onToggled: page.app.updater.checksDaily = checked
         }
+        CheckRow {
+            objectName: "notifyWhenDone"
+            text: "Notify me when a download, install, update, update check or restore ends while Lumarin is in the background"
+            checked: page.app.notifier.enabled
+            onToggled: page.app.notifier.enabled = checked
+        }
     }
     SettingsCard {
         objectName: "appsForSetting"
