@@ -438,7 +438,8 @@ void benchRestore(const Size &size)
             repository.addFile(u"skills/"_s + name + u"/SKILL.md"_s,
                 (u"---\nname: "_s + name + u"\ndescription: Bench skill\n---\nDo the thing.\n"_s).toUtf8());
             for (int f = 0; f < size.restoreFilesPerSkill - 1; ++f)
-                repository.addFile(u"skills/%1/reference/part-%2.md"_s.arg(name).arg(f), filler(r * 100 + k * 20 + f, 2'000));
+                repository.addFile(
+                    u"skills/%1/reference/part-%2.md"_s.arg(name).arg(f), filler(r * 100 + k * 20 + f, 2'000));
         }
         repository.commit();
         github.with([&](FakeGitHub &fake) { fake.serveRepository(u"bench/team-%1"_s.arg(r), repository); });

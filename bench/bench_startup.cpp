@@ -28,8 +28,8 @@ struct StartTimes {
 
 // Milliseconds from starting the program to its "first frame" line, and to its "page drawn" line where
 // it prints one; nothing when the first frame never came.
-std::optional<StartTimes> timeToFirstFrame(const QString &program, const QStringList &arguments,
-    const QProcessEnvironment &environment)
+std::optional<StartTimes> timeToFirstFrame(
+    const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -139,7 +139,8 @@ int main(int argc, char *argv[])
     std::printf("  %-40s %8.1f ms\n", "Lumarin's first frame showing the page", page);
     std::printf("  ratio to the minimal window               %6.2f  (goal: at most 1.5)\n", lumarin / minimal);
     std::printf("  floor: the empty window's ratio           %6.2f\n", floor / minimal);
-    std::printf("  ratio to the floor                        %6.2f  (goal: at most 1.2 where the floor is above 1.5)\n", lumarin / floor);
+    std::printf("  ratio to the floor                        %6.2f  (goal: at most 1.2 where the floor is above 1.5)\n",
+        lumarin / floor);
     const auto [lower, upper] = middleHalfOfRatios(mainWindow.firstFrames, emptyWindow.firstFrames);
     std::printf("    middle half of the rounds' ratios       %6.2f to %.2f\n", lower, upper);
     std::printf("  the page drawn, ratio to the floor        %6.2f\n", page / floor);

@@ -21,8 +21,8 @@ public:
         QThread::msleep(200);
         const QList<QByteArray> lines = m_process.readAllStandardOutput().split('\n');
         NetworkConfiguration network;
-        network.proxy = QNetworkProxy(
-            QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), quint16(lines[0].mid(5).toInt()));
+        network.proxy
+            = QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), quint16(lines[0].mid(5).toInt()));
         network.extraCaCertificates = QSslCertificate::fromPath(QString::fromLocal8Bit(lines[1].mid(3)));
         network.install();
     }

@@ -70,8 +70,11 @@ QByteArray windowFor(const QByteArray &stage)
     QByteArray window = mainImports + emptyMainWindow;
     window.replace("BACKGROUND", reached(stage, "background") ? "VellAtmosphere { anchors.fill: parent }" : "");
     window.replace("SIDEBAR",
-        reached(stage, "sidebar") ? "VellSidebar { app: window.app; Layout.fillHeight: true; Layout.preferredWidth: 233 }" : "");
-    window.replace("TOOLBAR", reached(stage, "toolbar") ? "MainToolbar { Layout.fillWidth: true; appState: window.app.state }" : "");
+        reached(stage, "sidebar")
+            ? "VellSidebar { app: window.app; Layout.fillHeight: true; Layout.preferredWidth: 233 }"
+            : "");
+    window.replace("TOOLBAR",
+        reached(stage, "toolbar") ? "MainToolbar { Layout.fillWidth: true; appState: window.app.state }" : "");
     return window;
 }
 

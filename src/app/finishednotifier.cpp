@@ -6,9 +6,9 @@
 #include "platform/desktopnotifications.h"
 #include "platform/userdefaults.h"
 #include "skills/install/skillinstallcontroller.h"
-#include "skills/update/skillupdatereviewcontroller.h"
 #include "skills/update/projectskillscontroller.h"
 #include "skills/update/skillupdatecontroller.h"
+#include "skills/update/skillupdatereviewcontroller.h"
 
 using namespace Qt::StringLiterals;
 

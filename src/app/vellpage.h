@@ -38,7 +38,8 @@ inline constexpr std::array table{
         u"Your favorite finds in one beautiful place.", u"", u"library"},
     Info{VellPage::Updates, u"Updates", u"arrow.down.to.line.compact", u"Ctrl+5",
         u"Manage the skills you've installed with Lumarin.", u"", u"updates"},
-    Info{VellPage::Settings, u"Settings", u"gearshape", u"Ctrl+,", u"Quiet controls. Everything in its place.", u"", u"settings"},
+    Info{VellPage::Settings, u"Settings", u"gearshape", u"Ctrl+,", u"Quiet controls. Everything in its place.", u"",
+        u"settings"},
 };
 
 inline constexpr std::array all{

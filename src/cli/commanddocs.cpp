@@ -114,8 +114,9 @@ QString zsh()
     QString perGroup;
     for (const QString &group : groups()) {
         if (const QStringList names = subcommands(group); !names.isEmpty())
-            perGroup += u"        %1) (( CURRENT == 3 )) && { compadd -- %2; return; }; command=\"%1 ${words[3]}\" ;;\n"_s
-                            .arg(group, names.join(u' '));
+            perGroup
+                += u"        %1) (( CURRENT == 3 )) && { compadd -- %2; return; }; command=\"%1 ${words[3]}\" ;;\n"_s
+                       .arg(group, names.join(u' '));
     }
     QString values;
     for (const QString &option : {u"agent"_s, u"sort"_s})

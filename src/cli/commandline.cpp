@@ -63,8 +63,8 @@ QString checkVerify(const Invocation &invocation)
     return invocation.agents().size() == 1 ? QString() : u"Name one agent with --agent."_s;
 }
 
-const OptionSpec acceptChangedOption{u"accept-changed"_s, {},
-    u"saves a release's file that changed since you downloaded it under the same tag"_s};
+const OptionSpec acceptChangedOption{
+    u"accept-changed"_s, {}, u"saves a release's file that changed since you downloaded it under the same tag"_s};
 
 QString checkPlatform(const Invocation &invocation)
 {
@@ -339,7 +339,8 @@ const QList<CommandSpec> &commands()
             u"its processor (Update available), it is Up to date, its saved file changed here (Changed here) or "
             u"is gone (Missing). One conditional request per repository; nothing is downloaded or changed."_s,
             {}, {}},
-        {Command::AppUpdate, {u"app"_s, u"update"_s}, {u"NAME"_s}, {}, u"Download the newer package of a recorded app"_s,
+        {Command::AppUpdate, {u"app"_s, u"update"_s}, {u"NAME"_s}, {},
+            u"Download the newer package of a recorded app"_s,
             u"Downloads the package that updates a recorded app (its file name, path or repository) with every "
             u"check a download has, and saves it beside the old file under its own name; the old file is never "
             u"replaced and stays where it is. The record moves to the new version."_s,
@@ -382,8 +383,7 @@ bool wantsCommand(const QStringList &arguments)
     if (arguments.isEmpty())
         return false;
     const QString &first = arguments.first();
-    static const QStringList ownOptions{
-        u"--help"_s, u"-h"_s, u"--version"_s, u"--manual-page"_s, u"--completion"_s};
+    static const QStringList ownOptions{u"--help"_s, u"-h"_s, u"--version"_s, u"--manual-page"_s, u"--completion"_s};
     if (!first.startsWith(u'-') || ownOptions.contains(first) || isSharedOption(first))
         return true;
     // A command's option put before the command ("lumarin --all skill list") is a usage error, not a

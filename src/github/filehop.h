@@ -22,6 +22,6 @@ struct FileHop {
     bool cancelled = false;
     std::optional<QString> transportError;
 
-    [[nodiscard]] static QCoro::Task<FileHop> get(QNetworkAccessManager &session, QNetworkRequest request,
-        QFile *file, qint64 maxBytes, Cancellation cancellation = nullptr);
+    [[nodiscard]] static QCoro::Task<FileHop> get(QNetworkAccessManager &session, QNetworkRequest request, QFile *file,
+        qint64 maxBytes, Cancellation cancellation = nullptr);
 };

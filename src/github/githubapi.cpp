@@ -2,12 +2,12 @@
 #include "githubapi.h"
 
 #include "github/boundedbody.h"
-#include "github/replywait.h"
 #include "github/githubdirectsession.h"
-#include "github/githubrequestlog.h"
 #include "github/githubjson.h"
 #include "github/githubreply.h"
+#include "github/githubrequestlog.h"
 #include "github/githubrequests.h"
+#include "github/replywait.h"
 #include "platform/jsonfields.h"
 
 #include <QJsonArray>
@@ -117,8 +117,8 @@ QCoro::Task<GitHubSearchResult> GitHubAPI::searchRepos(
     if (!force) {
         const auto cached = m_recentSearches.constFind(key);
         if (cached != m_recentSearches.cend() && cached->expiry > m_clock.now()) {
-            GitHubRequestLog::instance().record({QDateTime::currentDateTime(), "GET", u"api.github.com"_s,
-                u"/search/repositories"_s, 200, 0, 0, true});
+            GitHubRequestLog::instance().record(
+                {QDateTime::currentDateTime(), "GET", u"api.github.com"_s, u"/search/repositories"_s, 200, 0, 0, true});
             co_return cached->response;
         }
     }

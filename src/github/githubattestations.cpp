@@ -2,12 +2,12 @@
 #include "githubattestations.h"
 
 #include "github/boundedbody.h"
-#include "github/replywait.h"
 #include "github/githubdirectsession.h"
 #include "github/githubjson.h"
 #include "github/githubnames.h"
 #include "github/githubreply.h"
 #include "github/githubrequests.h"
+#include "github/replywait.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

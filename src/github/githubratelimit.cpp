@@ -2,11 +2,11 @@
 #include "githubratelimit.h"
 
 #include "github/boundedbody.h"
-#include "github/replywait.h"
 #include "github/githubdirectsession.h"
 #include "github/githubjson.h"
 #include "github/githubreply.h"
 #include "github/githubrequests.h"
+#include "github/replywait.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -84,8 +84,8 @@ std::optional<RateLimitFigures> GitHubRateLimit::figures(const QString &resource
 
 QCoro::Task<bool> GitHubRateLimit::refresh(QString token)
 {
-    const QNetworkRequest request = GitHubRequests::api(
-        QUrl(u"https://api.github.com/rate_limit"_s), token, "Lumarin/0.3", 16'000, false);
+    const QNetworkRequest request
+        = GitHubRequests::api(QUrl(u"https://api.github.com/rate_limit"_s), token, "Lumarin/0.3", 16'000, false);
     std::unique_ptr<QNetworkReply> reply(GitHubDirectSession::session().get(request));
     ReplyWait wait(*reply);
     BoundedBody body(*reply, 100'000, wait);
@@ -108,7 +108,8 @@ QCoro::Task<bool> GitHubRateLimit::refresh(QString token)
         const auto remaining = whole(u"remaining"_s);
         const auto reset = whole(u"reset"_s);
         if (limit && remaining && reset && *limit <= std::numeric_limits<int>::max())
-            set(resource, {int(*limit), int(qBound<qint64>(-1, *remaining, *limit + 1)), QDateTime::fromSecsSinceEpoch(*reset)});
+            set(resource,
+                {int(*limit), int(qBound<qint64>(-1, *remaining, *limit + 1)), QDateTime::fromSecsSinceEpoch(*reset)});
     }
     co_return true;
 }
@@ -140,12 +141,12 @@ QString GitHubRateLimit::shortfall(qsizetype requests, bool signedIn) const
     const std::optional<RateLimitFigures> core = figures(u"core"_s);
     if (!core || requests <= core->remaining)
         return {};
-    const QString advice = signedIn ? u"Try again after then."_s
-                                    : u"Sign in to GitHub to raise the limit to 5,000 requests an hour."_s;
-    const QString need = requests == 1 ? u"1 GitHub request"_s
-                                       : u"%1 GitHub requests"_s.arg(QLocale().toString(requests));
-    const QString left = core->remaining == 1 ? u"1 is left"_s
-                                              : u"%1 are left"_s.arg(QLocale().toString(core->remaining));
+    const QString advice
+        = signedIn ? u"Try again after then."_s : u"Sign in to GitHub to raise the limit to 5,000 requests an hour."_s;
+    const QString need
+        = requests == 1 ? u"1 GitHub request"_s : u"%1 GitHub requests"_s.arg(QLocale().toString(requests));
+    const QString left
+        = core->remaining == 1 ? u"1 is left"_s : u"%1 are left"_s.arg(QLocale().toString(core->remaining));
     return u"This needs about %1, and %2 until %3. %4"_s.arg(need, left, timeText(core->reset), advice);
 }
 

@@ -2,18 +2,18 @@
 #include "githubskilltransport.h"
 
 #include "github/boundedbody.h"
-#include "github/githubnames.h"
 #include "github/githubjson.h"
+#include "github/githubnames.h"
 #include "github/githubreply.h"
 #include "github/githubrequests.h"
 #include "github/replywait.h"
 #include "platform/jsonfields.h"
 
 #include <QCryptographicHash>
-#include <QRegularExpression>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -172,7 +172,8 @@ GitHubFailure statusFailure(int status)
 // Replies worth asking again conditionally: a repository, a commit and a tree (blobs are fetched once).
 bool keptWithETag(const QString &path)
 {
-    static const QRegularExpression kept(uR"(^repos/[^/]+/[^/]+(/commits/[^/]+|/git/trees/[0-9a-f]{40}(\?recursive=1)?)?$)"_s);
+    static const QRegularExpression kept(
+        uR"(^repos/[^/]+/[^/]+(/commits/[^/]+|/git/trees/[0-9a-f]{40}(\?recursive=1)?)?$)"_s);
     return kept.match(path).hasMatch();
 }
 

@@ -45,7 +45,7 @@ DesktopAppearance::DesktopAppearance(QObject *parent)
         m_portal = true;
         m_dark = *scheme == 1;
         QDBusConnection::sessionBus().connect(portalService, portalPath, settingsInterface, u"SettingChanged"_s, this,
-                                              SLOT(settingChanged(QString, QString, QDBusVariant)));
+            SLOT(settingChanged(QString, QString, QDBusVariant)));
     } else {
         m_dark = paletteIsDark();
     }

@@ -2,8 +2,8 @@
 #include "lumarinscreens.h"
 
 #include "app/lumarinapp.h"
-#include "github/githubrequests.h"
 #include "atmosphereimages.h"
+#include "github/githubrequests.h"
 #include "keyboardactivation.h"
 #include "symbolicons.h"
 

@@ -5,8 +5,8 @@
 #include <QJsonDocument>
 #include <QKeySequence>
 #include <QLocalServer>
-#include <QLoggingCategory>
 #include <QLocalSocket>
+#include <QLoggingCategory>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -74,7 +74,8 @@ void UiAutomation::listenIfAsked(QQuickWindow &window)
     auto *automation = new UiAutomation(window);
     automation->m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!automation->m_server->listen(path))
-        qCWarning(lcAutomation, "automation socket %s: %s", qPrintable(path), qPrintable(automation->m_server->errorString()));
+        qCWarning(lcAutomation, "automation socket %s: %s", qPrintable(path),
+            qPrintable(automation->m_server->errorString()));
 }
 
 UiAutomation::UiAutomation(QQuickWindow &window)

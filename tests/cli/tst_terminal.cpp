@@ -173,7 +173,7 @@ void TestTerminal::parsing_data()
         << QStringList{u"--completion"_s, u"tcsh"_s} << 2 << u"Completions are made for bash, zsh and fish."_s;
     QTest::newRow("unknown command") << QStringList{u"skills"_s, u"list"_s} << 2 << u"Unknown command “skills list”"_s;
     QTest::newRow("unknown option") << QStringList{u"skill"_s, u"list"_s, u"--every"_s} << 2
-                                     << u"Unknown option 'every'.\nRun “lumarin skill list --help” for its options."_s;
+                                    << u"Unknown option 'every'.\nRun “lumarin skill list --help” for its options."_s;
     QTest::newRow("misspelt command") << QStringList{u"skil"_s, u"lst"_s} << 2
                                       << u"Unknown command “skil lst”. Did you mean “lumarin skill list”?"_s;
     QTest::newRow("far from any command") << QStringList{u"deploy"_s, u"everything"_s} << 2
@@ -599,7 +599,8 @@ void TestTerminal::recordedAppsAreCheckedAndUpdatedBesideTheOldFile()
         const QString name = u"Tool-%1-x86_64.AppImage"_s.arg(tag.mid(1));
         const QByteArray sums
             = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "  " + name.toUtf8() + "\n";
-        m_github.publishRelease(u"tool/tool"_s, tag, {{name, bytes, std::nullopt}, {u"SHA256SUMS"_s, sums, std::nullopt}});
+        m_github.publishRelease(
+            u"tool/tool"_s, tag, {{name, bytes, std::nullopt}, {u"SHA256SUMS"_s, sums, std::nullopt}});
         return bytes;
     };
     const QString folder = home() + u"/Downloads/Lumarin/"_s;
@@ -615,7 +616,8 @@ void TestTerminal::recordedAppsAreCheckedAndUpdatedBesideTheOldFile()
     publish(u"v1.2"_s, "rebuilt under the same tag");
     const Run changed = run({u"app"_s, u"download"_s, u"tool/tool"_s});
     QCOMPARE(changed.exitCode, 1);
-    QVERIFY2(changed.err.contains(u"This release's file changed since you downloaded it on "_s), qPrintable(changed.err));
+    QVERIFY2(
+        changed.err.contains(u"This release's file changed since you downloaded it on "_s), qPrintable(changed.err));
     QVERIFY(changed.err.contains(u"download it anyway with --accept-changed"_s));
     QCOMPARE(filesUnder(folder), QStringList{u"Tool-1.2-x86_64.AppImage"_s});
 
@@ -628,8 +630,8 @@ void TestTerminal::recordedAppsAreCheckedAndUpdatedBesideTheOldFile()
     QCOMPARE(updated.exitCode, 0);
     QCOMPARE(readFile(folder + u"Tool-2.0-x86_64.AppImage"_s), next);
     QCOMPARE(readFile(folder + u"Tool-1.2-x86_64.AppImage"_s), first);
-    QCOMPARE(run({u"app"_s, u"check"_s, u"tool/tool"_s}).out,
-        u"Tool-2.0-x86_64.AppImage  tool/tool v2.0  Up to date\n"_s);
+    QCOMPARE(
+        run({u"app"_s, u"check"_s, u"tool/tool"_s}).out, u"Tool-2.0-x86_64.AppImage  tool/tool v2.0  Up to date\n"_s);
 }
 
 void TestTerminal::unsafePackageIsRefused()

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "awaittask.h"
 #include "fakegithub.h"
-#include "privatekeyring.h"
 #include "github/account/githubaccount.h"
 #include "github/account/githubkeychain.h"
 #include "manualclock.h"
 #include "platform/secretstore.h"
 #include "platform/userdefaults.h"
+#include "privatekeyring.h"
 #include "recordingworkspace.h"
 #include "testchecks.h"
 

@@ -227,10 +227,10 @@ void TestGitHubAPI::failures_data()
     QTest::newRow("repository without owner") << FakeReply::json(
         QJsonObject{{u"total_count"_s, 1}, {u"incomplete_results"_s, false}, {u"items"_s, QJsonArray({withoutOwner})}})
                                               << unreadable;
-    QTest::newRow("oversized error page") << FakeReply::raw(500, QByteArray(9'000'000, 'x'))
-                                          << u"GitHub couldn't complete the search: HTTP 500"_s;
-    QTest::newRow("oversized page of results") << FakeReply::raw(200, QByteArray(9'000'000, ' '))
-                                               << u"GitHub returned an unexpected response."_s;
+    QTest::newRow("oversized error page")
+        << FakeReply::raw(500, QByteArray(9'000'000, 'x')) << u"GitHub couldn't complete the search: HTTP 500"_s;
+    QTest::newRow("oversized page of results")
+        << FakeReply::raw(200, QByteArray(9'000'000, ' ')) << u"GitHub returned an unexpected response."_s;
     QTest::newRow("connection reset mid-reply") << FakeReply::json(
         QJsonObject{{u"total_count"_s, 0}, {u"incomplete_results"_s, false},
             {u"items"_s, QJsonArray()}}).resetMidway()

@@ -141,11 +141,13 @@ void TestGitHubCatalogModel::queriesForEachKind_data()
     QTest::newRow("Linux apps, no text") << GitHubContentKind::Apps << linux << u""_s
                                          << QStringList{u"topic:linux-app"_s, u"topic:appimage"_s};
     QTest::newRow("Linux apps, text") << GitHubContentKind::Apps << linux << u" clipboard "_s
-                                      << QStringList{u"clipboard topic:linux"_s, u"clipboard linux in:name,description"_s};
+                                      << QStringList{
+                                             u"clipboard topic:linux"_s, u"clipboard linux in:name,description"_s};
     QTest::newRow("Mac apps, no text") << GitHubContentKind::Apps << mac << u""_s
                                        << QStringList{u"topic:macos-app"_s, u"topic:menu-bar-app"_s};
     QTest::newRow("Mac apps, text") << GitHubContentKind::Apps << mac << u"clipboard"_s
-                                    << QStringList{u"clipboard topic:macos"_s, u"clipboard macos in:name,description"_s};
+                                    << QStringList{
+                                           u"clipboard topic:macos"_s, u"clipboard macos in:name,description"_s};
 }
 
 void TestGitHubCatalogModel::queriesForEachKind()

@@ -53,10 +53,11 @@ void applyScheme(bool dark)
 
 GitHubRepo sampleRepo()
 {
-    const std::optional<GitHubRepo> repo = GitHubRepo::fromJson(FakeGitHub::repository(7, u"localsend/localsend"_s, 62400,
-        {{u"description"_s, u"Share files to nearby devices. Free, open source, cross-platform."_s},
-            {u"language"_s, u"Dart"_s}, {u"topics"_s, QJsonArray{u"linux-app"_s, u"file-sharing"_s}},
-            {u"license"_s, QJsonObject{{u"spdx_id"_s, u"MIT"_s}}}}));
+    const std::optional<GitHubRepo> repo
+        = GitHubRepo::fromJson(FakeGitHub::repository(7, u"localsend/localsend"_s, 62400,
+            {{u"description"_s, u"Share files to nearby devices. Free, open source, cross-platform."_s},
+                {u"language"_s, u"Dart"_s}, {u"topics"_s, QJsonArray{u"linux-app"_s, u"file-sharing"_s}},
+                {u"license"_s, QJsonObject{{u"spdx_id"_s, u"MIT"_s}}}}));
     if (!repo)
         qFatal("The gallery's sample repository record no longer decodes as a GitHub repository.");
     return *repo;
@@ -280,10 +281,8 @@ QList<Scene> scenes(LumarinApp &app, FakeGitHub &github, QQuickWindow &window, F
                 app.installer()->setTargetSelected(SkillTarget::Claude, true);
                 app.installer()->setApprovedRisk(true);
             }},
-        {u"sheet-inspector-findings"_s, [&app] { app.installer()->startInspect(u"quiet-labs/release-notes"_s); },
-            2500},
-        {u"sheet-inspector-invalid"_s, [&app] { app.installer()->startInspect(u"studio-north/code-review"_s); },
-            1500},
+        {u"sheet-inspector-findings"_s, [&app] { app.installer()->startInspect(u"quiet-labs/release-notes"_s); }, 2500},
+        {u"sheet-inspector-invalid"_s, [&app] { app.installer()->startInspect(u"studio-north/code-review"_s); }, 1500},
         {u"sheet-release"_s,
             [&app] {
                 app.installer()->setShowingInspector(false);
@@ -398,8 +397,9 @@ int shootOnePass(const QString &folder, bool dark, bool smallest)
     Gallery gallery(engine, folder);
     const QString suffix = smallest ? u"-min"_s : QString();
     const auto idle = [&app] {
-        return !app.installer()->status()->busy() && !app.installer()->contentReview()->busy() && !app.downloads()->status()->busy()
-            && !app.updater()->checking() && !app.updateReview()->reviewStatus()->busy() && !app.updateReview()->contentReview()->busy()
+        return !app.installer()->status()->busy() && !app.installer()->contentReview()->busy()
+            && !app.downloads()->status()->busy() && !app.updater()->checking()
+            && !app.updateReview()->reviewStatus()->busy() && !app.updateReview()->contentReview()->busy()
             && !app.projects()->status()->busy();
     };
     gallery.shoot(scenes(app, github, *window, *repositories.first()), dark, suffix, idle);
@@ -433,8 +433,8 @@ int main(int argc, char *argv[])
     const qsizetype pass = arguments.indexOf(u"--pass"_s);
     if (pass > 0)
         return shootOnePass(folder, arguments.value(pass + 1) == u"dark"_s, arguments.contains(u"--min"_s));
-    for (const QStringList &extra : QList<QStringList>{{u"light"_s}, {u"dark"_s}, {u"light"_s, u"--min"_s},
-             {u"dark"_s, u"--min"_s}}) {
+    for (const QStringList &extra :
+        QList<QStringList>{{u"light"_s}, {u"dark"_s}, {u"light"_s, u"--min"_s}, {u"dark"_s, u"--min"_s}}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(), QStringList{folder, u"--pass"_s} + extra);

@@ -751,7 +751,8 @@ void TestScreens::restoreAProjectThroughTheUpdatesPage()
     QMetaObject::invokeMethod(acknowledge, "toggled");
     QVERIFY(restore->property("enabled").toBool());
     QMetaObject::invokeMethod(restore, "clicked");
-    QTRY_VERIFY_WITH_TIMEOUT(app.projects()->status()->note().startsWith(u"Installed house-style for Codex"_s), operationTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        app.projects()->status()->note().startsWith(u"Installed house-style for Codex"_s), operationTimeout);
     QVERIFY(QFileInfo::exists(clone + u"/.agents/skills/house-style/SKILL.md"_s));
     QTRY_COMPARE(find(u"locked-0"_s)->findChild<QObject *>(u"lockState"_s)->findChild<QQuickItem *>()->property("text"),
         u"Installed"_s);
@@ -1373,7 +1374,8 @@ void TestScreens::tabMovesThroughControlsWithAVisibleRing()
     QVERIFY(window);
     if (inspector) {
         app.installer()->startInspect(u"anthropics/skills"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(app.installer()->scan().has_value() && !app.installer()->status()->busy(), operationTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            app.installer()->scan().has_value() && !app.installer()->status()->busy(), operationTimeout);
         QTRY_VERIFY(find(u"acknowledge"_s)->property("visible").toBool());
     }
     const auto visibleRings = [window] {
@@ -1479,7 +1481,8 @@ void TestScreens::sheetsFitTheSmallestWindow()
             installed, [](const ManagedSkill &skill) { return skill.skillName == u"tall-kit"_s; });
         QVERIFY(tall != installed.end());
         app.updateReview()->startReview(tall->id);
-        QTRY_VERIFY_WITH_TIMEOUT(app.updateReview()->review() && app.updateReview()->contentReview()->done(), operationTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            app.updateReview()->review() && app.updateReview()->contentReview()->done(), operationTimeout);
     } else if (sheet == u"release"_s) {
         app.downloads()->startInspect(u"localsend/localsend"_s);
         QTRY_VERIFY_WITH_TIMEOUT(app.downloads()->inspection().has_value(), operationTimeout);

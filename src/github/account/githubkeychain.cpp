@@ -5,7 +5,6 @@
 
 #include "platform/secretstore.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace GitHubKeychain {

@@ -90,7 +90,8 @@ std::optional<ManagedSkill> ManagedSkill::fromJson(const QJsonValue &value)
     // A damaged file list only costs the offline verification: the record itself still holds.
     skill.files = filesFromJson(value.toObject().value(u"files"_s));
     const QJsonValue project = value.toObject().value(u"project"_s);
-    if (!project.isUndefined() && (!project.isString() || !QDir::isAbsolutePath(project.toString())
+    if (!project.isUndefined()
+        && (!project.isString() || !QDir::isAbsolutePath(project.toString())
             || QDir::cleanPath(project.toString()) != project.toString()))
         return std::nullopt;
     skill.project = project.toString();

@@ -54,7 +54,8 @@ QCoro::Task<std::optional<SkillFailure>> fromArchive(
 QCoro::Task<> readArchive(
     std::unique_ptr<QTemporaryFile> archive, SkillOrigin origin, QList<SkillSourceFile> files, VerifiedBlobs *blobs)
 {
-    const QFuture<SkillArchive::Reading> reading = QtConcurrent::run(SkillArchive::read, archive->fileName(), origin, files);
+    const QFuture<SkillArchive::Reading> reading
+        = QtConcurrent::run(SkillArchive::read, archive->fileName(), origin, files);
     const SkillArchive::Reading read = co_await reading;
     for (auto proven = read.proven.cbegin(); proven != read.proven.cend(); ++proven)
         blobs->insert(proven.key(), proven.value());

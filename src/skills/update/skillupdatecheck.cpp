@@ -3,8 +3,8 @@
 
 #include "github/githubratelimit.h"
 #include "platform/net/inflight.h"
-#include "skills/local/installedskill.h"
 #include "skills/inspect/skillupstream.h"
+#include "skills/local/installedskill.h"
 
 #include <QMap>
 

@@ -81,8 +81,8 @@ QCoro::Task<Expected<Reviewed, SkillFailure>> review(
     Reviewed reviewed{*plan, {}, plan->blobs};
     QCoro::Task<std::optional<SkillFailure>> reading
         = VerifiedFetch::fetch({records.first().repository, plan->latestCommit.sha, plan->latest.path},
-            SkillUpdateProposal::filesToRead(*plan), token, inFlight,
-            &reviewed.blobs, cancellation, std::function<void(qsizetype)>());
+            SkillUpdateProposal::filesToRead(*plan), token, inFlight, &reviewed.blobs, cancellation,
+            std::function<void(qsizetype)>());
     if (const std::optional<SkillFailure> failure = co_await reading)
         co_return Unexpected(*failure);
     if (cancellation->isCancelled())
@@ -115,7 +115,8 @@ QCoro::Task<std::optional<SkillFailure>> apply(
     if (!request.reviewFinished)
         co_return SkillFailure::platform(
             u"The content review of the new version hasn't finished. Nothing is replaced before it has."_s);
-    if (std::optional<SkillFailure> failure = store->refuseUnreadable(SkillScope{request.plan.records.value(0).project}))
+    if (std::optional<SkillFailure> failure
+        = store->refuseUnreadable(SkillScope{request.plan.records.value(0).project}))
         co_return failure;
     const QPointer<InstalledSkillStore> alive(store); // the application may close while files arrive
     SkillUpdate run(store->rootHome(), store->manifestPath(), request.plan);

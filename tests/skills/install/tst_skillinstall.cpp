@@ -199,7 +199,8 @@ void TestSkillInstall::installsProvenFilesForEachAgentThenRemovesThem()
     QVERIFY(prepare({SkillTarget::Cursor, SkillTarget::Claude}));
     install();
     QCOMPARE(m_installer->status()->error(), QString());
-    QCOMPARE(m_installer->status()->note(), u"Installed pdf-tools for Claude Code, Cursor. No downloaded code was executed."_s);
+    QCOMPARE(m_installer->status()->note(),
+        u"Installed pdf-tools for Claude Code, Cursor. No downloaded code was executed."_s);
     QVERIFY(!m_installer->status()->busy());
 
     for (SkillTarget target : {SkillTarget::Claude, SkillTarget::Cursor}) {
@@ -355,9 +356,8 @@ void TestSkillInstall::refusals_data()
             << kind
             << u"A skill already exists at HOME"_s + claudeSkill + u". Lumarin won't overwrite existing work."_s;
     // gh skill keeps its record in the copy's front matter; the refusal names it.
-    QTest::newRow("name taken by gh skill's copy")
-        << u"gh copy"_s
-        << u"A skill already exists at HOME"_s + claudeSkill
+    QTest::newRow("name taken by gh skill's copy") << u"gh copy"_s
+                                                   << u"A skill already exists at HOME"_s + claudeSkill
             + u". Lumarin won't overwrite existing work. Another installer records it as from anthropics/pdf at v1.2.0."_s;
     QTest::newRow("risks not acknowledged")
         << u"unapproved"_s << blocked + u"Review the source and acknowledge the risks first."_s;
