@@ -54,16 +54,17 @@ QString SkillContentReview::summaryOf(const ContentReview::Result &result)
     return lines.join(u'\n');
 }
 
-QString SkillContentReview::acknowledgementOf(const std::optional<ContentReview::Result> &result)
+QString SkillContentReview::acknowledgementOf(
+    const std::optional<ContentReview::Result> &result, const QString &reviewed)
 {
     const QStringList unreviewed = result ? result->unreviewed() : QStringList();
     if (unreviewed.isEmpty())
-        return u"I've reviewed the source and understand agent skills may run code later."_s;
+        return u"I've reviewed %1 and understand agent skills may run code later."_s.arg(reviewed);
     QStringList named = unreviewed.mid(0, 5);
     if (unreviewed.size() > named.size())
         named.append(u"%1 more"_s.arg(unreviewed.size() - named.size()));
-    return u"I've reviewed the source, including what Lumarin couldn't review (%1), and understand agent skills "
-           u"may run code later."_s.arg(named.join(u", "_s));
+    return u"I've reviewed %1, including what Lumarin couldn't review (%2), and understand agent skills "
+           u"may run code later."_s.arg(reviewed, named.join(u", "_s));
 }
 
 QCoro::Task<ContentReview::Result> SkillContentReview::read(QList<ContentReview::File> files)

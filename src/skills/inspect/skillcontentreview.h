@@ -47,7 +47,10 @@ public:
     // The lines below the findings: nothing found, or the files that can't be reviewed here and the
     // links that were not followed.
     [[nodiscard]] static QString summaryOf(const ContentReview::Result &result);
-    [[nodiscard]] static QString acknowledgementOf(const std::optional<ContentReview::Result> &result);
+    // "I've reviewed the source and understand agent skills may run code later.", naming the files the
+    // review couldn't read; `reviewed` says what was reviewed ("the source", "the changes").
+    [[nodiscard]] static QString acknowledgementOf(
+        const std::optional<ContentReview::Result> &result, const QString &reviewed = QStringLiteral("the source"));
     ~SkillContentReview() override { m_cancellation->cancel(); } // a fetch still running stops adding bytes
 
     [[nodiscard]] bool busy() const { return m_busy; }
@@ -62,7 +65,9 @@ public:
     [[nodiscard]] const std::optional<ContentReview::Result> &result() const { return m_result; }
     [[nodiscard]] QString summary() const;
     [[nodiscard]] QString error() const { return m_error; }
-    [[nodiscard]] QString acknowledgement() const { return acknowledgementOf(m_result); }
+    [[nodiscard]] QString acknowledgement() const { return acknowledgementOf(m_result, m_reviewedSubject); }
+    // What the acknowledgement says was reviewed: "the source" unless its owner says otherwise.
+    void setReviewedSubject(const QString &subject) { m_reviewedSubject = subject; }
     // Files already proven for the reviewed skill, for the installation.
     [[nodiscard]] const VerifiedBlobs &verifiedBlobs() const { return m_blobs; }
 
@@ -98,4 +103,5 @@ private:
     QString m_error;
     std::optional<ContentReview::Result> m_result;
     Cancellation m_cancellation = CancellationToken::create();
+    QString m_reviewedSubject = QStringLiteral("the source");
 };

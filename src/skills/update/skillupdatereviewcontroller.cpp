@@ -18,6 +18,7 @@ SkillUpdateReviewController::SkillUpdateReviewController(
     , m_status(new OperationStatus(this))
     , m_contentReview(new SkillContentReview(this))
 {
+    m_contentReview->setReviewedSubject(QStringLiteral("the changes"));
     // A new check takes an update's failure off the Updates page; a success's note stays.
     connect(m_list, &SkillUpdateController::checkingChanged, this, [this] {
         if (m_list->checking())

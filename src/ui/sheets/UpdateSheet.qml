@@ -198,7 +198,7 @@ Sheet {
         CheckRow {
             objectName: "acknowledgeUpdate"
             visible: sheet.hasReview
-            text: "I've reviewed the changes and understand agent skills may run code later."
+            text: sheet.updater.contentReview.acknowledgement
             checked: sheet.updater.approvedRisk
             onToggled: sheet.updater.approvedRisk = checked
         },

@@ -619,6 +619,12 @@ void TestContentReview::textWhateverItsEncoding()
         u"No hidden characters, hidden comments, download-and-run lines or credential paths found."_s);
     QCOMPARE(SkillContentReview::acknowledgementOf(clean),
         u"I've reviewed the source and understand agent skills may run code later."_s);
+    // An update's sheet acknowledges the changes, naming what wasn't reviewed all the same.
+    QCOMPARE(SkillContentReview::acknowledgementOf(clean, u"the changes"_s),
+        u"I've reviewed the changes and understand agent skills may run code later."_s);
+    QCOMPARE(SkillContentReview::acknowledgementOf(unread, u"the changes"_s),
+        u"I've reviewed the changes, including what Lumarin couldn't review (assets/logo.png), and understand "
+        u"agent skills may run code later."_s);
 }
 
 namespace {
