@@ -101,6 +101,7 @@ ColumnLayout {
             id: row
             required property var record
             required property int status
+            required property int tone
             required property string statusText
             required property string statusDetail
             required property int index
@@ -124,16 +125,7 @@ ColumnLayout {
                         Rectangle {
                             id: pill
                             objectName: "updateStatus"
-                            readonly property color tone: {
-                                switch (row.status) {
-                                case InstalledSkillListModel.UpdateAvailable: return VellPalette.lavender
-                                case InstalledSkillListModel.UpToDate: return VellPalette.aqua
-                                case InstalledSkillListModel.EditedHere:
-                                case InstalledSkillListModel.Missing:
-                                case InstalledSkillListModel.MovedUpstream: return VellPalette.peach
-                                default: return VellPalette.muted
-                                }
-                            }
+                            readonly property color tone: VellPalette.tone(row.tone)
                             visible: row.hasStatus
                             implicitWidth: statusText.implicitWidth + 14; implicitHeight: 19; radius: 9.5
                             color: VellPalette.alpha(tone, 0.13)
@@ -249,6 +241,7 @@ ColumnLayout {
                     required property string name
                     required property string agent
                     required property int state
+                    required property int tone
                     required property string stateText
                     required property string detail
                     required property string path
@@ -275,14 +268,7 @@ ColumnLayout {
                                 Rectangle {
                                     id: lockedPill
                                     objectName: "lockState"
-                                    readonly property color tone: {
-                                        switch (locked.state) {
-                                        case ProjectSkillListModel.Installed: return VellPalette.aqua
-                                        case ProjectSkillListModel.UpdateAvailable:
-                                        case ProjectSkillListModel.MissingHere: return VellPalette.lavender
-                                        default: return VellPalette.peach
-                                        }
-                                    }
+                                    readonly property color tone: VellPalette.tone(locked.tone)
                                     implicitWidth: lockedText.implicitWidth + 14; implicitHeight: 19; radius: 9.5
                                     color: VellPalette.alpha(tone, 0.13)
                                     Text {
