@@ -4,7 +4,9 @@
 #include "downloads/appchecksumfile.h"
 #include "downloads/appdownloadrecord.h"
 #include "downloads/appdownloads.h"
+#include "downloads/appimagesignature.h"
 #include "downloads/appupdates.h"
+#include "downloads/elfsections.h"
 #include "elfappimage.h"
 #include "fakegithub.h"
 #include "github/githubreplycache.h"
@@ -15,6 +17,8 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstddef>
 
 using namespace Qt::StringLiterals;
 
@@ -68,6 +72,8 @@ private Q_SLOTS:
     void damagedRecordIsLeftByteForByte();
     void updateInformationNamesTheNextPackage_data();
     void updateInformationNamesTheNextPackage();
+    void hostileElfHeadersAreNotFollowed_data();
+    void hostileElfHeadersAreNotFollowed();
     void checksFiveAppsInFiveRequestsThenFree();
     void localStatesNeedNoRequest();
     void updateSavesBesideTheOldFile();
@@ -319,6 +325,75 @@ void TestAppRecord::updateInformationNamesTheNextPackage()
     const std::optional<AppReleaseAsset> next = AppUpdates::successor(
         app, release, AppUpdates::updatePattern(AppUpdates::updateInformation(path), app.repository));
     QCOMPARE(next ? next->name : QString(), successor);
+}
+
+namespace {
+
+const QByteArray toolUpdateInformation = "gh-releases-zsync|tool|tool|latest|Tool-*x86_64.AppImage.zsync";
+
+// Where a field of the AppImage built by appImage("1.0", toolUpdateInformation) lies: the ELF header, or
+// section header 1 (".upd_info") or 2 (the name table).
+qint64 fieldAt(int section, qint64 offsetInHeader)
+{
+    if (section < 0)
+        return offsetInHeader;
+    const QByteArray file = appImage("1.0", toolUpdateInformation);
+    Elf64_Ehdr header{};
+    std::memcpy(&header, file.constData(), sizeof(header));
+    return qint64(header.e_shoff) + section * qint64(sizeof(Elf64_Shdr)) + offsetInHeader;
+}
+
+} // namespace
+
+void TestAppRecord::hostileElfHeadersAreNotFollowed_data()
+{
+    QTest::addColumn<qint64>("at");     // where the 8-byte little-endian value is written, -1: nothing
+    QTest::addColumn<quint64>("value"); // ignored when `at` is -1
+    QTest::addColumn<qint64>("cutTo");  // the file's length afterwards, -1: unchanged
+    QTest::addColumn<QString>("information");
+    const QString tool = QString::fromLatin1(toolUpdateInformation);
+    const quint64 top = quint64(1) << 63;
+    const auto section = [](int index, auto member) { return fieldAt(index, qint64(member)); };
+    QTest::newRow("well-formed") << qint64(-1) << quint64(0) << qint64(-1) << tool;
+    QTest::newRow("cut inside the ELF header") << qint64(-1) << quint64(0) << qint64(40) << QString();
+    QTest::newRow("cut inside the section headers") << qint64(-1) << quint64(0) << fieldAt(2, 10) << QString();
+    QTest::newRow("section headers at 2^63 - 16")
+        << fieldAt(-1, offsetof(Elf64_Ehdr, e_shoff)) << top - 16 << qint64(-1) << QString();
+    QTest::newRow("section headers above 2^63")
+        << fieldAt(-1, offsetof(Elf64_Ehdr, e_shoff)) << ~quint64(0) - 63 << qint64(-1) << QString();
+    QTest::newRow("section at 2^63") << section(1, offsetof(Elf64_Shdr, sh_offset)) << top << qint64(-1) << QString();
+    QTest::newRow("section past the end")
+        << section(1, offsetof(Elf64_Shdr, sh_offset)) << quint64(appImage("1.0", toolUpdateInformation).size())
+        << qint64(-1) << QString();
+    QTest::newRow("section of 2^64 - 1 bytes")
+        << section(1, offsetof(Elf64_Shdr, sh_size)) << ~quint64(0) << qint64(-1) << QString();
+    QTest::newRow("name table at 2^63") << section(2, offsetof(Elf64_Shdr, sh_offset)) << top << qint64(-1)
+                                        << QString();
+    QTest::newRow("name table of 2^63 bytes")
+        << section(2, offsetof(Elf64_Shdr, sh_size)) << top << qint64(-1) << QString();
+}
+
+// A hostile AppImage's headers are bytes to check, never offsets to follow: each way of pointing
+// outside the file leaves it without sections, so no update information and no signature are read.
+void TestAppRecord::hostileElfHeadersAreNotFollowed()
+{
+    QFETCH(qint64, at);
+    QFETCH(quint64, value);
+    QFETCH(qint64, cutTo);
+    QFETCH(QString, information);
+    QByteArray file = appImage("1.0", toolUpdateInformation);
+    if (at >= 0)
+        for (int i = 0; i < 8; ++i)
+            file[at + i] = char((value >> (8 * i)) & 0xff);
+    if (cutTo >= 0)
+        file.truncate(cutTo);
+    const QString path = root() + u"/Tool-1.0-x86_64.AppImage"_s;
+    QVERIFY(QDir().mkpath(root()));
+    QVERIFY(writeFile(path, file));
+    QCOMPARE(ElfSections::read(path).has_value(), !information.isEmpty());
+    QCOMPARE(AppUpdates::updateInformation(path), information);
+    QCOMPARE(AppImageSignature::verify(path, m_data.filePath(u"Lumarin/gnupg"_s)).state,
+        AppImageSignature::Verdict::State::Unsigned);
 }
 
 void TestAppRecord::checksFiveAppsInFiveRequestsThenFree()
