@@ -2,6 +2,7 @@
 #include "appimagesignature.h"
 
 #include "downloads/elfsections.h"
+#include "platform/atomicfile.h"
 #include "platform/digest.h"
 
 #include <QDir>
@@ -61,10 +62,24 @@ QString gpgText(gpgme_error_t error)
     return QString::fromUtf8(gpgme_strerror(error));
 }
 
+// Importing a key into a new home makes gpg start a gpg-agent for it, which would stay running after
+// Lumarin exits; checking a signature against public keys needs no agent, nor a dirmngr, so neither is
+// started.
+bool configured(const QString &home)
+{
+    static const QByteArray settings = "no-autostart\n";
+    const QString path = home + u"/gpg.conf"_s;
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.read(settings.size() + 1) == settings)
+        return true;
+    return !AtomicFile::replace(path, settings);
+}
+
 Context contextIn(const QString &home)
 {
     static const bool initialised = gpgme_check_version(nullptr) != nullptr;
-    if (!initialised || !QDir().mkpath(home) || ::chmod(QFile::encodeName(home).constData(), 0700) != 0)
+    if (!initialised || !QDir().mkpath(home) || ::chmod(QFile::encodeName(home).constData(), 0700) != 0
+        || !configured(home))
         return nullptr;
     gpgme_ctx_t context = nullptr;
     if (gpgme_new(&context) != GPG_ERR_NO_ERROR)

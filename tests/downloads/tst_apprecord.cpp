@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void localStatesNeedNoRequest();
     void updateSavesBesideTheOldFile();
     void appImageSignaturesKeepTheFirstKey();
+    void verifyingLeavesNoAgentRunning();
 
 private:
     [[nodiscard]] QString root() const { return m_home.filePath(u"Downloads/Lumarin"_s); }
@@ -530,6 +532,31 @@ void TestAppRecord::appImageSignaturesKeepTheFirstKey()
     QCOMPARE(unsignedAfter->warning,
         u"This AppImage is not signed, though tool/tool signed its AppImages before with the key %1."_s.arg(
             release.fingerprint()));
+}
+
+// Verifying imports the carried key into Lumarin's own keyring; GnuPG would start a gpg-agent for that
+// home on the first import and leave it running after Lumarin exits. The user's ~/.gnupg is never used.
+void TestAppRecord::verifyingLeavesNoAgentRunning()
+{
+    const AppImageSigner signer(u"Tool Releases <releases@tool.example>"_s);
+    const QString path = root() + u"/Tool-1.0-x86_64.AppImage"_s;
+    QVERIFY(QDir().mkpath(root()));
+    QVERIFY(writeFile(path, signer.signedAppImage("hsqs 1.0")));
+    const QString home = m_data.filePath(u"Lumarin/gnupg"_s);
+    const AppImageSignature::Verdict verdict = AppImageSignature::verify(path, home);
+    QCOMPARE(verdict.state, AppImageSignature::Verdict::State::Verified);
+    QCOMPARE(verdict.fingerprint, signer.fingerprint());
+
+    QProcess gpgconf;
+    gpgconf.start(u"gpgconf"_s, {u"--homedir"_s, home, u"--list-dirs"_s, u"agent-socket"_s});
+    QVERIFY(gpgconf.waitForFinished());
+    const QString socket = QString::fromLocal8Bit(gpgconf.readAllStandardOutput()).trimmed();
+    QVERIFY(!socket.isEmpty());
+    const bool running = QFileInfo::exists(socket);
+    if (running) // ends the agent this run started, so a failure leaves nothing behind
+        QProcess::execute(u"gpgconf"_s, {u"--homedir"_s, home, u"--kill"_s, u"all"_s});
+    QVERIFY2(!running, qPrintable(socket));
+    QVERIFY(!QFileInfo::exists(m_home.filePath(u".gnupg"_s)));
 }
 
 QTEST_GUILESS_MAIN(TestAppRecord)
