@@ -70,6 +70,7 @@ private Q_SLOTS:
     void checksumFilesOfTheRelease_data();
     void checksumFilesOfTheRelease();
     void fileChangedUnderTheSameTag();
+    void damagedRecordIsLeftByteForByte_data();
     void damagedRecordIsLeftByteForByte();
     void updateInformationNamesTheNextPackage_data();
     void updateInformationNamesTheNextPackage();
@@ -262,15 +263,30 @@ void TestAppRecord::fileChangedUnderTheSameTag()
     QCOMPARE(AppDownloadRecord(recordPath()).read()->history.size(), 2);
 }
 
+void TestAppRecord::damagedRecordIsLeftByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cut short") << QByteArray(R"({"apps":[{"repository":"tool/tool","tag":)") << u"("_s;
+    // A later Lumarin's record may carry what this one would drop on rewriting it.
+    QTest::newRow("a newer version") << QByteArray(
+        R"({"version":2,"apps":[],"history":[],"signingKeys":{},"pins":{"tool/tool":"v1.2"}})")
+                                     << u"(its version is not one this Lumarin reads)"_s;
+    QTest::newRow("apps not a list") << QByteArray(R"({"apps":{},"history":[],"signingKeys":{}})")
+                                     << u"(it is not a record this version can read)"_s;
+}
+
 void TestAppRecord::damagedRecordIsLeftByteForByte()
 {
-    const QByteArray damaged = R"({"apps":[{"repository":"tool/tool","tag":)";
+    QFETCH(QByteArray, damaged);
+    QFETCH(QString, reason);
     QVERIFY(writeFile(recordPath(), damaged));
     const QByteArray package = appImage("1.2");
     const QString name = u"Tool-1.2-x86_64.AppImage"_s;
     const auto refused = download(u"tool/tool"_s, u"v1.2"_s, {{name, package, u"sha256:"_s + sha256(package)}}, name);
     QVERIFY(!refused);
     QVERIFY(refused.error().description().contains(u"lumarin app repair-record"_s));
+    QVERIFY2(refused.error().description().contains(reason), qPrintable(refused.error().description()));
     QCOMPARE(readFile(recordPath()), damaged);
     QVERIFY(!QFileInfo::exists(root() + u'/' + name));
 
