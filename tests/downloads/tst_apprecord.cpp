@@ -81,6 +81,8 @@ private Q_SLOTS:
     void updateSavesBesideTheOldFile();
     void appImageSignaturesKeepTheFirstKey();
     void verifyingLeavesNoAgentRunning();
+    void signaturesByUnusableKeysSayWhy_data();
+    void signaturesByUnusableKeysSayWhy();
 
 private:
     [[nodiscard]] QString root() const { return m_home.filePath(u"Downloads/Lumarin"_s); }
@@ -573,6 +575,34 @@ void TestAppRecord::verifyingLeavesNoAgentRunning()
         QProcess::execute(u"gpgconf"_s, {u"--homedir"_s, home, u"--kill"_s, u"all"_s});
     QVERIFY2(!running, qPrintable(socket));
     QVERIFY(!QFileInfo::exists(m_home.filePath(u".gnupg"_s)));
+}
+
+void TestAppRecord::signaturesByUnusableKeysSayWhy_data()
+{
+    QTest::addColumn<bool>("revoked"); // false: the key expired after signing
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("expired key") << false << u"The AppImage's signature was made by the key %1, which has expired."_s;
+    QTest::newRow("revoked key") << true
+                                 << u"The AppImage's signature was made by the key %1, which its owner revoked."_s;
+}
+
+// The signature matches the file in both cases, so the refusal names the key's state, not a mismatch.
+void TestAppRecord::signaturesByUnusableKeysSayWhy()
+{
+    QFETCH(bool, revoked);
+    QFETCH(QString, failure);
+    const AppImageSigner signer(u"Tool Releases <releases@tool.example>"_s, revoked ? 0 : 1);
+    QVERIFY(!signer.fingerprint().isEmpty());
+    const QByteArray bytes = revoked ? signer.signedThenRevokedAppImage("hsqs 1.0") : signer.signedAppImage("hsqs 1.0");
+    QVERIFY(!bytes.isEmpty());
+    if (!revoked)
+        QTest::qSleep(2000); // past the key's expiry
+    const QString path = root() + u"/Tool-1.0-x86_64.AppImage"_s;
+    QVERIFY(QDir().mkpath(root()));
+    QVERIFY(writeFile(path, bytes));
+    const AppImageSignature::Verdict verdict = AppImageSignature::verify(path, m_data.filePath(u"Lumarin/gnupg"_s));
+    QCOMPARE(verdict.state, AppImageSignature::Verdict::State::Invalid);
+    QCOMPARE(verdict.failure, failure.arg(signer.fingerprint()));
 }
 
 QTEST_GUILESS_MAIN(TestAppRecord)
