@@ -119,14 +119,21 @@ std::optional<DownloadedApp> DownloadedApp::fromJson(const QJsonValue &value)
 std::optional<DownloadedApp> AppRecordContents::changedUnderTag(
     const QString &repository, const QString &tag, const QString &asset, const QString &sha256) const
 {
+    // The latest download of this file decides: once a change was accepted, the release serves the
+    // accepted bytes, and a further change is told against them.
+    const auto same = [&](const DownloadedApp &app) {
+        return app.repository == repository && app.tag == tag && app.asset == asset;
+    };
+    std::optional<DownloadedApp> latest;
     for (const QList<DownloadedApp> *list : {&apps, &history}) {
-        const auto found = std::ranges::find_if(*list, [&](const DownloadedApp &app) {
-            return app.repository == repository && app.tag == tag && app.asset == asset && app.sha256 != sha256;
-        });
-        if (found != list->end())
-            return *found;
+        for (const DownloadedApp &app : *list) {
+            if (same(app) && (!latest || app.downloadedAt >= latest->downloadedAt))
+                latest = app;
+        }
     }
-    return std::nullopt;
+    if (!latest || latest->sha256 == sha256)
+        return std::nullopt;
+    return latest;
 }
 
 std::optional<DownloadedApp> AppRecordContents::find(const QString &name) const

@@ -263,6 +263,17 @@ void TestAppRecord::fileChangedUnderTheSameTag()
     QCOMPARE(readFile(root() + u'/' + name), first);
     QCOMPARE(readFile(accepted->path), second);
     QCOMPARE(AppDownloadRecord(recordPath()).read()->history.size(), 2);
+
+    // The accepted file is what the release serves now: fetching it again raises nothing, and a
+    // further change is told against it, not against the first download.
+    const auto sameAgain = download(u"tool/tool"_s, u"v1.2"_s, {{name, second, u"sha256:"_s + sha256(second)}}, name);
+    QVERIFY2(sameAgain, qPrintable(failureOf(sameAgain)));
+    const QByteArray third = appImage("1.2-rebuilt-again");
+    const auto changedAgain = download(u"tool/tool"_s, u"v1.2"_s, {{name, third, u"sha256:"_s + sha256(third)}}, name);
+    QVERIFY(!changedAgain);
+    QCOMPARE(changedAgain.error().description(),
+        u"This release's file changed since you downloaded it on %1: SHA-256 was %2, now %3."_s.arg(
+            QDate::currentDate().toString(u"yyyy-MM-dd"_s), sha256(second), sha256(third)));
 }
 
 void TestAppRecord::damagedRecordIsLeftByteForByte_data()
