@@ -17,7 +17,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray emptyRecord = R"({"apps":[],"history":[],"signingKeys":{}})";
+const QByteArray emptyRecord = R"({"version":1,"apps":[],"history":[],"signingKeys":{}})";
+
+// The record's layout. A record a later Lumarin wrote with another version may hold what this one
+// doesn't know, which a rewrite here would drop, so it is not read. One without a version is older
+// than the field and has this layout.
+constexpr int recordVersion = 1;
 
 QString damaged(const QString &path, const QString &reason)
 {
@@ -57,6 +62,9 @@ Expected<AppRecordContents, QString> decode(const QString &path, const QByteArra
     std::optional<QList<DownloadedApp>> apps = fromArray(object.value(u"apps"_s));
     std::optional<QList<DownloadedApp>> history = fromArray(object.value(u"history"_s));
     const QJsonValue keys = object.value(u"signingKeys"_s);
+    const QJsonValue version = object.value(u"version"_s);
+    if (!version.isUndefined() && version != QJsonValue(recordVersion))
+        return Unexpected(damaged(path, u"its version is not one this Lumarin reads"_s));
     if (!document.isObject() || !apps || !history || !keys.isObject())
         return Unexpected(damaged(path, u"it is not a record this version can read"_s));
     AppRecordContents contents{*std::move(apps), *std::move(history), {}};
@@ -74,8 +82,8 @@ QByteArray encode(const AppRecordContents &contents)
     QJsonObject keys;
     for (auto it = contents.signingKeys.begin(); it != contents.signingKeys.end(); ++it)
         keys.insert(it.key(), it.value());
-    const QJsonObject object{
-        {u"apps"_s, toArray(contents.apps)}, {u"history"_s, toArray(contents.history)}, {u"signingKeys"_s, keys}};
+    const QJsonObject object{{u"version"_s, recordVersion}, {u"apps"_s, toArray(contents.apps)},
+        {u"history"_s, toArray(contents.history)}, {u"signingKeys"_s, keys}};
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -111,14 +119,21 @@ std::optional<DownloadedApp> DownloadedApp::fromJson(const QJsonValue &value)
 std::optional<DownloadedApp> AppRecordContents::changedUnderTag(
     const QString &repository, const QString &tag, const QString &asset, const QString &sha256) const
 {
+    // The latest download of this file decides: once a change was accepted, the release serves the
+    // accepted bytes, and a further change is told against them.
+    const auto same = [&](const DownloadedApp &app) {
+        return app.repository == repository && app.tag == tag && app.asset == asset;
+    };
+    std::optional<DownloadedApp> latest;
     for (const QList<DownloadedApp> *list : {&apps, &history}) {
-        const auto found = std::ranges::find_if(*list, [&](const DownloadedApp &app) {
-            return app.repository == repository && app.tag == tag && app.asset == asset && app.sha256 != sha256;
-        });
-        if (found != list->end())
-            return *found;
+        for (const DownloadedApp &app : *list) {
+            if (same(app) && (!latest || app.downloadedAt >= latest->downloadedAt))
+                latest = app;
+        }
     }
-    return std::nullopt;
+    if (!latest || latest->sha256 == sha256)
+        return std::nullopt;
+    return latest;
 }
 
 std::optional<DownloadedApp> AppRecordContents::find(const QString &name) const

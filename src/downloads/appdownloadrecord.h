@@ -42,7 +42,7 @@ struct AppRecordContents {
     QList<DownloadedApp> history;
     QMap<QString, QString> signingKeys; // repository → fingerprint
 
-    // An earlier download of the same repository, tag and asset whose SHA-256 was not this one.
+    // The latest earlier download of the same repository, tag and asset, when its SHA-256 was not this one.
     [[nodiscard]] std::optional<DownloadedApp> changedUnderTag(
         const QString &repository, const QString &tag, const QString &asset, const QString &sha256) const;
     // The recorded app saved at this path, or under this file name, or, when only one app comes from

@@ -2,6 +2,7 @@
 #include "appimagesignature.h"
 
 #include "downloads/elfsections.h"
+#include "platform/atomicfile.h"
 #include "platform/digest.h"
 
 #include <QDir>
@@ -61,10 +62,24 @@ QString gpgText(gpgme_error_t error)
     return QString::fromUtf8(gpgme_strerror(error));
 }
 
+// Importing a key into a new home makes gpg start a gpg-agent for it, which would stay running after
+// Lumarin exits; checking a signature against public keys needs no agent, nor a dirmngr, so neither is
+// started.
+bool configured(const QString &home)
+{
+    static const QByteArray settings = "no-autostart\n";
+    const QString path = home + u"/gpg.conf"_s;
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.read(settings.size() + 1) == settings)
+        return true;
+    return !AtomicFile::replace(path, settings);
+}
+
 Context contextIn(const QString &home)
 {
     static const bool initialised = gpgme_check_version(nullptr) != nullptr;
-    if (!initialised || !QDir().mkpath(home) || ::chmod(QFile::encodeName(home).constData(), 0700) != 0)
+    if (!initialised || !QDir().mkpath(home) || ::chmod(QFile::encodeName(home).constData(), 0700) != 0
+        || !configured(home))
         return nullptr;
     gpgme_ctx_t context = nullptr;
     if (gpgme_new(&context) != GPG_ERR_NO_ERROR)
@@ -155,10 +170,20 @@ Verdict verify(const QString &path, const QString &gnupgHome)
         return invalid(u"The AppImage's signature couldn't be read: %1."_s.arg(gpgText(error)));
     const gpgme_verify_result_t result = gpgme_op_verify_result(context.get());
     const gpgme_signature_t first = result ? result->signatures : nullptr;
-    if (!first || first->next || gpgme_err_code(first->status) != GPG_ERR_NO_ERROR)
+    if (!first || first->next)
+        return invalid(u"The AppImage's signature does not match its contents."_s);
+    // An expired or revoked key's signature still matches the file, so the refusal says so instead.
+    const gpgme_err_code_t status = gpgme_err_code(first->status);
+    if (status != GPG_ERR_NO_ERROR && status != GPG_ERR_KEY_EXPIRED && status != GPG_ERR_CERT_REVOKED)
         return invalid(u"The AppImage's signature does not match its contents."_s);
     if (!carriedKeySigned(context.get(), primary, first->fpr))
         return invalid(u"The AppImage's signature was not made by the key it carries."_s);
+    if (status == GPG_ERR_KEY_EXPIRED)
+        return invalid(
+            u"The AppImage's signature was made by the key %1, which has expired."_s.arg(QString::fromLatin1(primary)));
+    if (status == GPG_ERR_CERT_REVOKED)
+        return invalid(u"The AppImage's signature was made by the key %1, which its owner revoked."_s.arg(
+            QString::fromLatin1(primary)));
     return Verdict{Verdict::State::Verified, QString::fromLatin1(primary), {}};
 }
 

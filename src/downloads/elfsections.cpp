@@ -20,6 +20,14 @@ std::optional<T> readAt(QFile &file, qint64 offset)
     return value;
 }
 
+// Whether `size` bytes from `offset` lie inside a file of `fileSize` bytes. The header's fields are
+// unsigned 64-bit values a hostile file sets freely, so they are compared unsigned, never summed.
+bool inside(quint64 offset, quint64 size, qint64 fileSize)
+{
+    const auto length = quint64(fileSize);
+    return offset <= length && size <= length - offset;
+}
+
 // Reads the section headers of one ELF class: Ehdr and Shdr are Elf32_* or Elf64_*.
 template<typename Ehdr, typename Shdr>
 std::optional<QList<Section>> readClass(QFile &file)
@@ -29,6 +37,8 @@ std::optional<QList<Section>> readClass(QFile &file)
         || header->e_shstrndx >= header->e_shnum)
         return std::nullopt;
     const qint64 fileSize = file.size();
+    if (!inside(header->e_shoff, quint64(header->e_shnum) * sizeof(Shdr), fileSize))
+        return std::nullopt;
     QList<Shdr> headers;
     for (int i = 0; i < header->e_shnum; ++i) {
         const std::optional<Shdr> section
@@ -38,8 +48,8 @@ std::optional<QList<Section>> readClass(QFile &file)
         headers.append(*section);
     }
     const Shdr &names = headers.at(header->e_shstrndx);
-    if (qint64(names.sh_offset) > fileSize || qint64(names.sh_size) > fileSize - qint64(names.sh_offset)
-        || names.sh_size > 1'000'000 || !file.seek(qint64(names.sh_offset)))
+    if (!inside(names.sh_offset, names.sh_size, fileSize) || names.sh_size > 1'000'000
+        || !file.seek(qint64(names.sh_offset)))
         return std::nullopt;
     const QByteArray table = file.read(qint64(names.sh_size));
     QList<Section> sections;
@@ -49,10 +59,10 @@ std::optional<QList<Section>> readClass(QFile &file)
         const char *start = table.constData() + section.sh_name;
         const QByteArray name(start, qsizetype(strnlen(start, size_t(table.size() - section.sh_name))));
         // A section without bytes in the file (SHT_NOBITS) has nothing to read.
-        const qint64 size = section.sh_type == SHT_NOBITS ? 0 : qint64(section.sh_size);
-        if (qint64(section.sh_offset) > fileSize || size > fileSize - qint64(section.sh_offset))
+        const quint64 size = section.sh_type == SHT_NOBITS ? 0 : quint64(section.sh_size);
+        if (!inside(section.sh_offset, size, fileSize))
             return std::nullopt;
-        sections.append(Section{name, qint64(section.sh_offset), size});
+        sections.append(Section{name, qint64(section.sh_offset), qint64(size)});
     }
     return sections;
 }

@@ -4,7 +4,9 @@
 #include "downloads/appchecksumfile.h"
 #include "downloads/appdownloadrecord.h"
 #include "downloads/appdownloads.h"
+#include "downloads/appimagesignature.h"
 #include "downloads/appupdates.h"
+#include "downloads/elfsections.h"
 #include "elfappimage.h"
 #include "fakegithub.h"
 #include "github/githubreplycache.h"
@@ -13,8 +15,11 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstddef>
 
 using namespace Qt::StringLiterals;
 
@@ -65,13 +70,19 @@ private Q_SLOTS:
     void checksumFilesOfTheRelease_data();
     void checksumFilesOfTheRelease();
     void fileChangedUnderTheSameTag();
+    void damagedRecordIsLeftByteForByte_data();
     void damagedRecordIsLeftByteForByte();
     void updateInformationNamesTheNextPackage_data();
     void updateInformationNamesTheNextPackage();
+    void hostileElfHeadersAreNotFollowed_data();
+    void hostileElfHeadersAreNotFollowed();
     void checksFiveAppsInFiveRequestsThenFree();
     void localStatesNeedNoRequest();
     void updateSavesBesideTheOldFile();
     void appImageSignaturesKeepTheFirstKey();
+    void verifyingLeavesNoAgentRunning();
+    void signaturesByUnusableKeysSayWhy_data();
+    void signaturesByUnusableKeysSayWhy();
 
 private:
     [[nodiscard]] QString root() const { return m_home.filePath(u"Downloads/Lumarin"_s); }
@@ -252,17 +263,43 @@ void TestAppRecord::fileChangedUnderTheSameTag()
     QCOMPARE(readFile(root() + u'/' + name), first);
     QCOMPARE(readFile(accepted->path), second);
     QCOMPARE(AppDownloadRecord(recordPath()).read()->history.size(), 2);
+
+    // The accepted file is what the release serves now: fetching it again raises nothing, and a
+    // further change is told against it, not against the first download.
+    const auto sameAgain = download(u"tool/tool"_s, u"v1.2"_s, {{name, second, u"sha256:"_s + sha256(second)}}, name);
+    QVERIFY2(sameAgain, qPrintable(failureOf(sameAgain)));
+    const QByteArray third = appImage("1.2-rebuilt-again");
+    const auto changedAgain = download(u"tool/tool"_s, u"v1.2"_s, {{name, third, u"sha256:"_s + sha256(third)}}, name);
+    QVERIFY(!changedAgain);
+    QCOMPARE(changedAgain.error().description(),
+        u"This release's file changed since you downloaded it on %1: SHA-256 was %2, now %3."_s.arg(
+            QDate::currentDate().toString(u"yyyy-MM-dd"_s), sha256(second), sha256(third)));
+}
+
+void TestAppRecord::damagedRecordIsLeftByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cut short") << QByteArray(R"({"apps":[{"repository":"tool/tool","tag":)") << u"("_s;
+    // A later Lumarin's record may carry what this one would drop on rewriting it.
+    QTest::newRow("a newer version") << QByteArray(
+        R"({"version":2,"apps":[],"history":[],"signingKeys":{},"pins":{"tool/tool":"v1.2"}})")
+                                     << u"(its version is not one this Lumarin reads)"_s;
+    QTest::newRow("apps not a list") << QByteArray(R"({"apps":{},"history":[],"signingKeys":{}})")
+                                     << u"(it is not a record this version can read)"_s;
 }
 
 void TestAppRecord::damagedRecordIsLeftByteForByte()
 {
-    const QByteArray damaged = R"({"apps":[{"repository":"tool/tool","tag":)";
+    QFETCH(QByteArray, damaged);
+    QFETCH(QString, reason);
     QVERIFY(writeFile(recordPath(), damaged));
     const QByteArray package = appImage("1.2");
     const QString name = u"Tool-1.2-x86_64.AppImage"_s;
     const auto refused = download(u"tool/tool"_s, u"v1.2"_s, {{name, package, u"sha256:"_s + sha256(package)}}, name);
     QVERIFY(!refused);
     QVERIFY(refused.error().description().contains(u"lumarin app repair-record"_s));
+    QVERIFY2(refused.error().description().contains(reason), qPrintable(refused.error().description()));
     QCOMPARE(readFile(recordPath()), damaged);
     QVERIFY(!QFileInfo::exists(root() + u'/' + name));
 
@@ -319,6 +356,75 @@ void TestAppRecord::updateInformationNamesTheNextPackage()
     const std::optional<AppReleaseAsset> next = AppUpdates::successor(
         app, release, AppUpdates::updatePattern(AppUpdates::updateInformation(path), app.repository));
     QCOMPARE(next ? next->name : QString(), successor);
+}
+
+namespace {
+
+const QByteArray toolUpdateInformation = "gh-releases-zsync|tool|tool|latest|Tool-*x86_64.AppImage.zsync";
+
+// Where a field of the AppImage built by appImage("1.0", toolUpdateInformation) lies: the ELF header, or
+// section header 1 (".upd_info") or 2 (the name table).
+qint64 fieldAt(int section, qint64 offsetInHeader)
+{
+    if (section < 0)
+        return offsetInHeader;
+    const QByteArray file = appImage("1.0", toolUpdateInformation);
+    Elf64_Ehdr header{};
+    std::memcpy(&header, file.constData(), sizeof(header));
+    return qint64(header.e_shoff) + section * qint64(sizeof(Elf64_Shdr)) + offsetInHeader;
+}
+
+} // namespace
+
+void TestAppRecord::hostileElfHeadersAreNotFollowed_data()
+{
+    QTest::addColumn<qint64>("at");     // where the 8-byte little-endian value is written, -1: nothing
+    QTest::addColumn<quint64>("value"); // ignored when `at` is -1
+    QTest::addColumn<qint64>("cutTo");  // the file's length afterwards, -1: unchanged
+    QTest::addColumn<QString>("information");
+    const QString tool = QString::fromLatin1(toolUpdateInformation);
+    const quint64 top = quint64(1) << 63;
+    const auto section = [](int index, auto member) { return fieldAt(index, qint64(member)); };
+    QTest::newRow("well-formed") << qint64(-1) << quint64(0) << qint64(-1) << tool;
+    QTest::newRow("cut inside the ELF header") << qint64(-1) << quint64(0) << qint64(40) << QString();
+    QTest::newRow("cut inside the section headers") << qint64(-1) << quint64(0) << fieldAt(2, 10) << QString();
+    QTest::newRow("section headers at 2^63 - 16")
+        << fieldAt(-1, offsetof(Elf64_Ehdr, e_shoff)) << top - 16 << qint64(-1) << QString();
+    QTest::newRow("section headers above 2^63")
+        << fieldAt(-1, offsetof(Elf64_Ehdr, e_shoff)) << ~quint64(0) - 63 << qint64(-1) << QString();
+    QTest::newRow("section at 2^63") << section(1, offsetof(Elf64_Shdr, sh_offset)) << top << qint64(-1) << QString();
+    QTest::newRow("section past the end")
+        << section(1, offsetof(Elf64_Shdr, sh_offset)) << quint64(appImage("1.0", toolUpdateInformation).size())
+        << qint64(-1) << QString();
+    QTest::newRow("section of 2^64 - 1 bytes")
+        << section(1, offsetof(Elf64_Shdr, sh_size)) << ~quint64(0) << qint64(-1) << QString();
+    QTest::newRow("name table at 2^63") << section(2, offsetof(Elf64_Shdr, sh_offset)) << top << qint64(-1)
+                                        << QString();
+    QTest::newRow("name table of 2^63 bytes")
+        << section(2, offsetof(Elf64_Shdr, sh_size)) << top << qint64(-1) << QString();
+}
+
+// A hostile AppImage's headers are bytes to check, never offsets to follow: each way of pointing
+// outside the file leaves it without sections, so no update information and no signature are read.
+void TestAppRecord::hostileElfHeadersAreNotFollowed()
+{
+    QFETCH(qint64, at);
+    QFETCH(quint64, value);
+    QFETCH(qint64, cutTo);
+    QFETCH(QString, information);
+    QByteArray file = appImage("1.0", toolUpdateInformation);
+    if (at >= 0)
+        for (int i = 0; i < 8; ++i)
+            file[at + i] = char((value >> (8 * i)) & 0xff);
+    if (cutTo >= 0)
+        file.truncate(cutTo);
+    const QString path = root() + u"/Tool-1.0-x86_64.AppImage"_s;
+    QVERIFY(QDir().mkpath(root()));
+    QVERIFY(writeFile(path, file));
+    QCOMPARE(ElfSections::read(path).has_value(), !information.isEmpty());
+    QCOMPARE(AppUpdates::updateInformation(path), information);
+    QCOMPARE(AppImageSignature::verify(path, m_data.filePath(u"Lumarin/gnupg"_s)).state,
+        AppImageSignature::Verdict::State::Unsigned);
 }
 
 void TestAppRecord::checksFiveAppsInFiveRequestsThenFree()
@@ -455,6 +561,59 @@ void TestAppRecord::appImageSignaturesKeepTheFirstKey()
     QCOMPARE(unsignedAfter->warning,
         u"This AppImage is not signed, though tool/tool signed its AppImages before with the key %1."_s.arg(
             release.fingerprint()));
+}
+
+// Verifying imports the carried key into Lumarin's own keyring; GnuPG would start a gpg-agent for that
+// home on the first import and leave it running after Lumarin exits. The user's ~/.gnupg is never used.
+void TestAppRecord::verifyingLeavesNoAgentRunning()
+{
+    const AppImageSigner signer(u"Tool Releases <releases@tool.example>"_s);
+    const QString path = root() + u"/Tool-1.0-x86_64.AppImage"_s;
+    QVERIFY(QDir().mkpath(root()));
+    QVERIFY(writeFile(path, signer.signedAppImage("hsqs 1.0")));
+    const QString home = m_data.filePath(u"Lumarin/gnupg"_s);
+    const AppImageSignature::Verdict verdict = AppImageSignature::verify(path, home);
+    QCOMPARE(verdict.state, AppImageSignature::Verdict::State::Verified);
+    QCOMPARE(verdict.fingerprint, signer.fingerprint());
+
+    QProcess gpgconf;
+    gpgconf.start(u"gpgconf"_s, {u"--homedir"_s, home, u"--list-dirs"_s, u"agent-socket"_s});
+    QVERIFY(gpgconf.waitForFinished());
+    const QString socket = QString::fromLocal8Bit(gpgconf.readAllStandardOutput()).trimmed();
+    QVERIFY(!socket.isEmpty());
+    const bool running = QFileInfo::exists(socket);
+    if (running) // ends the agent this run started, so a failure leaves nothing behind
+        QProcess::execute(u"gpgconf"_s, {u"--homedir"_s, home, u"--kill"_s, u"all"_s});
+    QVERIFY2(!running, qPrintable(socket));
+    QVERIFY(!QFileInfo::exists(m_home.filePath(u".gnupg"_s)));
+}
+
+void TestAppRecord::signaturesByUnusableKeysSayWhy_data()
+{
+    QTest::addColumn<bool>("revoked"); // false: the key expired after signing
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("expired key") << false << u"The AppImage's signature was made by the key %1, which has expired."_s;
+    QTest::newRow("revoked key") << true
+                                 << u"The AppImage's signature was made by the key %1, which its owner revoked."_s;
+}
+
+// The signature matches the file in both cases, so the refusal names the key's state, not a mismatch.
+void TestAppRecord::signaturesByUnusableKeysSayWhy()
+{
+    QFETCH(bool, revoked);
+    QFETCH(QString, failure);
+    const AppImageSigner signer(u"Tool Releases <releases@tool.example>"_s, revoked ? 0 : 1);
+    QVERIFY(!signer.fingerprint().isEmpty());
+    const QByteArray bytes = revoked ? signer.signedThenRevokedAppImage("hsqs 1.0") : signer.signedAppImage("hsqs 1.0");
+    QVERIFY(!bytes.isEmpty());
+    if (!revoked)
+        QTest::qSleep(2000); // past the key's expiry
+    const QString path = root() + u"/Tool-1.0-x86_64.AppImage"_s;
+    QVERIFY(QDir().mkpath(root()));
+    QVERIFY(writeFile(path, bytes));
+    const AppImageSignature::Verdict verdict = AppImageSignature::verify(path, m_data.filePath(u"Lumarin/gnupg"_s));
+    QCOMPARE(verdict.state, AppImageSignature::Verdict::State::Invalid);
+    QCOMPARE(verdict.failure, failure.arg(signer.fingerprint()));
 }
 
 QTEST_GUILESS_MAIN(TestAppRecord)
