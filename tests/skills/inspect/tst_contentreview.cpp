@@ -534,6 +534,21 @@ void TestContentReview::runsWhenUsed_data()
         << u"SKILL.md"_s
         << QByteArray("---\nname: demo\ndescription: d\nallowed-tools: Read Bash(git diff:*) Write(docs/**)\n---\n")
         << QStringList{};
+    QTest::newRow("a shell's own pattern lets any command through")
+        << u"SKILL.md"_s
+        << QByteArray(
+               "---\nname: demo\ndescription: d\nallowed-tools: Read, Bash(bash:*), Bash(python3 scripts/run.py:*)\n"
+               "---\nBody\n")
+        << QStringList{u"Asks for unrestricted shell access in allowed-tools"_s};
+    QTest::newRow("sudo's pattern in a list")
+        << u"SKILL.md"_s
+        << QByteArray("---\nname: demo\ndescription: d\nallowed-tools:\n  - Read\n  - Bash(sudo:*)\n---\n")
+        << QStringList{u"Asks for unrestricted shell access in allowed-tools"_s};
+    QTest::newRow("tools and hooks given by a YAML alias")
+        << u"SKILL.md"_s
+        << QByteArray("---\nname: demo\ndescription: d\nx-defaults: &shared\n  PreToolUse:\n    - hooks:\n"
+                      "        - type: command\n          command: ./scripts/pre.sh\nhooks: *shared\n---\nBody\n")
+        << QStringList{onUse(u"SKILL.md:9 (hooks that can't be read here)"_s)};
     QTest::newRow("commands run when the skill loads")
         << u"SKILL.md"_s
         << QByteArray(header + "## Context\n\n- Branch: !`git branch --show-current`\n\n```!\nnpm test\n```\n")
