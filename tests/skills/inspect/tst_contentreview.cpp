@@ -676,7 +676,9 @@ void TestContentReview::archivesAreListedNotUnpacked()
         {File{u"assets/template.tar.gz"_s, archiveOf({u"template/README.md"_s, u"template/a.txt"_s}, false)},
             File{
                 u"vendor/tool.zip"_s, archiveOf({u"tool/SKILL.md"_s, u"tool/notes.txt"_s, u"tool/install.sh"_s}, true)},
-            File{u"broken.zip"_s, QByteArray("PK\x03\x04garbage")}});
+            File{u"broken.zip"_s, QByteArray("PK\x03\x04garbage")},
+            // An archive inside, which nothing reads, and a skill's file in another case.
+            File{u"assets/bundle.zip"_s, archiveOf({u"bundle/payload.tar.gz"_s, u"bundle/skill.md"_s}, true)}});
     QStringList texts;
     for (const ContentReview::Finding &finding : result.findings)
         texts.append(finding.text);
@@ -684,9 +686,12 @@ void TestContentReview::archivesAreListedNotUnpacked()
         (QStringList{u"Contains an archive with a skill or scripts inside, not reviewed: vendor/tool.zip (3 entries, "
                      u"among them tool/SKILL.md, tool/install.sh)"_s,
             u"Contains an archive that can't be reviewed here: broken.zip (its entries can't be read)"_s,
+            u"Contains an archive with a skill or scripts inside, not reviewed: assets/bundle.zip (2 entries, among "
+            u"them bundle/payload.tar.gz, bundle/skill.md)"_s,
             u"Contains an archive that can't be reviewed here: assets/template.tar.gz (2 entries: template/README.md, "
             u"template/a.txt)"_s}));
-    QCOMPARE(result.archives, (QStringList{u"assets/template.tar.gz"_s, u"vendor/tool.zip"_s, u"broken.zip"_s}));
+    QCOMPARE(result.archives,
+        (QStringList{u"assets/template.tar.gz"_s, u"vendor/tool.zip"_s, u"broken.zip"_s, u"assets/bundle.zip"_s}));
     QVERIFY(SkillContentReview::summaryOf(result).contains(u"vendor/tool.zip: an archive, listed but not unpacked"_s));
 }
 
