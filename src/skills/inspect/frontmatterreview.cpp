@@ -87,18 +87,24 @@ bool runsAnyCommand(const QString &pattern)
     return runners.contains(program.section(u'/', -1));
 }
 
-// A tool with no pattern, a pattern that matches everything, or one that lets any command through;
-// a YAML alias (*name), which nothing here expands, may stand for any of them.
+// A tool with no pattern, a pattern of nothing but wildcards ((*), (**:*), (/**), and Bash:* for a
+// lenient reader), or one that lets any command through; a YAML alias (*name), which nothing here
+// expands, may stand for any of them.
 bool unrestricted(const QString &tool, QStringView name)
 {
-    static const QStringList everything{u"()"_s, u"(*)"_s, u"(*:*)"_s, u"(:*)"_s, u"(**)"_s, u"(/**)"_s, u"(**/*)"_s};
     if (tool.startsWith(u'*') && tool.size() > 1)
         return true;
     if (!tool.startsWith(name, Qt::CaseInsensitive))
         return false;
     const QString rest = tool.mid(name.size());
-    const QString pattern = QString(rest).remove(u' ');
-    return pattern.isEmpty() || everything.contains(pattern) || (name == u"Bash" && runsAnyCommand(rest));
+    QString pattern = rest.trimmed();
+    if (pattern.startsWith(u'(') && pattern.endsWith(u')'))
+        pattern = pattern.mid(1, pattern.size() - 2);
+    else if (!pattern.isEmpty() && !pattern.startsWith(u':'))
+        return false; // another tool whose name starts alike (BashOutput)
+    const bool wildcards = std::all_of(
+        pattern.begin(), pattern.end(), [](QChar c) { return c == u'*' || c == u':' || c == u'/' || c.isSpace(); });
+    return wildcards || (name == u"Bash" && runsAnyCommand(rest));
 }
 
 // Every "command" of the hooks, however nested.

@@ -570,11 +570,16 @@ void TestContentReview::runsWhenUsed_data()
                "---\nname: demo\ndescription: d\nallowed-tools: Read, Bash(bash:*), Bash(python3 scripts/run.py:*)\n"
                "---\nBody\n")
         << QStringList{u"Asks for unrestricted shell access in allowed-tools"_s};
+    QTest::newRow("patterns of nothing but wildcards")
+        << u"SKILL.md"_s
+        << QByteArray("---\nname: demo\ndescription: d\nallowed-tools: Read BashOutput Bash(**:*) Edit(:**)\n---\n")
+        << QStringList{u"Asks for unrestricted shell access in allowed-tools"_s,
+               u"Asks to write or edit any file in allowed-tools"_s};
     QTest::newRow("sudo's pattern in a list")
         << u"SKILL.md"_s
         << QByteArray("---\nname: demo\ndescription: d\nallowed-tools:\n  - Read\n  - Bash(sudo:*)\n---\n")
         << QStringList{u"Asks for unrestricted shell access in allowed-tools"_s};
-    QTest::newRow("tools and hooks given by a YAML alias")
+    QTest::newRow("hooks given by a YAML alias")
         << u"SKILL.md"_s
         << QByteArray("---\nname: demo\ndescription: d\nx-defaults: &shared\n  PreToolUse:\n    - hooks:\n"
                       "        - type: command\n          command: ./scripts/pre.sh\nhooks: *shared\n---\nBody\n")
