@@ -788,10 +788,11 @@ void reviewArchive(const File &file, Result &result)
     QStringList code;
     for (const QString &entry : listing->entries) {
         const QString name = entry.section(u'/', -1);
-        if (name == u"SKILL.md"_s
+        // An archive inside one is unread too: what it holds counts as code until shown otherwise.
+        if (name.compare(u"SKILL.md"_s, Qt::CaseInsensitive) == 0
             || hasSuffix(name,
                 {u".sh", u".bash", u".zsh", u".py", u".js", u".mjs", u".ts", u".rb", u".pl", u".ps1", u".bat", u".cmd",
-                    u".exe", u".php", u".jar"}))
+                    u".exe", u".php", u".jar", u".zip", u".tar", u".tgz", u".gz", u".xz", u".bz2", u".zst", u".7z"}))
             code.append(entry);
     }
     const QString count

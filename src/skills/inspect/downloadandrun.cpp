@@ -31,7 +31,8 @@ bool containsAny(QByteArrayView text, Names needles)
 }
 
 const Names downloaders{"curl", "wget", "wget2", "fetch", "aria2c", "axel", "http", "https", "xh", "lwp-download",
-    "lwp-request", "lwp-mirror"};
+    "lwp-request", "lwp-mirror", "lynx", "w3m", "elinks", "links", "Invoke-WebRequest", "iwr", "Invoke-RestMethod",
+    "irm"};
 // What an interpreter's own program calls to fetch a URL.
 const Names fetchingCalls{"urlopen", "urllib", "requests.get", "requests.post", "httpx", "fetch(", "http.get",
     "https.get", "http.request", "https.request", "axios", "LWP", "HTTP::Tiny", "Net::HTTP", "open-uri", "URI.open",
@@ -61,7 +62,9 @@ const Names harmless{"jq", "yq", "gojq", "jaq", "grep", "egrep", "fgrep", "rg", 
     "xq", "htmlq", "pup", "html2text", "pandoc", "w3m", "lynx", "echo", "printf", "true", "false", "diff", "cmp",
     "comm", "paste", "join", "iconv", "dos2unix", "jless", "fx", "gron", "mlr", "csvlook", "ts", "logger", "test", "[",
     "[[", "read", "wait", "rev", "expand", "unexpand", "tac", "sha3sum", "minisign", "cosign", "grype", "trivy", "null",
-    "/dev/null", "clip", "clip.exe", "Out-File", "Set-Content", "ConvertFrom-Json", "Select-String", "Out-Null"};
+    "/dev/null", "clip", "clip.exe", "Out-File", "Set-Content", "ConvertFrom-Json", "Select-String", "Out-Null",
+    "Select-Object", "Where-Object", "Format-Table", "Format-List", "Out-String", "ConvertTo-Json", "Measure-Object",
+    "Sort-Object", "Out-Host", "Get-Member", "Write-Output", "Write-Host"};
 
 // A word as the shell would see its name: quotes, escapes, brackets of a substitution and a path
 // taken off.
@@ -235,11 +238,23 @@ bool hasProgramOption(const Words &words, qsizetype from, const char *letters)
     return false;
 }
 
+// A word as the shell joins it: quotes and escapes inside it taken out (c''url, wg\et, cu"r"l).
+QByteArray joined(QByteArrayView word)
+{
+    QByteArray text;
+    text.reserve(word.size());
+    for (const char c : word) {
+        if (c != '\'' && c != '"' && c != '\\')
+            text += c;
+    }
+    return text;
+}
+
 bool downloads(const Command &command)
 {
     const Words &words = command.words;
     for (size_t i = 0; i + 1 < words.size(); ++i) {
-        if (among(baseName(words[i]), downloaders))
+        if (among(baseName(words[i]), downloaders) || among(baseName(joined(words[i])), downloaders))
             return true;
     }
     for (const QByteArrayView word : words) {
@@ -261,6 +276,12 @@ bool runsInput(const Command &command, bool known = false)
     const QByteArrayView name = programName(words[size_t(head.index)]);
     if (among(name, {"awk", "gawk", "mawk", "nawk"}))
         return containsAny(rest, {"system", "getline", "|"});
+    // tee >(sh): a process substitution's command reads the input too.
+    if (const qsizetype into = rest.indexOf(">("); into >= 0) {
+        const Words inner = wordsOf(rest.sliced(into + 2));
+        if (!inner.empty() && !among(baseName(inner.front()), harmless))
+            return true;
+    }
     if (among(baseName(words[size_t(head.index)]), harmless))
         return false;
     if (among(name, shells))
@@ -355,7 +376,7 @@ bool namesSaved(QByteArrayView file, const QList<QByteArray> &saved)
 
 // A downloader inside $(…), `…` or <(…), unless the substitution is a variable's plain value
 // (VERSION=$(curl … | jq -r .tag)) or the argument of a command that only reads or prints it.
-bool substitutionRuns(QByteArrayView line, bool cellBars)
+bool substitutionRuns(QByteArrayView line, bool cellBars, QList<QByteArray> &held)
 {
     for (qsizetype at = 0; at < line.size(); ++at) {
         const char c = line.at(at);
@@ -386,8 +407,11 @@ bool substitutionRuns(QByteArrayView line, bool cellBars)
         while (before.endsWith('"') || before.endsWith('\''))
             before.chop(1);
         const Words words = wordsOf(before);
-        if (c != '<' && before.endsWith('=') && !words.empty() && isAssignment(bare(words.back())))
+        if (c != '<' && before.endsWith('=') && !words.empty() && isAssignment(bare(words.back()))) {
+            const QByteArrayView assignment = bare(words.back());
+            held.append(assignment.first(assignment.indexOf('=')).toByteArray());
             continue;
+        }
         const Head head = headOf(words);
         if (head.index >= qsizetype(words.size())) {
             // The substitution is the command; a code span that starts a line of prose is not.
@@ -440,7 +464,8 @@ const BytePattern &invokedDownload()
 const BytePattern &downloadWords()
 {
     static const BytePattern pattern(
-        u"curl|wget|fetch|aria2c|axel|http|HTTP|xh |lwp-|url|LWP|WebClient|get\\(|open-uri|URI\\.open"_s);
+        u"curl|wget|fetch|aria2c|axel|http|HTTP|xh |lwp-|url|LWP|WebClient|get\\(|open-uri|URI\\.open|lynx|w3m|elinks"
+        u"|links|''|\"\"|\\\\[a-z]|'[a-z]++'[a-z]|\"[a-z]++\"[a-z]"_s);
     return pattern;
 }
 
@@ -449,7 +474,9 @@ bool mayDownload(QByteArrayView line)
     return line.contains("curl") || line.contains("wget") || line.contains("fetch") || line.contains("aria2c")
         || line.contains("axel") || line.contains("http") || line.contains("xh ") || line.contains("lwp-")
         || line.contains("url") || line.contains("LWP") || line.contains("HTTP") || line.contains("WebClient")
-        || line.contains("get(") || line.contains("open-uri") || line.contains("URI.open");
+        || line.contains("get(") || line.contains("open-uri") || line.contains("URI.open") || line.contains("lynx")
+        || line.contains("w3m") || line.contains("elinks") || line.contains("links") || line.contains('\'')
+        || line.contains('"') || line.contains('\\');
 }
 
 bool shellLine(QByteArrayView line)
@@ -461,20 +488,32 @@ bool shellLine(QByteArrayView line)
 
 bool Reader::runs(QByteArrayView line, qsizetype index, qsizetype *runsEarlier, bool reads, bool cellBars)
 {
-    if (m_linesSinceSaved >= 3)
+    if (m_linesSinceSaved >= 3) {
         m_saved.clear();
-    if (!reads && m_saved.isEmpty())
+        m_held.clear();
+    }
+    if (!reads && !remembers())
         return false;
     if (!line.trimmed().isEmpty())
         ++m_linesSinceSaved;
     // Split as the shell splits it, and again at every bar and semicolon, quoted or not: prose's
     // apostrophes pair up as quotes do, and a miss costs more than a second look.
     QList<QByteArray> savedHere;
+    QList<QByteArray> heldHere; // variables given a download's text: X=$(curl …)
     const bool found = runsCommands(commandsOf(line, true), reads, cellBars, savedHere, runsEarlier)
         || runsCommands(commandsOf(line), reads, cellBars, savedHere, runsEarlier)
-        || (reads && substitutionRuns(line, cellBars));
-    if (found)
+        || (reads && substitutionRuns(line, cellBars, heldHere));
+    if (found || runsHeld(line, heldHere))
         return true;
+    if (runsHeld(line, m_held)) {
+        *runsEarlier = m_heldAt;
+        return true;
+    }
+    if (!heldHere.isEmpty()) {
+        m_held = heldHere;
+        m_heldAt = index;
+        m_linesSinceSaved = 0;
+    }
     if (!savedHere.isEmpty()) {
         m_saved = savedHere;
         m_savedAt = index;
@@ -518,6 +557,35 @@ bool Reader::runsCommands(const std::vector<Command> &commands, bool reads, bool
     }
     if (saving)
         savedHere.append(pipeline);
+    return false;
+}
+
+// Whether the line runs what one of the `held` variables holds: eval "$X", bash -c "$X", echo "$X" | sh.
+bool Reader::runsHeld(QByteArrayView line, const QList<QByteArray> &held)
+{
+    const auto mentions = [&held](QByteArrayView text) {
+        return std::any_of(held.begin(), held.end(), [text](const QByteArray &name) {
+            return text.contains(QByteArray("$" + name)) || text.contains(QByteArray("${" + name));
+        });
+    };
+    if (held.isEmpty() || !mentions(line))
+        return false;
+    bool piping = false;
+    for (const Command &command : commandsOf(line, true)) {
+        if (piping && command.before == '|' && runsInput(command))
+            return true;
+        piping = (piping && command.before == '|') || mentions(command.text);
+        const Head head = headOf(command.words);
+        if (!mentions(command.text) || head.index >= qsizetype(command.words.size()))
+            continue;
+        const QByteArrayView first = bare(command.words[size_t(head.index)]);
+        const QByteArrayView name = programName(first);
+        // sh install.sh "$VERSION" passes a value; bash -c "$SCRIPT" runs it.
+        if (among(first, {"eval", "source", ".", "exec"})
+            || (among(name, shells) && hasProgramOption(command.words, head.index + 1, "c"))
+            || (among(name, languages) && hasProgramOption(command.words, head.index + 1, "ce")))
+            return true;
+    }
     return false;
 }
 

@@ -37,14 +37,17 @@ public:
         QByteArrayView line, qsizetype index, qsizetype *runsEarlier, bool mayDownload, bool cellBars = false);
     // Whether a file an earlier line downloaded may still be run: only then does a line without a
     // downloader need reading.
-    [[nodiscard]] bool remembers() const { return !m_saved.isEmpty(); }
+    [[nodiscard]] bool remembers() const { return !m_saved.isEmpty() || !m_held.isEmpty(); }
 
 private:
     bool runsCommands(const std::vector<Command> &commands, bool reads, bool cellBars, QList<QByteArray> &savedHere,
         qsizetype *runsEarlier) const;
+    static bool runsHeld(QByteArrayView line, const QList<QByteArray> &held);
 
     QList<QByteArray> m_saved; // names of files downloaded by recent lines
     qsizetype m_savedAt = -1;
+    QList<QByteArray> m_held; // names of variables that hold a download's text
+    qsizetype m_heldAt = -1;
     int m_linesSinceSaved = 0;
 };
 

@@ -71,14 +71,40 @@ QStringList toolsOf(const QVariant &value)
     return tools;
 }
 
-// A tool with no pattern, or a pattern that matches everything.
+// Whether a shell pattern's prefix is a shell or a program that runs any command it is given:
+// Bash(bash:*) lets `bash -c …` through, Bash(sudo:*) and Bash(env:*) any command after them. An
+// interpreter's pattern (python3:*), the usual way to run a skill's own scripts, is left alone.
+bool runsAnyCommand(const QString &pattern)
+{
+    static const QStringList runners{u"sh"_s, u"bash"_s, u"zsh"_s, u"dash"_s, u"ksh"_s, u"fish"_s, u"eval"_s, u"exec"_s,
+        u"source"_s, u"."_s, u"sudo"_s, u"doas"_s, u"su"_s, u"env"_s, u"command"_s, u"xargs"_s, u"nohup"_s,
+        u"timeout"_s, u"time"_s, u"nice"_s, u"busybox"_s, u"pwsh"_s, u"powershell"_s};
+    if (!pattern.startsWith(u'(') || !pattern.contains(u'*'))
+        return false;
+    const QString inside = pattern.mid(1).trimmed();
+    static const QRegularExpression end(u"[\\s:*)]"_s);
+    const QString program = inside.section(end, 0, 0);
+    return runners.contains(program.section(u'/', -1));
+}
+
+// A tool with no pattern, a pattern of nothing but wildcards ((*), (**:*), (/**), and Bash:* for a
+// lenient reader), or one that lets any command through; a YAML alias (*name), which nothing here
+// expands, may stand for any of them.
 bool unrestricted(const QString &tool, QStringView name)
 {
-    static const QStringList everything{u"()"_s, u"(*)"_s, u"(*:*)"_s, u"(:*)"_s, u"(**)"_s, u"(/**)"_s, u"(**/*)"_s};
+    if (tool.startsWith(u'*') && tool.size() > 1)
+        return true;
     if (!tool.startsWith(name, Qt::CaseInsensitive))
         return false;
-    const QString pattern = tool.mid(name.size()).remove(u' ');
-    return pattern.isEmpty() || everything.contains(pattern);
+    const QString rest = tool.mid(name.size());
+    QString pattern = rest.trimmed();
+    if (pattern.startsWith(u'(') && pattern.endsWith(u')'))
+        pattern = pattern.mid(1, pattern.size() - 2);
+    else if (!pattern.isEmpty() && !pattern.startsWith(u':'))
+        return false; // another tool whose name starts alike (BashOutput)
+    const bool wildcards = std::all_of(
+        pattern.begin(), pattern.end(), [](QChar c) { return c == u'*' || c == u':' || c == u'/' || c.isSpace(); });
+    return wildcards || (name == u"Bash" && runsAnyCommand(rest));
 }
 
 // Every "command" of the hooks, however nested.
@@ -116,10 +142,13 @@ QList<Finding> review(const QString &path, const QByteArray &text)
 {
     QList<Finding> findings;
     std::optional<QVariantMap> fields;
-    if (const std::optional<SkillSecurity::Frontmatter> header = SkillSecurity::frontmatter(QString::fromUtf8(text)))
+    bool hooksUnread = false;
+    if (const std::optional<SkillSecurity::Frontmatter> header = SkillSecurity::frontmatter(QString::fromUtf8(text))) {
         fields = header->fields;
-    else
+        hooksUnread = header->unreadable.contains(u"hooks"_s);
+    } else {
         fields = headerFields(text); // a header without a name or description still runs its hooks
+    }
     if (!fields)
         return findings;
     const QString &runs = runsText;
@@ -139,6 +168,14 @@ QList<Finding> review(const QString &path, const QByteArray &text)
         const int line = lineOf(text, command);
         findings.append({runs + path + u':' + QString::number(line) + u" (hook: “%1”)"_s.arg(command.simplified()),
             path, line, rule, worthALook});
+    }
+    // Hooks given as an alias or in YAML refused here still run for an agent whose reader takes them.
+    const QVariant hooks = fields->value(u"hooks"_s);
+    if (hooksUnread
+        || (hooks.typeId() == QMetaType::QString && !hooks.toString().trimmed().isEmpty() && commands.isEmpty())) {
+        const int line = lineOf(text, u"\nhooks"_s) + 1; // the key's own line, not a nested "hooks:"
+        findings.append({runs + path + u':' + QString::number(line) + u" (hooks that can't be read here)"_s, path, line,
+            rule, worthALook});
     }
     const QString context = fields->value(u"context"_s).toString();
     const QString agent = fields->value(u"agent"_s).toString();

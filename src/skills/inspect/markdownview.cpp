@@ -225,8 +225,12 @@ private:
             return;
         case CMARK_NODE_LINK:
         case CMARK_NODE_IMAGE: {
-            if (const char *url = cmark_node_get_url(node))
+            if (const char *url = cmark_node_get_url(node)) {
                 m_urls.insert(std::string(url));
+                // [](…) renders as nothing at all: its destination, which the agent reads, is all it has.
+                if (cmark_node_get_type(node) == CMARK_NODE_LINK && showsNothing(node) && !plainAnchor(url))
+                    inlineAt(m_view.hidden, line);
+            }
             const char *title = cmark_node_get_title(node);
             if (title && title[0] != '\0') {
                 m_titles.push_back({QByteArray(title), line});
@@ -247,6 +251,24 @@ private:
         } else if (typeOf(node) == "table_cell") {
             m_view.commands.push_back({cellText(node), line});
         }
+    }
+
+    // Whether a link has no text to show: no children, or only blanks.
+    static bool showsNothing(cmark_node *link)
+    {
+        for (cmark_node *child = cmark_node_first_child(link); child; child = cmark_node_next(child)) {
+            if (cmark_node_get_type(child) != CMARK_NODE_TEXT || !literalOf(child).trimmed().isEmpty())
+                return false;
+        }
+        return true;
+    }
+
+    // An empty link to a heading of the page (#usage), the old way to place an anchor.
+    static bool plainAnchor(const char *url)
+    {
+        const QByteArrayView text(url);
+        return text.startsWith('#') && text.size() <= 64
+            && std::none_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '%'; });
     }
 
     // An inline item's line: within a paragraph, known once the paragraph ends.
