@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "fakegithub.h"
 #include "fakegitrepository.h"
+#include "skills/local/skillinventory.h"
 #include "skills/source/gitblobhasher.h"
 #include "terminalrunner.h"
 #include "testfiles.h"
@@ -302,6 +303,7 @@ enum class Frozen {
     OtherFolder,
     LinkedFolder,
     LinkedParent,
+    Overfull,
 };
 
 void TestProjectSkills::frozen_data()
@@ -332,6 +334,11 @@ void TestProjectSkills::frozen_data()
         << Frozen::LinkedParent << 1
         << u".agents  .agents/skills  Not in the lock (loaded by Codex, Cursor, Gemini CLI, GitHub Copilot, "
            u"OpenCode, Windsurf, Amp, Goose)"_s;
+    // More entries than are looked at: one past the cut could be a skill nothing checked.
+    QTest::newRow("more entries in .claude/skills than are looked at")
+        << Frozen::Overfull << 1
+        << u"skills  .claude/skills  Not in the lock (loaded by Claude Code, Cursor, "
+           u"GitHub Copilot, OpenCode, Goose)"_s;
 }
 
 void TestProjectSkills::frozen()
@@ -367,6 +374,10 @@ void TestProjectSkills::frozen()
             "---\nname: review\ndescription: Review pull requests the team's way\n---\n# Review\n"));
         QVERIFY(QDir().mkpath(app + u"/.github"_s));
         QVERIFY(QFile::link(u"../shared/skills"_s, app + u"/.github/skills"_s));
+    }
+    if (state == Frozen::Overfull) {
+        for (qsizetype i = 0; i < SkillInventory::maxEntries; ++i)
+            QVERIFY(writeFile(app + u"/.claude/skills/notes-%1.md"_s.arg(i), "notes\n"));
     }
     if (state == Frozen::LinkedParent)
         QVERIFY(QFile::link(u".claude"_s, app + u"/.agents"_s));

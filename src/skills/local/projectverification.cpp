@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "projectverification.h"
 
+#include "platform/directoryentries.h"
 #include "skills/local/directorydigest.h"
 #include "skills/local/secureskillfs.h"
 #include "skills/local/skillinventory.h"
@@ -73,9 +74,18 @@ QString linkedOnTheWay(const QString &projectPath, const AgentFolders::Place &pl
     return {};
 }
 
-// Agent folders reached through a link: what they hold can't be held against the lock, so each fails
-// the check as a whole.
-QList<Unlocked> linkedFolders(const QString &projectPath)
+// Whether the folder holds more entries than the inventory looks at, so some went unchecked.
+bool overfull(const AgentFolders::Place &place)
+{
+    const Fd folder = SecureSkillFS::parent(place, false);
+    const std::optional<QList<QByteArray>> entries
+        = folder ? directoryEntries(folder.get(), SkillInventory::maxEntries + 1) : std::nullopt;
+    return entries && entries->size() > SkillInventory::maxEntries;
+}
+
+// Agent folders reached through a link, or holding more than the inventory looks at: what they hold
+// can't all be held against the lock, so each fails the check as a whole.
+QList<Unlocked> uncheckedFolders(const QString &projectPath)
 {
     QList<Unlocked> found;
     for (const AgentFolders::FolderInfo &info : AgentFolders::kFolders) {
@@ -84,12 +94,13 @@ QList<Unlocked> linkedFolders(const QString &projectPath)
         if (!place.isValid() || readers.isEmpty())
             continue;
         const QString link = linkedOnTheWay(projectPath, place);
-        if (link.isEmpty())
+        if (link.isEmpty() && !overfull(place))
             continue;
         QStringList names;
         for (SkillTarget reader : readers)
             names.append(SkillTargets::rawValue(reader));
-        found.append({QFileInfo(link).fileName(), place.pieces.join(u'/'), names.join(u", "_s)});
+        found.append({QFileInfo(link.isEmpty() ? place.pieces.join(u'/') : link).fileName(), place.pieces.join(u'/'),
+            names.join(u", "_s)});
     }
     return found;
 }
@@ -117,7 +128,7 @@ QList<Unlocked> unlocked(const QString &projectPath, const QList<ProjectLock::En
         for (SkillTarget agent : entry.agents)
             locked.append(QDir::cleanPath(AgentFolders::place(agent, projectPath, true).path() + u'/' + entry.name));
     }
-    QList<Unlocked> found = linkedFolders(projectPath);
+    QList<Unlocked> found = uncheckedFolders(projectPath);
     for (const InventorySkill &skill : SkillInventory::list(projectPath, {}, true).skills) {
         if (!locked.contains(QDir::cleanPath(skill.path)))
             found.append(
