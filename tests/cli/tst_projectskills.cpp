@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "fakegithub.h"
 #include "fakegitrepository.h"
+#include "skills/local/skillinventory.h"
 #include "skills/source/gitblobhasher.h"
 #include "terminalrunner.h"
 #include "testfiles.h"
@@ -290,7 +291,20 @@ void TestProjectSkills::restore()
     }
 }
 
-enum class Frozen { Exact, Missing, Modified, Extra, EmptyFolder, SetUid, WorldWritable, Committed, OtherFolder };
+enum class Frozen {
+    Exact,
+    Missing,
+    Modified,
+    Extra,
+    EmptyFolder,
+    SetUid,
+    WorldWritable,
+    Committed,
+    OtherFolder,
+    LinkedFolder,
+    LinkedParent,
+    Overfull,
+};
 
 void TestProjectSkills::frozen_data()
 {
@@ -313,6 +327,18 @@ void TestProjectSkills::frozen_data()
         << Frozen::OtherFolder << 1
         << u"lint-rules  .agents/skills/lint-rules  Not in the lock (loaded by Codex, Cursor, Gemini CLI, "
            u"GitHub Copilot, OpenCode, Windsurf, Amp, Goose)"_s;
+    // An agent follows a linked folder and loads what is behind it; nothing there is held exact.
+    QTest::newRow(".github/skills a link to a folder of skills")
+        << Frozen::LinkedFolder << 1 << u"skills  .github/skills  Not in the lock (loaded by GitHub Copilot)"_s;
+    QTest::newRow(".agents a link to .claude")
+        << Frozen::LinkedParent << 1
+        << u".agents  .agents/skills  Not in the lock (loaded by Codex, Cursor, Gemini CLI, GitHub Copilot, "
+           u"OpenCode, Windsurf, Amp, Goose)"_s;
+    // More entries than are looked at: one past the cut could be a skill nothing checked.
+    QTest::newRow("more entries in .claude/skills than are looked at")
+        << Frozen::Overfull << 1
+        << u"skills  .claude/skills  Not in the lock (loaded by Claude Code, Cursor, "
+           u"GitHub Copilot, OpenCode, Goose)"_s;
 }
 
 void TestProjectSkills::frozen()
@@ -343,6 +369,18 @@ void TestProjectSkills::frozen()
         QVERIFY(QFile::copy(copy + u"/SKILL.md"_s, app + u"/.agents/skills/lint-rules/SKILL.md"_s)
             || (QDir().mkpath(app + u"/.agents/skills/lint-rules"_s)
                 && QFile::copy(copy + u"/SKILL.md"_s, app + u"/.agents/skills/lint-rules/SKILL.md"_s)));
+    if (state == Frozen::LinkedFolder) {
+        QVERIFY(writeFile(app + u"/shared/skills/review/SKILL.md"_s,
+            "---\nname: review\ndescription: Review pull requests the team's way\n---\n# Review\n"));
+        QVERIFY(QDir().mkpath(app + u"/.github"_s));
+        QVERIFY(QFile::link(u"../shared/skills"_s, app + u"/.github/skills"_s));
+    }
+    if (state == Frozen::Overfull) {
+        for (qsizetype i = 0; i < SkillInventory::maxEntries; ++i)
+            QVERIFY(writeFile(app + u"/.claude/skills/notes-%1.md"_s.arg(i), "notes\n"));
+    }
+    if (state == Frozen::LinkedParent)
+        QVERIFY(QFile::link(u".claude"_s, app + u"/.agents"_s));
     m_github.clearRequests();
     const QStringList before = everything();
 

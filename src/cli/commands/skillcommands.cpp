@@ -302,8 +302,9 @@ int SkillCommands::remove(const Invocation &invocation)
     const QString name = invocation.arguments.first();
     QJsonArray removed;
     // The copies the agents load: one in a shared folder serves all its readers.
-    const QList<SkillTarget> targets
-        = AgentFolders::installTargets(invocation.agents(), CommandContext::scopeOf(invocation).isProject());
+    const QList<SkillTarget> targets = AgentFolders::installTargets(invocation.agents(),
+        CommandContext::scopeOf(invocation).root(m_app.installedSkills()->rootHome()),
+        CommandContext::scopeOf(invocation).isProject());
     for (SkillTarget target : targets) {
         const QString agent = SkillTargets::rawValue(target);
         const QList<ManagedSkill> installed = store->installedIn(CommandContext::scopeOf(invocation));
@@ -328,8 +329,9 @@ int SkillCommands::remove(const Invocation &invocation)
 QList<ManagedSkill> SkillCommands::recordsNamed(const Invocation &invocation, const QString &name) const
 {
     QStringList agents;
-    for (SkillTarget target :
-        AgentFolders::installTargets(invocation.agents(), CommandContext::scopeOf(invocation).isProject()))
+    for (SkillTarget target : AgentFolders::installTargets(invocation.agents(),
+             CommandContext::scopeOf(invocation).root(m_app.installedSkills()->rootHome()),
+             CommandContext::scopeOf(invocation).isProject()))
         agents.append(SkillTargets::rawValue(target));
     QList<ManagedSkill> records;
     for (const ManagedSkill &record : m_app.installedSkills()->installedIn(CommandContext::scopeOf(invocation))) {

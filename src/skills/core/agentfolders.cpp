@@ -4,6 +4,7 @@
 #include "platform/homepath.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -158,6 +159,24 @@ QList<SkillTarget> installTargets(const QList<SkillTarget> &agents, bool project
     QList<SkillTarget> targets;
     for (AgentFolder each : installFolders(agents, project))
         targets.append(*folder(each).owner);
+    return targets;
+}
+
+QList<SkillTarget> installTargets(const QList<SkillTarget> &agents, const QString &root, bool project)
+{
+    QList<SkillTarget> targets;
+    QStringList seen;
+    for (AgentFolder each : installFolders(agents, project)) {
+        const Place where = place(each, root, project);
+        // Told apart by the folder the base leads to, so a setting naming a link to another agent's
+        // folder is one place with it too.
+        const QString base = QFileInfo(where.base).canonicalFilePath();
+        const QString key = (base.isEmpty() ? QDir::cleanPath(where.base) : base) + u'/' + where.pieces.join(u'/');
+        if (seen.contains(key))
+            continue;
+        seen.append(key);
+        targets.append(*folder(each).owner);
+    }
     return targets;
 }
 

@@ -153,6 +153,10 @@ struct Place {
 [[nodiscard]] QList<AgentFolder> installFolders(const QList<SkillTarget> &agents, bool project);
 // The record targets of those folders (each folder's owner), for the install and its records.
 [[nodiscard]] QList<SkillTarget> installTargets(const QList<SkillTarget> &agents, bool project);
+// The same under `root`, each place once: an agent's setting can move its folder onto another's
+// (CLAUDE_CONFIG_DIR=~/.agents), and then one copy there serves both, recorded under the folder first
+// in the table.
+[[nodiscard]] QList<SkillTarget> installTargets(const QList<SkillTarget> &agents, const QString &root, bool project);
 // "One copy in ~/.agents/skills, read by Codex, Gemini CLI and GitHub Copilot.", one line per folder
 // that serves more than one of `agents`.
 [[nodiscard]] QStringList copyLines(const QList<SkillTarget> &agents, const QString &root, bool project);

@@ -25,7 +25,7 @@ SkillInstallation::SkillInstallation(SkillScope scope, const QString &rootHome, 
     , m_scan(std::move(scan))
     , m_candidate(std::move(candidate))
     // Agents reading one folder share one copy there; each copy's record names the folder's owner.
-    , m_targets(SkillTargets::sortedByRawValue(AgentFolders::installTargets(targets, m_scope.isProject())))
+    , m_targets(SkillTargets::sortedByRawValue(AgentFolders::installTargets(targets, m_root, m_scope.isProject())))
 {
 }
 

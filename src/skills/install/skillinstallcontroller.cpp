@@ -130,7 +130,7 @@ QString SkillInstallController::destinationPreview() const
     const QString root = m_scope.root(m_store->rootHome());
     const QString label = project ? homeRelativePath(m_scope.project) : u"~"_s;
     for (SkillTarget target :
-        SkillTargets::sortedByRawValue(AgentFolders::installTargets(m_selectedTargets.values(), project)))
+        SkillTargets::sortedByRawValue(AgentFolders::installTargets(m_selectedTargets.values(), root, project)))
         lines.append(
             AgentFolders::shownPath(AgentFolders::place(target, root, project), root, label) + u'/' + candidate->name);
     return lines.join(u"  •  "_s);

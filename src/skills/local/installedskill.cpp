@@ -90,15 +90,19 @@ Expected<Folder, SkillFailure> open(const ManagedSkill &record, const QString &r
     const AgentFolders::Place place = SecureSkillFS::placeOf(record, rootHome);
     if (!place.isValid())
         return Unexpected(SkillFailure::unsafe(u"Unknown install target."_s));
-    Fd agentFolder = SkillNames::safeName(record.skillName) ? SecureSkillFS::parent(place, false) : Fd();
-    if (!agentFolder)
-        return Unexpected(SkillFailure::unsafe(u"Recorded skill location is invalid or contains a directory link."_s));
-    Fd skillFolder = SecureSkillFS::openDirectory(agentFolder.get(), record.skillName);
-    if (!skillFolder)
-        return Unexpected(SkillFailure::unsafe(u"Recorded skill is missing or is a symbolic link."_s));
+    const QString invalid = u"Recorded skill location is invalid or contains a directory link."_s;
+    if (!SkillNames::safeName(record.skillName))
+        return Unexpected(SkillFailure::unsafe(invalid));
+    // Checked before opening: a folder an agent's setting moved since the install says nothing of the copy.
     const QString expected = QDir::cleanPath(place.path() + u'/' + record.skillName);
     if (QDir::cleanPath(record.directory) != expected)
         return Unexpected(SkillFailure::unsafe(u"Install location differs from its recorded path."_s));
+    Fd agentFolder = SecureSkillFS::parent(place, false);
+    if (!agentFolder)
+        return Unexpected(SkillFailure::unsafe(invalid));
+    Fd skillFolder = SecureSkillFS::openDirectory(agentFolder.get(), record.skillName);
+    if (!skillFolder)
+        return Unexpected(SkillFailure::unsafe(u"Recorded skill is missing or is a symbolic link."_s));
     return Folder{std::move(agentFolder), std::move(skillFolder)};
 }
 

@@ -269,7 +269,12 @@ bool InstalledSkillStore::moveBack(
 bool InstalledSkillStore::goneWithoutTrace(const ManagedSkill &record) const
 {
     const AgentFolders::Place place = SecureSkillFS::placeOf(record, m_rootHome);
-    const Fd rootFolder(place.isValid() ? ::open(QFile::encodeName(place.base).constData(), directoryOpenFlags) : -1);
+    // A folder moved by an agent's setting since the install is not where the copy went: its absence
+    // there says nothing of the copy, which stays recorded.
+    if (!place.isValid()
+        || QDir::cleanPath(place.path() + u'/' + record.skillName) != QDir::cleanPath(record.directory))
+        return false;
+    const Fd rootFolder(::open(QFile::encodeName(place.base).constData(), directoryOpenFlags));
     return rootFolder && SkillNames::safeName(record.skillName)
         && SecureSkillFS::isAbsent(rootFolder.get(), QStringList(place.pieces) << record.skillName);
 }

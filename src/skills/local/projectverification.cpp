@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "projectverification.h"
 
+#include "platform/directoryentries.h"
 #include "skills/local/directorydigest.h"
 #include "skills/local/secureskillfs.h"
 #include "skills/local/skillinventory.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -56,6 +58,53 @@ Placement place(int projectFd, const ProjectLock::Entry &entry, SkillTarget agen
     return placement;
 }
 
+// The first link on the way from the project to `place` that leads to a folder, relative to the
+// project: an agent follows it and loads whatever is behind, which Lumarin never opens through a link.
+QString linkedOnTheWay(const QString &projectPath, const AgentFolders::Place &place)
+{
+    QString walked = projectPath;
+    for (const QString &piece : place.pieces) {
+        walked += u'/' + piece;
+        struct stat info = {};
+        if (::lstat(QFile::encodeName(walked).constData(), &info) != 0)
+            return {};
+        if (S_ISLNK(info.st_mode))
+            return QFileInfo(walked).isDir() ? QDir(projectPath).relativeFilePath(walked) : QString();
+    }
+    return {};
+}
+
+// Whether the folder holds more entries than the inventory looks at, so some went unchecked.
+bool overfull(const AgentFolders::Place &place)
+{
+    const Fd folder = SecureSkillFS::parent(place, false);
+    const std::optional<QList<QByteArray>> entries
+        = folder ? directoryEntries(folder.get(), SkillInventory::maxEntries + 1) : std::nullopt;
+    return entries && entries->size() > SkillInventory::maxEntries;
+}
+
+// Agent folders reached through a link, or holding more than the inventory looks at: what they hold
+// can't all be held against the lock, so each fails the check as a whole.
+QList<Unlocked> uncheckedFolders(const QString &projectPath)
+{
+    QList<Unlocked> found;
+    for (const AgentFolders::FolderInfo &info : AgentFolders::kFolders) {
+        const AgentFolders::Place place = AgentFolders::place(info.folder, projectPath, true);
+        const QList<SkillTarget> readers = AgentFolders::readersOf(info.folder, true);
+        if (!place.isValid() || readers.isEmpty())
+            continue;
+        const QString link = linkedOnTheWay(projectPath, place);
+        if (link.isEmpty() && !overfull(place))
+            continue;
+        QStringList names;
+        for (SkillTarget reader : readers)
+            names.append(SkillTargets::rawValue(reader));
+        found.append({QFileInfo(link.isEmpty() ? place.pieces.join(u'/') : link).fileName(), place.pieces.join(u'/'),
+            names.join(u", "_s)});
+    }
+    return found;
+}
+
 } // namespace
 
 QList<Placement> verify(const QString &projectPath, const QList<ProjectLock::Entry> &entries)
@@ -79,7 +128,7 @@ QList<Unlocked> unlocked(const QString &projectPath, const QList<ProjectLock::En
         for (SkillTarget agent : entry.agents)
             locked.append(QDir::cleanPath(AgentFolders::place(agent, projectPath, true).path() + u'/' + entry.name));
     }
-    QList<Unlocked> found;
+    QList<Unlocked> found = uncheckedFolders(projectPath);
     for (const InventorySkill &skill : SkillInventory::list(projectPath, {}, true).skills) {
         if (!locked.contains(QDir::cleanPath(skill.path)))
             found.append(

@@ -260,26 +260,42 @@ void TestSkillInstall::installsOneCopyPerFolder_data()
 {
     using T = SkillTarget;
     QTest::addColumn<QList<SkillTarget>>("agents");
-    QTest::addColumn<bool>("movedClaude"); // the home is the user's real one, with CLAUDE_CONFIG_DIR set
+    // The home is the user's real one, with CLAUDE_CONFIG_DIR set to this folder below the scratch root
+    // (none when empty), and that folder a link to `linkedTo` when one is given.
+    QTest::addColumn<QString>("claudeConfig");
+    QTest::addColumn<QString>("linkedTo");
     QTest::addColumn<QStringList>("targets");
     QTest::addColumn<QStringList>("folders"); // below the scratch root
-    QTest::newRow("Codex and Gemini CLI") << QList{T::Codex, T::Gemini} << false << QStringList{u"Codex"_s}
-                                          << QStringList{u"home/.agents/skills/pdf-tools"_s};
-    QTest::newRow("Copilot and OpenCode") << QList{T::Copilot, T::OpenCode} << false << QStringList{u"Codex"_s}
-                                          << QStringList{u"home/.agents/skills/pdf-tools"_s};
-    QTest::newRow("Amp and Goose") << QList{T::Amp, T::Goose} << false << QStringList{u"Amp"_s}
+    QTest::newRow("Codex and Gemini CLI") << QList{T::Codex, T::Gemini} << QString() << QString()
+                                          << QStringList{u"Codex"_s} << QStringList{u"home/.agents/skills/pdf-tools"_s};
+    QTest::newRow("Copilot and OpenCode") << QList{T::Copilot, T::OpenCode} << QString() << QString()
+                                          << QStringList{u"Codex"_s} << QStringList{u"home/.agents/skills/pdf-tools"_s};
+    QTest::newRow("Amp and Goose") << QList{T::Amp, T::Goose} << QString() << QString() << QStringList{u"Amp"_s}
                                    << QStringList{u"home/.config/agents/skills/pdf-tools"_s};
-    QTest::newRow("Kiro and Roo Code") << QList{T::Kiro, T::Roo} << false << QStringList{u"Kiro"_s, u"Roo Code"_s}
+    QTest::newRow("Kiro and Roo Code") << QList{T::Kiro, T::Roo} << QString() << QString()
+                                       << QStringList{u"Kiro"_s, u"Roo Code"_s}
                                        << QStringList{
                                               u"home/.kiro/skills/pdf-tools"_s, u"home/.roo/skills/pdf-tools"_s};
-    QTest::newRow("Claude Code, moved") << QList{T::Claude} << true << QStringList{u"Claude Code"_s}
+    QTest::newRow("Claude Code, moved") << QList{T::Claude} << u"claude-config"_s << QString()
+                                        << QStringList{u"Claude Code"_s}
                                         << QStringList{u"claude-config/skills/pdf-tools"_s};
+    // Claude Code's folder moved onto the one Codex reads: one copy serves both.
+    QTest::newRow("Claude Code moved onto ~/.agents, with Codex")
+        << QList{T::Claude, T::Codex} << u"home/.agents"_s << QString() << QStringList{u"Codex"_s}
+        << QStringList{u"home/.agents/skills/pdf-tools"_s};
+    QTest::newRow("Claude Code moved to a link to ~/.agents, with Gemini CLI")
+        << QList{T::Claude, T::Gemini} << u"claude-link"_s << u"home/.agents"_s << QStringList{u"Codex"_s}
+        << QStringList{u"home/.agents/skills/pdf-tools"_s};
+    QTest::newRow("Claude Code moved onto ~/.cursor, with Cursor")
+        << QList{T::Claude, T::Cursor} << u"home/.cursor"_s << QString() << QStringList{u"Claude Code"_s}
+        << QStringList{u"home/.cursor/skills/pdf-tools"_s};
 }
 
 void TestSkillInstall::installsOneCopyPerFolder()
 {
     QFETCH(QList<SkillTarget>, agents);
-    QFETCH(bool, movedClaude);
+    QFETCH(QString, claudeConfig);
+    QFETCH(QString, linkedTo);
     QFETCH(QStringList, targets);
     QFETCH(QStringList, folders);
     const QByteArray savedHome = qgetenv("HOME");
@@ -287,10 +303,13 @@ void TestSkillInstall::installsOneCopyPerFolder()
         qputenv("HOME", savedHome);
         qunsetenv("CLAUDE_CONFIG_DIR");
     });
-    if (movedClaude) {
-        QVERIFY(QDir().mkpath(m_root->filePath(u"claude-config"_s)));
+    if (!claudeConfig.isEmpty()) {
+        if (linkedTo.isEmpty())
+            QVERIFY(QDir().mkpath(m_root->filePath(claudeConfig)));
+        else
+            QVERIFY(QFile::link(m_root->filePath(linkedTo), m_root->filePath(claudeConfig)));
         qputenv("HOME", QFile::encodeName(home()));
-        qputenv("CLAUDE_CONFIG_DIR", QFile::encodeName(m_root->filePath(u"claude-config"_s)));
+        qputenv("CLAUDE_CONFIG_DIR", QFile::encodeName(m_root->filePath(claudeConfig)));
     }
     QVERIFY(prepare(agents));
     install();
@@ -313,7 +332,7 @@ void TestSkillInstall::installsOneCopyPerFolder()
         ++count;
     }
     QCOMPARE(count, folders.size());
-    if (movedClaude)
+    if (!claudeConfig.isEmpty())
         QVERIFY(!QFileInfo::exists(home() + u"/.claude/skills/pdf-tools"_s));
 }
 
@@ -669,12 +688,20 @@ void TestSkillInstall::removal_data()
     QTest::newRow("record rewritten by another process since")
         << u"rewritten"_s << u"The installed skills changed since this list was shown. Nothing was removed."_s;
     QTest::newRow("folder deleted by hand: only the record is left to remove") << u"deleted"_s << QString();
+    // The copy is still where it was written; its absence from the moved folder doesn't make it gone.
+    QTest::newRow("Claude Code's folder moved by CLAUDE_CONFIG_DIR since")
+        << u"moved"_s << blocked + u"Install location differs from its recorded path."_s;
 }
 
 void TestSkillInstall::removal()
 {
     QFETCH(QString, change);
     QFETCH(QString, error);
+    const QByteArray savedHome = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", savedHome);
+        qunsetenv("CLAUDE_CONFIG_DIR");
+    });
     QVERIFY(prepare({SkillTarget::Claude}));
     install();
     QVERIFY2(!m_store->installed().isEmpty(), qPrintable(m_installer->status()->error()));
@@ -702,6 +729,10 @@ void TestSkillInstall::removal()
         record.skillName = u"../../outside"_s;
     } else if (change == u"deleted"_s) {
         QVERIFY(QDir(folder).removeRecursively());
+    } else if (change == u"moved"_s) {
+        QVERIFY(QDir().mkpath(m_root->filePath(u"claude-config/skills"_s)));
+        qputenv("HOME", QFile::encodeName(home()));
+        qputenv("CLAUDE_CONFIG_DIR", QFile::encodeName(m_root->filePath(u"claude-config"_s)));
     } else if (change == u"rewritten"_s) { // an update in a terminal, say
         ManagedSkill newer = record;
         newer.revision = QString(40, u'c');
