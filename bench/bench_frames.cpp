@@ -136,7 +136,7 @@ int main(int argc, char *argv[])
     const QByteArray installing = QByteArray::number(skillFiles) + "-file skill reviewed and installing";
     frames.measure(installing.constData(), [installer] {
         installer->startReview(); // or joins the one the inspector started
-        waitWhileBusy(installer->contentReview());
+        waitWhileBusy(installer->contentReview()->status());
         installer->setApprovedRisk(true);
         installer->startInstall();
         waitWhileBusy(installer->status());

@@ -24,6 +24,11 @@ void OperationStatus::succeed(const QString &note)
     setBusy(false);
 }
 
+void OperationStatus::reportFailure(const QString &error)
+{
+    setOutcome(error, {});
+}
+
 void OperationStatus::stop()
 {
     setBusy(false);

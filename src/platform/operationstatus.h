@@ -27,6 +27,9 @@ public:
     // Not busy, with a failure's text (which takes the note's place), or a success's note.
     void fail(const QString &error);
     void succeed(const QString &note = {});
+    // A failure's text (which takes the note's place) with busy left as it is: a refused request, or a
+    // check beside the operation that failed, while the running operation, if any, goes on.
+    void reportFailure(const QString &error);
     // Not busy, reporting nothing: the operation was cancelled or replaced by a newer one.
     void stop();
     // The last outcome cleared, busy or not.

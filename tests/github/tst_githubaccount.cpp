@@ -91,7 +91,7 @@ private:
     [[nodiscard]] bool signIn(GitHubAccount &account)
     {
         account.startLogin();
-        HELPER_TRY_VERIFY_WITH_TIMEOUT(!account.signingIn(), 10'000);
+        HELPER_TRY_VERIFY_WITH_TIMEOUT(!account.status()->busy(), 10'000);
         return true;
     }
 
@@ -151,7 +151,7 @@ void TestGitHubAccount::signsInWithTheDeviceFlow()
     QSignalSpy codes(account.get(), &GitHubAccount::codeChanged);
     QVERIFY(signIn(*account));
 
-    QCOMPARE(account->error(), QString());
+    QCOMPARE(account->status()->error(), QString());
     QVERIFY(account->profile());
     QCOMPARE(account->profile()->login, u"octocat"_s);
     QCOMPARE(account->profile()->displayName(), u"The Octocat"_s);
@@ -217,7 +217,7 @@ void TestGitHubAccount::pollingHonoursIntervalAndSlowDown()
     const qsizetype before = m_clock.sleeps().size();
     const auto account = makeAccount();
     QVERIFY(signIn(*account));
-    QCOMPARE(account->error(), QString());
+    QCOMPARE(account->status()->error(), QString());
     QCOMPARE(seconds(m_clock.sleeps().mid(before)), waits);
 }
 
@@ -253,7 +253,7 @@ void TestGitHubAccount::failures()
     m_github.override(u"github.com"_s, tokenPath, polled);
     const auto account = makeAccount();
     QVERIFY(signIn(*account));
-    QVERIFY2(account->error().contains(error), qPrintable(account->error()));
+    QVERIFY2(account->status()->error().contains(error), qPrintable(account->status()->error()));
     QCOMPARE(account->token(), std::nullopt);
     QVERIFY(!account->profile());
 }
@@ -273,7 +273,8 @@ void TestGitHubAccount::refusedVerificationAddressCopiesAndOpensNothing()
     m_github.override(u"github.com"_s, deviceCodePath, FakeReply::json(deviceCode({{u"verification_uri"_s, address}})));
     const auto account = makeAccount();
     QVERIFY(signIn(*account));
-    QCOMPARE(account->error(), u"GitHub returned an unexpected authorization address. Sign-in was blocked."_s);
+    QCOMPARE(
+        account->status()->error(), u"GitHub returned an unexpected authorization address. Sign-in was blocked."_s);
     QVERIFY(m_workspace.calls.isEmpty());
     QCOMPARE(account->code(), QString());
     QVERIFY(m_github.requestsTo(tokenPath).isEmpty());
@@ -284,7 +285,7 @@ void TestGitHubAccount::expiredCodeStillShowsCopiesAndOpens()
     m_github.override(u"github.com"_s, deviceCodePath, FakeReply::json(deviceCode({{u"expires_in"_s, 0}})));
     const auto account = makeAccount();
     QVERIFY(signIn(*account));
-    QCOMPARE(account->error(), u"The GitHub sign-in code expired. Try again."_s);
+    QCOMPARE(account->status()->error(), u"The GitHub sign-in code expired. Try again."_s);
     QCOMPARE(account->code(), u"WDJB-MJHT"_s); // the last code stays visible
     QCOMPARE(m_workspace.calls.size(), 2);
     QVERIFY(m_github.requestsTo(tokenPath).isEmpty());
@@ -295,12 +296,12 @@ void TestGitHubAccount::blankClientIdLeavesARunningSignInAlone()
     m_github.override(u"github.com"_s, deviceCodePath, FakeReply::json(deviceCode()).slow(300ms));
     const auto account = makeAccount();
     account->startLogin();
-    QVERIFY(account->signingIn());
+    QVERIFY(account->status()->busy());
     account->setClientID(u"  \n "_s);
     account->startLogin();
-    QCOMPARE(account->error(),
+    QCOMPARE(account->status()->error(),
         u"GitHub sign-in needs a registered Lumarin OAuth Client ID. Public browsing still works without an account."_s);
-    QVERIFY(account->signingIn());
+    QVERIFY(account->status()->busy());
     QTRY_COMPARE(account->code(), u"WDJB-MJHT"_s);
     account->signOut();
 }
@@ -314,10 +315,10 @@ void TestGitHubAccount::signOutWhileWaitingClearsEverything()
     const auto account = makeAccount();
     account->startLogin();
     QTRY_VERIFY(m_github.requestsTo(tokenPath).size() >= 2);
-    QSignalSpy errors(account.get(), &GitHubAccount::errorChanged);
+    QSignalSpy errors(account->status(), &OperationStatus::errorChanged);
 
     account->signOut();
-    QVERIFY(!account->signingIn());
+    QVERIFY(!account->status()->busy());
     QCOMPARE(account->code(), QString());
     QCOMPARE(account->verificationURL(), QString());
     QVERIFY(!account->profile());
@@ -325,9 +326,9 @@ void TestGitHubAccount::signOutWhileWaitingClearsEverything()
     const qsizetype polls = m_github.requestsTo(tokenPath).size();
     QTest::qWait(200);
     QVERIFY(m_github.requestsTo(tokenPath).size() <= polls + 1); // at most the one already in flight
-    QCOMPARE(account->error(), QString());
+    QCOMPARE(account->status()->error(), QString());
     QCOMPARE(errors.count(), 0);
-    QVERIFY(!account->signingIn());
+    QVERIFY(!account->status()->busy());
 }
 
 void TestGitHubAccount::newerSignInIsNotMarkedIdleByTheOlder()
@@ -339,8 +340,8 @@ void TestGitHubAccount::newerSignInIsNotMarkedIdleByTheOlder()
     QTRY_COMPARE(m_github.requestsTo(deviceCodePath).size(), 1);
     account->startLogin();
     QTest::qWait(350); // the first request has ended by now, cancelled
-    QVERIFY(account->signingIn());
-    QCOMPARE(account->error(), QString());
+    QVERIFY(account->status()->busy());
+    QCOMPARE(account->status()->error(), QString());
     account->signOut();
 }
 
@@ -358,7 +359,7 @@ void TestGitHubAccount::failedIdentityKeepsTheToken()
     QVERIFY(GitHubKeychain::save(u"gho_kept"_s));
     m_github.override(u"api.github.com"_s, u"/user"_s, FakeReply::json(QJsonObject{{u"message"_s, u"Bad"_s}}, status));
     const auto account = makeAccount();
-    QTRY_COMPARE(account->error(), u"Please reconnect your GitHub account."_s);
+    QTRY_COMPARE(account->status()->error(), u"Please reconnect your GitHub account."_s);
     QVERIFY(!account->profile());
     QCOMPARE(account->token(), u"gho_kept"_s);
 }
@@ -374,7 +375,7 @@ void TestGitHubAccount::signOutCancelsAnIdentityReload()
     account->signOut();
     QTest::qWait(800);
     QVERIFY(!account->profile());
-    QCOMPARE(account->error(), QString());
+    QCOMPARE(account->status()->error(), QString());
     QCOMPARE(account->token(), std::nullopt);
 }
 

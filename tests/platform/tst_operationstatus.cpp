@@ -6,7 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
-// Steps are written "start", "fail:text", "succeed:text", "stop", "clear", "forget".
+// Steps are written "start", "fail:text", "succeed:text", "report:text", "stop", "clear", "forget".
 class TestOperationStatus : public QObject
 {
     Q_OBJECT
@@ -29,6 +29,8 @@ void apply(OperationStatus &status, const QString &step)
         status.fail(text);
     else if (verb == u"succeed")
         status.succeed(text);
+    else if (verb == u"report")
+        status.reportFailure(text);
     else if (verb == u"stop")
         status.stop();
     else if (verb == u"clear")
@@ -60,6 +62,10 @@ void TestOperationStatus::outcome_data()
         << QStringList{u"succeed:Installed."_s, u"fail:Refused."_s} << false << u"Refused."_s << QString();
     QTest::newRow("a note takes the failure's place")
         << QStringList{u"fail:Refused."_s, u"succeed:Installed."_s} << false << QString() << u"Installed."_s;
+    QTest::newRow("a refusal leaves the operation running")
+        << QStringList{u"start"_s, u"report:Refused."_s} << true << u"Refused."_s << QString();
+    QTest::newRow("a refusal takes the note's place")
+        << QStringList{u"succeed:Installed."_s, u"report:Refused."_s} << false << u"Refused."_s << QString();
     QTest::newRow("a replaced operation reports nothing")
         << QStringList{u"start"_s, u"stop"_s} << false << QString() << QString();
     QTest::newRow("stopping keeps the last outcome")

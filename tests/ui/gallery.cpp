@@ -117,7 +117,7 @@ void installDemoSkill(
     for (SkillTarget target : SkillTargets::all)
         installer.setTargetSelected(target, targets.contains(target));
     installer.startReview(); // or joins the one the inspector started
-    while (installer.contentReview()->busy())
+    while (installer.contentReview()->status()->busy())
         QTest::qWait(5);
     installer.setApprovedRisk(true);
     awaitTask(installer.install());
@@ -397,9 +397,9 @@ int shootOnePass(const QString &folder, bool dark, bool smallest)
     Gallery gallery(engine, folder);
     const QString suffix = smallest ? u"-min"_s : QString();
     const auto idle = [&app] {
-        return !app.installer()->status()->busy() && !app.installer()->contentReview()->busy()
+        return !app.installer()->status()->busy() && !app.installer()->contentReview()->status()->busy()
             && !app.downloads()->status()->busy() && !app.updater()->checking()
-            && !app.updateReview()->reviewStatus()->busy() && !app.updateReview()->contentReview()->busy()
+            && !app.updateReview()->reviewStatus()->busy() && !app.updateReview()->contentReview()->status()->busy()
             && !app.projects()->status()->busy();
     };
     gallery.shoot(scenes(app, github, *window, *repositories.first()), dark, suffix, idle);

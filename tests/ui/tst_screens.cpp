@@ -598,8 +598,8 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     QVERIFY(installer.approvedRisk());
     QVERIFY(!install->property("enabled").toBool());
     // Install waits for the content review the sheet started when the skill was chosen.
-    QTRY_VERIFY_WITH_TIMEOUT(!installer.contentReview()->busy(), operationTimeout);
-    QVERIFY2(installer.contentReview()->finished(), qPrintable(installer.contentReview()->error()));
+    QTRY_VERIFY_WITH_TIMEOUT(!installer.contentReview()->status()->busy(), operationTimeout);
+    QVERIFY2(installer.contentReview()->finished(), qPrintable(installer.contentReview()->status()->error()));
     QVERIFY(install->property("enabled").toBool());
     // Another skill takes the acknowledgement back.
     chooseSkill(u"skills/frontend-design"_s);
@@ -608,7 +608,7 @@ void TestScreens::inspectInstallAndRemoveThroughTheSheets()
     chooseSkill(u"skills/pdf-tools"_s);
     acknowledge->setProperty("checked", true);
     QMetaObject::invokeMethod(acknowledge, "toggled");
-    QTRY_VERIFY_WITH_TIMEOUT(!installer.contentReview()->busy(), operationTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!installer.contentReview()->status()->busy(), operationTimeout);
     QVERIFY(install->property("enabled").toBool());
 
     QMetaObject::invokeMethod(install, "clicked");
@@ -649,12 +649,12 @@ void TestScreens::anInspectionDoneBeforeTheSheetsIsReviewed()
     SkillInstallController &installer = *app.installer();
     installer.startInspect(u"anthropics/skills"_s);
     QTRY_VERIFY_WITH_TIMEOUT(installer.scan().has_value() && !installer.status()->busy(), operationTimeout);
-    QVERIFY(!installer.contentReview()->busy() && !installer.contentReview()->done());
+    QVERIFY(!installer.contentReview()->status()->busy() && !installer.contentReview()->done());
 
     app.state()->setPage(VellPage::Home);
     QVERIFY(loadMain(app));
-    QTRY_VERIFY_WITH_TIMEOUT(!installer.contentReview()->busy(), operationTimeout);
-    QVERIFY2(installer.contentReview()->finished(), qPrintable(installer.contentReview()->error()));
+    QTRY_VERIFY_WITH_TIMEOUT(!installer.contentReview()->status()->busy(), operationTimeout);
+    QVERIFY2(installer.contentReview()->finished(), qPrintable(installer.contentReview()->status()->error()));
     QObject *acknowledge = find(u"acknowledge"_s);
     acknowledge->setProperty("checked", true);
     QMetaObject::invokeMethod(acknowledge, "toggled");

@@ -59,8 +59,8 @@ QCoro::Task<int> AccountCommands::status(Invocation invocation)
                 m_out << line << "\n";
         }
     }
-    if (!profile && !account->error().isEmpty())
-        co_return fail(account->error());
+    if (!profile && !account->status()->error().isEmpty())
+        co_return fail(account->status()->error());
     co_return CommandLine::Success;
 }
 
@@ -70,9 +70,10 @@ QCoro::Task<int> AccountCommands::login(Invocation invocation)
     if (invocation.isSet(u"client-id"_s))
         account->setClientID(invocation.value(u"client-id"_s));
     account->startLogin();
-    co_await whileBusy(account, &GitHubAccount::signingIn, &GitHubAccount::signingInChanged);
+    co_await whileBusy(account->status(), &OperationStatus::busy, &OperationStatus::busyChanged);
     if (!account->profile())
-        co_return fail(account->error().isEmpty() ? u"Please reconnect your GitHub account."_s : account->error());
+        co_return fail(account->status()->error().isEmpty() ? u"Please reconnect your GitHub account."_s
+                                                            : account->status()->error());
     co_return co_await status(invocation);
 }
 

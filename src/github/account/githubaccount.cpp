@@ -136,6 +136,7 @@ GitHubAccount::GitHubAccount(UserDefaults &defaults, Workspace &workspace, const
     , m_defaults(defaults)
     , m_workspace(workspace)
     , m_clock(clock)
+    , m_status(new OperationStatus(this))
     , m_clientID(bundledClientID.value_or(defaults.string(clientIDKey).value_or(QString())))
 {
     if (identity == Identity::LoadAtStart)
@@ -184,7 +185,8 @@ GitHubTokenSource GitHubAccount::tokenSource() const
 void GitHubAccount::startLogin()
 {
     if (m_clientID.trimmed().isEmpty()) {
-        setError(
+        // Refused; a sign-in already running goes on.
+        m_status->reportFailure(
             u"GitHub sign-in needs a registered Lumarin OAuth Client ID. Public browsing still works without an account."_s);
         return;
     }
@@ -192,8 +194,7 @@ void GitHubAccount::startLogin()
         m_authTask->cancel();
     setCode({});
     setVerificationURL({});
-    setError({});
-    setSigningIn(true);
+    m_status->start();
     m_authTask = CancellationToken::create();
     runDeviceFlow(m_clientID, ++m_generation, m_authTask);
 }
@@ -210,8 +211,8 @@ void GitHubAccount::signOut()
     setProfile(std::nullopt);
     setCode({});
     setVerificationURL({});
-    setSigningIn(false);
-    setError({});
+    m_status->stop();
+    m_status->clear();
 }
 
 QCoro::Task<> GitHubAccount::runDeviceFlow(QString clientID, quint64 generation, Cancellation cancellation)
@@ -225,9 +226,10 @@ QCoro::Task<> GitHubAccount::runDeviceFlow(QString clientID, quint64 generation,
         setCode({});
         setVerificationURL({});
     } else if (!cancellation->isCancelled()) {
-        setError(outcome.failure);
+        m_status->fail(outcome.failure);
     }
-    setSigningIn(false);
+    // A signed-in account keeps what its identity check reported.
+    m_status->stop();
 }
 
 QCoro::Task<GitHubAccount::Outcome> GitHubAccount::deviceFlow(QString clientID, Cancellation cancellation)
@@ -321,16 +323,16 @@ QCoro::Task<> GitHubAccount::reloadIdentity()
         co_return;
     if (reply.transportError) {
         setProfile(std::nullopt);
-        setError(*reply.transportError);
+        m_status->reportFailure(*reply.transportError);
     } else if (reply.status != 200) {
         setProfile(std::nullopt);
-        setError(u"Please reconnect your GitHub account."_s);
+        m_status->reportFailure(u"Please reconnect your GitHub account."_s);
     } else if (const auto identity = decode<GitHubIdentity>(reply.body); !identity) {
         setProfile(std::nullopt);
-        setError(identity.error());
+        m_status->reportFailure(identity.error());
     } else {
         setProfile(*identity);
-        setError({});
+        m_status->forgetFailure();
     }
 }
 
@@ -340,14 +342,6 @@ void GitHubAccount::setProfile(const std::optional<GitHubIdentity> &profile)
         return;
     m_profile = profile;
     Q_EMIT profileChanged();
-}
-
-void GitHubAccount::setSigningIn(bool signingIn)
-{
-    if (signingIn == m_signingIn)
-        return;
-    m_signingIn = signingIn;
-    Q_EMIT signingInChanged();
 }
 
 void GitHubAccount::setCode(const QString &code)
@@ -364,14 +358,6 @@ void GitHubAccount::setVerificationURL(const QString &url)
         return;
     m_verificationURL = url;
     Q_EMIT verificationURLChanged();
-}
-
-void GitHubAccount::setError(const QString &error)
-{
-    if (error == m_error)
-        return;
-    m_error = error;
-    Q_EMIT errorChanged();
 }
 
 QVariant GitHubAccount::profileValue() const

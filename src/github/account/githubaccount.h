@@ -4,6 +4,7 @@
 #include "github/account/githubidentity.h"
 #include "github/githubtokensource.h"
 #include "platform/cancellation.h"
+#include "platform/operationstatus.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -22,10 +23,11 @@ class GitHubAccount : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QVariant profile READ profileValue NOTIFY profileChanged FINAL)
-    Q_PROPERTY(bool signingIn READ signingIn NOTIFY signingInChanged FINAL)
+    // Busy while signing in; the error of a sign-in that failed or was refused, or of a failed identity
+    // check.
+    Q_PROPERTY(OperationStatus *status READ status CONSTANT FINAL)
     Q_PROPERTY(QString code READ code NOTIFY codeChanged FINAL)
     Q_PROPERTY(QString verificationURL READ verificationURL NOTIFY verificationURLChanged FINAL)
-    Q_PROPERTY(QString error READ error NOTIFY errorChanged FINAL)
     Q_PROPERTY(QString clientID READ clientID WRITE setClientID NOTIFY clientIDChanged FINAL)
 
 public:
@@ -43,11 +45,10 @@ public:
     [[nodiscard]] static std::optional<QString> bundledClientID();
 
     [[nodiscard]] const std::optional<GitHubIdentity> &profile() const { return m_profile; }
-    [[nodiscard]] bool signingIn() const { return m_signingIn; }
+    [[nodiscard]] OperationStatus *status() const { return m_status; }
     // Empty while absent.
     [[nodiscard]] QString code() const { return m_code; }
     [[nodiscard]] QString verificationURL() const { return m_verificationURL; }
-    [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] QString clientID() const { return m_clientID; }
     // Stored in the user defaults on every assignment.
     void setClientID(const QString &clientID);
@@ -67,10 +68,8 @@ public:
 
 Q_SIGNALS:
     void profileChanged();
-    void signingInChanged();
     void codeChanged();
     void verificationURLChanged();
-    void errorChanged();
     void clientIDChanged();
 
 private:
@@ -83,20 +82,17 @@ private:
     QCoro::Task<Outcome> deviceFlow(QString clientID, Cancellation cancellation);
 
     void setProfile(const std::optional<GitHubIdentity> &profile);
-    void setSigningIn(bool signingIn);
     void setCode(const QString &code);
     void setVerificationURL(const QString &url);
-    void setError(const QString &error);
     [[nodiscard]] QVariant profileValue() const;
 
     UserDefaults &m_defaults;
     Workspace &m_workspace;
     const Clock &m_clock;
     std::optional<GitHubIdentity> m_profile;
-    bool m_signingIn = false;
+    OperationStatus *m_status;
     QString m_code;
     QString m_verificationURL;
-    QString m_error;
     QString m_clientID;
     mutable QString m_keyringUnavailable;
     Cancellation m_authTask;

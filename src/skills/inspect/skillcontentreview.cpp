@@ -23,6 +23,12 @@ QList<ContentReview::File> reviewFiles(const QList<SkillSourceFile> &files, cons
 
 } // namespace
 
+SkillContentReview::SkillContentReview(QObject *parent)
+    : QObject(parent)
+    , m_status(new OperationStatus(this))
+{
+}
+
 QString SkillContentReview::summary() const
 {
     return m_result ? summaryOf(*m_result) : QString();
@@ -101,14 +107,14 @@ QCoro::Task<> SkillContentReview::run(
     SkillInspection scan, SkillCandidate candidate, QString token, VerifiedBlobs known, int inFlight)
 {
     const QString key = keyOf(scan, candidate);
-    if (key == m_key && (m_busy || m_result))
+    if (key == m_key && (m_status->busy() || m_result))
         co_return;
     clear();
     m_key = key;
     m_blobs = std::move(known);
     // Every file is read: the skill's own size limit bounds them, and binaries are only listed.
     m_files = candidate.files;
-    m_busy = true;
+    m_status->start();
     setProgress(u"Reviewing 0 of %1 files…"_s.arg(m_files.size()));
 
     QPointer<SkillContentReview> self(this);
@@ -124,27 +130,25 @@ QCoro::Task<> SkillContentReview::run(
     if (!self || cancellation->isCancelled())
         co_return;
     if (!result) {
-        m_busy = false;
-        m_error = failureText(result.error());
+        m_status->fail(failureText(result.error()));
         m_progress.clear();
         Q_EMIT changed();
         co_return;
     }
     m_result = *result;
-    m_busy = false;
+    m_status->succeed();
     m_progress.clear();
     Q_EMIT changed();
 }
 
 void SkillContentReview::cancel()
 {
-    if (!m_busy)
+    if (!m_status->busy())
         return;
     m_cancellation->cancel();
     m_cancellation = CancellationToken::create();
-    m_busy = false;
     m_progress.clear();
-    m_error = reviewFailedText + operationCanceledText();
+    m_status->fail(reviewFailedText + operationCanceledText());
     Q_EMIT changed();
 }
 
@@ -155,9 +159,9 @@ void SkillContentReview::clear()
     m_key.clear();
     m_files.clear();
     m_blobs.clear();
-    m_busy = false;
+    m_status->stop();
+    m_status->clear();
     m_progress.clear();
-    m_error.clear();
     m_result.reset();
     Q_EMIT changed();
 }

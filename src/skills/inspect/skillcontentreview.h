@@ -4,6 +4,7 @@
 #include "platform/cancellation.h"
 #include "platform/expected.h"
 #include "platform/net/inflight.h"
+#include "platform/operationstatus.h"
 #include "skills/core/skillrecords.h"
 #include "skills/inspect/contentreview.h"
 #include "skills/source/verifiedfetch.h"
@@ -21,19 +22,19 @@
 class SkillContentReview : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool busy READ busy NOTIFY changed FINAL)
+    // Busy while the files are fetched and read; the error when that failed or was cancelled.
+    Q_PROPERTY(OperationStatus *status READ status CONSTANT FINAL)
     Q_PROPERTY(bool done READ done NOTIFY changed FINAL)
     // Read to the end without error: what an installation or update of the reviewed files waits for.
     Q_PROPERTY(bool finished READ finished NOTIFY changed FINAL)
     Q_PROPERTY(QString progress READ progress NOTIFY changed FINAL)
     Q_PROPERTY(QVariantList findings READ findingList NOTIFY changed FINAL)
     Q_PROPERTY(QString summary READ summary NOTIFY changed FINAL)
-    Q_PROPERTY(QString error READ error NOTIFY changed FINAL)
     // The acknowledgement's text, naming every file the review couldn't read.
     Q_PROPERTY(QString acknowledgement READ acknowledgement NOTIFY changed FINAL)
 
 public:
-    using QObject::QObject;
+    explicit SkillContentReview(QObject *parent = nullptr);
 
     // Fetches and proves every file of `candidate` (those already in `blobs` are proven again instead),
     // adding them to `blobs`, then reads them on a worker. `progress` hears how many files are proven.
@@ -53,9 +54,9 @@ public:
         const std::optional<ContentReview::Result> &result, const QString &reviewed = QStringLiteral("the source"));
     ~SkillContentReview() override { m_cancellation->cancel(); } // a fetch still running stops adding bytes
 
-    [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] OperationStatus *status() const { return m_status; }
     [[nodiscard]] bool done() const { return m_result.has_value(); }
-    [[nodiscard]] bool finished() const { return m_result && m_error.isEmpty() && !m_busy; }
+    [[nodiscard]] bool finished() const { return m_result && m_status->error().isEmpty() && !m_status->busy(); }
     // Whether the finished review is of this skill at this commit.
     [[nodiscard]] bool finishedFor(const SkillInspection &scan, const SkillCandidate &candidate) const
     {
@@ -64,7 +65,6 @@ public:
     [[nodiscard]] QString progress() const { return m_progress; }
     [[nodiscard]] const std::optional<ContentReview::Result> &result() const { return m_result; }
     [[nodiscard]] QString summary() const;
-    [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] QString acknowledgement() const { return acknowledgementOf(m_result, m_reviewedSubject); }
     // What the acknowledgement says was reviewed: "the source" unless its owner says otherwise.
     void setReviewedSubject(const QString &subject) { m_reviewedSubject = subject; }
@@ -72,7 +72,7 @@ public:
     [[nodiscard]] const VerifiedBlobs &verifiedBlobs() const { return m_blobs; }
 
     // Reviews `candidate` of `scan` unless it is the one already reviewed or under review (then it
-    // returns at once; `busy` tells when that one ends). Otherwise returns once the review is over
+    // returns at once; `status` tells when that one ends). Otherwise returns once the review is over
     // (or replaced by a newer one). Files in `known`, already proven by the
     // caller, are not fetched again.
     QCoro::Task<> run(SkillInspection scan, SkillCandidate candidate, QString token, VerifiedBlobs known = {},
@@ -98,9 +98,8 @@ private:
     QString m_key; // repository, commit and skill path of the review
     QList<SkillSourceFile> m_files;
     VerifiedBlobs m_blobs;
-    bool m_busy = false;
+    OperationStatus *m_status;
     QString m_progress;
-    QString m_error;
     std::optional<ContentReview::Result> m_result;
     Cancellation m_cancellation = CancellationToken::create();
     QString m_reviewedSubject = QStringLiteral("the source");

@@ -54,7 +54,7 @@ ColumnLayout {
         Layout.topMargin: 8
         spacing: 7
         Text { text: "Content review"; color: VellPalette.ink; font.pixelSize: 12; font.weight: Font.DemiBold }
-        Spinner { running: list.review.busy; visible: list.review.busy; implicitWidth: 14; implicitHeight: 14 }
+        Spinner { running: list.review.status.busy; visible: list.review.status.busy; implicitWidth: 14; implicitHeight: 14 }
         Text { textFormat: Text.PlainText; text: list.review.progress; color: VellPalette.muted; font.pixelSize: 11 }
     }
     Repeater {
@@ -99,8 +99,8 @@ ColumnLayout {
         visible: text.length > 0
         textFormat: Text.PlainText
         Layout.fillWidth: true
-        text: list.review.error.length > 0 ? list.review.error : list.review.summary
-        color: list.review.error.length > 0 ? VellPalette.peach : VellPalette.muted
+        text: list.review.status.error.length > 0 ? list.review.status.error : list.review.summary
+        color: list.review.status.error.length > 0 ? VellPalette.peach : VellPalette.muted
         font.pixelSize: 12; wrapMode: Text.WordWrap
     }
 }

@@ -124,13 +124,13 @@ Sheet {
         }
         GlassPillButton {
             objectName: "connectGitHub"
-            text: sheet.account.signingIn ? "Connecting…" : "Connect with GitHub"
-            busy: sheet.account.signingIn
+            text: sheet.account.status.busy ? "Connecting…" : "Connect with GitHub"
+            busy: sheet.account.status.busy
             symbol: "person.crop.circle.badge.checkmark"
-            enabled: !sheet.account.signingIn && sheet.account.clientID.length > 0
+            enabled: !sheet.account.status.busy && sheet.account.clientID.length > 0
             onClicked: sheet.account.startLogin()
         }
-        Text { textFormat: Text.PlainText; visible: sheet.account.error.length > 0; Layout.fillWidth: true; text: sheet.account.error; color: VellPalette.peach; font.pixelSize: 13; wrapMode: Text.WordWrap }
+        Text { textFormat: Text.PlainText; visible: sheet.account.status.error.length > 0; Layout.fillWidth: true; text: sheet.account.status.error; color: VellPalette.peach; font.pixelSize: 13; wrapMode: Text.WordWrap }
     }
     Item { Layout.fillHeight: true }
     RowLayout {

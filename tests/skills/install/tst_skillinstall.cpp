@@ -156,7 +156,8 @@ bool TestSkillInstall::prepare(const QList<SkillTarget> &targets, bool reviewed)
     // Nothing installs before the content review has read every file; its proven bytes stay.
     if (reviewed) {
         awaitTask(m_installer->reviewSelected());
-        HELPER_VERIFY2(m_installer->contentReview()->finished(), qPrintable(m_installer->contentReview()->error()));
+        HELPER_VERIFY2(
+            m_installer->contentReview()->finished(), qPrintable(m_installer->contentReview()->status()->error()));
     }
     m_installer->setApprovedRisk(true);
     m_github.clearRequests();
@@ -167,7 +168,7 @@ bool TestSkillInstall::reviewFailsAndNothingInstalls(const QString &error)
 {
     const QStringList before = contentSnapshot(m_root->path());
     awaitTask(m_installer->reviewSelected());
-    HELPER_COMPARE(m_installer->contentReview()->error(), u"The files couldn't be reviewed: "_s + error);
+    HELPER_COMPARE(m_installer->contentReview()->status()->error(), u"The files couldn't be reviewed: "_s + error);
     m_installer->setApprovedRisk(true);
     install();
     HELPER_COMPARE(m_installer->status()->error(),
