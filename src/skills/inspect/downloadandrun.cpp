@@ -479,6 +479,37 @@ bool mayDownload(QByteArrayView line)
         || line.contains('"') || line.contains('\\');
 }
 
+// Variables given a downloader's name (c=curl, DL="wget -qO-"), with that name.
+QList<std::pair<QByteArray, QByteArray>> downloaderAliases(QByteArrayView line)
+{
+    QList<std::pair<QByteArray, QByteArray>> aliases;
+    for (const Command &command : commandsOf(line, true)) {
+        for (const QByteArrayView word : command.words) {
+            const QByteArrayView plain = bare(word);
+            if (!isAssignment(plain))
+                continue;
+            const qsizetype equals = plain.indexOf('=');
+            const QByteArray text = joined(plain.sliced(equals + 1)); // the words below point into it
+            if (text.contains('$') || text.contains('`'))
+                continue; // a download's text kept in a variable, which runsHeld follows
+            const Words value = wordsOf(text);
+            if (!value.empty() && among(baseName(value.front()), downloaders))
+                aliases.append({plain.first(equals).toByteArray(), value.front().toByteArray()});
+        }
+    }
+    return aliases;
+}
+
+// The line with each alias's uses ($c, ${c}) read as the downloader it names, so "$c URL | sh" is the
+// download it runs.
+QByteArray withAliases(QByteArrayView line, const QList<std::pair<QByteArray, QByteArray>> &aliases)
+{
+    QByteArray text = line.toByteArray();
+    for (const auto &[name, downloader] : aliases)
+        text.replace(QByteArray("${" + name + '}'), downloader).replace(QByteArray('$' + name), downloader);
+    return text;
+}
+
 bool shellLine(QByteArrayView line)
 {
     Reader reader;
@@ -486,12 +517,22 @@ bool shellLine(QByteArrayView line)
     return reader.runs(line, 0, &earlier, mayDownload(line));
 }
 
-bool Reader::runs(QByteArrayView line, qsizetype index, qsizetype *runsEarlier, bool reads, bool cellBars)
+bool Reader::runs(QByteArrayView given, qsizetype index, qsizetype *runsEarlier, bool reads, bool cellBars)
 {
     if (m_linesSinceSaved >= 3) {
         m_saved.clear();
         m_held.clear();
+        m_aliases.clear();
     }
+    const QList<std::pair<QByteArray, QByteArray>> aliasesHere
+        = reads ? downloaderAliases(given) : QList<std::pair<QByteArray, QByteArray>>();
+    if (!aliasesHere.isEmpty()) {
+        m_aliases += aliasesHere;
+        m_linesSinceSaved = 0;
+    }
+    const QByteArray expanded = m_aliases.isEmpty() ? QByteArray() : withAliases(given, m_aliases);
+    const QByteArrayView line = m_aliases.isEmpty() ? given : QByteArrayView(expanded);
+    reads = reads || !m_aliases.isEmpty();
     if (!reads && !remembers())
         return false;
     if (!line.trimmed().isEmpty())

@@ -37,7 +37,7 @@ public:
         QByteArrayView line, qsizetype index, qsizetype *runsEarlier, bool mayDownload, bool cellBars = false);
     // Whether a file an earlier line downloaded may still be run: only then does a line without a
     // downloader need reading.
-    [[nodiscard]] bool remembers() const { return !m_saved.isEmpty() || !m_held.isEmpty(); }
+    [[nodiscard]] bool remembers() const { return !m_saved.isEmpty() || !m_held.isEmpty() || !m_aliases.isEmpty(); }
 
 private:
     bool runsCommands(const std::vector<Command> &commands, bool reads, bool cellBars, QList<QByteArray> &savedHere,
@@ -48,6 +48,7 @@ private:
     qsizetype m_savedAt = -1;
     QList<QByteArray> m_held; // names of variables that hold a download's text
     qsizetype m_heldAt = -1;
+    QList<std::pair<QByteArray, QByteArray>> m_aliases; // variables named after a downloader: c=curl
     int m_linesSinceSaved = 0;
 };
 

