@@ -133,27 +133,20 @@ QHash<int, QByteArray> ProjectSkillListModel::roleNames() const
 }
 
 namespace {
-struct StateInfo {
-    ProjectSkillListModel::State state;
-    QStringView text;
-    Tone tone;
-};
-
 using State = ProjectSkillListModel::State;
+using Row = ToneRow<State>;
 constexpr std::array states{
-    StateInfo{State::Installed, u"Installed", Tone::Positive},
-    StateInfo{State::MissingHere, u"Missing here", Tone::Accent},
-    StateInfo{State::Differs, u"Differs", Tone::Caution},
-    StateInfo{State::EditedHere, u"Edited here", Tone::Caution},
-    StateInfo{State::UpdateAvailable, u"Update available", Tone::Accent},
-    StateInfo{State::NotLocked, u"Not in the lock", Tone::Caution},
+    Row{State::Installed, u"Installed", Tone::Positive},
+    Row{State::MissingHere, u"Missing here", Tone::Accent},
+    Row{State::Differs, u"Differs", Tone::Caution},
+    Row{State::EditedHere, u"Edited here", Tone::Caution},
+    Row{State::UpdateAvailable, u"Update available", Tone::Accent},
+    Row{State::NotLocked, u"Not in the lock", Tone::Caution},
 };
 
-const StateInfo &infoOf(State state)
+const Row &infoOf(State state)
 {
-    const auto found = std::ranges::find(states, state, &StateInfo::state);
-    Q_ASSERT(found != states.end());
-    return *found;
+    return toneRowOf(states, state);
 }
 } // namespace
 

@@ -9,26 +9,20 @@ using namespace Qt::StringLiterals;
 namespace {
 using State = SkillUpdateStatus::State;
 
-struct StateInfo {
-    State state;
-    QStringView text;
-    Tone tone;
-};
+using Row = ToneRow<State>;
 
 constexpr std::array states{
-    StateInfo{State::UpToDate, u"Up to date", Tone::Positive},
-    StateInfo{State::UpdateAvailable, u"Update available", Tone::Accent},
-    StateInfo{State::EditedHere, u"Edited here", Tone::Caution},
-    StateInfo{State::Missing, u"Missing", Tone::Caution},
-    StateInfo{State::MovedUpstream, u"Moved or removed upstream", Tone::Caution},
-    StateInfo{State::CouldNotCheck, u"Couldn't check", Tone::Neutral},
+    Row{State::UpToDate, u"Up to date", Tone::Positive},
+    Row{State::UpdateAvailable, u"Update available", Tone::Accent},
+    Row{State::EditedHere, u"Edited here", Tone::Caution},
+    Row{State::Missing, u"Missing", Tone::Caution},
+    Row{State::MovedUpstream, u"Moved or removed upstream", Tone::Caution},
+    Row{State::CouldNotCheck, u"Couldn't check", Tone::Neutral},
 };
 
-const StateInfo &infoOf(State state)
+const Row &infoOf(State state)
 {
-    const auto found = std::ranges::find(states, state, &StateInfo::state);
-    Q_ASSERT(found != states.end());
-    return *found;
+    return toneRowOf(states, state);
 }
 } // namespace
 
