@@ -107,6 +107,8 @@ private:
     // does not.
     [[nodiscard]] bool reviewFailsAndNothingInstalls(const QString &error);
     void install() { awaitTask(m_installer->install()); }
+    // Installs the skill for Claude Code into a new project folder; true when it is the one record.
+    [[nodiscard]] bool installIntoProject(const QString &project);
     [[nodiscard]] qsizetype blobRequests() const;
     [[nodiscard]] QStringList stagingFolders() const;
 
@@ -176,6 +178,17 @@ bool TestSkillInstall::reviewFailsAndNothingInstalls(const QString &error)
     HELPER_COMPARE(contentSnapshot(m_root->path()), before);
     HELPER_VERIFY(!QFileInfo::exists(m_store->manifestPath()));
     return true;
+}
+
+bool TestSkillInstall::installIntoProject(const QString &project)
+{
+    if (!QDir().mkpath(project))
+        return false;
+    m_installer->setDestination(project);
+    if (!prepare({SkillTarget::Claude}))
+        return false;
+    install();
+    return m_store->installed().size() == 1;
 }
 
 qsizetype TestSkillInstall::blobRequests() const
@@ -797,11 +810,7 @@ void TestSkillInstall::removalThroughSwappedLinksDeletesNothingElse()
 void TestSkillInstall::removalKeepsFilesWrittenWhileItWaited()
 {
     const QString project = m_root->filePath(u"project"_s);
-    QVERIFY(QDir().mkpath(project));
-    m_installer->setDestination(project);
-    QVERIFY(prepare({SkillTarget::Claude}));
-    install();
-    QCOMPARE(m_store->installed().size(), 1);
+    QVERIFY(installIntoProject(project));
     const ManagedSkill record = m_store->installed().first();
     const QString copy = project + u"/.claude/skills/pdf-tools"_s;
     const QByteArray locked = readFile(project + u"/lumarin.lock.json"_s);
@@ -855,11 +864,7 @@ void TestSkillInstall::killedRemovalIsSettledAtTheNextLoad()
     QFETCH(RemovalKilled, killed);
     QFETCH(bool, removed);
     const QString project = m_root->filePath(u"project"_s);
-    QVERIFY(QDir().mkpath(project));
-    m_installer->setDestination(project);
-    QVERIFY(prepare({SkillTarget::Claude}));
-    install();
-    QCOMPARE(m_store->installed().size(), 1);
+    QVERIFY(installIntoProject(project));
     const ManagedSkill record = m_store->installed().first();
     const QString copy = project + u"/.claude/skills/pdf-tools"_s;
     const QString aside = project + u"/.claude/.lumarin-removed-KILLED"_s;
@@ -917,11 +922,7 @@ void TestSkillInstall::anotherHomesKilledRunLeavesThisHomesCopyAlone()
 {
     QFETCH(OtherHomeKilled, killed);
     const QString project = m_root->filePath(u"project"_s);
-    QVERIFY(QDir().mkpath(project));
-    m_installer->setDestination(project);
-    QVERIFY(prepare({SkillTarget::Claude}));
-    install();
-    QCOMPARE(m_store->installed().size(), 1);
+    QVERIFY(installIntoProject(project));
     const ManagedSkill mine = m_store->installed().first();
     const QString copy = project + u"/.claude/skills/pdf-tools"_s;
     const QString lockPath = project + u"/lumarin.lock.json"_s;
